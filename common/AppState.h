@@ -1,0 +1,15 @@
+#pragma once
+
+#include "common/Settings.h"
+#include "common/UnitRecord.h"
+
+// Program-wide data that lives for the whole run: the settings copy, the path
+// variables taken from it and the two catalogue tables. One instance, owned by the
+// program's entry point and handed to whoever needs it.
+struct AppState {
+    SettingsRecord settings;
+    PathVariables paths;
+    UnitTable engineTable{kEngineTableLimit};
+    UnitTable wagonTable{kWagonTableLimit};
+    bool debugMode = false;
+};

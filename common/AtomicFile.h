@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Every file the program writes goes through here: the bytes go to a temporary file
+// in the target's folder which then replaces the target, so a failed write never
+// leaves half a file and never destroys the old one.
+struct WriteResult {
+    bool ok = false;
+    QString error; // human-readable reason when !ok
+    explicit operator bool() const { return ok; }
+};
+
+WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes);
+
+// Appends by rewriting the whole file (old content + bytes) atomically. Reports are
+// small, and this keeps them whole even when the program dies mid-write.
+WriteResult appendFileAtomically(const QString& path, QByteArrayView bytes);

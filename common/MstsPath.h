@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// MSTS files name each other with '\' and in any letter case; installations copied
+// to Linux keep whatever case the files had. Every lookup of a referenced file or
+// folder goes through here.
+namespace MstsPath {
+
+enum class Lookup { Found, FileMissing, FolderMissing, BadName };
+
+struct Resolved {
+    Lookup status = Lookup::BadName;
+    QString path; // native absolute path when Found; the best guess otherwise
+    bool found() const { return status == Lookup::Found; }
+};
+
+// Resolves reference (either separator, any case, "." and ".." allowed) against the
+// native folder base. An absolute native path is resolved on its own.
+// FolderMissing: a folder on the way does not exist; FileMissing: only the last
+// element is missing; BadName: empty, or characters no MSTS file name may hold.
+Resolved resolve(const QString& base, const QString& reference);
+
+// Same as resolve, with base = "" and a native or MSTS absolute path.
+Resolved resolvePath(const QString& path);
+
+// Case-insensitive existence checks through the resolver.
+bool fileExists(const QString& base, const QString& reference);
+bool folderExists(const QString& base, const QString& reference);
+
+// Sub-folders / files of a native folder, names only, sorted case-insensitively.
+// pattern is a wildcard ("*.eng") matched without regard to case. An unreadable or
+// missing folder gives an empty list (folderListable tells the two apart).
+QStringList listFolders(const QString& folder);
+QStringList listFiles(const QString& folder, const QString& pattern = QStringLiteral("*"));
+bool folderListable(const QString& folder);
+
+// '\' <-> '/' only; no case changes.
+QString toNative(const QString& mstsText);
+QString toMsts(const QString& nativePath);
+
+// Joins a native folder and one plain name.
+QString join(const QString& folder, const QString& name);
+
+// Drops cached directory listings (they are also re-read when a folder changes).
+void clearCache();
+
+} // namespace MstsPath

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Outside programs (text editor, shape viewer) are started detached with an argument
+// list, never through a shell, so no file name can change the command.
+class ProgramLauncher {
+public:
+    virtual ~ProgramLauncher() = default;
+    // Returns the process id, or 0 when the program could not be started.
+    virtual qint64 startDetached(const QString& program, const QStringList& arguments) = 0;
+};
+
+ProgramLauncher& launcher();
+void setLauncher(ProgramLauncher* instance); // not owned; nullptr restores the real one
+
+// Starts program with the single argument (a file path); false when it failed.
+bool startOutsideProgram(const QString& program, const QString& argument, qint64* pid = nullptr);
+
+// Records the calls instead of starting anything, for tests.
+class RecordingLauncher : public ProgramLauncher {
+public:
+    qint64 startDetached(const QString& program, const QStringList& arguments) override
+    {
+        calls.append({program, arguments});
+        return succeed ? ++lastPid : 0;
+    }
+    struct Call {
+        QString program;
+        QStringList arguments;
+    };
+    QList<Call> calls;
+    bool succeed = true;
+    qint64 lastPid = 1000;
+};

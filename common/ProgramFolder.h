@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The folder that holds settings.bin, Reports and scratch files: $VANTOREL_HOME when
+// set; otherwise the executable's folder when writable; otherwise the per-user
+// application data folder. Never the current directory.
+QString programFolder();
+// programFolder() + "/Reports" (not created here).
+QString reportsFolder();
+// Creates the Reports folder when missing; false when it cannot be made.
+bool ensureReportsFolder();
+
+// Title carried by message boxes that give none of their own.
+QString programTitle();
+void setProgramTitle(const QString& title);

@@ -1,0 +1,49 @@
+#include "common/QtQuestions.h"
+
+#include "common/ProgramFolder.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+Answer QtQuestions::ask(const Message& message)
+{
+    QMessageBox box(m_parent ? m_parent : QApplication::activeWindow());
+    box.setText(message.text);
+    box.setWindowTitle(message.title.isEmpty() ? programTitle() : message.title);
+    switch (message.icon) {
+    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    switch (message.buttons) {
+    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MessageButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case MessageButtons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Retry: return Answer::Retry;
+    default: return Answer::Cancel;
+    }
+}
+
+std::optional<QString> QtQuestions::askText(const QString& prompt, const QString& title,
+                                            const QString& initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent ? m_parent : QApplication::activeWindow(),
+                                               title.isEmpty() ? programTitle() : title, prompt,
+                                               QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}

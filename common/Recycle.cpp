@@ -1,0 +1,27 @@
+#include "common/Recycle.h"
+
+#include "common/Questions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+RecycleResult recycleFile(const QString& path, bool confirm)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return RecycleResult::Missing;
+    if (confirm) {
+        const QString what = info.isDir() ? QStringLiteral("the folder") : QStringLiteral("the file");
+        const Answer answer = askQuestion(
+            QStringLiteral("Are you sure you want to send %1 \"%2\" to the trash?")
+                .arg(what, QDir::toNativeSeparators(path)),
+            MessageButtons::YesNo, MessageIcon::Question);
+        if (answer != Answer::Yes)
+            return RecycleResult::Refused;
+    }
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return RecycleResult::Failed;
+    return RecycleResult::Recycled;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Deleting with undo: the item goes to the desktop's trash, never gone for good.
+enum class RecycleResult { Recycled, Refused, Missing, Failed };
+
+// Asks "are you sure" through the questions interface (unless confirm is false,
+// for callers that have just asked their own question), then moves the file or
+// folder to the trash. Never falls back to permanent deletion.
+RecycleResult recycleFile(const QString& path, bool confirm = true);

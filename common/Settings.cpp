@@ -1,0 +1,172 @@
+#include "common/Settings.h"
+
+#include "common/AnsiText.h"
+#include "common/AtomicFile.h"
+#include "common/Numbers.h"
+#include "common/ProgramFolder.h"
+
+#include <QFile>
+
+namespace {
+constexpr SettingInfo kLayout[kSettingCount] = {
+    {Setting::viewerPath, "viewerPath", 0, 200, true},
+    {Setting::consistsPath, "consistsPath", 200, 200, true},
+    {Setting::editorPath, "editorPath", 400, 200, true},
+    {Setting::mstsPath, "mstsPath", 600, 200, true},
+    {Setting::screenshotsPath, "screenshotsPath", 800, 200, true},
+    {Setting::soundPath, "soundPath", 1000, 200, true},
+    {Setting::trainsetPath, "trainsetPath", 1200, 200, true},
+    {Setting::reserved1, "reserved1", 1400, 3, true},
+    {Setting::descFormLeft, "descFormLeft", 1403, 2, false},
+    {Setting::descFormTop, "descFormTop", 1405, 2, false},
+    {Setting::reserved2, "reserved2", 1407, 2, false},
+    {Setting::lastConsist, "lastConsist", 1409, 200, true},
+    {Setting::looseFormLeft, "looseFormLeft", 1609, 2, false},
+    {Setting::looseFormTop, "looseFormTop", 1611, 2, false},
+    {Setting::mainFormHeight, "mainFormHeight", 1613, 2, false},
+    {Setting::mainFormLeft, "mainFormLeft", 1615, 2, false},
+    {Setting::mainFormTop, "mainFormTop", 1617, 2, false},
+    {Setting::previewFormLeft, "previewFormLeft", 1619, 2, false},
+    {Setting::previewFormTop, "previewFormTop", 1621, 2, false},
+    {Setting::randomFormLeft, "randomFormLeft", 1623, 2, false},
+    {Setting::randomFormTop, "randomFormTop", 1625, 2, false},
+    {Setting::showPicture, "showPicture", 1627, 3, true},
+    {Setting::engineFilter, "engineFilter", 1630, 10, true},
+    {Setting::wagonFilter, "wagonFilter", 1640, 10, true},
+    {Setting::aliasWarningOff, "aliasWarningOff", 1650, 2, false},
+    {Setting::descPictureWidth, "descPictureWidth", 1652, 2, false},
+    {Setting::descPictureHeight, "descPictureHeight", 1654, 2, false},
+    {Setting::depFormHeight, "depFormHeight", 1656, 2, false},
+    {Setting::depFormLeft, "depFormLeft", 1658, 2, false},
+    {Setting::depFormTop, "depFormTop", 1660, 2, false},
+    {Setting::depFormWidth, "depFormWidth", 1662, 2, false},
+};
+static_assert(kLayout[kSettingCount - 1].offset + kLayout[kSettingCount - 1].width == kSettingsRecordSize);
+} // namespace
+
+const SettingInfo& settingInfo(Setting member)
+{
+    return kLayout[static_cast<int>(member)];
+}
+
+const SettingInfo* settingsLayout()
+{
+    return kLayout;
+}
+
+QString SettingsRecord::text(Setting member) const
+{
+    const SettingInfo& info = settingInfo(member);
+    return fromAnsi(QByteArrayView(m_bytes.constData() + info.offset, info.width));
+}
+
+void SettingsRecord::setText(Setting member, const QString& value)
+{
+    const SettingInfo& info = settingInfo(member);
+    QByteArray encoded = toAnsi(value).left(info.width);
+    encoded.append(QByteArray(info.width - encoded.size(), ' '));
+    m_bytes.replace(info.offset, info.width, encoded);
+}
+
+qint16 SettingsRecord::integer(Setting member) const
+{
+    const SettingInfo& info = settingInfo(member);
+    const auto lo = static_cast<unsigned char>(m_bytes[info.offset]);
+    const auto hi = static_cast<unsigned char>(m_bytes[info.offset + 1]);
+    return static_cast<qint16>(static_cast<quint16>(lo | (hi << 8)));
+}
+
+bool SettingsRecord::setInteger(Setting member, double value)
+{
+    const std::optional<qint16> fitted = toInt16(value);
+    if (!fitted)
+        return false;
+    const SettingInfo& info = settingInfo(member);
+    const auto u = static_cast<quint16>(*fitted);
+    m_bytes[info.offset] = char(u & 0xFF);
+    m_bytes[info.offset + 1] = char(u >> 8);
+    return true;
+}
+
+QString SettingsRecord::trimmed(Setting member) const
+{
+    QString t = text(member);
+    qsizetype start = 0;
+    qsizetype end = t.size();
+    while (start < end && t[start] == u' ')
+        ++start;
+    while (end > start && t[end - 1] == u' ')
+        --end;
+    return t.mid(start, end - start);
+}
+
+SettingsRecord SettingsRecord::fromBytes(QByteArrayView bytes)
+{
+    SettingsRecord record;
+    const qsizetype n = std::min<qsizetype>(bytes.size(), kSettingsRecordSize);
+    record.m_bytes.replace(0, n, QByteArray(bytes.data(), n));
+    return record;
+}
+
+bool isNotSet(const QString& value)
+{
+    qsizetype start = 0;
+    qsizetype end = value.size();
+    while (start < end && value[start] == u' ')
+        ++start;
+    while (end > start && value[end - 1] == u' ')
+        --end;
+    return start == end || value[start] == QChar(0);
+}
+
+QString settingsFilePath()
+{
+    return programFolder() + QStringLiteral("/settings.bin");
+}
+
+bool readSettings(SettingsRecord& settings, const QString& path)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.close();
+        settings = SettingsRecord();
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    settings = SettingsRecord::fromBytes(file.read(kSettingsRecordSize));
+    return true;
+}
+
+bool writeSettings(const SettingsRecord& settings, const QString& path)
+{
+    QByteArray content;
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly))
+            return false;
+        content = old.readAll();
+        old.close();
+    }
+    if (content.size() < kSettingsRecordSize)
+        content.append(QByteArray(kSettingsRecordSize - content.size(), '\0'));
+    content.replace(0, kSettingsRecordSize, settings.bytes());
+    return writeFileAtomically(path, content).ok;
+}
+
+void PathVariables::takeFrom(const SettingsRecord& s)
+{
+    mstsPath = s.trimmed(Setting::mstsPath);
+    consistsPath = s.trimmed(Setting::consistsPath);
+    trainsetPath = s.trimmed(Setting::trainsetPath);
+    soundPath = s.trimmed(Setting::soundPath);
+    editorPath = s.trimmed(Setting::editorPath);
+    viewerPath = s.trimmed(Setting::viewerPath);
+    screenshotsPath = s.trimmed(Setting::screenshotsPath);
+    const QString e = s.trimmed(Setting::engineFilter);
+    const QString w = s.trimmed(Setting::wagonFilter);
+    engineFilter = isNotSet(e) ? QStringLiteral("All") : e;
+    wagonFilter = isNotSet(w) ? QStringLiteral("All") : w;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// One rolling-stock unit: a catalogue entry, a consist slot or a selection-buffer entry.
+// Flags hold -1 for set and 0 for clear, as the rest of the program expects.
+struct UnitRecord {
+    QString folderPath;   // native absolute path of the unit's folder
+    QString folderName;   // the folder's own name (last path element)
+    QString fileName;     // name from the Wagon line + ".eng"/".wag"
+    QString displayName;
+    float uid = 0;
+    qint16 flipped = 0;
+    QString unitType;
+    QString imageKey;
+    qint16 position = 0;
+    QString frontCoupler;
+    QString rearCoupler;
+    float mass = 0;
+    float length = 0;
+    qint16 deleteMark = 0;
+    QString maxPower;
+    QString shapeFile;
+    qint16 driveable = 0;
+
+    bool operator==(const UnitRecord&) const = default;
+};
+
+// A fixed-capacity table of units. Entries 0..count()-1 hold units in scan order;
+// every index from count() on reads as the empty record, so a reader that stops at
+// the first empty fileName never runs past the end.
+class UnitTable {
+public:
+    explicit UnitTable(int storedLimit) : m_limit(storedLimit) {}
+
+    int count() const { return int(m_units.size()); }
+    int storedLimit() const { return m_limit; }
+    bool isFull() const { return count() >= m_limit; }
+
+    const UnitRecord& at(int index) const;
+    const UnitRecord& operator[](int index) const { return at(index); }
+    // Writable access to an existing entry (the parameter editors change single entries).
+    UnitRecord& entry(int index) { return m_units[index]; }
+
+    // Appends when there is room; returns false (and stores nothing) when full.
+    bool add(const UnitRecord& unit);
+    void clear() { m_units.clear(); }
+
+    // First entry whose fileName equals name regardless of letter case, or -1.
+    int findByFileName(const QString& name) const;
+
+    const QVector<UnitRecord>& units() const { return m_units; }
+
+private:
+    int m_limit;
+    QVector<UnitRecord> m_units;
+};
+
+// Stored limits of the two catalogue tables (the last index of each stays empty).
+inline constexpr int kEngineTableLimit = 6000;
+inline constexpr int kWagonTableLimit = 8000;
