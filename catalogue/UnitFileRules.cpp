@@ -1,0 +1,318 @@
+#include "catalogue/UnitFileRules.h"
+
+#include "common/Numbers.h"
+
+#include <QFile>
+
+namespace {
+
+inline bool isBlank(QChar c)
+{
+    return c == u' ';
+}
+
+inline bool isBlankOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+inline char16_t upperOf(char16_t c)
+{
+    if (c < 128)
+        return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+    const char32_t u = QChar::toUpper(char32_t(c));
+    // A mapping that leaves the basic plane would change the length: keep the character.
+    return u > 0xFFFF ? c : char16_t(u);
+}
+
+} // namespace
+
+QString upperSameLength(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    const QChar* in = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        o[i] = QChar(upperOf(in[i].unicode()));
+    return out;
+}
+
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && isBlank(text[from]))
+        ++from;
+    while (to > from && isBlank(text[to - 1]))
+        --to;
+    return text.sliced(from, to - from);
+}
+
+WorkingText::WorkingText(QString text)
+    : m_text(std::move(text))
+    , m_upper(upperSameLength(m_text))
+{
+}
+
+void WorkingText::keepBefore(qsizetype position)
+{
+    position = qBound<qsizetype>(0, position, m_text.size());
+    m_text.truncate(position);
+    m_upper.truncate(position);
+}
+
+void WorkingText::keepAfter(qsizetype position)
+{
+    const qsizetype from = qBound<qsizetype>(0, position + 1, m_text.size());
+    m_text.remove(0, from);
+    m_upper.remove(0, from);
+}
+
+void WorkingText::blankOut(QStringView piece, qsizetype start)
+{
+    if (piece.isEmpty())
+        return;
+    const QStringView text(m_text);
+    qsizetype hit = text.indexOf(piece, start);
+    if (hit < 0)
+        return;
+    QString newText;
+    QString newUpper;
+    newText.reserve(m_text.size());
+    newUpper.reserve(m_text.size());
+    qsizetype copied = 0;
+    while (hit >= 0) {
+        newText.append(text.sliced(copied, hit - copied));
+        newUpper.append(QStringView(m_upper).sliced(copied, hit - copied));
+        newText.append(u' ');
+        newUpper.append(u' ');
+        copied = hit + piece.size();
+        hit = text.indexOf(piece, copied);
+    }
+    newText.append(text.sliced(copied));
+    newUpper.append(QStringView(m_upper).sliced(copied));
+    m_text = std::move(newText);
+    m_upper = std::move(newUpper);
+}
+
+QString unitTextFromBytes(QByteArrayView bytes)
+{
+    const qsizetype pairs = bytes.size() / 2;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        if (in[2 * i + 1] != 0)
+            continue;
+        if (in[2 * i] == '\r')
+            extra += 2;
+        else if (in[2 * i] == '\n')
+            extra += 1;
+    }
+    QString out(pairs + extra, Qt::Uninitialized);
+    QChar* o = out.data();
+    for (qsizetype i = 0; i < pairs; ++i) {
+        const char16_t c = char16_t(in[2 * i] | (in[2 * i + 1] << 8));
+        switch (c) {
+        case u'\t':
+            *o++ = u' ';
+            break;
+        case u'\r':
+            // CR -> CR LF, then that LF -> CR LF.
+            *o++ = u'\r';
+            *o++ = u'\r';
+            *o++ = u'\n';
+            break;
+        case u'\n':
+            *o++ = u'\r';
+            *o++ = u'\n';
+            break;
+        default:
+            *o++ = QChar(c);
+        }
+    }
+    return out;
+}
+
+std::optional<QString> readUnitText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return unitTextFromBytes(bytes);
+}
+
+void cutDescription(WorkingText& text)
+{
+    qsizetype p = text.text().lastIndexOf(u"Description (");
+    if (p < 0)
+        p = text.text().lastIndexOf(u"Description ");
+    if (p >= 0)
+        text.keepBefore(p);
+}
+
+void removeComments(WorkingText& text, CommentEnd end)
+{
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype p = text.upper().indexOf(u"COMMENT", from);
+        if (p < 0)
+            return;
+        qsizetype e = text.text().indexOf(u')', p + 1);
+        if (e < 0) {
+            e = end == CommentEnd::LineFeed ? text.text().indexOf(u'\n', p + 1)
+                                            : text.text().indexOf(u"\r\n", p + 1);
+        }
+        // No end here means none for any later COMMENT either: nothing more goes.
+        if (e < 0)
+            return;
+        const QString piece = text.text().mid(p, e - p + 1);
+        // No copy of the piece can start before p: every COMMENT before it is gone.
+        text.blankOut(piece, p);
+        from = p + 1;
+    }
+}
+
+void removeCouplingKeywords(WorkingText& text)
+{
+    text.blankOut(u"CouplingUniqueType");
+    text.blankOut(u"CouplingHasRigidConnection");
+}
+
+KeywordHit findKeyword(const WorkingText& text, QStringView keyword, qsizetype start)
+{
+    return findKeyword(text, keyword, start, keyword, keyword);
+}
+
+KeywordHit findKeyword(const WorkingText& text, QStringView keyword, qsizetype start,
+                       QStringView afterBadStart, QStringView afterBadBracket)
+{
+    const QStringView upper(text.upper());
+    const qsizetype n = upper.size();
+    if (start < 0)
+        start = 0;
+    qsizetype p = start <= n ? upper.indexOf(keyword, start) : -1;
+    if (p < 0)
+        return {KeywordResult::NotFound};
+    QStringView current = keyword;
+    int rejections = 0;
+    for (;;) {
+        const qsizetype lastLetter = p + trimBlanks(current).size() - 1;
+
+        // Only blanks may stand before the keyword on its line.
+        qsizetype b = p - 1;
+        while (b >= 0 && isBlankOrTab(upper[b]))
+            --b;
+        const bool startOk = b >= 0 && upper[b] == u'\n';
+
+        qsizetype q = -1;
+        bool bracketOk = false;
+        if (startOk) {
+            qsizetype a = lastLetter + 1;
+            while (a < n && isBlankOrTab(upper[a]))
+                ++a;
+            if (a < n && upper[a] == u'(') {
+                q = a;
+                bracketOk = true;
+            } else {
+                q = upper.indexOf(u'(', a);
+                if (q < 0)
+                    return {KeywordResult::Error};
+            }
+        }
+        if (startOk && bracketOk)
+            return {KeywordResult::Found, p, q};
+
+        if (++rejections > kKeywordRejectionLimit)
+            return {KeywordResult::Error};
+        if (!startOk) {
+            current = afterBadStart;
+            p = upper.indexOf(current, p + 1);
+        } else {
+            current = afterBadBracket;
+            p = upper.indexOf(current, q + 1);
+        }
+        if (p < 0)
+            return {KeywordResult::Error};
+    }
+}
+
+BracketValue bracketValue(const WorkingText& text, qsizetype bracket)
+{
+    const QString& t = text.text();
+    const qsizetype r = t.indexOf(u')', bracket + 1);
+    if (r < 0)
+        return {QString(), t.size()};
+    return {trimBlanks(QStringView(t).sliced(bracket + 1, r - bracket - 1)).toString(), r};
+}
+
+QString lineValue(const WorkingText& text, qsizetype bracket)
+{
+    const QString& t = text.text();
+    const qsizetype lf = t.indexOf(u'\n', bracket + 1);
+    const qsizetype to = lf < 0 ? t.size() : lf + 1;
+    return t.mid(bracket + 1, to - bracket - 1);
+}
+
+QString wagonLineName(QStringView lineValue)
+{
+    QString s = lineValue.toString();
+    for (QChar& c : s) {
+        if (c == u'\n' || c == u'\r' || c == u'"')
+            c = u' ';
+    }
+    return trimBlanks(s).toString();
+}
+
+float sizeValue(QStringView value)
+{
+    QStringView v = value;
+    if (!v.isEmpty() && (v.back() == u'm' || v.back() == u'M'))
+        v = trimBlanks(v.chopped(1));
+    const qsizetype lastBlank = v.lastIndexOf(u' ');
+    const QStringView number = trimBlanks(lastBlank < 0 ? v : v.sliced(lastBlank + 1));
+    return round2(float(leadingNumber(number)));
+}
+
+float massValue(QStringView value)
+{
+    QString v = value.toString();
+    if (v.contains(u'"')) {
+        v.replace(u'"', u' ');
+        v = trimBlanks(v).toString();
+    }
+    if (!v.isEmpty() && (v.back() == u't' || v.back() == u'T'))
+        v.chop(1);
+    return round2(float(leadingNumber(v)));
+}
+
+QString couplerCode(QStringView value)
+{
+    const QString u = upperSameLength(value);
+    if (u == u"AUTOMATIC")
+        return QStringLiteral("A");
+    if (u == u"BAR")
+        return QStringLiteral("B");
+    if (u == u"CHAIN")
+        return QStringLiteral("C");
+    return QStringLiteral("?");
+}
+
+QString nameValue(QStringView lineValue)
+{
+    QString v = lineValue.toString();
+    if (v.endsWith(u'\n'))
+        v.chop(1);
+    v.replace(u'\r', u' ');
+    v = trimBlanks(v).toString();
+    const qsizetype lastQuote = v.lastIndexOf(u'"');
+    if (v.indexOf(u')', lastQuote < 0 ? 0 : lastQuote + 1) >= 0) {
+        v.chop(1);
+        v = trimBlanks(v).toString();
+    }
+    v.replace(u'"', u' ');
+    v = trimBlanks(v).toString();
+    return trimBlanks(QStringView(v).left(kDisplayNameLimit)).toString();
+}
