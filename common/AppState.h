@@ -12,4 +12,7 @@ struct AppState {
     UnitTable engineTable{kEngineTableLimit};
     UnitTable wagonTable{kWagonTableLimit};
     bool debugMode = false;
+    // Which unit list the picture and description window follows: "locList" or
+    // "wagList" (empty until a list has been used).
+    QString descShowType;
 };

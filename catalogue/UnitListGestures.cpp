@@ -1,0 +1,251 @@
+#include "catalogue/UnitListGestures.h"
+
+#include "common/AppState.h"
+#include "common/MstsPath.h"
+#include "common/OutsideProgram.h"
+#include "common/Questions.h"
+#include "common/Recycle.h"
+#include "common/Settings.h"
+
+namespace {
+
+// The gestures' own texts.
+const QString kDeleteEngine = QStringLiteral("Do you really want to delete this locomotive?");
+const QString kDeleteWagon = QStringLiteral("Do you really want to delete this wagon?");
+const QString kDeleteSecondLine =
+    QStringLiteral("The files in its folder will all be sent to the Recycle Bin!");
+const QString kCheckAfterDeleteEngine = QStringLiteral(
+    "Do you want to check all consists now to search for dependencies about this locomotive?\n"
+    "(Do not forget to hit the refresh button after deleting engines)");
+const QString kCheckAfterDeleteWagon = QStringLiteral(
+    "Do you want to check all consists now to search for dependencies about this wagon?\n"
+    "(Do not forget to hit the refresh button after deleting wagons)");
+const QString kStillCheckEngine =
+    QStringLiteral("You can still search all consists related to this locomotive. Check now?");
+const QString kStillCheckWagon =
+    QStringLiteral("You still can search all consists related to this wagon. Check now?");
+const QString kNoEditor = QStringLiteral(
+    "Please select \"Options\" from the menu and choose a text editor program.");
+const QString kEditorFailed = QStringLiteral("The text editor could not be started:\n");
+const QString kNothingSelected =
+    QStringLiteral("Nothing selected, please click on an engine or wagon first.");
+const QString kFolderRefused = QStringLiteral(
+    "This unit cannot be deleted: its folder name \"%1\" does not name one folder of its own "
+    "inside the TRAINSET folder.");
+
+constexpr Qt::KeyboardModifiers kShiftCtrlAlt =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+} // namespace
+
+UnitListGestures::UnitListGestures(AppState& state, Hooks hooks)
+    : m_state(state), m_hooks(std::move(hooks))
+{
+}
+
+const UnitTable& UnitListGestures::tableOf(UnitKind kind) const
+{
+    return kind == UnitKind::Engine ? m_state.engineTable : m_state.wagonTable;
+}
+
+QString UnitListGestures::tableNameOf(UnitKind kind)
+{
+    return kind == UnitKind::Engine ? QStringLiteral("locList") : QStringLiteral("wagList");
+}
+
+QString UnitListGestures::fileNameOf(const QString& line)
+{
+    const qsizetype caret = line.lastIndexOf(u'^');
+    return caret < 0 ? line : line.mid(caret + 1);
+}
+
+QString UnitListGestures::namePartOf(const QString& line)
+{
+    const qsizetype bracket = line.lastIndexOf(u'[');
+    const QString name = bracket < 0 ? line : line.left(bracket);
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && name[begin] == u' ')
+        ++begin;
+    while (end > begin && name[end - 1] == u' ')
+        --end;
+    return name.mid(begin, end - begin);
+}
+
+int UnitListGestures::unitIndexFor(const UnitTable& table, const UnitListSelection& selection,
+                                   Qt::CaseSensitivity cs)
+{
+    const QString fileName = fileNameOf(selection.line);
+    if (fileName.isEmpty())
+        return -1;
+    const int own = selection.tableIndex;
+    if (own >= 0 && own < table.count() && table.at(own).fileName.compare(fileName, cs) == 0)
+        return own;
+    for (int i = 0; i < table.count(); ++i) {
+        const QString& name = table.at(i).fileName;
+        if (name.isEmpty())
+            break;
+        if (name.compare(fileName, cs) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool UnitListGestures::isOwnUnitFolder(const QString& folderName)
+{
+    if (folderName.trimmed().isEmpty() || folderName == QStringLiteral(".")
+        || folderName == QStringLiteral(".."))
+        return false;
+    return !folderName.contains(u'/') && !folderName.contains(u'\\')
+        && !folderName.contains(QChar(0));
+}
+
+int UnitListGestures::steppedRow(int current, int count, int step)
+{
+    if (count <= 0)
+        return -1;
+    if (step < 0) {
+        if (current <= 0)
+            return -1;
+        return current - 1;
+    }
+    if (current < 0)
+        return 0;
+    if (current >= count - 1)
+        return -1;
+    return current + 1;
+}
+
+bool UnitListGestures::keyDown(UnitKind kind, const UnitListSelection& selection, int key,
+                               Qt::KeyboardModifiers modifiers)
+{
+    if (key != Qt::Key_Delete || (modifiers & kShiftCtrlAlt) || !selection.selected())
+        return false;
+    deleteUnit(kind, selection);
+    return true;
+}
+
+bool UnitListGestures::mouseDown(UnitKind kind, const UnitListSelection& selection,
+                                 Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    if (button == Qt::RightButton) {
+        showUnit(kind, selection);
+        return true;
+    }
+    if (button == Qt::LeftButton && (modifiers & kShiftCtrlAlt) == Qt::ControlModifier) {
+        openUnitFile(kind, selection);
+        return true;
+    }
+    return false;
+}
+
+void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& selection)
+{
+    if (!selection.selected())
+        return;
+    const bool engine = kind == UnitKind::Engine;
+    const Answer answer =
+        askQuestion((engine ? kDeleteEngine : kDeleteWagon) + u'\n' + kDeleteSecondLine,
+                    MessageButtons::YesNo, MessageIcon::None);
+    const UnitTable& table = tableOf(kind);
+    // The line's own unit: a file name may stand in several folders.
+    const int index = unitIndexFor(table, selection, Qt::CaseSensitive);
+
+    if (answer != Answer::Yes) {
+        if (index < 0 || !m_hooks.openDependencies)
+            return;
+        if (askQuestion(engine ? kStillCheckEngine : kStillCheckWagon, MessageButtons::YesNo,
+                        MessageIcon::None)
+            == Answer::Yes) {
+            const UnitRecord& unit = table.at(index);
+            m_hooks.openDependencies({kind, index, unit.fileName, unit.folderName});
+        }
+        return;
+    }
+    if (index < 0)
+        return;
+
+    const UnitRecord unit = table.at(index);
+    // Only ever one unit's own folder: an odd folder name must not turn the target into
+    // TRAINSET itself or anything outside it.
+    if (!isOwnUnitFolder(unit.folderName) || isNotSet(m_state.paths.trainsetPath)) {
+        showMessage(kFolderRefused.arg(unit.folderName), MessageIcon::Exclamation);
+        return;
+    }
+    const DependencyTarget deleted{kind, -1, unit.fileName, unit.folderName};
+
+    if (m_hooks.closeDescription)
+        m_hooks.closeDescription();
+    // The user has just confirmed; the folder goes to the trash without a second question.
+    recycleFile(MstsPath::join(m_state.paths.trainsetPath, unit.folderName), false);
+    MstsPath::clearCache();
+    if (m_hooks.refreshList)
+        m_hooks.refreshList(kind);
+    if (m_hooks.openDependencies
+        && askQuestion(engine ? kCheckAfterDeleteEngine : kCheckAfterDeleteWagon,
+                       MessageButtons::YesNo, MessageIcon::None)
+            == Answer::Yes)
+        m_hooks.openDependencies(deleted);
+    if (m_hooks.openDescription)
+        m_hooks.openDescription();
+}
+
+void UnitListGestures::showUnit(UnitKind kind, const UnitListSelection& selection)
+{
+    m_state.descShowType = tableNameOf(kind);
+    if (!selection.selected())
+        return;
+    if (m_hooks.showDescription)
+        m_hooks.showDescription(kind, selection);
+}
+
+void UnitListGestures::openUnitFile(UnitKind kind, const UnitListSelection& selection)
+{
+    const QString editor = m_state.paths.editorPath;
+    if (editor.isEmpty()) {
+        showMessage(kNoEditor, MessageIcon::Exclamation);
+        return;
+    }
+    if (!selection.selected())
+        return;
+    const UnitTable& table = tableOf(kind);
+    const QString fileName = fileNameOf(selection.line).toUpper();
+    int found = -1;
+    const int own = selection.tableIndex;
+    if (own >= 0 && own < table.count() && table.at(own).fileName.toUpper() == fileName) {
+        found = own;
+    } else {
+        // Without the line's index: engines are told apart by name as well.
+        const QString namePart = namePartOf(selection.line);
+        for (int i = 0; i < table.count() && found < 0; ++i) {
+            const UnitRecord& unit = table.at(i);
+            if (unit.fileName.toUpper() != fileName)
+                continue;
+            if (kind == UnitKind::Wagon || unit.displayName.contains(namePart))
+                found = i;
+        }
+    }
+    if (found < 0)
+        return;
+    const UnitRecord& unit = table.at(found);
+    const QString file = MstsPath::join(unit.folderPath, unit.fileName);
+    if (!startOutsideProgram(editor, file))
+        showMessage(kEditorFailed + editor, MessageIcon::Critical);
+}
+
+void UnitListGestures::searchForDependencies(std::optional<UnitKind> focusedList,
+                                             const UnitListSelection& focused)
+{
+    if (!focused.line.contains(u'^')) {
+        showMessage(kNothingSelected, MessageIcon::Exclamation);
+        return;
+    }
+    if (!focusedList)
+        return;
+    const UnitTable& table = tableOf(*focusedList);
+    const int index = unitIndexFor(table, focused, Qt::CaseSensitive);
+    if (index < 0 || !m_hooks.openDependencies)
+        return;
+    const UnitRecord& unit = table.at(index);
+    m_hooks.openDependencies({*focusedList, index, unit.fileName, unit.folderName});
+}
