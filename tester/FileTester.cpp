@@ -1,0 +1,306 @@
+#include "tester/FileTester.h"
+
+#include "common/AnsiText.h"
+#include "common/AppState.h"
+#include "common/MstsPath.h"
+#include "common/ProgramFolder.h"
+#include "common/Questions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kHyphens(40, u'-');
+
+QString reportFailureText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The test report %1 could not be written (%2).\r\n"
+                          "The findings of this run are still counted, but the report misses them.")
+        .arg(MstsPath::toMsts(path), reason);
+}
+
+// One entry is added with one write at the end of the file. Rewriting the whole report
+// for every finding (as the atomic writer does) costs time that grows with the square
+// of the findings, and a run over a large installation writes thousands; an append
+// never touches the entries already there, and a report is complete after each entry.
+WriteResult appendEntry(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return {false, file.errorString()};
+    if (file.write(bytes) != bytes.size())
+        return {false, file.errorString()};
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return {false, file.errorString()};
+    return {true, {}};
+}
+
+} // namespace
+
+int categoryLabelIndex(int listType)
+{
+    switch (listType) {
+    case 1: return 1; // Missing
+    case 2: return 0; // Syntax
+    case 3: return 4; // Shapes
+    case 4: return 2; // Cabview
+    case 5: return 3; // Sounds
+    case 6: return 5; // Others
+    case 7: return 4; // animation shapes count with the shapes
+    default: return -1;
+    }
+}
+
+QString reportFileName(const QString& testSection, int listType)
+{
+    QString prefix;
+    bool unitSection = false;
+    if (testSection == QLatin1String("eng")) {
+        prefix = QStringLiteral("Eng");
+        unitSection = true;
+    } else if (testSection == QLatin1String("wag")) {
+        prefix = QStringLiteral("Wag");
+        unitSection = true;
+    } else if (testSection == QLatin1String("con")) {
+        prefix = QStringLiteral("Con");
+    } else if (testSection == QLatin1String("act")) {
+        prefix = QStringLiteral("Act");
+    } else {
+        return {};
+    }
+    switch (listType) {
+    case 1: return prefix + QStringLiteral("Missing.txt");
+    case 2: return prefix + QStringLiteral("Syntax.txt");
+    case 3:
+    case 7: return unitSection ? prefix + QStringLiteral("Shapes.txt") : QString();
+    case 4: return testSection == QLatin1String("eng") ? QStringLiteral("EngCabViews.txt") : QString();
+    case 5: return unitSection ? prefix + QStringLiteral("Sounds.txt") : QString();
+    case 6: return unitSection ? prefix + QStringLiteral("Others.txt") : QString();
+    default: return {};
+    }
+}
+
+FileTester::FileTester(AppState& state, TestObserver* observer)
+    : m_state(state), m_observer(observer ? observer : &m_silent)
+{
+}
+
+void FileTester::setObserver(TestObserver* observer)
+{
+    m_observer = observer ? observer : &m_silent;
+}
+
+QString FileTester::testedFilesCaption() const
+{
+    return QString::number(testedCount) + QStringLiteral(" files tested");
+}
+
+void FileTester::yield()
+{
+    m_observer->yieldToEventLoop();
+}
+
+void FileTester::logShape(const QString& item)
+{
+    m_observer->logTestedShape(item);
+}
+
+void FileTester::logSound(const QString& item)
+{
+    if (!m_observer->logTestedSound(item)) {
+        // A full list is emptied and logging goes on in the empty list.
+        m_observer->clearTestedSounds();
+    }
+}
+
+WriteResult FileTester::writeErrorByType(const QString& msg, int listType)
+{
+    const QString name = reportFileName(testSection, listType);
+    if (name.isEmpty())
+        return {true, {}};
+    const QString path = reportsFolder() + u'/' + name;
+    const QString entry = msg + kCrLf + kHyphens + kCrLf;
+    WriteResult result;
+    if (!QFileInfo(reportsFolder()).isDir()) {
+        // Reports is made at start-up; never create it here, so a vanished folder shows.
+        result = {false, QStringLiteral("the Reports folder is missing")};
+    } else {
+        result = appendEntry(path, toAnsi(entry));
+    }
+    if (!result) {
+        tellReportFailure(path, result.error);
+        return result;
+    }
+    const int label = categoryLabelIndex(listType);
+    categoryCounts[label] += 1;
+    m_observer->showCategoryCount(label, categoryCounts[label]);
+    return result;
+}
+
+void FileTester::tellReportFailure(const QString& path, const QString& reason)
+{
+    if (m_reportFailureTold)
+        return;
+    m_reportFailureTold = true;
+    showMessage(reportFailureText(path, reason), MessageIcon::Critical);
+    m_observer->reportWriteFailed(path, reason);
+}
+
+void FileTester::raiseLevel(FindingLevel level)
+{
+    switch (level) {
+    case FindingLevel::Critical:
+        m_observer->showLevelCount(level, ++criticalCount);
+        break;
+    case FindingLevel::Serious:
+        m_observer->showLevelCount(level, ++seriousCount);
+        break;
+    case FindingLevel::Minor:
+        m_observer->showLevelCount(level, ++minorCount);
+        break;
+    }
+}
+
+void FileTester::reportFinding(const QString& tag, ListType listType, FindingLevel level,
+                               QString* quotedLine, const std::function<QStringList()>& body)
+{
+    errorCount += 1;
+    m_observer->showErrorCount(errorCount);
+    m_observer->showErrorIcons();
+    if (quotedLine) {
+        quotedLine->replace(u'\t', u' ');
+        *quotedLine = [](const QString& s) {
+            qsizetype b = 0, e = s.size();
+            while (b < e && s.at(b) == u' ')
+                ++b;
+            while (e > b && s.at(e - 1) == u' ')
+                --e;
+            return s.mid(b, e - b);
+        }(*quotedLine);
+    }
+    ReportedFinding finding;
+    finding.tag = tag;
+    finding.body = body().join(kCrLf);
+    finding.message = tag + kCrLf + finding.body;
+    finding.listType = listType;
+    finding.level = level;
+    finding.reportName = reportFileName(testSection, int(listType));
+    finding.written = bool(writeErrorByType(finding.message, int(listType))) && !finding.reportName.isEmpty();
+    raiseLevel(level);
+    m_observer->findingReported(finding);
+}
+
+QStringList FileTester::deletableReportNames()
+{
+    return {QStringLiteral("EngCabViews.txt"), QStringLiteral("EngSounds.txt"),
+            QStringLiteral("EngDuplicate.txt"), QStringLiteral("EngErrList.txt"),
+            QStringLiteral("EngMissing.txt"), QStringLiteral("EngSyntax.txt"),
+            QStringLiteral("EngShapes.txt"), QStringLiteral("EngOthers.txt"),
+            QStringLiteral("WagSounds.txt"), QStringLiteral("WagDuplicate.txt"),
+            QStringLiteral("WagErrList.txt"), QStringLiteral("WagMissing.txt"),
+            QStringLiteral("WagSyntax.txt"), QStringLiteral("WagShapes.txt"),
+            QStringLiteral("WagOthers.txt"), QStringLiteral("ConErrList.txt"),
+            QStringLiteral("ConMissing.txt"), QStringLiteral("ConSyntax.txt")};
+}
+
+bool FileTester::anyDeletableReportPresent()
+{
+    const QString folder = reportsFolder();
+    for (const QString& name : deletableReportNames()) {
+        if (QFileInfo(folder + u'/' + name).isFile())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+void removeReport(const QString& name)
+{
+    // Reports are deleted outright; a missing or locked one is passed over.
+    QFile::remove(reportsFolder() + u'/' + name);
+}
+} // namespace
+
+void FileTester::deleteAllReports()
+{
+    for (const QString& name : deletableReportNames())
+        removeReport(name);
+    m_observer->showErrorCount(0);
+    m_observer->showLevelCount(FindingLevel::Critical, 0);
+    m_observer->showLevelCount(FindingLevel::Serious, 0);
+    m_observer->showLevelCount(FindingLevel::Minor, 0);
+    categoryCounts.fill(0);
+    for (int i = 0; i < 6; ++i)
+        m_observer->showCategoryCount(i, 0);
+}
+
+void FileTester::deleteSectionReports(const QString& section, bool cabViewsTicked, bool soundsTicked,
+                                      bool duplicatesTicked)
+{
+    QStringList names;
+    if (section == QLatin1String("eng")) {
+        if (cabViewsTicked)
+            names << QStringLiteral("EngCabViews.txt");
+        if (soundsTicked)
+            names << QStringLiteral("EngSounds.txt");
+        if (duplicatesTicked)
+            names << QStringLiteral("EngDuplicate.txt");
+        names << QStringLiteral("EngErrList.txt") << QStringLiteral("EngMissing.txt")
+              << QStringLiteral("EngSyntax.txt") << QStringLiteral("EngShapes.txt")
+              << QStringLiteral("EngOthers.txt");
+    } else if (section == QLatin1String("wag")) {
+        if (soundsTicked)
+            names << QStringLiteral("WagSounds.txt");
+        if (duplicatesTicked)
+            names << QStringLiteral("WagDuplicate.txt");
+        names << QStringLiteral("WagErrList.txt") << QStringLiteral("WagMissing.txt")
+              << QStringLiteral("WagSyntax.txt") << QStringLiteral("WagShapes.txt")
+              << QStringLiteral("WagOthers.txt");
+    } else if (section == QLatin1String("con")) {
+        names << QStringLiteral("ConErrList.txt") << QStringLiteral("ConMissing.txt")
+              << QStringLiteral("ConSyntax.txt");
+    }
+    for (const QString& name : names)
+        removeReport(name);
+}
+
+void FileTester::startRun()
+{
+    testedCount = 0;
+    errorCount = 0;
+    resetLevelCounts();
+    categoryCounts.fill(0);
+    for (int i = 0; i < 6; ++i)
+        m_observer->showCategoryCount(i, 0);
+    m_reportFailureTold = false;
+}
+
+void FileTester::resetLevelCounts()
+{
+    criticalCount = 0;
+    seriousCount = 0;
+    minorCount = 0;
+    m_observer->showLevelCount(FindingLevel::Critical, 0);
+    m_observer->showLevelCount(FindingLevel::Serious, 0);
+    m_observer->showLevelCount(FindingLevel::Minor, 0);
+}
+
+void FileTester::beginUnit(const QString& folderPath, const QString& folderName, const QString& fileName)
+{
+    m_unitBase = folderPath;
+    unitFolder = MstsPath::toMsts(folderPath).toUpper() + u'\\';
+    unitRef = folderName + u'\\' + fileName;
+}
+
+FileTester::FolderPair FileTester::folderFor(const QString& unitFolderText) const
+{
+    if (unitFolderText == unitFolder && !m_unitBase.isEmpty())
+        return {m_unitBase, unitFolderText};
+    // Any other folder text: resolve it as a whole, without regard to letter case.
+    const MstsPath::Resolved r = MstsPath::resolvePath(MstsPath::toNative(unitFolderText));
+    return {r.found() ? r.path : MstsPath::toNative(unitFolderText), unitFolderText};
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+
+// Position arithmetic of the line checks. Positions count from 1 and 0 means "not
+// there", so the checks read like the rules they follow; every cut is bounded, so a
+// position pair that gives no piece of the line yields an empty text instead of a fault.
+namespace LineText {
+
+// First position of what in text at or after start, 0 when absent.
+inline qsizetype instr(const QString& text, QStringView what, qsizetype start = 1)
+{
+    if (start < 1)
+        start = 1;
+    if (start > text.size() + 1)
+        return 0;
+    const qsizetype i = text.indexOf(what, start - 1);
+    return i < 0 ? 0 : i + 1;
+}
+inline qsizetype instr(const QString& text, QChar what, qsizetype start = 1)
+{
+    return instr(text, QStringView(&what, 1), start);
+}
+
+// Last position of what in text, 0 when absent.
+inline qsizetype instrRev(const QString& text, QStringView what)
+{
+    const qsizetype i = text.lastIndexOf(what);
+    return i < 0 ? 0 : i + 1;
+}
+inline qsizetype instrRev(const QString& text, QChar what)
+{
+    return instrRev(text, QStringView(&what, 1));
+}
+
+// length characters from position start; the rest of the text when length < 0 is not
+// given. A start before 1 counts as 1; a negative length gives "".
+inline QString mid(const QString& text, qsizetype start, qsizetype length)
+{
+    if (length <= 0)
+        return {};
+    if (start < 1)
+        start = 1;
+    if (start > text.size())
+        return {};
+    return text.mid(start - 1, length);
+}
+inline QString midToEnd(const QString& text, qsizetype start)
+{
+    if (start < 1)
+        start = 1;
+    if (start > text.size())
+        return {};
+    return text.mid(start - 1);
+}
+inline QString left(const QString& text, qsizetype count)
+{
+    return count <= 0 ? QString() : text.left(count);
+}
+
+// Removes blanks (only U+0020) at both ends; Tabs stay.
+inline QString trimBlanks(const QString& text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text.at(b) == u' ')
+        ++b;
+    while (e > b && text.at(e - 1) == u' ')
+        --e;
+    return text.mid(b, e - b);
+}
+
+// Upper case one character at a time, so positions found in the result hold in the
+// original line (no character turns into two).
+inline QString upper(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        c = c.toUpper();
+    return out;
+}
+
+inline bool contains(const QString& text, QStringView what)
+{
+    return text.contains(what);
+}
+
+} // namespace LineText

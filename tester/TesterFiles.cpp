@@ -1,0 +1,25 @@
+#include "tester/TesterFiles.h"
+
+#include <QFileInfo>
+
+namespace TesterFiles {
+
+Probe probe(const QString& base, const QString& reference)
+{
+    Probe p;
+    const MstsPath::Resolved r = MstsPath::resolve(base, reference);
+    p.status = r.status;
+    p.path = r.path;
+    if (r.found()) {
+        const QFileInfo info(r.path);
+        if (info.isFile()) {
+            p.length = info.size();
+        } else {
+            // A folder where a file is named: nothing to read.
+            p.status = MstsPath::Lookup::FileMissing;
+        }
+    }
+    return p;
+}
+
+} // namespace TesterFiles

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "tester/LineText.h"
+
+#include <QString>
+
+// Rules the engine and wagon checks share.
+namespace UnitLineRules {
+
+// A line feed without a carriage return does not end a line, so a closing parenthesis
+// after one belongs to what the file meant as a later line: the closing position falls
+// back to the last ")" before the last such line feed, or 0.
+inline qsizetype lineFeedRule(const QString& line, qsizetype closing)
+{
+    if (closing == 0)
+        return 0;
+    const qsizetype lf = LineText::instrRev(LineText::left(line, closing - 1), u'\n');
+    if (lf == 0)
+        return closing;
+    return LineText::instrRev(LineText::left(line, lf - 1), u')');
+}
+
+// The text strictly between two positions.
+inline QString between(const QString& line, qsizetype opening, qsizetype closing)
+{
+    return LineText::mid(line, opening + 1, closing - opening - 1);
+}
+
+// A value that begins with a double quote loses its first and last characters; a
+// value that is one double quote becomes empty.
+inline QString unquoteBothEnds(const QString& value)
+{
+    if (!value.startsWith(u'"'))
+        return value;
+    return LineText::mid(value, 2, value.size() - 2);
+}
+
+// Exactly one end of the value is a double quote; one double quote alone is balanced.
+inline bool quoteAtOneEndOnly(const QString& value)
+{
+    if (value.isEmpty())
+        return false;
+    const bool starts = value.startsWith(u'"');
+    const bool ends = value.endsWith(u'"');
+    return starts != ends;
+}
+
+enum class CommentResult { Keep, Skip };
+
+// The comment rules of the unit files: "Comment" near the start skips the line, later
+// it cuts the line before it; "#_" likewise, taking the character before it along.
+inline CommentResult applyCommentRules(QString& line)
+{
+    using namespace LineText;
+    if (instr(left(upper(line), 9), u"COMMENT") > 0)
+        return CommentResult::Skip;
+    const qsizetype q = instr(upper(line), u"COMMENT");
+    if (q > 0)
+        line = left(line, q - 1);
+    if (instr(left(line, 9), u"#_") > 0)
+        return CommentResult::Skip;
+    const qsizetype h = instr(line, u"#_");
+    if (h > 0)
+        line = left(line, h - 2);
+    return CommentResult::Keep;
+}
+
+} // namespace UnitLineRules

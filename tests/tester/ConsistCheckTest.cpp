@@ -1,0 +1,182 @@
+#include "CheckExpect.h"
+
+namespace {
+
+const QString kEnter1 = QStringLiteral("An incorrect ENTER character can also cause this error, in this case you");
+const QString kEnter2 = QStringLiteral("won't be able to really see it.");
+
+class ConsistCheckTest : public TesterFixture {
+public:
+    void SetUp() override
+    {
+        TesterFixture::SetUp();
+        tester->testSection = QStringLiteral("con");
+        touch(QStringLiteral("dash9/dash9.eng"));
+        touch(QStringLiteral("My Folder/My Loco.eng"));
+        touch(QStringLiteral("Hoppers/hopper.wag"));
+    }
+    void writeConsist(const QByteArray& bytes) { writeBytes(state.paths.consistsPath + QStringLiteral("/test.con"), bytes); }
+    void run(const QStringList& lines)
+    {
+        writeConsist(unicodeText(lines));
+        test();
+    }
+    void test()
+    {
+        observer = RecordingObserver();
+        tester->testedCount = 0;
+        tester->testThisConsist(QStringLiteral("test.con"));
+    }
+    void check(const QList<Expect>& e)
+    {
+        expectFindings(observer, e, [this](const QString& n) { return report(n); });
+    }
+    QString ts() const { return MstsPath::toMsts(trainset()); }
+    Expect missingUnit(bool engine, const QString& name, const QString& folder)
+    {
+        return {engine ? QStringLiteral("[ENGINE FILE MISSING]") : QStringLiteral("[WAGON FILE MISSING]"),
+                {QStringLiteral("The ") + (engine ? QStringLiteral("engine") : QStringLiteral("wagon")) + QStringLiteral(" file ")
+                     + name + (engine ? QStringLiteral(".eng") : QStringLiteral(".wag"))
+                     + QStringLiteral(" does not exist in the folder"),
+                 ts() + u'\\' + folder, QStringLiteral("(CONSIST test.con)")},
+                ListType::Missing, FindingLevel::Critical, QStringLiteral("ConMissing.txt")};
+    }
+    Expect quotes(bool engine)
+    {
+        const QString kw = engine ? QStringLiteral("EngineData") : QStringLiteral("WagonData");
+        const QString u = engine ? QStringLiteral("your engine") : QStringLiteral("your wagon");
+        return {QStringLiteral("[SYNTAX ERROR]"),
+                {QStringLiteral("The consist file with the name test.con"),
+                 QStringLiteral("has missing quotes in the line \"") + kw + QStringLiteral("\"."),
+                 QStringLiteral("HINT: Edit this file and search for a line like: ") + kw + QStringLiteral(" ( ") + u + u' ' + u
+                     + QStringLiteral(" folder"),
+                 QStringLiteral("and add the missing quotes so it will be like: ") + kw + QStringLiteral(" ( \"") + u
+                     + QStringLiteral("\" \"") + u + QStringLiteral(" folder\" )"),
+                 QStringLiteral("Names containing spaces must always be between quotes.")},
+                ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
+    }
+    Expect notUnicode()
+    {
+        return {QStringLiteral("[SYNTAX ERROR]"),
+                {QStringLiteral("The consist file with the name test.con"), QStringLiteral("isn't in Unicode format."),
+                 QStringLiteral("HINT: Edit this file in a text editor and save it as a Unicode file,"),
+                 QStringLiteral("overwriting the old file.")},
+                ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
+    }
+};
+
+TEST_F(ConsistCheckTest, MissingConsist)
+{
+    observer = RecordingObserver();
+    tester->testThisConsist(QStringLiteral("none.con"));
+    check({{QStringLiteral("[CONSIST FILE MISSING]"),
+            {QStringLiteral("The consist file with the name none.con"), QStringLiteral("is missing from the folder "),
+             MstsPath::toMsts(state.paths.consistsPath)},
+            ListType::Missing, FindingLevel::Critical, QStringLiteral("ConMissing.txt")}});
+    EXPECT_EQ(observer.failed, QStringList{state.paths.consistsPath + QStringLiteral("/none.con")});
+    EXPECT_TRUE(observer.sounds.isEmpty());
+    EXPECT_TRUE(observer.shapes.isEmpty());
+    EXPECT_EQ(observer.testedCaptionCalls, 0);
+}
+
+TEST_F(ConsistCheckTest, ReferenceLines)
+{
+    struct Case {
+        const char* line;
+        std::function<QList<Expect>(ConsistCheckTest*)> want;
+        int tested;
+    };
+    const QList<Case> cases = {
+        {"\t\t\tEngineData ( dash9 dash9 )", [](auto*) { return QList<Expect>{}; }, 1},
+        {"\t\t\tengineDATA ( DASH9 DASH9 ) comment here", [](auto*) { return QList<Expect>{}; }, 1},
+        {"\t\t\tEngineData ( \"My Loco\" \"My Folder\" )", [](auto*) { return QList<Expect>{}; }, 1},
+        {"\t\t\tEngineData ( \"My Loco\" dash9 )", [](auto* t) { return QList<Expect>{t->missingUnit(true, "My Loco", "dash9")}; }, 1},
+        {"\t\t\tEngineData ( dash9 \"My Folder\" )", [](auto* t) { return QList<Expect>{t->missingUnit(true, "dash9", "My Folder")}; }, 1},
+        {"\t\t\tWagonData ( hopper Hoppers )", [](auto*) { return QList<Expect>{}; }, 1},
+        {"\t\t\tWagonData ( gone Hoppers )", [](auto* t) { return QList<Expect>{t->missingUnit(false, "gone", "Hoppers")}; }, 1},
+        {"\t\t\tEngineData ( gone dash9 )", [](auto* t) { return QList<Expect>{t->missingUnit(true, "gone", "dash9")}; }, 1},
+        {"\t\t\tWagonData ( my  hopper )", [](auto* t) { return QList<Expect>{t->quotes(false)}; }, 0},
+        {"\t\t\tEngineData ( My Loco My Folder )", [](auto* t) { return QList<Expect>{t->quotes(true)}; }, 0},
+        {"\t\t\tUiD ( 1 )", [](auto*) { return QList<Expect>{}; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        QDir(reportsFolder()).removeRecursively();
+        ensureReportsFolder();
+        run({QStringLiteral("Train ("), QString::fromLatin1(c.line)});
+        check(c.want(this));
+        EXPECT_EQ(tester->testedCount, c.tested);
+        EXPECT_EQ(observer.shapes, QStringList{QStringLiteral("test.con")});
+        EXPECT_EQ(observer.testedCaption, QString::number(c.tested) + QStringLiteral(" files tested"));
+    }
+}
+
+TEST_F(ConsistCheckTest, ParenthesisFindings)
+{
+    run({QStringLiteral("\t\t\tEngineData ( dash9 dash9"), QStringLiteral("\t\t\tWagonData hopper Hoppers )")});
+    check({{QStringLiteral("[SYNTAX ERROR]"),
+            {QStringLiteral("The consist file with the name test.con"),
+             QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
+             QStringLiteral("The error was found on this line: \t\t\tEngineData ( dash9 dash9"),
+             QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
+             QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"), kEnter1,
+             kEnter2},
+            ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")},
+           {QStringLiteral("[SYNTAX ERROR]"),
+            {QStringLiteral("The consist file with the name test.con"),
+             QStringLiteral("has missing parenthesis in the line \"WagonData\"."),
+             QStringLiteral("HINT: Edit this file and search for a line like: WagonData ( yourwagon yourwagonfolder"),
+             QStringLiteral("and add the missing parenthesis so it will be like: WagonData ( yourwagon yourwagonfolder )"), kEnter1,
+             kEnter2},
+            ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")}});
+    // A name holding "comment" loses its ")" to the comment rule.
+    run({QStringLiteral("\t\t\tEngineData ( commentcar dash9 )")});
+    ASSERT_EQ(observer.findings.size(), 1);
+    EXPECT_TRUE(observer.findings[0].body.contains(QStringLiteral("line: \t\t\tEngineData (\r\n")));
+}
+
+TEST_F(ConsistCheckTest, UnicodeFirstLine)
+{
+    // 8-bit text: the header is 30 characters.
+    writeConsist(plainText({QStringLiteral("SIMISA@@@@@@@@@@JINX0D0t______"), QStringLiteral("EngineData ( gone dash9 )")}));
+    test();
+    check({notUnicode(), missingUnit(true, "gone", "dash9")});
+    // Two findings: listed twice as failed, once in the consist log.
+    EXPECT_EQ(observer.failed.size(), 2);
+    EXPECT_EQ(observer.sounds, QStringList{QStringLiteral("test.con")});
+
+    // No header: the first line is not examined for a reference.
+    writeConsist(unicodeText({QStringLiteral("EngineData ( gone dash9 )")}, false));
+    test();
+    check({notUnicode()});
+
+    writeConsist(QByteArray());
+    test();
+    check({notUnicode()});
+    EXPECT_EQ(observer.shapes, QStringList{QStringLiteral("test.con")});
+}
+
+TEST_F(ConsistCheckTest, QuotesFindingStopsTheReading)
+{
+    run({QStringLiteral("WagonData ( gone Hoppers )"), QStringLiteral("WagonData ( a b c )"),
+         QStringLiteral("WagonData ( gone2 Hoppers )")});
+    check({missingUnit(false, "gone", "Hoppers"), quotes(false)});
+    EXPECT_EQ(observer.failed.size(), 2);
+    EXPECT_EQ(observer.sounds, QStringList{QStringLiteral("test.con")});
+    EXPECT_EQ(observer.testedCaption, QStringLiteral("1 files tested"));
+}
+
+TEST_F(ConsistCheckTest, OddReferenceForms)
+{
+    // One word: sought directly in the trainset folder.
+    run({QStringLiteral("EngineData ( lonely )")});
+    check({missingUnit(true, "lonely", "")});
+    // One double quote: the name cannot be told.
+    run({QStringLiteral("EngineData ( \"dash9 dash9 )")});
+    check({quotes(true)});
+    // Three quotes share the middle one.
+    run({QStringLiteral("EngineData ( \"dash9\"dash9\" )")});
+    check({});
+}
+
+} // namespace
