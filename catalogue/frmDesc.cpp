@@ -169,6 +169,18 @@ void frmDesc::closeCurrent()
         s_current->close();
 }
 
+void frmDesc::fillGestureHooks(UnitListGestures::Hooks& hooks, AppState& state,
+                               QWidget* mainWindow)
+{
+    hooks.closeDescription = [] { closeCurrent(); };
+    hooks.openDescription = [&state, mainWindow] { open(state, mainWindow)->show(); };
+    hooks.showDescription = [&state, mainWindow](UnitKind kind, const UnitListSelection& line) {
+        frmDesc* window = open(state, mainWindow);
+        window->showPic(UnitListGestures::tableNameOf(kind), line);
+        window->show();
+    };
+}
+
 void frmDesc::closeEvent(QCloseEvent* event)
 {
     // Unloading: keep the place (not when minimised) and the picture size.

@@ -31,6 +31,10 @@ public:
     static frmDesc* current();
     // Closes the open window, if any (stores its place and picture size).
     static void closeCurrent();
+    // Points the list gestures' picture-window hooks (close, open, show a unit) at
+    // this window; the main window adds its own refresh and dependency hooks.
+    static void fillGestureHooks(UnitListGestures::Hooks& hooks, AppState& state,
+                                 QWidget* mainWindow);
 
     // Shows the unit of the selected line of the list named by showtype ("locList" or
     // "wagList"). Returns the table index of the unit shown, or -1 when nothing is

@@ -4,6 +4,7 @@
 #include "common/AnsiText.h"
 #include "common/Questions.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 using namespace cattest;
@@ -188,4 +189,33 @@ TEST(UnitDescriptionPage, EnginesShowDescriptionThenDataWagonsDataOnly)
     const auto missing = UnitDescription::pageFor(UnitKind::Engine, unit(folder, "none.eng", "None"));
     EXPECT_TRUE(missing.text.isEmpty());
     EXPECT_EQ(q.script.asked.size(), 2);
+}
+
+TEST(UnitDescriptionCorpus, RealEngineFilesGiveTheirDescriptionAndData)
+{
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
+    if (!QFileInfo(corpus).isDir())
+        GTEST_SKIP() << "no corpus";
+    int withDescription = 0;
+    QDirIterator it(corpus, {"*.eng", "*.ENG"}, QDir::Files, QDirIterator::Subdirectories);
+    ScopedScriptedQuestions q;
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        const UnitDescription::Page page = UnitDescription::pageFor(
+            UnitKind::Engine, unit(file.absolutePath(), file.fileName(), file.baseName()));
+        const QString content = UnitDescription::readUnitFile(file.absolutePath(), file.fileName()).text;
+        EXPECT_TRUE(page.text.contains(QStringLiteral("Type : ")) || !content.contains("Type ("))
+            << file.filePath().toStdString();
+        if (content.contains(QStringLiteral("Description (")) && content.contains("EngineOperatingProcedures")) {
+            ++withDescription;
+            EXPECT_TRUE(page.found) << file.filePath().toStdString();
+            EXPECT_TRUE(page.text.contains(u'\n' + kStars + u'\n'));
+            // The operating procedures are never shown.
+            const QString description = page.text.left(page.text.indexOf(kStars));
+            EXPECT_FALSE(description.contains(QStringLiteral("To move forward")));
+        }
+    }
+    EXPECT_TRUE(q.script.asked.isEmpty());
+    if (withDescription == 0)
+        GTEST_SKIP() << "no engine file with a description";
 }

@@ -244,3 +244,36 @@ TEST_F(WindowsTest, BigOnesFillsItsFiveRows)
         EXPECT_EQ(big.valueText(row), values[row - 1]) << row;
     }
 }
+
+TEST_F(WindowsTest, GesturesCloseAndReopenThePictureWindowAroundADel)
+{
+    const UnitRecord u = unit(trainset + "/GP38", "gp38.eng", "GP38");
+    writeUnitFile(u.folderPath + "/gp38.eng", kEngineFile);
+    state.engineTable.add(u);
+    UnitListGestures::Hooks hooks;
+    frmDesc::fillGestureHooks(hooks, state, &mainWindow());
+    int refreshed = 0;
+    hooks.refreshList = [&](UnitKind) {
+        ++refreshed;
+        state.engineTable.clear();
+    };
+    UnitListGestures gestures(state, hooks);
+    ScopedScriptedQuestions q;
+
+    // Right click: the window opens showing the unit.
+    gestures.mouseDown(UnitKind::Engine, {listLine(u), 0}, Qt::RightButton, Qt::NoModifier);
+    QPointer<frmDesc> before = frmDesc::current();
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->isVisible());
+    EXPECT_EQ(before->windowTitle(), QStringLiteral("GP38"));
+
+    q.script.queue(Answer::Yes);
+    gestures.keyDown(UnitKind::Engine, {listLine(u), 0}, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_FALSE(before); // closed (and unloaded) during the gesture
+    ASSERT_TRUE(frmDesc::current());
+    EXPECT_TRUE(frmDesc::current()->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(u.folderPath));
+    EXPECT_TRUE(QFileInfo::exists(home.trashFiles() + "/GP38/gp38.eng"));
+}
