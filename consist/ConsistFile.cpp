@@ -1,0 +1,519 @@
+#include "consist/ConsistFile.h"
+
+#include "common/AnsiText.h"
+#include "common/MstsText.h"
+#include "common/Numbers.h"
+
+#include <QIODevice>
+#include <cmath>
+
+namespace ConsistFile {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kDefaultSerial = QStringLiteral("1");
+const QString kDefaultMaxVelocity = QStringLiteral("40.00000 1.00000");
+const QString kDefaultDurability = QStringLiteral("1.00000");
+
+QString quotedIfBlank(const QString& name)
+{
+    return name.contains(u' ') ? u'"' + name + u'"' : name;
+}
+
+// MSTS trims blanks only; tabs inside a value are the value's own.
+QString trimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+} // namespace
+
+BlockKind blockKindOf(const UnitRecord& unit)
+{
+    return unit.fileName.endsWith(QStringLiteral(".eng"), Qt::CaseInsensitive) ? BlockKind::Engine
+                                                                               : BlockKind::Wagon;
+}
+
+QString quoteToken(const QString& token, BlockKind kind)
+{
+    const bool quote = token.contains(u' ')
+        || (kind == BlockKind::Engine && (token.contains(u'(') || token.contains(u')')));
+    return quote ? u'"' + token + u'"' : token;
+}
+
+QString unitReferenceLine(const UnitRecord& unit, BlockKind kind)
+{
+    const QString keyword = kind == BlockKind::Engine ? QStringLiteral("EngineData")
+                                                      : QStringLiteral("WagonData");
+    const QString name = unit.fileName.left(qMax<qsizetype>(0, unit.fileName.size() - 4));
+    return keyword + QStringLiteral(" ( ") + quoteToken(name, kind) + u' '
+        + quoteToken(unit.folderName, kind) + QStringLiteral(" )");
+}
+
+QString engineUidText(float uid, const QLocale& locale)
+{
+    return numberText(double(uid), locale);
+}
+
+qint64 wholeNumberUid(float uid, const QLocale& locale)
+{
+    return roundHalfEven(leadingNumber(engineUidText(uid, locale)));
+}
+
+QString composeText(const HeaderValues& header, const QVector<UnitRecord>& units,
+                    const QLocale& locale)
+{
+    QStringList lines;
+    lines << QString::fromLatin1(kMstsHeader) << QString() << QStringLiteral("Train (");
+    lines << QStringLiteral("\tTrainCfg ( ") + quotedIfBlank(header.trainCfgName);
+    if (!header.description.isEmpty())
+        lines << QStringLiteral("\t\tName ( \"") + header.description + QStringLiteral("\" )");
+    lines << QStringLiteral("\t\tSerial ( ")
+            + (header.serial.isEmpty() ? kDefaultSerial : header.serial) + QStringLiteral(" )");
+    lines << QStringLiteral("\t\tMaxVelocity ( ")
+            + (header.maxVelocity.isEmpty() ? kDefaultMaxVelocity : header.maxVelocity)
+            + QStringLiteral(" )");
+    qint64 largest = 0;
+    for (const UnitRecord& unit : units)
+        largest = qMax(largest, wholeNumberUid(unit.uid, locale));
+    lines << QStringLiteral("\t\tNextWagonUID ( ") + QString::number(largest + 1)
+            + QStringLiteral(" )");
+    lines << QStringLiteral("\t\tDurability ( ")
+            + (header.durability.isEmpty() ? kDefaultDurability : header.durability)
+            + QStringLiteral(" )");
+
+    const QString flip = QStringLiteral("\t\t\tFlip ( )");
+    for (const UnitRecord& unit : units) {
+        const BlockKind kind = blockKindOf(unit);
+        if (kind == BlockKind::Engine) {
+            lines << QStringLiteral("\t\tEngine (");
+            if (unit.flipped)
+                lines << flip;
+            lines << QStringLiteral("\t\t\tUiD ( ") + engineUidText(unit.uid, locale)
+                    + QStringLiteral(" )");
+            lines << QStringLiteral("\t\t\t") + unitReferenceLine(unit, kind);
+        } else {
+            lines << QStringLiteral("\t\tWagon (");
+            lines << QStringLiteral("\t\t\t") + unitReferenceLine(unit, kind);
+            lines << QStringLiteral("\t\t\tUiD ( ")
+                    + QString::number(wholeNumberUid(unit.uid, locale)) + QStringLiteral(" )");
+            if (unit.flipped)
+                lines << flip;
+        }
+        lines << QStringLiteral("\t\t)");
+    }
+    lines << QStringLiteral("\t)") << QStringLiteral(")");
+    return lines.join(kCrLf);
+}
+
+QString baseKeyOfType(const QString& unitType)
+{
+    static const struct {
+        const char* type;
+        const char* key;
+    } table[] = {{"Steam", "ENG"},    {"Diesel", "DSL"},  {"Electric", "ELE"},
+                 {"Carriage", "CAR"}, {"Freight", "WAG"}, {"Tender", "TEN"}};
+    for (const auto& row : table) {
+        if (unitType.compare(QLatin1String(row.type), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(row.key);
+    }
+    return {};
+}
+
+// --- reading ---------------------------------------------------------------------
+
+namespace {
+
+// Splits a consist file into lines: a line ends at CR, an LF right after it is
+// skipped, NUL characters are dropped and a lone LF stays part of its line (MSTS's
+// own reading). Files that begin with FF FE are decoded as UTF-16LE, so names
+// outside Latin-1 survive; other files are read byte by byte as Windows-1252.
+class LineReader {
+public:
+    explicit LineReader(QIODevice& device) : m_device(device) {}
+
+    // Reads the first line and applies the first-line test: the byte-order mark and
+    // the 30 header characters, that is 32 non-zero bytes before the first CR.
+    bool firstLinePasses()
+    {
+        if (!fill(2))
+            return false;
+        m_utf16 = m_buffer.size() >= 2 && uchar(m_buffer[0]) == 0xFF && uchar(m_buffer[1]) == 0xFE;
+        int nonZeroBytes = 0;
+        bool sawEnd = false;
+        for (;;) {
+            int unit = 0;
+            if (!nextUnit(unit))
+                break;
+            if (unit == '\r') {
+                skipLineFeed();
+                sawEnd = true;
+                break;
+            }
+            nonZeroBytes += (unit & 0xFF) != 0;
+            nonZeroBytes += m_utf16 && (unit >> 8) != 0;
+            if (nonZeroBytes > 32)
+                return false; // no need to read a long first line to its end
+        }
+        Q_UNUSED(sawEnd);
+        return nonZeroBytes == 32;
+    }
+
+    enum class Next { Line, End, TooLong };
+
+    Next next(QString& line)
+    {
+        line.clear();
+        int unit = 0;
+        if (!nextUnit(unit))
+            return Next::End;
+        for (;;) {
+            if (unit == '\r') {
+                skipLineFeed();
+                return Next::Line;
+            }
+            if (unit != 0) {
+                if (line.size() >= kMaxLineLength)
+                    return Next::TooLong;
+                line.append(m_utf16 ? QChar(char16_t(unit)) : ansiChar(unit));
+            }
+            if (!nextUnit(unit))
+                return Next::Line;
+        }
+    }
+
+private:
+    static QChar ansiChar(int byte)
+    {
+        static const QString table = [] {
+            QByteArray all(256, '\0');
+            for (int i = 0; i < 256; ++i)
+                all[i] = char(i);
+            return fromAnsi(all);
+        }();
+        return table.size() == 256 ? table[byte] : QChar(byte);
+    }
+
+    bool fill(qsizetype wanted)
+    {
+        if (m_buffer.size() - m_pos >= wanted)
+            return true;
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+        while (m_buffer.size() < wanted) {
+            const QByteArray chunk = m_device.read(64 * 1024);
+            if (chunk.isEmpty())
+                break;
+            m_buffer += chunk;
+        }
+        return m_buffer.size() >= wanted;
+    }
+
+    bool nextUnit(int& unit)
+    {
+        const qsizetype size = m_utf16 ? 2 : 1;
+        if (!fill(size))
+            return false;
+        const auto* p = reinterpret_cast<const uchar*>(m_buffer.constData()) + m_pos;
+        unit = m_utf16 ? (p[0] | (p[1] << 8)) : p[0];
+        m_pos += size;
+        return true;
+    }
+
+    bool peekUnit(int& unit)
+    {
+        const qsizetype size = m_utf16 ? 2 : 1;
+        if (!fill(size))
+            return false;
+        const auto* p = reinterpret_cast<const uchar*>(m_buffer.constData()) + m_pos;
+        unit = m_utf16 ? (p[0] | (p[1] << 8)) : p[0];
+        return true;
+    }
+
+    void skipLineFeed()
+    {
+        int unit = 0;
+        while (peekUnit(unit) && unit == 0)
+            nextUnit(unit);
+        if (peekUnit(unit) && unit == '\n')
+            nextUnit(unit);
+    }
+
+    QIODevice& m_device;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_utf16 = false;
+};
+
+// The value between the first "(" and the first ")" after it; nullopt when either
+// is missing.
+std::optional<QString> bracketValue(const QString& line)
+{
+    const qsizetype open = line.indexOf(u'(');
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype close = line.indexOf(u')', open + 1);
+    if (close < 0)
+        return std::nullopt;
+    return trimBlanks(QStringView(line).mid(open + 1, close - open - 1));
+}
+
+// The value between the first double quote and the next one.
+std::optional<QString> quotedValue(const QString& line)
+{
+    const qsizetype open = line.indexOf(u'"');
+    const qsizetype close = line.indexOf(u'"', open + 1);
+    if (close < 0)
+        return std::nullopt;
+    return trimBlanks(QStringView(line).mid(open + 1, close - open - 1));
+}
+
+// The unit name of an EngineData / WagonData line; nullopt when the line is broken.
+std::optional<QString> referenceName(const QString& line)
+{
+    const qsizetype open = line.indexOf(u'(');
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype blank = line.indexOf(u' ', open + 4);
+    if (blank < 0 || open + 4 > line.size())
+        return std::nullopt;
+    QString name = trimBlanks(QStringView(line).mid(open + 1, blank - open));
+    if (name.startsWith(u'"')) {
+        // A quoted name holds blanks: it runs to the quote that closes the opening one.
+        const qsizetype quote = line.indexOf(u'"', open + 1);
+        const qsizetype closing = line.indexOf(u'"', quote + 1);
+        if (closing < 0)
+            return std::nullopt;
+        name = trimBlanks(QStringView(line).mid(quote + 1, closing - quote - 1));
+    }
+    return name;
+}
+
+std::optional<float> uidValue(const QString& line, const QLocale& locale, bool& broken)
+{
+    broken = false;
+    const qsizetype open = line.indexOf(u'(');
+    const qsizetype blank = open < 0 ? -1 : line.indexOf(u' ', open + 2);
+    if (open < 0 || blank < 0 || open + 2 > line.size()) {
+        broken = true;
+        return std::nullopt;
+    }
+    const QString text = trimBlanks(QStringView(line).mid(open + 1, blank - open));
+    bool ok = false;
+    float value = locale.toFloat(text, &ok);
+    if (!ok) // files written with a point read alike under any locale
+        value = QLocale::c().toFloat(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString flippedKeyOfType(const QString& unitType)
+{
+    const QString base = baseKeyOfType(unitType);
+    return base.isEmpty() ? QString() : base + QStringLiteral("INV");
+}
+
+} // namespace
+
+ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
+                const QLocale& locale)
+{
+    ReadResult result;
+    LineReader reader(device);
+    if (!reader.firstLinePasses()) {
+        result.status = ReadStatus::NotUnicode;
+        return result;
+    }
+
+    // Header: lines 2 to 10 at most, ended early by the Durability line.
+    bool valueError = false;
+    QString line;
+    QString previous;
+    bool atEnd = false;
+    for (int lineNumber = 2; lineNumber <= 10; ++lineNumber) {
+        if (!atEnd) {
+            const LineReader::Next got = reader.next(line);
+            if (got == LineReader::Next::TooLong) {
+                result.status = ReadStatus::ContentError;
+                return result;
+            }
+            if (got == LineReader::Next::End)
+                atEnd = true;
+        }
+        if (atEnd) {
+            // Asking for a header line past the end tests the last line once more.
+            valueError = true;
+            line = previous;
+        }
+        previous = line;
+
+        if (line.contains(QStringLiteral("TrainCfg"))) {
+            std::optional<QString> value;
+            if (line.contains(u'"'))
+                value = quotedValue(line);
+            else
+                value = trimBlanks(QStringView(line).mid(line.indexOf(u'(') + 1));
+            if (value)
+                result.trainCfgName = *value;
+            else
+                valueError = true;
+        }
+        if (line.contains(QStringLiteral("Name"))) {
+            if (line.contains(u'"')) {
+                if (const auto value = quotedValue(line))
+                    result.description = *value;
+                else
+                    valueError = true;
+            } else {
+                const qsizetype open = line.indexOf(u'('); // -1: from the line's start
+                const qsizetype close = line.indexOf(u')', open + 1);
+                if (close < 0) {
+                    valueError = true;
+                } else {
+                    const QString value =
+                        trimBlanks(QStringView(line).mid(open + 1, close - open - 1));
+                    result.description = value;
+                    if (value.contains(u' ')) {
+                        result.status = ReadStatus::NameError;
+                        return result;
+                    }
+                }
+            }
+            if (valueError) {
+                result.status = ReadStatus::NameError;
+                return result;
+            }
+        }
+        if (line.contains(QStringLiteral("\t\tMaxVelocity ("))) {
+            const auto value = bracketValue(line);
+            if (!value) {
+                result.status = ReadStatus::ContentError;
+                return result;
+            }
+            result.maxVelocity = *value;
+        }
+        if (line.contains(QStringLiteral("\t\tDurability ("))) {
+            const auto value = bracketValue(line);
+            if (!value) {
+                result.status = ReadStatus::ContentError;
+                return result;
+            }
+            result.durability = *value;
+            break;
+        }
+        if (line.contains(QStringLiteral("\t\tSerial ("))) {
+            const auto value = bracketValue(line);
+            if (!value) {
+                result.status = ReadStatus::ContentError;
+                return result;
+            }
+            result.serial = *value;
+        }
+    }
+
+    // Unit blocks: every line of a block writes into the slot of the counter, which
+    // moves on only at the block's closing line.
+    qint64 counter = 0;
+    bool flipPending = false;
+    UnitRecord spare; // target for blocks beyond the last slot
+    auto slot = [&]() -> UnitRecord& {
+        if (counter >= kSlotCount) {
+            spare = UnitRecord();
+            return spare;
+        }
+        if (result.units.size() <= counter)
+            result.units.resize(counter + 1);
+        return result.units[counter];
+    };
+
+    for (;;) {
+        const LineReader::Next got = reader.next(line);
+        if (got == LineReader::Next::End)
+            break;
+        if (got == LineReader::Next::TooLong) {
+            result.status = ReadStatus::ContentError;
+            return result;
+        }
+        const bool engineLine = line.contains(QStringLiteral("\t\t\tEngineData"));
+        const bool wagonLine = !engineLine && line.contains(QStringLiteral("\t\t\tWagonData"));
+        if (engineLine || wagonLine) {
+            const auto name = referenceName(line);
+            if (!name) {
+                result.status = ReadStatus::ContentError;
+                return result;
+            }
+            const QString fileName = *name + (engineLine ? QStringLiteral(".eng")
+                                                         : QStringLiteral(".wag"));
+            const UnitTable& table = engineLine ? engines : wagons;
+            const int index = table.findByFileName(fileName);
+            UnitRecord& target = slot();
+            if (index >= 0) {
+                const UnitRecord& entry = table.at(index);
+                target.unitType = entry.unitType;
+                target.displayName = entry.displayName;
+                target.fileName = entry.fileName;
+                target.folderName = entry.folderName;
+                target.folderPath = entry.folderPath;
+                target.frontCoupler = entry.frontCoupler;
+                target.rearCoupler = entry.rearCoupler;
+                target.shapeFile = entry.shapeFile;
+                if (engineLine) {
+                    target.maxPower = entry.maxPower;
+                    target.driveable = entry.driveable;
+                }
+                const QString key = baseKeyOfType(entry.unitType);
+                if (!key.isEmpty())
+                    target.imageKey = key;
+                target.length = entry.length;
+                target.mass = entry.mass;
+                result.totalLength = round2(result.totalLength + entry.length);
+                result.totalMass = round2(result.totalMass + entry.mass);
+                if (wagonLine)
+                    ++result.wagonCount;
+            } else {
+                target.imageKey = QStringLiteral("NOTFOUND");
+                target.displayName = *name;
+            }
+            continue;
+        }
+        if (line.contains(QStringLiteral("\t\t\tUiD"))) {
+            bool broken = false;
+            const auto value = uidValue(line, locale, broken);
+            if (broken) {
+                result.status = ReadStatus::ContentError;
+                return result;
+            }
+            if (value)
+                slot().uid = *value;
+            continue;
+        }
+        if (line == QStringLiteral("\t\t\tFlip ( )")) {
+            flipPending = true;
+            continue;
+        }
+        if (line == QStringLiteral("\t\t)")) {
+            UnitRecord& target = slot();
+            if (flipPending) {
+                target.flipped = -1;
+                const QString key = flippedKeyOfType(target.unitType);
+                if (!key.isEmpty() && target.imageKey != QStringLiteral("NOTFOUND"))
+                    target.imageKey = key;
+                flipPending = false;
+            }
+            target.position = qint16(counter + 1);
+            ++counter;
+            ++result.unitBlocks;
+        }
+    }
+    return result;
+}
+
+} // namespace ConsistFile

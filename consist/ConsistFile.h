@@ -1,0 +1,90 @@
+#pragma once
+
+#include "common/UnitRecord.h"
+
+#include <QLocale>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+class QIODevice;
+
+// The MSTS consist file (.con): how this program lays it out and how it reads one
+// back. Both halves work on plain values; ConsistModel decides what goes in and
+// what to do with what comes out.
+namespace ConsistFile {
+
+inline constexpr int kSlotCount = 600;   // consistSlots 0..599
+inline constexpr int kStripSlots = 300;  // the strip (and the writer) use 0..299
+
+enum class BlockKind { Engine, Wagon };
+
+// An engine is a unit taken from the engine table, whose file name therefore ends in
+// ".eng"; the type text plays no part, so an engine of an invalid type stays an engine.
+BlockKind blockKindOf(const UnitRecord& unit);
+
+// A token of a unit reference line, quoted when MSTS would misread it unquoted:
+// engines quote on a blank or a parenthesis, wagons on a blank only.
+QString quoteToken(const QString& token, BlockKind kind);
+
+// "EngineData ( name folder )" / "WagonData ( ... )" without leading tabs.
+QString unitReferenceLine(const UnitRecord& unit, BlockKind kind);
+
+// UiD as an engine block writes it: at most seven significant digits in the
+// user's number format.
+QString engineUidText(float uid, const QLocale& locale);
+
+// The whole-number form used for wagon UiDs, NextWagonUID and new unit numbers: the
+// engine text read back with a point as the only decimal separator, rounded half-even.
+qint64 wholeNumberUid(float uid, const QLocale& locale);
+
+struct HeaderValues {
+    QString trainCfgName; // the file-name box
+    QString description;  // no Name line when empty
+    QString serial;       // "1" when empty
+    QString maxVelocity;  // "40.00000 1.00000" when empty
+    QString durability;   // "1.00000" when empty
+};
+
+// The complete text of a consist file (without the byte-order mark): CR LF line
+// ends, nothing after the final ")". units are written in order, all of them.
+QString composeText(const HeaderValues& header, const QVector<UnitRecord>& units,
+                    const QLocale& locale);
+
+// --- reading ---------------------------------------------------------------------
+
+enum class ReadStatus {
+    Ok,
+    NotUnicode,   // first line is not BOM + 30 characters
+    NameError,    // the Name (or a broken TrainCfg) value could not be taken
+    ContentError, // a header or unit line lacks its brackets
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Ok;
+    // Values present in the file; a value missing here keeps what the box held.
+    std::optional<QString> trainCfgName;
+    std::optional<QString> description;
+    std::optional<QString> maxVelocity;
+    std::optional<QString> durability;
+    std::optional<QString> serial;
+    // Slot i of the consist for i < slots.size() (at most kSlotCount).
+    QVector<UnitRecord> units;
+    float totalLength = 0;
+    float totalMass = 0;
+    qint64 wagonCount = 0;
+    qint64 unitBlocks = 0; // every closed unit block, also those beyond slot 599
+};
+
+// Reads a consist file from device. Lines longer than this are not a consist file;
+// they end the reading with ContentError instead of growing without bound.
+inline constexpr qsizetype kMaxLineLength = 1 << 20;
+
+ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
+                const QLocale& locale);
+
+// Base key of a type word ("Steam" -> "ENG", ...), compared without regard to case;
+// empty for any other type.
+QString baseKeyOfType(const QString& unitType);
+
+} // namespace ConsistFile

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "common/AppState.h"
+#include "common/AtomicFile.h"
+#include "common/UnitRecord.h"
+#include "consist/ConsistFile.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <functional>
+
+// The consist being edited: 600 slots (the strip shows 0..299 as 50 pages of six),
+// the selection buffer, the flags, the five header boxes and the totals. Windows
+// show it and forward the user's gestures as calls; buttons that other operations
+// "press" are the cmd* calls here.
+class ConsistModel : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kSlotCount = ConsistFile::kSlotCount;
+    static constexpr int kStripSlots = ConsistFile::kStripSlots;
+    static constexpr int kPageCount = 50;
+    static constexpr int kPageSize = 6;
+    static constexpr float kMaxUnitNumber = 9999700.0f;
+
+    // Header boxes Text2(0..4).
+    enum HeaderBox { FileNameBox = 0, DescriptionBox = 1, MaxVelocityBox = 2, DurabilityBox = 3,
+                     SerialBox = 4 };
+    static constexpr int kHeaderBoxes = 5;
+    static constexpr int kHeaderMaxLength = 40; // what the boxes accept when typed
+
+    // Mouse buttons and modifier bits of the strip's press step.
+    enum StripButton { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
+    enum StripModifier { NoModifier = 0, ShiftModifier = 1, CtrlModifier = 2, AltModifier = 4 };
+
+    // state supplies the catalogue tables and consistsPath; it must outlive the model.
+    explicit ConsistModel(AppState& state, QObject* parent = nullptr);
+
+    // The user's number format for totals, tool tips and engine UiDs.
+    void setLocale(const QLocale& locale);
+    const QLocale& locale() const { return m_locale; }
+
+    // --- state ------------------------------------------------------------------
+    const std::array<UnitRecord, kSlotCount>& consistSlots() const { return m_slots; }
+    const UnitRecord& slot(int index) const;
+    // Direct slot access for the random generator's transfer; call pasteUnits (or
+    // refreshPics) afterwards so the strip follows.
+    UnitRecord& slotRef(int index);
+    const QVector<UnitRecord>& selectedUnits() const { return m_selectedUnits; }
+
+    bool consistChanged() const { return m_consistChanged; }
+    void setConsistChanged(bool changed) { m_consistChanged = changed; }
+    bool selectionActive() const { return m_selectionActive; }
+    void setSelectionActive(bool active) { m_selectionActive = active; }
+    int currentPage() const { return m_currentPage; }
+    int slotOfPicture(int pictureIndex) const { return m_currentPage * kPageSize + pictureIndex; }
+
+    QString headerText(int box) const;
+    void setHeaderText(int box, const QString& text); // from code: no change mark
+    QString maxVelocityResult() const { return m_maxVelocityResult; }
+    void setMaxVelocityResult(const QString& value) { m_maxVelocityResult = value; }
+    QString trainCfgName() const { return m_trainCfgName; }
+    QString consistFilePath() const { return m_consistFilePath; }
+    void setConsistFilePath(const QString& nativePath) { m_consistFilePath = nativePath; }
+
+    // --- totals -------------------------------------------------------------------
+    float totalLength() const { return m_totalLength; } // metres (lblLenght)
+    float totalMass() const { return m_totalMass; }     // tonnes (lblWeight)
+    qint64 wagonCount() const { return m_wagonCount; }  // lblWagons
+    // Setting a total runs the label's change rule: a negative value becomes 0.
+    void setTotals(float length, float mass, qint64 wagons);
+    float lengthInFeet() const;
+    float massInImperialTons() const;
+    // Captions in the user's number format.
+    QString lengthText() const;   // lblLenght
+    QString weightText() const;   // lblWeight
+    QString feetText() const;     // lblFeet
+    QString impTonText() const;   // lblImpTon
+    QString wagonsText() const;   // lblWagons
+    // Point sizes of the captions that shrink when their text is long.
+    int weightFontPoints() const;
+    int feetFontPoints() const;
+    int impTonFontPoints() const;
+
+    // --- strip page -----------------------------------------------------------------
+    // What picture i of the page shows: the slot's key when it is one of the 28
+    // keys, "EMP" otherwise.
+    QString pictureKey(int pictureIndex) const;
+    QString pictureToolTip(int pictureIndex) const;
+    QString numberBoxText(int pictureIndex) const; // Text1(i)
+    QString nameLabelText(int pictureIndex) const; // Label1(i)
+    bool leftArrowVisible() const;                 // imgLeft
+    bool rightArrowVisible() const;                // imgRight
+    static bool isKnownKey(const QString& key);
+
+    // --- operations -----------------------------------------------------------------
+    // Empties the consist after offering to save it. false when the user wanted the
+    // changes saved and the save did not happen: then nothing is emptied.
+    bool clearAll();
+    // "Save changes to the consist?" when changed; true when the caller may go on
+    // (saved, answered No, or nothing to save). Used by clearAll, list refresh, exit.
+    bool offerToSaveChanges();
+
+    // List double-click handlers (locList / wagList): listLine is a unitListLine.
+    // false when no table entry matches the line.
+    bool addEngineFromList(const QString& listLine);
+    bool addWagonFromList(const QString& listLine);
+
+    // Paging and shifting buttons.
+    void cmdHome();
+    void cmdEnd();
+    void cmdMove(int index);  // 0 previous page, 1 next page
+    void cmdShift(int index); // 0 shift left, 1 shift right
+
+    // Number boxes Text1(i): the change rule (user edits), and any key typed.
+    bool numberBoxChanged(int pictureIndex, const QString& text);
+    void numberBoxKeyPressed();
+    // A header box edited by the user: text stored and the consist marked changed.
+    void headerBoxEdited(int box, const QString& text);
+
+    // Click on name label i: the list ("locList"/"wagList") and unit file name to
+    // select; empty fileName (after the message) when the unit does not exist.
+    struct NameLabelTarget {
+        bool engineList = false;
+        QString fileName;
+    };
+    NameLabelTarget nameLabelClicked(int pictureIndex);
+
+    // Strip mouse handling: press (button, modifier bits), click, double click.
+    void picturePressed(int pictureIndex, int button, int modifiers);
+    void pictureClicked(int pictureIndex);
+    void pictureDoubleClicked(int pictureIndex);
+
+    void refreshPics();
+    void deselectPics();
+    void setNewPositions();
+    // Opens an empty slot at picture sel (0..5, 6 = first slot of the next page).
+    // false (nothing moved) when no empty slot lies between it and slot 299.
+    bool insertUnit(int sel);
+    void pasteUnits();
+    void deleteUnits();
+    void reorderUnits();
+
+    // Writes the consist into consistsPath. true when the file was written.
+    bool saveConsistFile();
+    // Reads consistFilePath into the model.
+    void loadConsistFile();
+    void addToLastMenu();
+    // mnuEmpty(1..4) captions; empty while an item is unused.
+    QStringList recentConsists() const { return m_recent; }
+    // The recent item's file in the consists folder (what clicking the item loads).
+    QString recentConsistPath(int item) const;
+
+    // File name taken from the file-name box, refused unless it is a plain name that
+    // stays inside the consists folder.
+    static bool isPlainConsistName(const QString& name);
+
+    // The writer of consist files (default: writeMstsUnicodeFile); tests put a
+    // failing one in to see how a failed write is handled.
+    using FileWriter = std::function<WriteResult(const QString& path, QStringView text)>;
+    void setFileWriter(FileWriter writer);
+
+signals:
+    void stripChanged();             // refreshPics: repaint the page, arrows and labels
+    void pictureKeysChanged();       // single keys changed without a full repaint
+    void totalsChanged();
+    void headerChanged();
+    void warningRaised(const QString& text); // blink Label2 for two seconds
+    void previewRefreshRequested();  // the paging buttons press the preview's refresh
+    void previewCleared();           // clearAll empties the preview pictures
+    void fileNameBoxFocusRequested();
+    void recentConsistsChanged();
+    void creationDeclined();         // "create a new one?" answered Cancel
+
+private:
+    bool addFromList(const QString& listLine, bool engine);
+    void emptySlot(UnitRecord& unit, const QString& key) const;
+    bool slotUsed(int index) const { return !m_slots[index].displayName.isEmpty(); }
+    int firstFreeSlot() const;
+    float largestPosition(bool withBuffer) const;
+    qint64 nextUnitNumber() const;
+    void checkCouplers(int slotIndex);
+    void raiseWarning(const QString& text);
+    void addToTotals(const UnitRecord& unit, int sign, bool rounded, bool wagonByExactType);
+    void clearSelectedUnits();
+    void emptyAllSlots();
+    void resetTotals();
+    int selectedPictureOnPage() const;
+    QString folderOfConsists() const;
+
+    AppState& m_state;
+    FileWriter m_writeFile;
+    QLocale m_locale;
+    std::array<UnitRecord, kSlotCount> m_slots;
+    QVector<UnitRecord> m_selectedUnits{UnitRecord()};
+    bool m_consistChanged = false;
+    bool m_selectionActive = false;
+    int m_currentPage = 0;
+    int m_stripButton = 0;
+    std::array<QString, kHeaderBoxes> m_header;
+    QString m_maxVelocityResult;
+    QString m_trainCfgName;
+    QString m_consistFilePath;
+    float m_totalLength = 0;
+    float m_totalMass = 0;
+    qint64 m_wagonCount = 0;
+    QStringList m_recent{QString(), QString(), QString(), QString()};
+    int m_recentReplace = 0;
+    bool m_recentFull = false;
+};

@@ -1,0 +1,422 @@
+#include "ConsistTestSupport.h"
+
+#include "common/MstsText.h"
+#include "consist/ConsistFile.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QFile>
+
+namespace {
+
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+
+ConsistFile::ReadResult readBytesAsConsist(const QByteArray& bytes, const UnitTable& engines,
+                                           const UnitTable& wagons, const QLocale& locale = kEnglish)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return ConsistFile::read(buffer, engines, wagons, locale);
+}
+
+QStringList header(const QString& trainCfg = "\tTrainCfg ( test",
+                   const QString& name = "\t\tName ( \"A test\" )")
+{
+    QStringList lines{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", trainCfg};
+    if (!name.isEmpty())
+        lines << name;
+    lines << "\t\tSerial ( 3 )" << "\t\tMaxVelocity ( 33.00000 1.00000 )"
+          << "\t\tNextWagonUID ( 9 )" << "\t\tDurability ( 0.50000 )";
+    return lines;
+}
+
+QStringList footer() { return {"\t)", ")"}; }
+
+} // namespace
+
+// --- writer --------------------------------------------------------------------
+
+class ConsistWriterTest : public ConsistFixture {};
+
+TEST_F(ConsistWriterTest, GoldenFileWithFlippedUnitsQuotingUidFormsAndDefaults)
+{
+    state.engineTable.add(makeEngine("GP 38 (blue)", "US Diesel"));
+    state.engineTable.add(makeEngine("odd", "Odd", "????????"));
+    state.engineTable.add(makeEngine("steamer(1)", "Steam", "Steam"));
+    state.wagonTable.add(makeWagon("box(red)", "Freight"));
+    state.wagonTable.add(makeWagon("tank car", "My Wagons", "Tender"));
+    for (const UnitRecord& u : state.engineTable.units())
+        ASSERT_TRUE(model->addEngineFromList(listLineOf(u)));
+    for (const UnitRecord& u : state.wagonTable.units())
+        ASSERT_TRUE(model->addWagonFromList(listLineOf(u)));
+    // order: GP 38, odd, steamer, box, tank
+    const float uids[] = {2.5f, 7, 4, 2.5f, 3};
+    for (int i = 0; i < 5; ++i)
+        model->slotRef(i).uid = uids[i];
+    // Right click flips the engine in slot 0 and the wagon in slot 3.
+    for (int slot : {0, 3}) {
+        model->picturePressed(slot, ConsistModel::RightButton, ConsistModel::NoModifier);
+        model->pictureClicked(slot);
+    }
+    model->setHeaderText(ConsistModel::FileNameBox, "My train");
+    ASSERT_TRUE(model->saveConsistFile());
+
+    const QStringList golden{
+        "SIMISA@@@@@@@@@@JINX0D0t______",
+        "",
+        "Train (",
+        "\tTrainCfg ( \"My train\"",
+        "\t\tSerial ( 1 )",
+        "\t\tMaxVelocity ( 40.00000 1.00000 )",
+        "\t\tNextWagonUID ( 8 )",
+        "\t\tDurability ( 1.00000 )",
+        "\t\tEngine (",
+        "\t\t\tFlip ( )",
+        "\t\t\tUiD ( 2.5 )",
+        "\t\t\tEngineData ( \"GP 38 (blue)\" \"US Diesel\" )",
+        "\t\t)",
+        "\t\tEngine (",
+        "\t\t\tUiD ( 7 )",
+        "\t\t\tEngineData ( odd Odd )",
+        "\t\t)",
+        "\t\tEngine (",
+        "\t\t\tUiD ( 4 )",
+        "\t\t\tEngineData ( \"steamer(1)\" Steam )",
+        "\t\t)",
+        "\t\tWagon (",
+        "\t\t\tWagonData ( box(red) Freight )",
+        "\t\t\tUiD ( 2 )",
+        "\t\t\tFlip ( )",
+        "\t\t)",
+        "\t\tWagon (",
+        "\t\t\tWagonData ( \"tank car\" \"My Wagons\" )",
+        "\t\t\tUiD ( 3 )",
+        "\t\t)",
+        "\t)",
+        ")",
+    };
+    const QByteArray bytes = readBytes(consistPath("My train.con"));
+    EXPECT_EQ(bytes, mstsFile(golden));
+    EXPECT_TRUE(bytes.startsWith(QByteArray("\xFF\xFE\x53\x00\x49\x00", 6)));
+    EXPECT_TRUE(bytes.endsWith(QByteArray("\x29\x00", 2)));
+    EXPECT_FALSE(bytes.endsWith(QByteArray("\x0A\x00", 2)));
+    EXPECT_FALSE(model->consistChanged());
+}
+
+TEST_F(ConsistWriterTest, HeaderValuesComeFromTheBoxesAndTheCalculator)
+{
+    state.engineTable.add(makeEngine("loco", "Loco"));
+    addEngines(1, state.engineTable.at(0));
+    model->setHeaderText(ConsistModel::FileNameBox, "plain");
+    model->setHeaderText(ConsistModel::DescriptionBox, "Fast (freight) \"x");
+    model->setHeaderText(ConsistModel::MaxVelocityBox, "30.00000 1.00000");
+    model->setHeaderText(ConsistModel::DurabilityBox, "0.50000");
+    model->setHeaderText(ConsistModel::SerialBox, "12");
+    ASSERT_TRUE(model->saveConsistFile());
+    QString text = decodeUtf16Le(readBytes(consistPath("plain.con")).mid(2));
+    EXPECT_TRUE(text.contains("\tTrainCfg ( plain\r\n\t\tName ( \"Fast (freight) \"x\" )\r\n"
+                              "\t\tSerial ( 12 )\r\n\t\tMaxVelocity ( 30.00000 1.00000 )\r\n"
+                              "\t\tNextWagonUID ( 2 )\r\n\t\tDurability ( 0.50000 )\r\n"))
+        << qPrintable(text);
+
+    model->setMaxVelocityResult("55.50000 0.90000");
+    answers.script.queue(Answer::Yes); // overwrite
+    ASSERT_TRUE(model->saveConsistFile());
+    text = decodeUtf16Le(readBytes(consistPath("plain.con")).mid(2));
+    EXPECT_TRUE(text.contains("\t\tMaxVelocity ( 55.50000 0.90000 )\r\n"));
+}
+
+TEST(ConsistFileFormat, UidFormsFollowTheLocale)
+{
+    struct Case {
+        float uid;
+        QLocale locale;
+        const char* engineText;
+        qint64 whole;
+    } cases[] = {
+        {2.5f, kEnglish, "2.5", 2},   {3.5f, kEnglish, "3.5", 4},     {2.7f, kEnglish, "2.7", 3},
+        {2.5f, kGerman, "2,5", 2},    {2.7f, kGerman, "2,7", 2},      {12, kGerman, "12", 12},
+        {1234567, kEnglish, "1234567", 1234567}, {0, kEnglish, "0", 0}, {-3, kEnglish, "-3", -3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConsistFile::engineUidText(c.uid, c.locale), QString(c.engineText)) << c.uid;
+        EXPECT_EQ(ConsistFile::wholeNumberUid(c.uid, c.locale), c.whole) << c.uid;
+    }
+}
+
+TEST(ConsistFileFormat, QuotingDependsOnTheBlockKind)
+{
+    using ConsistFile::BlockKind;
+    EXPECT_EQ(ConsistFile::quoteToken("a(b)", BlockKind::Engine), "\"a(b)\"");
+    EXPECT_EQ(ConsistFile::quoteToken("a(b)", BlockKind::Wagon), "a(b)");
+    EXPECT_EQ(ConsistFile::quoteToken("a b", BlockKind::Wagon), "\"a b\"");
+    EXPECT_EQ(ConsistFile::quoteToken("a\"b", BlockKind::Engine), "a\"b");
+}
+
+TEST(ConsistFileFormat, BlockKindComesFromTheTableNotTheType)
+{
+    UnitRecord invalidEngine = makeEngine("x", "X", "????????");
+    UnitRecord wagonCalledSteam = makeWagon("y", "Y", "Steam");
+    EXPECT_EQ(ConsistFile::blockKindOf(invalidEngine), ConsistFile::BlockKind::Engine);
+    EXPECT_EQ(ConsistFile::blockKindOf(wagonCalledSteam), ConsistFile::BlockKind::Wagon);
+}
+
+TEST(ConsistFileFormat, NoNameLineWithoutDescription)
+{
+    ConsistFile::HeaderValues values;
+    values.trainCfgName = "t";
+    const QString text = ConsistFile::composeText(values, {}, kEnglish);
+    EXPECT_FALSE(text.contains("Name"));
+    EXPECT_TRUE(text.endsWith("\t\tDurability ( 1.00000 )\r\n\t)\r\n)"));
+}
+
+// --- reader ----------------------------------------------------------------------
+
+class ConsistReaderTest : public ::testing::Test {
+protected:
+    ConsistReaderTest()
+    {
+        engines.add(makeEngine("dash9", "DASH9", "Diesel", 22.3f, 190.5f));
+        engines.add(makeEngine("Big Boy (4014)", "UP", "steam", 40, 500));
+        wagons.add(makeWagon("hopper", "Coal", "Freight", 12.25f, 80.125f));
+        wagons.add(makeWagon("coach", "Cars", "Carriage", 25, 50));
+    }
+    ConsistFile::ReadResult readLines(const QStringList& lines, const QLocale& locale = kEnglish)
+    {
+        return readBytesAsConsist(mstsFile(lines), engines, wagons, locale);
+    }
+    UnitTable engines{kEngineTableLimit};
+    UnitTable wagons{kWagonTableLimit};
+};
+
+TEST_F(ConsistReaderTest, ReadsBlocksInEitherOrderAndAnyCase)
+{
+    const QStringList lines = header() + QStringList{
+        "\t\tEngine (", "\t\t\tUiD ( 5 )", "\t\t\tFlip ( )", "\t\t\tEngineData ( DASH9 whatever )",
+        "\t\t)",
+        "\t\tEngine (", "\t\t\tEngineData ( \"big boy (4014)\" UP )", "\t\t\tUiD ( 1 )", "\t\t)",
+        "\t\tWagon (", "\t\t\tFlip ( )", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 3 )",
+        "\t\t)",
+        "\t\tWagon (", "\t\t\tWagonData ( missing Coal )", "\t\t\tUiD ( 2 )", "\t\t\tFlip ( )",
+        "\t\t)",
+    } + footer();
+    const auto r = readLines(lines);
+    ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+    EXPECT_EQ(r.trainCfgName, "test");
+    EXPECT_EQ(r.description, "A test");
+    EXPECT_EQ(r.serial, "3");
+    EXPECT_EQ(r.maxVelocity, "33.00000 1.00000");
+    EXPECT_EQ(r.durability, "0.50000");
+    ASSERT_EQ(r.units.size(), 4);
+    EXPECT_EQ(r.units[0].imageKey, "DSLINV");
+    EXPECT_EQ(r.units[0].flipped, -1);
+    EXPECT_EQ(r.units[0].uid, 5);
+    EXPECT_EQ(r.units[0].fileName, "dash9.eng");
+    EXPECT_EQ(r.units[1].imageKey, "ENG"); // "steam" in lower case still a steam engine
+    EXPECT_EQ(r.units[1].uid, 1);
+    EXPECT_EQ(r.units[2].imageKey, "WAGINV");
+    EXPECT_EQ(r.units[3].imageKey, "NOTFOUND");
+    EXPECT_EQ(r.units[3].displayName, "missing");
+    EXPECT_EQ(r.units[3].flipped, -1);
+    EXPECT_TRUE(r.units[3].fileName.isEmpty());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(r.units[i].position, i + 1);
+    EXPECT_EQ(r.wagonCount, 1);
+    EXPECT_FLOAT_EQ(r.totalLength, 74.55f);
+    EXPECT_FLOAT_EQ(r.totalMass, 770.62f); // rounded to two decimals after every unit
+}
+
+TEST_F(ConsistReaderTest, HeaderVariants)
+{
+    struct Case {
+        const char* what;
+        QString trainCfg;
+        QString name;
+        ConsistFile::ReadStatus status;
+        std::optional<QString> trainCfgName;
+        std::optional<QString> description;
+    } cases[] = {
+        {"quoted", "\tTrainCfg ( \"a b\"", "\t\tName ( \"x y\" )", ConsistFile::ReadStatus::Ok, "a b", "x y"},
+        {"unquoted", "\tTrainCfg ( ab", "\t\tName ( xy )", ConsistFile::ReadStatus::Ok, "ab", "xy"},
+        {"no Name line", "\tTrainCfg ( ab", "", ConsistFile::ReadStatus::Ok, "ab", std::nullopt},
+        {"unquoted name with blank", "\tTrainCfg ( ab", "\t\tName ( x y )",
+         ConsistFile::ReadStatus::NameError, "ab", "x y"},
+        {"open quote in name", "\tTrainCfg ( ab", "\t\tName ( \"x y )",
+         ConsistFile::ReadStatus::NameError, "ab", std::nullopt},
+        {"broken TrainCfg then Name", "\tTrainCfg ( \"ab", "\t\tName ( xy )",
+         ConsistFile::ReadStatus::NameError, std::nullopt, "xy"},
+        {"broken TrainCfg, no Name", "\tTrainCfg ( \"ab", "", ConsistFile::ReadStatus::Ok,
+         std::nullopt, std::nullopt},
+        {"Name without bracket", "\tTrainCfg ( ab", "\t\tName ( xy", ConsistFile::ReadStatus::NameError,
+         "ab", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto r = readLines(header(c.trainCfg, c.name) + footer());
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.trainCfgName, c.trainCfgName) << c.what;
+        EXPECT_EQ(r.description, c.description) << c.what;
+    }
+}
+
+TEST_F(ConsistReaderTest, MalformedFilesGiveTheirStatus)
+{
+    using S = ConsistFile::ReadStatus;
+    const QStringList good = header() + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )",
+                                                    "\t\t\tUiD ( 3 )", "\t\t)"} + footer();
+    auto withLine = [&](int index, const QString& replacement) {
+        QStringList lines = good;
+        lines[index] = replacement;
+        return mstsFile(lines);
+    };
+    const QByteArray goodBytes = mstsFile(good);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        S status;
+    } cases[] = {
+        {"empty", QByteArray(), S::NotUnicode},
+        {"one byte", QByteArray("\xFF", 1), S::NotUnicode},
+        {"no byte-order mark", good.join("\r\n").toUtf8(), S::NotUnicode},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + good.join("\r\n").toUtf8(), S::NotUnicode},
+        {"no header", encodeMstsUnicode(QStringList(good.mid(1)).join("\r\n")), S::NotUnicode},
+        {"binary", QByteArray(5000, '\x07'), S::NotUnicode},
+        {"truncated after a line", goodBytes.left(goodBytes.indexOf(makeUnicode(u"\t\t\tUiD"))), S::Ok},
+        {"truncated inside a UiD line", goodBytes.left(goodBytes.indexOf(makeUnicode(u"3 )"))), S::ContentError},
+        {"MaxVelocity without )", withLine(5, "\t\tMaxVelocity ( 33 1"), S::ContentError},
+        {"Serial without (", withLine(4, "\t\tSerial ( 3 )").replace(
+             makeUnicode(u"Serial ( 3 )"), makeUnicode(u"Serial (3")), S::ContentError},
+        {"WagonData without blank", withLine(9, "\t\t\tWagonData (hopper"), S::ContentError},
+        {"WagonData without (", withLine(9, "\t\t\tWagonData hopper Coal )"), S::ContentError},
+        {"quoted name unclosed", withLine(9, "\t\t\tWagonData ( \"hop per Coal )"), S::ContentError},
+        {"UiD without blank", withLine(10, "\t\t\tUiD (3"), S::ContentError},
+        {"unbalanced parentheses", withLine(11, "\t\t) )"), S::Ok},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readBytesAsConsist(c.bytes, engines, wagons).status, c.status) << c.what;
+}
+
+TEST_F(ConsistReaderTest, BlocksBeyondTheSlotsStillCountInTheTotals)
+{
+    QStringList lines = header();
+    for (int i = 0; i < 605; ++i)
+        lines << "\t\tWagon (" << "\t\t\tWagonData ( coach Cars )" << QString("\t\t\tUiD ( %1 )").arg(i)
+              << "\t\t)";
+    const auto r = readLines(lines + footer());
+    ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+    EXPECT_EQ(r.units.size(), 600);
+    EXPECT_EQ(r.unitBlocks, 605);
+    EXPECT_EQ(r.wagonCount, 605);
+    EXPECT_FLOAT_EQ(r.totalLength, 605 * 25.0f);
+    EXPECT_EQ(r.units[599].uid, 599);
+}
+
+TEST_F(ConsistReaderTest, ClosingLineMustBeExactToMoveOn)
+{
+    const auto r = readLines(header() + QStringList{
+        "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 3 )", "\t\t) ",
+        "\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tUiD ( 4 )", "\t\t)"} + footer());
+    ASSERT_EQ(r.units.size(), 1);
+    EXPECT_EQ(r.units[0].fileName, "coach.wag");
+    EXPECT_EQ(r.units[0].uid, 4);
+    EXPECT_EQ(r.wagonCount, 2);
+}
+
+TEST_F(ConsistReaderTest, UidInTheUsersNumberFormat)
+{
+    const QStringList blocks{"\t\tEngine (", "\t\t\tUiD ( 2,5 )", "\t\t\tEngineData ( dash9 D )",
+                             "\t\t)", "\t\tEngine (", "\t\t\tUiD ( 3.5 )",
+                             "\t\t\tEngineData ( dash9 D )", "\t\t)"};
+    const auto german = readLines(header() + blocks + footer(), kGerman);
+    EXPECT_EQ(german.units[0].uid, 2.5f);
+    const auto english = readLines(header() + blocks + footer(), kEnglish);
+    EXPECT_EQ(english.units[1].uid, 3.5f);
+}
+
+TEST_F(ConsistReaderTest, NamesOutsideLatin1SurviveAndLoneLineFeedsStayInTheLine)
+{
+    wagons.add(makeWagon(QString::fromUtf8("wagon\u0142"), "PL"));
+    const auto r = readLines(header() + QStringList{
+        "\t\tWagon (", QString::fromUtf8("\t\t\tWagonData ( wagon\u0142 PL )"), "\t\t\tUiD ( 3 )",
+        "\t\t)\n\t\tWagon (", "\t\t)"} + footer());
+    ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+    ASSERT_EQ(r.units.size(), 1);
+    EXPECT_EQ(r.units[0].folderName, "PL");
+}
+
+TEST_F(ConsistReaderTest, OverlongLineIsAnError)
+{
+    QStringList lines = header();
+    lines << "\t\t" + QString(ConsistFile::kMaxLineLength + 10, u'x');
+    EXPECT_EQ(readLines(lines + footer()).status, ConsistFile::ReadStatus::ContentError);
+}
+
+// Every consist of the corpus loads: as written, with its units missing from the
+// catalogue, and with a catalogue that holds them all, then saves and loads again to
+// the same units.
+TEST(ConsistCorpus, EveryRealConsistLoadsAndSurvivesARoundTrip)
+{
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
+    if (!QFileInfo(corpus).isDir())
+        GTEST_SKIP() << "no corpus";
+    QStringList files;
+    QDirIterator it(corpus, {"*.con", "*.CON", "*.Con"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    ASSERT_FALSE(files.isEmpty());
+    int ok = 0;
+    int refused = 0;
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray bytes = readBytes(path);
+        UnitTable noEngines{kEngineTableLimit};
+        UnitTable noWagons{kWagonTableLimit};
+        const auto bare = readBytesAsConsist(bytes, noEngines, noWagons);
+        if (bare.status != ConsistFile::ReadStatus::Ok) {
+            ++refused;
+            // Only the name rule may refuse a real file (unquoted names with blanks).
+            EXPECT_EQ(bare.status, ConsistFile::ReadStatus::NameError);
+            continue;
+        }
+        ++ok;
+        EXPECT_EQ(bare.units.size(), qMin<qint64>(bare.unitBlocks, 600));
+        for (const UnitRecord& unit : bare.units) {
+            EXPECT_EQ(unit.imageKey, "NOTFOUND");
+            EXPECT_FALSE(unit.displayName.isEmpty());
+        }
+
+        // A catalogue holding every unit the file names, and a round trip through the model.
+        QTemporaryDir dir;
+        AppState state;
+        QDir(dir.path()).mkdir("CONSISTS");
+        state.paths.consistsPath = dir.path() + "/CONSISTS";
+        for (const UnitRecord& unit : bare.units) {
+            // Which table a name came from is not kept by a bare read; put it in both.
+            state.engineTable.add(makeEngine(unit.displayName, "F", "Diesel"));
+            state.wagonTable.add(makeWagon(unit.displayName, "F", "Freight"));
+        }
+        ScopedScriptedQuestions answers;
+        ConsistModel model(state);
+        model.setLocale(kEnglish);
+        model.setConsistFilePath(path);
+        model.loadConsistFile();
+        EXPECT_TRUE(answers.script.asked.isEmpty());
+        int units = 0;
+        for (int i = 0; i < 600; ++i)
+            units += !model.slot(i).displayName.isEmpty();
+        EXPECT_EQ(units, bare.units.size());
+        if (units == 0 || units > 300)
+            continue;
+        model.setHeaderText(ConsistModel::FileNameBox, "copy");
+        ASSERT_TRUE(model.saveConsistFile()) << qPrintable(answers.script.asked.last().text);
+        const QByteArray first = readBytes(state.paths.consistsPath + "/copy.con");
+        model.setConsistFilePath(state.paths.consistsPath + "/copy.con");
+        model.loadConsistFile();
+        EXPECT_EQ(model.headerText(ConsistModel::FileNameBox), "copy");
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(model.saveConsistFile()) << qPrintable(answers.script.asked.last().text);
+        EXPECT_EQ(readBytes(state.paths.consistsPath + "/copy.con"), first);
+    }
+    std::printf("corpus: %d loaded, %d refused by the name rule\n", ok, refused);
+}

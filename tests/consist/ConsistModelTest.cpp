@@ -1,0 +1,654 @@
+#include "ConsistTestSupport.h"
+
+#include "common/MstsText.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString kCoupling = "WARNING: Different coupling type !";
+const QString kNonDriveable = "WARNING: Non-driveable engine!";
+
+class ConsistModelTest : public ConsistFixture {
+protected:
+    ConsistModelTest()
+    {
+        state.engineTable.add(makeEngine("loco", "Loco", "Diesel", 20, 100, "A", "A"));
+        state.engineTable.add(makeEngine("ai", "Loco", "steam", 20, 100, "A", "A", 0));
+        state.wagonTable.add(makeWagon("box", "Box", "Freight", 15, 40, "A", "A"));
+        state.wagonTable.add(makeWagon("chain", "Box", "Freight", 15, 40, "C", "C"));
+        state.wagonTable.add(makeWagon("tender", "Box", "tender", 10, 30, "A", "A"));
+    }
+    // Every warning the model raised, in order.
+    QStringList warnings;
+    void watchWarnings()
+    {
+        QObject::connect(model.get(), &ConsistModel::warningRaised,
+                         [this](const QString& text) { warnings << text; });
+    }
+    const UnitRecord& loco() { return state.engineTable.at(0); }
+    const UnitRecord& ai() { return state.engineTable.at(1); }
+    const UnitRecord& box() { return state.wagonTable.at(0); }
+    const UnitRecord& chain() { return state.wagonTable.at(1); }
+
+    // Names of slots 0..n-1 ("-" for an empty one).
+    QStringList names(int n) const
+    {
+        QStringList out;
+        for (int i = 0; i < n; ++i) {
+            const QString& name = model->slot(i).displayName;
+            out << (name.isEmpty() ? QString("-") : name);
+        }
+        return out;
+    }
+    void addNumbered(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            UnitRecord wagon = makeWagon(QString("w%1").arg(i), "W");
+            state.wagonTable.add(wagon);
+            ASSERT_TRUE(model->addWagonFromList(listLineOf(wagon)));
+        }
+    }
+    void removeSlot(int slot) // double click on a unit shown on page 0
+    {
+        model->picturePressed(slot, ConsistModel::LeftButton, ConsistModel::NoModifier);
+        model->pictureClicked(slot);
+        model->pictureDoubleClicked(slot);
+    }
+    void select(int picture)
+    {
+        model->picturePressed(picture, ConsistModel::LeftButton, ConsistModel::NoModifier);
+        model->pictureClicked(picture);
+    }
+};
+
+} // namespace
+
+TEST_F(ConsistModelTest, AddingAnEngineFillsTheFirstFreeSlot)
+{
+    addEngines(1, ai()); // type "steam" in lower case
+    const UnitRecord& s = model->slot(0);
+    EXPECT_EQ(s.imageKey, "ENG");
+    EXPECT_EQ(s.position, 1);
+    EXPECT_EQ(s.uid, 1);
+    EXPECT_TRUE(model->consistChanged());
+    addWagons(1, box());
+    EXPECT_EQ(model->slot(1).uid, 2);
+    EXPECT_EQ(model->slot(1).imageKey, "WAG");
+    EXPECT_EQ(model->wagonCount(), 1);
+    EXPECT_EQ(model->lengthText(), "35");
+    EXPECT_EQ(model->weightText(), "140");
+    EXPECT_FALSE(model->addWagonFromList("nothing here ^unknown.wag"));
+}
+
+TEST_F(ConsistModelTest, UnknownTypeKeepsTheFreeSlotsKeyButCounts)
+{
+    state.engineTable.add(makeEngine("odd", "Odd", "????????"));
+    addEngines(1, state.engineTable.at(2));
+    EXPECT_TRUE(model->slot(0).imageKey.isEmpty());
+    EXPECT_EQ(model->pictureKey(0), "EMP");
+    EXPECT_EQ(model->nameLabelText(0), "odd display");
+    EXPECT_EQ(model->numberBoxText(0), "1");
+    EXPECT_EQ(model->lengthText(), "20");
+}
+
+TEST_F(ConsistModelTest, AddingInFrontOfASelectionAndIntoAGap)
+{
+    addNumbered(5);
+    select(2);
+    addWagons(1, box());
+    EXPECT_EQ(names(7), (QStringList{"w0 display", "w1 display", "box display", "w2 display",
+                                     "w3 display", "w4 display", "-"}));
+    EXPECT_EQ(model->slot(3).position, 3); // moved units keep their positions
+
+    // A gap before the selected unit: the new unit fills the gap, the opened slot stays empty.
+    removeSlot(0);
+    select(4);
+    addWagons(1, chain());
+    EXPECT_EQ(names(8), (QStringList{"chain display", "w1 display", "box display", "w2 display",
+                                     "-", "w3 display", "w4 display", "-"}));
+    EXPECT_EQ(model->slot(0).position, 1);
+    EXPECT_EQ(model->slot(4).imageKey, "EMP");
+}
+
+TEST_F(ConsistModelTest, PageAdvancesWhenTheShownPageWasFullAndStaysOnPage49)
+{
+    addNumbered(6);
+    EXPECT_EQ(model->currentPage(), 0);
+    addWagons(1, box());
+    EXPECT_EQ(model->currentPage(), 1);
+    addWagons(5, box()); // page 1 full now
+    addWagons(1, box());
+    EXPECT_EQ(model->currentPage(), 2);
+    addWagons(300 - 13, box());
+    EXPECT_EQ(model->currentPage(), 49);
+    EXPECT_FALSE(model->slot(299).displayName.isEmpty());
+    const QString length = model->lengthText();
+    addWagons(1, box()); // strip full: nothing placed
+    EXPECT_EQ(model->lengthText(), length);
+    EXPECT_EQ(model->wagonCount(), 300);
+    EXPECT_EQ(model->currentPage(), 49);
+}
+
+TEST_F(ConsistModelTest, CouplingAndNonDriveableWarnings)
+{
+    watchWarnings();
+    addWagons(1, box());
+    EXPECT_EQ(warnings.count(), 0);
+    addWagons(1, chain()); // front C behind rear A
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.takeFirst(), kCoupling);
+    addWagons(1, chain()); // C behind C
+    EXPECT_EQ(warnings.count(), 0);
+    addEngines(1, ai()); // non-driveable, and front A behind rear C: coupling shown last
+    ASSERT_EQ(warnings.count(), 2);
+    EXPECT_EQ(warnings.at(0), kNonDriveable);
+    EXPECT_EQ(warnings.at(1), kCoupling);
+    warnings.clear();
+
+    // In front of slot 0 only the next unit is checked.
+    model->cmdHome();
+    select(0);
+    addWagons(1, chain()); // rear C in front of box (front A)
+    EXPECT_EQ(model->slot(0).fileName, "chain.wag");
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.at(0), kCoupling);
+}
+
+TEST_F(ConsistModelTest, ShiftLeftAndRightMoveTheFirstGap)
+{
+    addNumbered(10);
+    model->cmdHome();
+    removeSlot(3);
+    removeSlot(4);
+    EXPECT_EQ(names(11).join(","), "w0 display,w1 display,w2 display,-,-,w5 display,w6 display,"
+                                   "w7 display,w8 display,w9 display,-");
+    model->cmdShift(1);
+    EXPECT_EQ(names(7).join(","), "w0 display,w1 display,w2 display,-,-,-,w5 display");
+    model->cmdShift(0);
+    model->cmdShift(0);
+    model->cmdShift(0);
+    EXPECT_EQ(names(8).join(","),
+              "w0 display,w1 display,w2 display,w5 display,w6 display,w7 display,w8 display,w9 display");
+    const auto before = model->consistSlots();
+    model->cmdShift(0); // no gap left
+    model->cmdShift(1);
+    EXPECT_EQ(model->consistSlots(), before);
+}
+
+TEST_F(ConsistModelTest, ShiftLeftIntoSlotZeroWarnsUnlessADriveableEngineArrives)
+{
+    watchWarnings();
+    addWagons(2, box());
+    removeSlot(0);
+    warnings.clear();
+    model->cmdShift(0);
+    EXPECT_EQ(model->slot(0).fileName, "box.wag");
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.at(0), kNonDriveable);
+
+    answers.script.queue(Answer::No);
+    model->clearAll();
+    addEngines(2, loco());
+    removeSlot(0);
+    warnings.clear();
+    model->cmdShift(0);
+    EXPECT_EQ(warnings.count(), 0);
+}
+
+TEST_F(ConsistModelTest, NumberBoxLimits)
+{
+    addWagons(1, box());
+    struct Case {
+        const char* text;
+        bool taken;
+        float uid;
+    } cases[] = {{"9999700", true, 9999700}, {"9999701", false, 9999700}, {"-5", true, -5},
+                 {" 12abc", true, 12},       {"letters", true, 0},         {"2.5", true, 2.5f}};
+    for (const Case& c : cases) {
+        answers.script.asked.clear();
+        EXPECT_EQ(model->numberBoxChanged(0, c.text), c.taken) << c.text;
+        EXPECT_EQ(model->slot(0).uid, c.uid) << c.text;
+        EXPECT_EQ(answers.script.asked.size(), c.taken ? 0 : 1) << c.text;
+    }
+    EXPECT_EQ(answers.script.asked.isEmpty(), true);
+    model->setConsistChanged(false);
+    model->numberBoxKeyPressed();
+    EXPECT_TRUE(model->consistChanged());
+}
+
+TEST_F(ConsistModelTest, TotalsInFeetAndImperialTonsInTwoLocales)
+{
+    struct Case {
+        QLocale locale;
+        const char* length;
+        const char* feet;
+        const char* mass;
+        const char* impTon;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "100", "328.08", "100", "98.42"},
+        {QLocale(QLocale::German, QLocale::Germany), "100", "328,08", "100", "98,42"},
+    };
+    for (const Case& c : cases) {
+        model->setLocale(c.locale);
+        model->setTotals(100, 100, 0);
+        EXPECT_EQ(model->lengthText(), c.length);
+        EXPECT_EQ(model->feetText(), c.feet);
+        EXPECT_EQ(model->weightText(), c.mass);
+        EXPECT_EQ(model->impTonText(), c.impTon);
+        model->setTotals(12.5f, 1234.25f, 0);
+        EXPECT_EQ(model->lengthText(), c.locale.language() == QLocale::German ? "12,5" : "12.5");
+        EXPECT_EQ(model->weightText(), c.locale.language() == QLocale::German ? "1234,25" : "1234.25");
+        EXPECT_EQ(model->weightFontPoints(), 10);
+        model->setTotals(12.5f, 12345.25f, 0);
+        EXPECT_EQ(model->weightFontPoints(), 8);
+    }
+    model->setTotals(-3, -1, 0);
+    EXPECT_EQ(model->lengthText(), "0");
+    EXPECT_EQ(model->feetText(), "0");
+}
+
+TEST_F(ConsistModelTest, AddingSumsLengthsInTheUsersFormat)
+{
+    model->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    model->setTotals(12.5f, 0, 0);
+    state.wagonTable.add(makeWagon("long", "L", "Freight", 20.25f, 1));
+    addWagons(1, state.wagonTable.at(3));
+    EXPECT_EQ(model->lengthText(), "32,75");
+}
+
+TEST_F(ConsistModelTest, PagingButtons)
+{
+    addNumbered(7);
+    model->cmdHome();
+    EXPECT_EQ(model->currentPage(), 0);
+    EXPECT_TRUE(model->rightArrowVisible());
+    EXPECT_FALSE(model->leftArrowVisible());
+    model->cmdMove(0);
+    EXPECT_EQ(model->currentPage(), 0);
+    model->cmdMove(1);
+    EXPECT_EQ(model->currentPage(), 1);
+    EXPECT_TRUE(model->leftArrowVisible());
+    EXPECT_FALSE(model->rightArrowVisible());
+    model->cmdHome();
+    model->cmdEnd();
+    EXPECT_EQ(model->currentPage(), 1);
+    for (int i = 0; i < 49; ++i)
+        model->cmdMove(1);
+    EXPECT_EQ(model->currentPage(), 49);
+}
+
+TEST_F(ConsistModelTest, SelectionNumbersPasteAndDelete)
+{
+    addNumbered(5);
+    model->cmdHome();
+    // Ctrl-clicks with no open selection: a new selection starts.
+    model->picturePressed(0, ConsistModel::LeftButton, ConsistModel::CtrlModifier);
+    model->pictureClicked(0);
+    model->picturePressed(1, ConsistModel::LeftButton, ConsistModel::CtrlModifier);
+    model->pictureClicked(1);
+    ASSERT_EQ(model->selectedUnits().size(), 3);
+    EXPECT_EQ(model->selectedUnits()[0].position, 6);
+    EXPECT_EQ(model->selectedUnits()[1].position, 7);
+    EXPECT_TRUE(model->selectedUnits()[2].fileName.isEmpty());
+    EXPECT_EQ(model->slot(1).imageKey, "WAGSEL");
+
+    model->pasteUnits();
+    EXPECT_EQ(model->slot(5).displayName, "w0 display");
+    EXPECT_EQ(model->slot(6).displayName, "w1 display");
+    EXPECT_EQ(model->slot(5).position, 6);
+    EXPECT_EQ(model->slot(6).uid, model->slot(1).uid);
+    EXPECT_EQ(model->wagonCount(), 7);
+    EXPECT_EQ(model->currentPage(), 0);
+    model->pasteUnits(); // selection closed by the paste
+    EXPECT_TRUE(messages().last().startsWith("First select a unit in the editor by clicking on it\n"));
+
+    // Shift-click marks slots 2 and 3, delete, close the gaps.
+    model->picturePressed(2, ConsistModel::LeftButton, ConsistModel::ShiftModifier);
+    model->pictureClicked(2);
+    model->picturePressed(3, ConsistModel::LeftButton, ConsistModel::ShiftModifier);
+    model->pictureClicked(3);
+    EXPECT_EQ(model->slot(3).imageKey, "DEL");
+    answers.script.queue(Answer::Yes);
+    model->deleteUnits();
+    EXPECT_EQ(messages().last(), "Do you wish to shift and clear the gaps?");
+    EXPECT_EQ(names(6).join(","), "w0 display,w1 display,w4 display,w0 display,w1 display,-");
+    EXPECT_EQ(model->slot(4).position, 5);
+    EXPECT_EQ(model->wagonCount(), 5);
+    EXPECT_EQ(model->lengthText(), "75");
+}
+
+TEST_F(ConsistModelTest, PasteNeverOverwritesUnitsBehindAGap)
+{
+    addNumbered(4);
+    removeSlot(1);
+    select(0);
+    model->pasteUnits();
+    EXPECT_EQ(names(5).join(","), "w0 display,w0 display,w2 display,w3 display,-");
+    EXPECT_EQ(model->wagonCount(), 4);
+}
+
+TEST_F(ConsistModelTest, InsertIntoAFullStripIsRefused)
+{
+    addWagons(300, box());
+    model->cmdHome();
+    const auto before = model->consistSlots();
+    EXPECT_FALSE(model->insertUnit(0));
+    EXPECT_EQ(model->consistSlots(), before);
+}
+
+TEST_F(ConsistModelTest, RightClickFlipsAndDoubleClickRemoves)
+{
+    addWagons(3, box());
+    model->setConsistChanged(false);
+    model->picturePressed(1, ConsistModel::RightButton, ConsistModel::NoModifier);
+    model->pictureClicked(1);
+    EXPECT_EQ(model->slot(1).imageKey, "WAGINVSEL");
+    EXPECT_EQ(model->slot(1).flipped, -1);
+    EXPECT_TRUE(model->consistChanged());
+    model->pictureDoubleClicked(1); // right-button double click does nothing
+    EXPECT_FALSE(model->slot(1).displayName.isEmpty());
+    model->picturePressed(1, ConsistModel::RightButton, ConsistModel::NoModifier);
+    model->pictureClicked(1);
+    EXPECT_EQ(model->slot(1).imageKey, "WAGSEL");
+    EXPECT_EQ(model->slot(1).flipped, 0);
+    removeSlot(1);
+    EXPECT_EQ(model->slot(1).imageKey, "EMP");
+    EXPECT_EQ(model->slot(1).position, 0);
+    EXPECT_EQ(model->slot(2).position, 2);
+    EXPECT_EQ(model->wagonCount(), 2);
+}
+
+TEST_F(ConsistModelTest, ReorderNumbersFromZero)
+{
+    addNumbered(6);
+    removeSlot(2);
+    model->reorderUnits();
+    EXPECT_EQ(model->slot(0).uid, 0);
+    EXPECT_EQ(model->slot(1).uid, 1);
+    EXPECT_EQ(model->slot(3).uid, 2);
+    model->slotRef(0).uid = 9999701;
+    model->reorderUnits();
+    EXPECT_EQ(messages().last(), "Number too big! You must choose a smaller one.");
+}
+
+// --- clearing and saving ---------------------------------------------------------------
+
+TEST_F(ConsistModelTest, ClearAllWithoutChangesAsksNothing)
+{
+    addWagons(2, box());
+    model->setHeaderText(ConsistModel::DescriptionBox, "d");
+    model->setConsistChanged(false);
+    model->setSelectionActive(true);
+    EXPECT_TRUE(model->clearAll());
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+    EXPECT_TRUE(model->slot(0).displayName.isEmpty());
+    EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), "");
+    EXPECT_EQ(model->lengthText(), "0");
+    EXPECT_EQ(model->wagonsText(), "0");
+    EXPECT_EQ(model->selectedUnits().size(), 1);
+    EXPECT_TRUE(model->selectionActive()); // clearAll leaves it
+}
+
+TEST_F(ConsistModelTest, SaveChangesYesWithoutASaveKeepsTheConsist)
+{
+    addWagons(2, box());
+    answers.script.queue(Answer::Yes); // save changes? -> no file name
+    EXPECT_FALSE(model->clearAll());
+    EXPECT_EQ(messages(), (QStringList{"Save changes to the consist?",
+                                      "You must provide a file name for this consist!"}));
+    EXPECT_FALSE(model->slot(0).displayName.isEmpty());
+    EXPECT_TRUE(model->consistChanged());
+
+    // Yes, then No to overwriting: still kept.
+    writeBytes(consistPath("old.con"), "x");
+    model->setHeaderText(ConsistModel::FileNameBox, "old");
+    answers.script.queue(Answer::Yes);
+    answers.script.queue(Answer::No);
+    EXPECT_FALSE(model->clearAll());
+    EXPECT_EQ(readBytes(consistPath("old.con")), "x");
+    EXPECT_FALSE(model->slot(0).displayName.isEmpty());
+
+    // No throws it away.
+    answers.script.queue(Answer::No);
+    EXPECT_TRUE(model->clearAll());
+    EXPECT_TRUE(model->slot(0).displayName.isEmpty());
+    EXPECT_FALSE(model->consistChanged());
+}
+
+TEST_F(ConsistModelTest, FailedWriteIsReportedAndKeepsTheOldFileAndTheChangeMark)
+{
+    addWagons(1, box());
+    model->setHeaderText(ConsistModel::FileNameBox, "old");
+    writeBytes(consistPath("old.con"), "old content");
+    model->setFileWriter([](const QString&, QStringView) { return WriteResult{false, "disk full"}; });
+    answers.script.queue(Answer::Yes); // overwrite
+    EXPECT_FALSE(model->saveConsistFile());
+    EXPECT_TRUE(model->consistChanged());
+    EXPECT_EQ(readBytes(consistPath("old.con")), "old content");
+    const Message& last = answers.script.asked.last();
+    EXPECT_EQ(last.icon, MessageIcon::Critical);
+    EXPECT_EQ(last.text, "The consist could not be saved!\ndisk full");
+
+    // The real writer failing: a folder stands where the file would go.
+    model->setFileWriter({});
+    QDir(state.paths.consistsPath).mkdir("blocked.con");
+    model->setHeaderText(ConsistModel::FileNameBox, "blocked");
+    EXPECT_FALSE(model->saveConsistFile());
+    EXPECT_TRUE(model->consistChanged());
+    EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Critical);
+}
+
+TEST_F(ConsistModelTest, FileNameMustBeAPlainName)
+{
+    addWagons(1, box());
+    for (const char* name : {"../escape", "a/b", "sub\\name", "..", "x\ty"}) {
+        model->setHeaderText(ConsistModel::FileNameBox, name);
+        EXPECT_FALSE(model->saveConsistFile()) << name;
+        EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Critical) << name;
+    }
+    EXPECT_FALSE(QFile::exists(dir.path() + "/TRAINS/escape.con"));
+    EXPECT_EQ(QDir(state.paths.consistsPath).entryList(QDir::Files).size(), 0);
+    model->setHeaderText(ConsistModel::FileNameBox, "with blank . dot");
+    EXPECT_TRUE(model->saveConsistFile());
+}
+
+TEST_F(ConsistModelTest, SaveRefusalsInOrder)
+{
+    answers.script.asked.clear();
+    EXPECT_FALSE(model->saveConsistFile());
+    EXPECT_EQ(messages().last(), "The consist is empty!");
+
+    addWagons(3, box());
+    removeSlot(1);
+    model->setHeaderText(ConsistModel::FileNameBox, "gaps");
+    EXPECT_TRUE(model->saveConsistFile());
+    EXPECT_EQ(messages().last(),
+              "This consist contained gaps and one or more units had to be shifted!");
+    EXPECT_EQ(names(3).join(","), "box display,box display,-");
+    answers.script.asked.clear();
+    answers.script.queue(Answer::Yes);
+    EXPECT_TRUE(model->saveConsistFile()); // no gaps: only the overwrite question
+    EXPECT_EQ(messages(), QStringList{"Overwrite this consist?"});
+}
+
+TEST_F(ConsistModelTest, RoundTripGivesTheSameBytes)
+{
+    addEngines(1, loco());
+    addWagons(2, box());
+    state.wagonTable.add(makeWagon("tank car", "My Wagons", "Carriage"));
+    addWagons(1, state.wagonTable.at(3));
+    model->picturePressed(0, ConsistModel::RightButton, ConsistModel::NoModifier);
+    model->pictureClicked(0);
+    model->numberBoxChanged(1, "7.5");
+    model->setHeaderText(ConsistModel::FileNameBox, "round trip");
+    model->setHeaderText(ConsistModel::DescriptionBox, "A (quoted) description");
+    ASSERT_TRUE(model->saveConsistFile());
+    const QByteArray first = readBytes(consistPath("round trip.con"));
+
+    model->setConsistFilePath(consistPath("round trip.con"));
+    model->loadConsistFile();
+    EXPECT_EQ(model->headerText(ConsistModel::FileNameBox), "round trip");
+    EXPECT_EQ(model->slot(0).imageKey, "DSLINV");
+    EXPECT_EQ(model->wagonsText(), "3");
+    answers.script.queue(Answer::Yes);
+    ASSERT_TRUE(model->saveConsistFile());
+    EXPECT_EQ(readBytes(consistPath("round trip.con")), first);
+}
+
+TEST_F(ConsistModelTest, MaxVelocityResultBelongsToOneConsist)
+{
+    addEngines(1, loco());
+    model->setMaxVelocityResult("55.00000 1.00000");
+    model->setConsistChanged(false);
+    EXPECT_TRUE(model->clearAll());
+    EXPECT_TRUE(model->maxVelocityResult().isEmpty());
+
+    model->setMaxVelocityResult("55.00000 1.00000");
+    writeBytes(consistPath("other.con"),
+               mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( other",
+                         "\t\tMaxVelocity ( 20.00000 1.00000 )", "\t\tDurability ( 1.00000 )",
+                         "\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngineData ( loco Loco )", "\t\t)",
+                         "\t)", ")"}));
+    model->setConsistFilePath(consistPath("other.con"));
+    model->loadConsistFile();
+    EXPECT_TRUE(model->maxVelocityResult().isEmpty());
+    answers.script.queue(Answer::Yes);
+    ASSERT_TRUE(model->saveConsistFile());
+    EXPECT_TRUE(decodeUtf16Le(readBytes(consistPath("other.con")))
+                    .contains("MaxVelocity ( 20.00000 1.00000 )"));
+}
+
+TEST_F(ConsistModelTest, LoadStoppedByAFaultLeavesAnEmptyConsistentConsist)
+{
+    addWagons(2, box());
+    writeBytes(consistPath("broken.con"),
+               mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( broken",
+                         "\t\tDurability ( 1.00000 )", "\t\tWagon (", "\t\t\tWagonData ( box Box )",
+                         "\t\t\tUiD ( 1 )", "\t\t)", "\t\tWagon (", "\t\t\tUiD (1", "\t\t)", "\t)", ")"}));
+    model->setConsistFilePath(consistPath("broken.con"));
+    model->loadConsistFile();
+    const Message& shown = answers.script.asked.last();
+    EXPECT_EQ(shown.text, "This consist contains an error.\nPlease test it!");
+    EXPECT_EQ(shown.title, "Critical error");
+    EXPECT_EQ(shown.icon, MessageIcon::Critical);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_TRUE(model->slot(i).displayName.isEmpty()) << i;
+    EXPECT_EQ(model->wagonsText(), "0");
+    EXPECT_EQ(model->lengthText(), "0");
+    EXPECT_FALSE(model->saveConsistFile());
+    EXPECT_EQ(messages().last(), "The consist is empty!");
+}
+
+TEST_F(ConsistModelTest, LoadMessagesForBadFiles)
+{
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"utf8.con", "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n", "This consist isn't in Unicode format!"},
+        {"name.con", mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( n",
+                               "\t\tName ( two words )"}),
+         "There is an error in the name of this consist!"},
+    };
+    for (const Case& c : cases) {
+        writeBytes(consistPath(c.file), c.bytes);
+        model->setConsistFilePath(consistPath(c.file));
+        model->loadConsistFile();
+        EXPECT_EQ(messages().last(), c.message) << c.file;
+    }
+    EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), "two words");
+}
+
+TEST_F(ConsistModelTest, MissingFileOffersANewConsist)
+{
+    addWagons(1, box());
+    model->setConsistChanged(false);
+    model->setConsistFilePath(consistPath("new one.con"));
+    answers.script.queue(Answer::Ok);
+    model->loadConsistFile();
+    EXPECT_EQ(answers.script.asked.first().text,
+              "This consist does not exist! Do you wish to create a new one?");
+    EXPECT_EQ(model->headerText(ConsistModel::FileNameBox), "new one");
+    EXPECT_TRUE(model->slot(0).displayName.isEmpty());
+
+    addWagons(1, box());
+    answers.script.queue(Answer::Cancel);
+    model->loadConsistFile();
+    EXPECT_EQ(model->headerText(ConsistModel::FileNameBox), "");
+    EXPECT_TRUE(model->slot(0).displayName.isEmpty());
+    EXPECT_EQ(model->wagonsText(), "0");
+}
+
+TEST_F(ConsistModelTest, MoreThan300UnitsWarnBeforeSaving)
+{
+    QStringList lines{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( big",
+                      "\t\tDurability ( 1.00000 )"};
+    for (int i = 0; i < 301; ++i)
+        lines << "\t\tWagon (" << "\t\t\tWagonData ( box Box )" << QString("\t\t\tUiD ( %1 )").arg(i)
+              << "\t\t)";
+    lines << "\t)" << ")";
+    writeBytes(consistPath("big.con"), mstsFile(lines));
+    model->setConsistFilePath(consistPath("big.con"));
+    model->loadConsistFile();
+    EXPECT_EQ(model->wagonsText(), "301");
+    answers.script.asked.clear();
+    answers.script.queue(Answer::No);
+    EXPECT_FALSE(model->saveConsistFile());
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_TRUE(messages().first().contains("units after the 300th will not be saved"));
+
+    answers.script.queue(Answer::Yes); // save anyway
+    answers.script.queue(Answer::Yes); // overwrite
+    EXPECT_TRUE(model->saveConsistFile());
+    const QString text = decodeUtf16Le(readBytes(consistPath("big.con")));
+    EXPECT_EQ(text.count("WagonData"), 300);
+    EXPECT_TRUE(text.contains("NextWagonUID ( 300 )"));
+}
+
+TEST_F(ConsistModelTest, NotInstalledUnitsAreRefusedAfterTheOverwriteQuestion)
+{
+    writeBytes(consistPath("nf.con"),
+               mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( nf",
+                         "\t\tDurability ( 1.00000 )", "\t\tWagon (", "\t\t\tWagonData ( gone Box )",
+                         "\t\t\tUiD ( 1 )", "\t\t)", "\t)", ")"}));
+    const QByteArray before = readBytes(consistPath("nf.con"));
+    model->setConsistFilePath(consistPath("nf.con"));
+    model->loadConsistFile();
+    EXPECT_EQ(model->pictureKey(0), "NOTFOUND");
+    EXPECT_TRUE(model->pictureToolTip(0).isEmpty());
+    answers.script.queue(Answer::Yes);
+    EXPECT_FALSE(model->saveConsistFile());
+    EXPECT_EQ(messages().last(), "This consist contains unit(s) not found!\n"
+                                 "You must erase it from the consist before saving.");
+    EXPECT_EQ(readBytes(consistPath("nf.con")), before);
+    EXPECT_TRUE(model->nameLabelClicked(0).fileName.isEmpty());
+    EXPECT_EQ(messages().last(), "This unit does not exist!");
+}
+
+TEST_F(ConsistModelTest, RecentConsistsKeepFourAndCycle)
+{
+    for (const char* name : {"a.con", "b.con", "c.con", "d.con", "e.con", "c.con", "f.con"}) {
+        answers.script.queue(Answer::Cancel); // the files do not exist
+        model->setConsistFilePath(consistPath(name));
+        model->loadConsistFile();
+    }
+    EXPECT_EQ(model->recentConsists(), (QStringList{"e.con", "f.con", "c.con", "d.con"}));
+    EXPECT_EQ(model->recentConsistPath(2), consistPath("f.con"));
+    model->setConsistFilePath({});
+    model->loadConsistFile();
+    EXPECT_EQ(model->recentConsists().size(), 4);
+}
+
+TEST_F(ConsistModelTest, FileNameBoxFromTheLoadedPath)
+{
+    QDir(state.paths.consistsPath).mkdir("sub");
+    writeBytes(consistPath("sub/inner.con"), mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "",
+                                                       "Train (", "\tTrainCfg ( x",
+                                                       "\t\tDurability ( 1 )", "\t)", ")"}));
+    model->setConsistFilePath(consistPath("sub/inner.con"));
+    model->loadConsistFile();
+    EXPECT_EQ(model->headerText(ConsistModel::FileNameBox), "sub\\inner");
+}
