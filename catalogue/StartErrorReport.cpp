@@ -1,0 +1,57 @@
+#include "catalogue/StartErrorReport.h"
+
+#include "common/AnsiText.h"
+#include "common/AtomicFile.h"
+#include "common/ProgramFolder.h"
+#include "common/Questions.h"
+
+#include <QFile>
+
+QString startErrorReportPath()
+{
+    return reportsFolder() + QStringLiteral("/StartErrors.txt");
+}
+
+bool appendStartError(const QString& block)
+{
+    return appendStartErrors({block});
+}
+
+bool appendStartErrors(const QStringList& blocks)
+{
+    if (blocks.isEmpty())
+        return true;
+    QByteArray bytes;
+    for (const QString& block : blocks) {
+        bytes += toAnsi(block);
+        bytes += "\r\n";
+    }
+    // Old content + new blocks in one atomic rewrite: a pass costs one write however
+    // many blocks it found, and an editor showing the report never sees half a block.
+    return appendFileAtomically(startErrorReportPath(), bytes).ok;
+}
+
+QString startErrorQuestionText(bool engines)
+{
+    return (engines ? QStringLiteral("WARNING: one or more errors have been found while reading engine files.")
+                    : QStringLiteral("WARNING: one or more errors have been found while reading wagon files."))
+        + QStringLiteral("\r\nDo you wish to save these errors to a file?")
+        + QStringLiteral("\nThe report will be saved with the name StartErrors.txt under ")
+        + reportsFolder();
+}
+
+bool askToKeepStartErrors(bool engines)
+{
+    const Answer answer = askQuestion(startErrorQuestionText(engines), MessageButtons::OkCancel,
+                                      MessageIcon::Exclamation);
+    if (answer == Answer::Cancel) {
+        deleteStartErrorReport();
+        return false;
+    }
+    return true;
+}
+
+void deleteStartErrorReport()
+{
+    QFile::remove(startErrorReportPath());
+}
