@@ -1,17 +1,38 @@
+#include "common/AppState.h"
 #include "common/ProgramFolder.h"
 #include "common/QtQuestions.h"
+#include "shell/MainWiring.h"
+#include "shell/StartUp.h"
+#include "shell/frmMain.h"
+#include "shell/frmSplash.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QLabel>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vantorel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     setProgramTitle(QStringLiteral("Vantorel"));
     QtQuestions questionsOnScreen;
     setQuestions(&questionsOnScreen);
-    QMainWindow window;
-    window.setWindowTitle(programTitle());
+
+    const CommandLine commandLine = parseCommandLine(commandLineText(app.arguments().mid(1)));
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    frmSplash splash;
+    splash.show();
+    splash.setStatus(QStringLiteral("Initializing..."));
+    splash.repaint();
+    QApplication::processEvents();
+
+    AppState state;
+    frmMain window(state);
+    connectSubsystems(window, state);
+    QObject::connect(&window, &frmMain::programEnds, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!window.load(commandLine, &splash))
+        return 0;
     window.show();
     return app.exec();
 }

@@ -1,0 +1,51 @@
+#include "shell/MstsFolderChoice.h"
+
+#include "common/AppState.h"
+#include "common/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace MstsFolderChoice {
+
+QString normalizeTypedFolder(const QString& text)
+{
+    QString result = text;
+    while (result.contains(QLatin1String("\\\\")))
+        result.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    return result;
+}
+
+QString initialFolder(AppState& state)
+{
+    readSettings(state.settings);
+    state.paths.mstsPath = state.settings.trimmed(Setting::mstsPath);
+    state.paths.consistsPath = state.settings.trimmed(Setting::consistsPath);
+    state.paths.trainsetPath = state.settings.trimmed(Setting::trainsetPath);
+    state.paths.soundPath = state.settings.trimmed(Setting::soundPath);
+    if (isNotSet(state.paths.mstsPath))
+        return QDir::rootPath();
+    if (QFileInfo(state.paths.mstsPath).isDir())
+        return QDir::cleanPath(state.paths.mstsPath);
+    return {};
+}
+
+SetResult setFolder(AppState& state, const QString& text)
+{
+    const QString folder = normalizeTypedFolder(text);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return SetResult::InvalidFolder;
+    PathVariables& paths = state.paths;
+    paths.mstsPath = folder;
+    paths.consistsPath = folder + QStringLiteral("/TRAINS/CONSISTS");
+    paths.trainsetPath = folder + QStringLiteral("/TRAINS/TRAINSET");
+    paths.soundPath = folder + QStringLiteral("/SOUND");
+    state.settings.setText(Setting::mstsPath, paths.mstsPath);
+    state.settings.setText(Setting::consistsPath, paths.consistsPath);
+    state.settings.setText(Setting::trainsetPath, paths.trainsetPath);
+    state.settings.setText(Setting::soundPath, paths.soundPath);
+    writeSettings(state.settings);
+    return SetResult::Stored;
+}
+
+} // namespace MstsFolderChoice

@@ -1,0 +1,38 @@
+#include "shell/frmDebug.h"
+
+#include "common/Numbers.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+frmDebug::frmDebug(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmDebug"));
+    setWindowTitle(QStringLiteral("Debug window"));
+    const qreal dpi = logicalDpiY();
+    setFixedSize(twipsToPixels(8085, dpi), twipsToPixels(1980, dpi));
+    QFont normal = font();
+    normal.setPointSizeF(9.75);
+    QFont bold = normal;
+    bold.setBold(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(1);
+    auto addPair = [&](const char* caption, QLabel*& value, const char* name) {
+        auto* heading = new QLabel(QString::fromLatin1(caption), this);
+        heading->setFont(bold);
+        value = new QLabel(this);
+        value->setObjectName(QString::fromLatin1(name));
+        value->setFont(normal);
+        value->setTextFormat(Qt::PlainText);
+        layout->addWidget(heading);
+        layout->addWidget(value);
+    };
+    addPair("Loading file :", lblDebug1, "lblDebug1");
+    addPair("In folder :", lblDebug2, "lblDebug2");
+    addPair("Current line:", lblDebug3, "lblDebug3");
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}

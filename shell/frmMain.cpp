@@ -1,0 +1,1318 @@
+#include "shell/frmMain.h"
+
+#include "common/AppState.h"
+#include "common/MstsPath.h"
+#include "common/Numbers.h"
+#include "common/OutsideProgram.h"
+#include "common/ProgramFolder.h"
+#include "common/Questions.h"
+#include "common/Recycle.h"
+#include "shell/MainWindowState.h"
+#include "shell/OutsideSetup.h"
+#include "shell/ShellIcons.h"
+#include "shell/frmDebug.h"
+#include "shell/frmPath.h"
+#include "shell/frmSplash.h"
+#include "shell/frmWait.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// ---- The window's own texts ----
+const char* const kSaveQuestion = "Save changes to the consist?";
+const char* const kNotAvailable = " (not available yet)";
+const char* const kSelectEngine = "You must select an engine from the list.";
+const char* const kSelectWagon = "You must select a wagon from the list.";
+const char* const kEngineTitle = "Change engine parameters";
+const char* const kWagonTitle = "Change wagon parameters";
+const char* const kChooseEditor = "Please select \"Options\" from the menu and choose a text editor program.";
+const char* const kEditorFailed = "An error ocurred while trying to open the editor!\n"
+                                  "Please check if the given path is correct.";
+const char* const kUpdating = "Updating information...";
+const char* const kStartErrorsTip = "Startup errors have been detected! Right-click to delete errors file.";
+const char* const kListStyle = "background-color: rgb(229, 241, 159);";
+const QColor kStripGrey(64, 64, 64);
+const QColor kPanelYellow(255, 255, 192);
+
+// Where each window or operation of another subsystem is reached from.
+struct CommandRoute {
+    const char* target;
+    QStringList menuItems;
+    QStringList toolKeys;
+};
+
+const QList<CommandRoute>& commandRoutes()
+{
+    static const QList<CommandRoute> routes = {
+        {"frmLoadCon", {"mnuLoad"}, {"open"}},
+        {"saveConsistFile", {"mnuSave"}, {"save"}},
+        {"clearAll", {"mnuNew"}, {"new"}},
+        {"reorderUnits", {"mnuRenumber"}, {"reorder"}},
+        {"insMultiple", {"mnuAdd"}, {"multiple"}},
+        {"pasteUnits", {"mnuInsert"}, {"paste"}},
+        {"deleteUnits", {"mnuDelete"}, {"delete"}},
+        {"frmEngEdit", {"mnuEditUnit"}, {}},
+        {"frmWagEdit", {}, {}},
+        {"frmLoose", {"mnuLoose"}, {"loose"}},
+        {"frmDiag", {"mnuMissing"}, {"test"}},
+        {"frmAct", {"mnuActivities"}, {"activity"}},
+        {"frmUnicode", {"mnuUnicode"}, {}},
+        {"frmPreview", {"mnuPreview"}, {}},
+        {"TriDviewer", {"mnu3D"}, {"3dview"}},
+        {"frmDesc", {"mnuPicture", "mnuShowPic"}, {}},
+        {"searchForDependencies", {"mnuConsUse"}, {"dependencies"}},
+        {"frmDep1", {"mnuActsUse"}, {"activitydependencies"}},
+        {"frmAlias", {"mnuAliasing"}, {"alias"}},
+        {"frmMaxVelocity", {"mnuMaxvel"}, {}},
+        {"frmStats", {"mnuAllocated"}, {}},
+        {"frmBigOnes", {"mnuBigones"}, {}},
+        {"frmAbout", {"mnuAbout"}, {}},
+        {"frmRand", {}, {"random"}},
+    };
+    return routes;
+}
+
+struct FilterItem {
+    const char* menuItem;
+    const char* value;
+    bool engines;
+    const char* dropDownText;
+    const char* dropDownKey;
+};
+
+const QList<FilterItem>& filterItems()
+{
+    static const QList<FilterItem> items = {
+        {"mnuSteam", "Steam", true, "Steam", "steam"},
+        {"mnuDiesel", "Diesel", true, "Diesel", "diesel"},
+        {"mnuElectric", "Electric", true, "Electric", "electric"},
+        {"mnuLocAI", "AI", true, "AI engines", "AIengines"},
+        {"mnuLocAll", "All", true, "All engines", "allengines"},
+        {"mnuFreight", "Freight", false, "Freight", "freight"},
+        {"mnuCarriages", "Carriage", false, "Carriages", "carriages"},
+        {"mnuTenders", "Tender", false, "Tenders", "tenders"},
+        {"mnuWagAll", "All", false, "All wagons", "allwagons"},
+    };
+    return items;
+}
+
+QFont listFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+QString fileNameOfLine(const QString& line)
+{
+    return line.mid(line.lastIndexOf(QLatin1Char('^')) + 1);
+}
+
+// A panel painted in one colour with a thin border (the strip's end panels and the
+// yellow boxes behind the counters).
+class Panel : public QWidget {
+public:
+    Panel(const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), m_colour);
+        p.setPen(m_colour.darker(130));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    QColor m_colour;
+};
+
+// Stands where the strip will be until its widget replaces it: the two dark end
+// panels and six empty slots.
+class StripPlaceholder : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const qreal dpi = logicalDpiY();
+        auto px = [dpi](int twips) { return twipsToPixels(twips, dpi); };
+        p.fillRect(QRect(px(15), 0, px(975), px(1455)), kStripGrey);
+        p.fillRect(QRect(px(9255), 0, px(975), px(1455)), kStripGrey);
+        for (int i = 0; i < 6; ++i) {
+            const int left = px(975 + 1380 * i);
+            p.fillRect(QRect(left, 0, px(1395), px(285)), kStripGrey);
+            p.fillRect(QRect(left, px(270), px(1395), px(705)), QColor(235, 235, 235));
+            p.setPen(QColor(120, 120, 120));
+            p.drawRect(QRect(left, px(270), px(1395) - 1, px(705) - 1));
+            p.fillRect(QRect(left, px(960), px(1395), px(495)), kStripGrey);
+        }
+    }
+};
+
+} // namespace
+
+// ---- Long work ----
+// While a scan or refresh runs the window keeps repainting, but no command starts.
+class frmMain::BusyScope {
+public:
+    explicit BusyScope(frmMain& window) : m_window(window)
+    {
+        if (m_window.m_busy++ == 0)
+            qApp->installEventFilter(&m_window);
+        m_window.setBusyPointer(true);
+    }
+    ~BusyScope()
+    {
+        if (--m_window.m_busy == 0)
+            qApp->removeEventFilter(&m_window);
+        m_window.setBusyPointer(m_window.m_busy > 0);
+    }
+
+private:
+    frmMain& m_window;
+};
+
+frmMain::frmMain(AppState& state, QWidget* parent) : QMainWindow(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(programTitle());
+    setWindowIcon(ShellIcons::programIcon());
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint |
+                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint) &
+                   ~Qt::WindowMaximizeButtonHint);
+
+    m_setup.defeditor = [this] { OutsideSetup::showDefeditor(m_state, this); };
+    m_setup.sfvOption = [this] { OutsideSetup::showSFVOption(m_state, this); };
+    m_setup.frmScrshots = [this] { OutsideSetup::showFrmScrshots(m_state, this); };
+    m_setup.frm3DViewer = [this] { OutsideSetup::showFrm3DViewer(m_state, this); };
+
+    buildMenus();
+    buildControls();
+    buildToolbar();
+    m_wait = new frmWait(this);
+    m_wait->hide();
+
+    const qreal dpi = logicalDpiY();
+    setFixedWidth(twipsToPixels(MainWindowState::kClientWidth, dpi));
+    m_central->setMinimumHeight(
+        twipsToPixels(MainWindowState::centralHeightFor(MainWindowState::kMinMainFormHeight), dpi));
+    updateCommandStates();
+    placeControls();
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { mnuHelpFile_Click(); });
+}
+
+frmMain::~frmMain()
+{
+    if (m_busy > 0)
+        qApp->removeEventFilter(this);
+}
+
+QAction* frmMain::addItem(QMenu* menu, const QString& name, const QString& caption,
+                          std::function<void()> handler)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    if (handler) {
+        connect(action, &QAction::triggered, this, [this, handler, action] {
+            if (!isBusy())
+                handler();
+            else if (action->isCheckable())
+                action->setChecked(!action->isChecked()); // the command did not run
+        });
+    }
+    m_menuItems.insert(name, action);
+    return action;
+}
+
+void frmMain::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    auto menu = [bar](const char* name, const char* caption) {
+        QMenu* m = bar->addMenu(QString::fromLatin1(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        m->setToolTipsVisible(true);
+        return m;
+    };
+    auto route = [this](const char* target) { return [this, target] { runCommand(QString::fromLatin1(target)); }; };
+
+    QMenu* consists = menu("mnuConsists", "&Consists");
+    addItem(consists, QStringLiteral("mnuLoad"), QStringLiteral("&Load"), route("frmLoadCon"));
+    addItem(consists, QStringLiteral("mnuSave"), QStringLiteral("&Save"), route("saveConsistFile"));
+    addItem(consists, QStringLiteral("mnuNew"), QStringLiteral("&New"), route("clearAll"));
+    consists->addSeparator()->setObjectName(QStringLiteral("mnuDummy1"));
+    QAction* exit = addItem(consists, QStringLiteral("mnuExit"), QStringLiteral("&Exit"), [this] { close(); });
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    QAction* dummy3 = consists->addSeparator();
+    dummy3->setObjectName(QStringLiteral("mnuDummy3"));
+    dummy3->setVisible(false);
+    m_menuItems.insert(QStringLiteral("mnuDummy3"), dummy3);
+    for (int i = 1; i <= 4; ++i) {
+        QAction* item = addItem(consists, QStringLiteral("mnuEmpty%1").arg(i), QString(),
+                                [this, i] { mnuEmpty_Click(i); });
+        item->setVisible(false);
+        m_recentItems.append(item);
+    }
+
+    QMenu* units = menu("mnuUnits", "&Units");
+    addItem(units, QStringLiteral("mnuRenumber"), QStringLiteral("&Renumber units"), route("reorderUnits"));
+    addItem(units, QStringLiteral("mnuAdd"), QStringLiteral("&Add several of same type"), route("insMultiple"));
+    units->addSeparator()->setObjectName(QStringLiteral("mnuDummy2"));
+    addItem(units, QStringLiteral("mnuInsert"), QStringLiteral("&Insert selected"), route("pasteUnits"));
+    addItem(units, QStringLiteral("mnuDelete"), QStringLiteral("&Delete selected"), route("deleteUnits"));
+
+    QMenu* edit = menu("mnuEdit", "&Edit");
+    addItem(edit, QStringLiteral("mnuEditUnit"), QStringLiteral("&Edit this unit"), [this] { mnuEditUnit_Click(); });
+    addItem(edit, QStringLiteral("mnuEditFile"), QStringLiteral("Edit eng/wag &file"), [this] { mnuEditFile_Click(); });
+    addItem(edit, QStringLiteral("mnuLoose"), QStringLiteral("&Loose consists"), route("frmLoose"));
+
+    QMenu* tests = menu("mnuTests", "&Tests");
+    addItem(tests, QStringLiteral("mnuMissing"), QStringLiteral("&Missing files"), route("frmDiag"));
+    addItem(tests, QStringLiteral("mnuActivities"), QStringLiteral("&Activities"), route("frmAct"));
+    addItem(tests, QStringLiteral("mnuUnicode"), QStringLiteral("&Check for non-Unicode files"), route("frmUnicode"));
+
+    QMenu* view = menu("mnuView", "&View");
+    addItem(view, QStringLiteral("mnuPreview"), QStringLiteral("Preview consist"), route("frmPreview"));
+    addItem(view, QStringLiteral("mnu3D"), QStringLiteral("&3D view"), route("TriDviewer"));
+    addItem(view, QStringLiteral("mnuPicture"), QStringLiteral("&Picture & description"), [this] { mnuPicture_Click(); });
+    addItem(view, QStringLiteral("mnuConsUse"), QStringLiteral("&Consists using..."), route("searchForDependencies"));
+    addItem(view, QStringLiteral("mnuActsUse"), QStringLiteral("&Dependencies"), route("frmDep1"));
+    QMenu* selType = view->addMenu(QStringLiteral("&Select type to view"));
+    selType->setObjectName(QStringLiteral("mnuSelType"));
+    QMenu* showLoc = selType->addMenu(QStringLiteral("Show &locomotive types"));
+    showLoc->setObjectName(QStringLiteral("mnuShowLoc"));
+    QMenu* showWag = selType->addMenu(QStringLiteral("Show &wagon types"));
+    showWag->setObjectName(QStringLiteral("mnuShowWag"));
+    static const char* const captions[] = {"&Steam", "&Diesel", "&Electric", "AI engines", "&All",
+                                           "&Freight", "&Carriages", "&Tenders", "&All"};
+    int c = 0;
+    for (const FilterItem& item : filterItems()) {
+        const QString name = QString::fromLatin1(item.menuItem);
+        QAction* action = addItem(item.engines ? showLoc : showWag, name, QString::fromLatin1(captions[c++]),
+                                  [this, name] { filterCommand(name); });
+        action->setCheckable(true);
+    }
+
+    QMenu* misc = menu("mnuMisc", "&Misc");
+    addItem(misc, QStringLiteral("mnuAliasing"), QStringLiteral("&Aliasing"), route("frmAlias"));
+    addItem(misc, QStringLiteral("mnuMaxvel"), QStringLiteral("&Maxvelocity editor"), route("frmMaxVelocity"));
+    addItem(misc, QStringLiteral("mnuAllocated"), QStringLiteral("Allocated &space"), route("frmStats"));
+    addItem(misc, QStringLiteral("mnuBigones"), QStringLiteral("&Big ones"), route("frmBigOnes"));
+
+    QMenu* options = menu("mnuOptions", "&Options");
+    addItem(options, QStringLiteral("mnuMSTSpath"), QStringLiteral("&MSTS path"), [this] { mnuMSTSpath_Click(); });
+    addItem(options, QStringLiteral("mnuEditor"), QStringLiteral("Select &editor"), [this] {
+        if (m_setup.defeditor) m_setup.defeditor();
+    });
+    addItem(options, QStringLiteral("mnu3Dviewer"), QStringLiteral("Select &3D viewer"), [this] {
+        if (!m_setup.frm3DViewer)
+            return;
+        m_setup.frm3DViewer();
+        // A viewer chosen now makes the 3D-view button usable at once.
+        const QString viewer = m_state.paths.viewerPath;
+        if (!isNotSet(viewer) && viewer != QLatin1String("NO"))
+            set3DViewButton(true, QStringLiteral("3D view"));
+    });
+    addItem(options, QStringLiteral("mnuScreenshots"), QStringLiteral("&Folder for screenshots"), [this] {
+        if (m_setup.frmScrshots) m_setup.frmScrshots();
+    });
+    QAction* showPic = addItem(options, QStringLiteral("mnuShowPic"), QStringLiteral("&Always show picture"),
+                               [this] { mnuShowPic_Click(); });
+    showPic->setCheckable(true);
+
+    QMenu* help = menu("mnuHelp", "&Help");
+    addItem(help, QStringLiteral("mnuHelpFile"), QStringLiteral("&Help"), [this] { mnuHelpFile_Click(); });
+    addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About Vantorel"), route("frmAbout"));
+}
+
+void frmMain::buildToolbar()
+{
+    Toolbar1 = new QToolBar(m_central);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    const qreal dpi = logicalDpiY();
+    const int icon = twipsToPixels(270, dpi);
+    Toolbar1->setIconSize(QSize(icon, icon));
+    Toolbar1->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: none; }"
+                                           "QToolButton { padding: 1px; margin: 0px; }"));
+    struct Button {
+        const char* key;
+        const char* tip;
+        std::function<void()> action;
+    };
+    auto route = [this](const char* target) { return [this, target] { runCommand(QString::fromLatin1(target)); }; };
+    const QList<Button> buttons = {
+        {"exit", "Exit program", [this] { close(); }},
+        {nullptr, nullptr, {}},
+        {"new", "New consist", route("clearAll")},
+        {"open", "Open consist file", route("frmLoadCon")},
+        {"save", "Save consist file", route("saveConsistFile")},
+        {nullptr, nullptr, {}},
+        {"test", "Searches for missing files", route("frmDiag")},
+        {"activity", "Consists making part of activities", route("frmAct")},
+        {"alias", "Create aliases for engines", route("frmAlias")},
+        {nullptr, nullptr, {}},
+        {"filter", "Filter for locomotives and wagons", {}},
+        {"reorder", "Number all units in a sequence", route("reorderUnits")},
+        {"paste", "Paste selected units (Ctrl-click image to select)", route("pasteUnits")},
+        {"delete", "Delete selected units (Shift-click to select)", route("deleteUnits")},
+        {"multiple", "Adds a number of the same unit", route("insMultiple")},
+        {"random", "Creates a random consist", route("frmRand")},
+        {nullptr, nullptr, {}},
+        {"3dview", "3D view", route("TriDviewer")},
+        {"activitydependencies", "Shows units that are used by actvities", route("frmDep1")},
+        {"dependencies", "Shows which consists include this unit", route("searchForDependencies")},
+        {"loose", "Loose consist editor", route("frmLoose")},
+    };
+    for (const Button& b : buttons) {
+        if (!b.key) {
+            Toolbar1->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(b.key);
+        if (key == QLatin1String("filter")) {
+            auto* filter = new QToolButton(Toolbar1);
+            auto* dropDown = new QMenu(filter);
+            dropDown->setObjectName(QStringLiteral("filterDropDown"));
+            for (const FilterItem& item : filterItems()) {
+                QAction* entry = dropDown->addAction(QString::fromLatin1(item.dropDownText));
+                entry->setData(QString::fromLatin1(item.dropDownKey));
+                const QString text = entry->text();
+                // Matched by the entry's text, as the menu items are.
+                connect(entry, &QAction::triggered, this, [this, text] {
+                    if (isBusy())
+                        return;
+                    for (const FilterItem& f : filterItems())
+                        if (text == QLatin1String(f.dropDownText))
+                            filterCommand(QString::fromLatin1(f.menuItem));
+                });
+            }
+            QAction* action = new QAction(ShellIcons::toolbarIcon(key), QString(), filter);
+            action->setData(key);
+            action->setToolTip(QString::fromLatin1(b.tip));
+            action->setMenu(dropDown);
+            filter->setDefaultAction(action);
+            filter->setPopupMode(QToolButton::MenuButtonPopup);
+            filter->setObjectName(key);
+            Toolbar1->addWidget(filter);
+            m_toolButtons.insert(key, action);
+            continue;
+        }
+        QAction* action = Toolbar1->addAction(ShellIcons::toolbarIcon(key), QString());
+        action->setData(key);
+        action->setObjectName(key);
+        action->setToolTip(QString::fromLatin1(b.tip));
+        const auto handler = b.action;
+        connect(action, &QAction::triggered, this, [this, handler] {
+            if (!isBusy())
+                handler();
+        });
+        m_toolButtons.insert(key, action);
+    }
+    Toolbar1->lower();
+}
+
+void frmMain::buildControls()
+{
+    m_central = new QWidget(this);
+    m_central->setObjectName(QStringLiteral("frmMainClient"));
+    m_central->setMouseTracking(true);
+    m_central->installEventFilter(this);
+    setCentralWidget(m_central);
+
+    auto label = [this](const QString& text, const char* name) {
+        auto* l = new QLabel(text, m_central);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+
+    cmdStartErrors = new QToolButton(m_central);
+    cmdStartErrors->setObjectName(QStringLiteral("cmdStartErrors"));
+    cmdStartErrors->setIcon(ShellIcons::startErrorsIcon());
+    cmdStartErrors->setToolTip(QString::fromLatin1(kStartErrorsTip));
+    cmdStartErrors->setStyleSheet(QStringLiteral("QToolButton { background: rgb(192, 192, 192); }"));
+    cmdStartErrors->setContextMenuPolicy(Qt::NoContextMenu);
+    cmdStartErrors->installEventFilter(this);
+    cmdStartErrors->hide();
+    connect(cmdStartErrors, &QToolButton::clicked, this, [this] {
+        if (!isBusy())
+            cmdStartErrors_Click();
+    });
+
+    Picture2 = label(QString(), "Picture2");
+    Picture2->installEventFilter(this);
+    Picture2->setCursor(Qt::PointingHandCursor);
+
+    Command3 = new QPushButton(QStringLiteral("Preview"), m_central);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setStyleSheet(QStringLiteral("QPushButton { background: rgb(192, 192, 192); }"));
+    connect(Command3, &QPushButton::clicked, this, [this] { runCommand(QStringLiteral("frmPreview")); });
+
+    Label13 = label(QStringLiteral(" Refreshing engine list... "), "Label13");
+    Label14 = label(QStringLiteral(" Refreshing wagon list... "), "Label14");
+    for (QLabel* l : {Label13, Label14}) {
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSizeF(14.25);
+        f.setBold(true);
+        l->setFont(f);
+        l->setStyleSheet(QStringLiteral("color: red; border: 1px solid black;"));
+        l->adjustSize();
+    }
+
+    locList = new QListWidget(m_central);
+    locList->setObjectName(QStringLiteral("locList"));
+    wagList = new QListWidget(m_central);
+    wagList->setObjectName(QStringLiteral("wagList"));
+    for (QListWidget* list : {locList, wagList}) {
+        list->setFont(listFont());
+        list->setStyleSheet(QString::fromLatin1(kListStyle));
+        list->setSortingEnabled(true);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setUniformItemSizes(true);
+    }
+    connect(locList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && !isBusy())
+            locList_Click();
+    });
+    connect(wagList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && !isBusy())
+            wagList_Click();
+    });
+
+    stripArea = new StripPlaceholder(m_central);
+    stripArea->setObjectName(QStringLiteral("stripArea"));
+
+    auto* shape4 = new Panel(kPanelYellow, m_central);
+    shape4->setObjectName(QStringLiteral("Shape4"));
+    auto* label12 = label(QStringLiteral("Installed units"), "Label12");
+    Q_UNUSED(label12);
+
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSizeF(6.75);
+    Command1 = new QPushButton(QStringLiteral("R"), m_central);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setToolTip(QStringLiteral("Refresh engines list"));
+    Command2 = new QPushButton(QStringLiteral("R"), m_central);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setToolTip(QStringLiteral("Refresh wagons list"));
+    for (QPushButton* b : {Command1, Command2}) {
+        b->setFont(small);
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
+    }
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+
+    Image1 = label(QString(), "Image1");
+    Image3 = label(QString(), "Image3");
+    Image2 = label(QString(), "Image2");
+    Image4 = label(QString(), "Image4");
+    for (QLabel* image : {Image1, Image2, Image3, Image4}) {
+        image->setToolTip(QStringLiteral("Click to change parameters"));
+        image->setMouseTracking(true);
+        image->installEventFilter(this);
+    }
+    Image3->hide();
+    Image4->hide();
+
+    Label3 = label(QStringLiteral("0"), "Label3");
+    Label3->setToolTip(QStringLiteral("Installed locomotives"));
+    Label4 = label(QStringLiteral("0"), "Label4");
+    Label4->setToolTip(QStringLiteral("Installed wagons"));
+    for (QLabel* l : {Label3, Label4})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    label(QStringLiteral("File name"), "Label5");
+    label(QStringLiteral("Description"), "Label6");
+    static const char* const tips[] = {"Enter the file name for this consist",
+                                       "Enter the description for this consist (max. 40 characters)"};
+    for (int i = 0; i < 5; ++i) {
+        Text2[i] = new QLineEdit(m_central);
+        Text2[i]->setObjectName(QStringLiteral("Text2_%1").arg(i));
+        if (i < 2) {
+            Text2[i]->setMaxLength(40);
+            Text2[i]->setFont(listFont());
+            Text2[i]->setStyleSheet(QString::fromLatin1(kListStyle));
+            Text2[i]->setToolTip(QString::fromLatin1(tips[i]));
+        } else {
+            Text2[i]->hide();
+        }
+    }
+
+    totalsArea = new Panel(kPanelYellow, m_central);
+    totalsArea->setObjectName(QStringLiteral("totalsArea"));
+
+    statusPanel1 = new QLabel(this);
+    statusPanel1->setObjectName(QStringLiteral("StatusBarPanel1"));
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->addWidget(statusPanel1, 1);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setFixedHeight(twipsToPixels(MainWindowState::kStatusBarHeight, logicalDpiY()));
+}
+
+void frmMain::placeControls()
+{
+    const qreal dpi = logicalDpiY();
+    const auto layout = MainWindowState::layoutFor(outerHeightTwips());
+    auto px = [dpi](const QRect& twips) {
+        return QRect(twipsToPixels(twips.left(), dpi), twipsToPixels(twips.top(), dpi),
+                     twipsToPixels(twips.width(), dpi), twipsToPixels(twips.height(), dpi));
+    };
+    for (const MainWindowState::Placed& placed : layout) {
+        QWidget* widget = placed.name == QLatin1String("Toolbar1")
+                              ? static_cast<QWidget*>(Toolbar1)
+                              : m_central->findChild<QWidget*>(placed.name, Qt::FindDirectChildrenOnly);
+        if (!widget)
+            continue;
+        QRect rect = px(placed.twips);
+        if (placed.name == QLatin1String("Label12") || placed.name.startsWith(QLatin1String("Label1")) ||
+            placed.name == QLatin1String("Label5") || placed.name == QLatin1String("Label6")) {
+            rect.setSize(widget->sizeHint().expandedTo(QSize(0, rect.height())));
+        }
+        widget->setGeometry(rect);
+    }
+    // What lies on the toolbar stays above it; the labels behind the lists stay behind.
+    for (QWidget* top : {static_cast<QWidget*>(cmdStartErrors), static_cast<QWidget*>(Picture2),
+                         static_cast<QWidget*>(Command3)})
+        top->raise();
+    Label13->lower();
+    Label14->lower();
+    QWidget* label12 = m_central->findChild<QWidget*>(QStringLiteral("Label12"));
+    for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2), label12,
+                       static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
+                       static_cast<QWidget*>(Image1), static_cast<QWidget*>(Image2),
+                       static_cast<QWidget*>(Image3), static_cast<QWidget*>(Image4)})
+        w->raise();
+    Picture2->setPixmap(ShellIcons::logo(Picture2->size()));
+    Image1->setPixmap(ShellIcons::parameterIcon(false, false, Image1->size()));
+    Image3->setPixmap(ShellIcons::parameterIcon(false, true, Image3->size()));
+    Image2->setPixmap(ShellIcons::parameterIcon(true, false, Image2->size()));
+    Image4->setPixmap(ShellIcons::parameterIcon(true, true, Image4->size()));
+}
+
+int frmMain::outerHeightTwips() const
+{
+    const int central = m_central ? m_central->height() : 0;
+    return MainWindowState::clampHeight(
+        MainWindowState::outerHeightFor(pixelsToTwips(central, logicalDpiY())));
+}
+
+// ---- Commands of other subsystems ----
+
+QStringList frmMain::commandTargets()
+{
+    QStringList targets;
+    for (const CommandRoute& r : commandRoutes())
+        targets.append(QString::fromLatin1(r.target));
+    return targets;
+}
+
+void frmMain::setCommand(const QString& target, std::function<void()> action)
+{
+    if (action)
+        m_commands.insert(target, std::move(action));
+    else
+        m_commands.remove(target);
+    updateCommandStates();
+}
+
+bool frmMain::commandAvailable(const QString& target) const
+{
+    if (target == QLatin1String("saveConsistFile"))
+        return bool(m_consist.saveConsistFile);
+    if (target == QLatin1String("clearAll"))
+        return bool(m_consist.clearAll);
+    if (target == QLatin1String("frmDesc"))
+        return bool(m_picture.show);
+    return m_commands.contains(target);
+}
+
+void frmMain::setConsistHooks(const ConsistHooks& hooks)
+{
+    m_consist = hooks;
+    updateCommandStates();
+}
+
+void frmMain::setPictureWindowHooks(const PictureWindowHooks& hooks)
+{
+    m_picture = hooks;
+    updateCommandStates();
+}
+
+void frmMain::updateCommandStates()
+{
+    auto tip = [](QAction* action, const QString& base, bool available) {
+        action->setToolTip(available ? base : base + QString::fromLatin1(kNotAvailable));
+    };
+    for (const CommandRoute& r : commandRoutes()) {
+        const QString target = QString::fromLatin1(r.target);
+        bool available = commandAvailable(target);
+        for (const QString& name : r.menuItems) {
+            QAction* item = m_menuItems.value(name);
+            if (!item)
+                continue;
+            item->setEnabled(available);
+            tip(item, QString(item->text()).remove(QLatin1Char('&')), available);
+        }
+        for (const QString& key : r.toolKeys) {
+            QAction* button = m_toolButtons.value(key);
+            if (!button)
+                continue;
+            QString base = button->property("baseTip").toString();
+            if (base.isEmpty()) {
+                base = button->toolTip();
+                button->setProperty("baseTip", base);
+            }
+            if (key == QLatin1String("3dview")) {
+                base = m_viewerToolTip;
+                available = available && m_viewerInstalled;
+                button->setEnabled(available);
+                button->setToolTip(!m_viewerInstalled || commandAvailable(target)
+                                       ? base : base + QString::fromLatin1(kNotAvailable));
+                continue;
+            }
+            button->setEnabled(available);
+            tip(button, base, available);
+        }
+    }
+    if (Command3) {
+        const bool preview = commandAvailable(QStringLiteral("frmPreview"));
+        Command3->setEnabled(preview);
+        Command3->setToolTip(QStringLiteral("Previews the units currently being edited") +
+                             (preview ? QString() : QString::fromLatin1(kNotAvailable)));
+    }
+    if (Picture2)
+        Picture2->setToolTip(commandAvailable(QStringLiteral("frmAbout")) ? QString()
+                                                                           : QStringLiteral("About") + QString::fromLatin1(kNotAvailable));
+    if (Image1) {
+        const bool engine = commandAvailable(QStringLiteral("frmEngEdit"));
+        const bool wagon = commandAvailable(QStringLiteral("frmWagEdit"));
+        const QString base = QStringLiteral("Click to change parameters");
+        Image1->setToolTip(engine ? base : base + QString::fromLatin1(kNotAvailable));
+        Image3->setToolTip(Image1->toolTip());
+        Image2->setToolTip(wagon ? base : base + QString::fromLatin1(kNotAvailable));
+        Image4->setToolTip(Image2->toolTip());
+    }
+}
+
+void frmMain::runCommand(const QString& target)
+{
+    if (isBusy())
+        return;
+    if (target == QLatin1String("saveConsistFile")) {
+        if (m_consist.saveConsistFile)
+            m_consist.saveConsistFile();
+        return;
+    }
+    if (target == QLatin1String("clearAll")) {
+        if (m_consist.clearAll)
+            m_consist.clearAll();
+        return;
+    }
+    const auto it = m_commands.constFind(target);
+    if (it != m_commands.constEnd())
+        (*it)();
+}
+
+// ---- Start-up ----
+
+bool frmMain::load(const CommandLine& commandLine, frmSplash* splash)
+{
+    m_splash = splash;
+    m_commandLine = commandLine;
+
+    // Settings first, then the window where it was left (a first start: the top-left
+    // corner at the minimum height).
+    readSettings(m_state.settings);
+    const qreal dpi = logicalDpiY();
+    const int storedHeight = MainWindowState::clampHeight(m_state.settings.integer(Setting::mainFormHeight));
+    move(twipsToPixels(m_state.settings.integer(Setting::mainFormLeft), dpi),
+         twipsToPixels(m_state.settings.integer(Setting::mainFormTop), dpi));
+    ensurePolished();
+    const int chrome = menuBar()->sizeHint().height() + statusBar()->height();
+    resize(width(), chrome + twipsToPixels(MainWindowState::centralHeightFor(storedHeight), dpi));
+    placeControls();
+
+    m_state.debugMode = commandLine.debugMode;
+    if (!initProg())
+        return false;
+    m_loaded = true;
+    if (QFileInfo::exists(startErrorsPath()))
+        cmdStartErrors->show();
+    return true;
+}
+
+bool frmMain::debugMode() const
+{
+    return m_state.debugMode;
+}
+
+bool frmMain::initProg()
+{
+    BusyScope busy(*this);
+    return StartUp::initProg(m_state, m_commandLine, *this);
+}
+
+frmDebug* frmMain::debugWindow()
+{
+    if (!m_debug)
+        m_debug = new frmDebug(this);
+    return m_debug;
+}
+
+void frmMain::setBusyPointer(bool busy)
+{
+    // One hourglass at most, whoever asked for it; the input block stays with the
+    // busy scope while a modal dialog shows the normal pointer.
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+bool frmMain::showFrmPath()
+{
+    frmPath dialog(m_state, true, isVisible() ? this : nullptr);
+    return dialog.run() != frmPath::Outcome::EndProgram;
+}
+
+void frmMain::showDefeditor()
+{
+    if (m_setup.defeditor)
+        m_setup.defeditor();
+}
+
+void frmMain::showSFVOption()
+{
+    if (m_setup.sfvOption)
+        m_setup.sfvOption();
+}
+
+void frmMain::showFrmScrshots()
+{
+    if (m_setup.frmScrshots)
+        m_setup.frmScrshots();
+}
+
+void frmMain::set3DViewButton(bool enabled, const QString& toolTip)
+{
+    m_viewerInstalled = enabled;
+    m_viewerToolTip = toolTip;
+    updateCommandStates();
+}
+
+void frmMain::readEngineFiles()
+{
+    if (m_catalogue.readEngineFiles)
+        m_catalogue.readEngineFiles();
+}
+
+void frmMain::readWagonFiles()
+{
+    if (m_catalogue.readWagonFiles)
+        m_catalogue.readWagonFiles();
+}
+
+void frmMain::emptyStripPictures()
+{
+    if (m_consist.emptyStripPictures)
+        m_consist.emptyStripPictures();
+}
+
+void frmMain::checkEngineFilterItem(const QString& item)
+{
+    for (const FilterItem& f : filterItems())
+        if (f.engines)
+            m_menuItems.value(QString::fromLatin1(f.menuItem))->setChecked(item == QLatin1String(f.menuItem));
+}
+
+void frmMain::checkWagonFilterItem(const QString& item)
+{
+    for (const FilterItem& f : filterItems())
+        if (!f.engines)
+            m_menuItems.value(QString::fromLatin1(f.menuItem))->setChecked(item == QLatin1String(f.menuItem));
+}
+
+void frmMain::setHelpFile(const QString& path)
+{
+    helpFile = path;
+}
+
+void frmMain::applyShowPicture(bool on)
+{
+    m_menuItems.value(QStringLiteral("mnuShowPic"))->setChecked(on);
+    if (on && m_picture.show)
+        m_picture.show();
+}
+
+void frmMain::resetSelection()
+{
+    if (m_consist.resetSelection)
+        m_consist.resetSelection();
+}
+
+void frmMain::closeSplashAndDebug()
+{
+    if (m_splash)
+        m_splash->close();
+    if (m_debug)
+        m_debug->close();
+}
+
+void frmMain::loadCommandLineConsist(const QString& consistFilePath)
+{
+    show();
+    QApplication::processEvents();
+    if (m_consist.loadConsistFile)
+        m_consist.loadConsistFile(consistFilePath);
+}
+
+// ---- Lists ----
+
+void frmMain::readEngFilter()
+{
+    locList->setUpdatesEnabled(false);
+    locList->clear();
+    if (m_catalogue.engineListLines)
+        locList->addItems(m_catalogue.engineListLines());
+    locList->setUpdatesEnabled(true);
+    Label3->setText(QString::number(locList->count()));
+}
+
+void frmMain::readWagFilter()
+{
+    wagList->setUpdatesEnabled(false);
+    wagList->clear();
+    if (m_catalogue.wagonListLines)
+        wagList->addItems(m_catalogue.wagonListLines());
+    wagList->setUpdatesEnabled(true);
+    Label4->setText(QString::number(wagList->count()));
+}
+
+void frmMain::filterCommand(const QString& menuItem)
+{
+    if (isBusy())
+        return;
+    const auto it = std::find_if(filterItems().begin(), filterItems().end(),
+                                 [&menuItem](const FilterItem& f) { return menuItem == QLatin1String(f.menuItem); });
+    if (it == filterItems().end())
+        return;
+    const QString value = QString::fromLatin1(it->value);
+    BusyScope busy(*this);
+    if (it->engines) {
+        m_state.paths.engineFilter = value;
+        checkEngineFilterItem(menuItem);
+        readEngFilter();
+        m_state.settings.setText(Setting::engineFilter, value);
+    } else {
+        m_state.paths.wagonFilter = value;
+        checkWagonFilterItem(menuItem);
+        readWagFilter();
+        m_state.settings.setText(Setting::wagonFilter, value);
+    }
+    writeSettings(m_state.settings);
+}
+
+bool frmMain::consistChanged() const
+{
+    return m_consist.isChanged && m_consist.isChanged();
+}
+
+void frmMain::refreshList(bool engines)
+{
+    if (consistChanged()) {
+        if (askQuestion(QString::fromLatin1(kSaveQuestion), MessageButtons::YesNo) == Answer::Yes &&
+            m_consist.saveConsistFile)
+            m_consist.saveConsistFile();
+        if (m_consist.clearChanged)
+            m_consist.clearChanged();
+    }
+    BusyScope busy(*this);
+    Text2[0]->setFocus();
+    QListWidget* list = engines ? locList : wagList;
+    list->hide();
+    if (m_consist.clearAll)
+        m_consist.clearAll();
+    list->clear();
+    if (engines)
+        m_state.engineTable.clear();
+    else
+        m_state.wagonTable.clear();
+    if (m_consist.releaseSlots)
+        m_consist.releaseSlots();
+    MstsPath::clearCache(); // folders added or removed since the last scan are seen
+    if (engines) {
+        readEngineFiles();
+        readEngFilter();
+    } else {
+        readWagonFiles();
+        readWagFilter();
+    }
+    list->show();
+    if (m_debug && m_debug->isVisible())
+        m_debug->close();
+}
+
+void frmMain::Command1_Click()
+{
+    if (!isBusy())
+        refreshList(true);
+}
+
+void frmMain::Command2_Click()
+{
+    if (!isBusy())
+        refreshList(false);
+}
+
+void frmMain::listClicked(bool engines)
+{
+    QListWidget* list = engines ? locList : wagList;
+    const QListWidgetItem* item = list->currentItem();
+    if (!item)
+        return;
+    const UnitTable& table = engines ? m_state.engineTable : m_state.wagonTable;
+    const int index = table.findByFileName(fileNameOfLine(item->text()));
+    if (index >= 0) {
+        const UnitRecord& unit = table.at(index);
+        statusPanel1->setText(unit.folderName + QLatin1Char('\\') + unit.fileName + QStringLiteral(" -- ") +
+                              unit.displayName);
+    }
+    if (m_picture.isVisible && m_picture.isVisible() && m_picture.showPic) {
+        descShowType = engines ? QStringLiteral("locList") : QStringLiteral("wagList");
+        m_picture.showPic(descShowType);
+    }
+}
+
+void frmMain::locList_Click()
+{
+    listClicked(true);
+}
+
+void frmMain::wagList_Click()
+{
+    listClicked(false);
+}
+
+int frmMain::activeList() const
+{
+    // The list that has the focus is the one a command means; the engine list first.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        focus = focusWidget();
+    if (focus == locList && locList->currentItem())
+        return 1;
+    if (focus == wagList && wagList->currentItem())
+        return 2;
+    if (focus == locList)
+        return 1;
+    if (focus == wagList)
+        return 2;
+    return 0;
+}
+
+// ---- Commands carried out here ----
+
+void frmMain::mnuMSTSpath_Click()
+{
+    if (isBusy())
+        return;
+    const QString before = m_state.paths.mstsPath;
+    {
+        frmPath dialog(m_state, false, this);
+        dialog.run();
+    }
+    if (m_state.paths.mstsPath == before)
+        return;
+    BusyScope busy(*this);
+    m_wait->Label1->setText(QString::fromLatin1(kUpdating));
+    m_wait->show();
+    m_wait->repaint();
+    m_state.engineTable.clear();
+    m_state.wagonTable.clear();
+    if (releaseActivityTables)
+        releaseActivityTables(true);
+    if (m_consist.clearAll)
+        m_consist.clearAll();
+    if (!StartUp::initProg(m_state, m_commandLine, *this)) {
+        m_wait->close();
+        m_closing = true; // ended from the folder dialog: no questions, nothing stored
+        m_ended = true;
+        emit programEnds();
+        return;
+    }
+    // Both refresh buttons pressed from code: both lists are rescanned and refilled.
+    refreshList(true);
+    refreshList(false);
+    m_wait->close();
+}
+
+void frmMain::mnuEditFile_Click()
+{
+    if (isNotSet(m_state.paths.editorPath)) {
+        showMessage(QString::fromLatin1(kChooseEditor), MessageIcon::Exclamation);
+        return;
+    }
+    const int which = activeList();
+    if (which == 0)
+        return;
+    QListWidget* list = which == 1 ? locList : wagList;
+    const QListWidgetItem* item = list->currentItem();
+    if (!item || item->text().isEmpty())
+        return;
+    const QString line = item->text();
+    const QString fileName = fileNameOfLine(line).toUpper();
+    const QString namePart = line.left(line.lastIndexOf(QLatin1Char('['))).trimmed();
+    const UnitTable& table = which == 1 ? m_state.engineTable : m_state.wagonTable;
+    for (const UnitRecord& unit : table.units()) {
+        if (unit.fileName.toUpper() == fileName && unit.displayName.contains(namePart)) {
+            if (!startOutsideProgram(m_state.paths.editorPath, MstsPath::join(unit.folderPath, unit.fileName)))
+                showMessage(QString::fromLatin1(kEditorFailed), MessageIcon::Critical);
+            return;
+        }
+    }
+}
+
+void frmMain::showParameterEditor(bool wagon)
+{
+    QListWidget* list = wagon ? wagList : locList;
+    if (!list->currentItem() || list->currentItem()->text().isEmpty()) {
+        showMessage(QString::fromLatin1(wagon ? kSelectWagon : kSelectEngine), MessageIcon::Information,
+                    QString::fromLatin1(wagon ? kWagonTitle : kEngineTitle));
+        return;
+    }
+    runCommand(wagon ? QStringLiteral("frmWagEdit") : QStringLiteral("frmEngEdit"));
+}
+
+void frmMain::mnuEditUnit_Click()
+{
+    const int which = activeList();
+    if (which == 1)
+        showParameterEditor(false);
+    else if (which == 2)
+        showParameterEditor(true);
+}
+
+void frmMain::mnuPicture_Click()
+{
+    if (!m_picture.show)
+        return;
+    int index = 0;
+    const int which = activeList();
+    if (which == 1) {
+        descShowType = QStringLiteral("locList");
+        index = locList->currentRow();
+    } else if (which == 2) {
+        descShowType = QStringLiteral("wagList");
+        index = wagList->currentRow();
+    }
+    if (index != -1 && m_picture.showPic)
+        m_picture.showPic(descShowType);
+    m_picture.show();
+}
+
+void frmMain::mnuShowPic_Click()
+{
+    QAction* item = m_menuItems.value(QStringLiteral("mnuShowPic"));
+    // The action has already toggled its own check mark.
+    if (!item->isChecked()) {
+        if (m_picture.close)
+            m_picture.close();
+        m_state.settings.setText(Setting::showPicture, QStringLiteral("off"));
+    } else {
+        if (m_picture.show)
+            m_picture.show();
+        m_state.settings.setText(Setting::showPicture, QStringLiteral("on"));
+    }
+    writeSettings(m_state.settings);
+}
+
+void frmMain::showRecentConsists(const QStringList& names)
+{
+    for (int i = 0; i < m_recentItems.size(); ++i) {
+        const QString name = names.value(i);
+        m_recentItems[i]->setText(name);
+        m_recentItems[i]->setVisible(!name.isEmpty());
+    }
+    m_menuItems.value(QStringLiteral("mnuDummy3"))->setVisible(!names.value(0).isEmpty());
+}
+
+void frmMain::mnuEmpty_Click(int index)
+{
+    QAction* item = m_recentItems.value(index - 1);
+    if (!item || !m_consist.loadConsistFile)
+        return;
+    m_consist.loadConsistFile(m_state.paths.consistsPath + QLatin1Char('/') + item->text());
+}
+
+void frmMain::mnuHelpFile_Click()
+{
+    if (!helpFile.isEmpty() && QFileInfo::exists(helpFile))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+}
+
+void frmMain::cmdStartErrors_Click()
+{
+    const QString report = startErrorsPath();
+    if (!QFileInfo::exists(report) || m_state.paths.editorPath.isEmpty())
+        return;
+    if (!startOutsideProgram(m_state.paths.editorPath, report))
+        showMessage(QString::fromLatin1(kEditorFailed), MessageIcon::Critical);
+}
+
+void frmMain::cmdStartErrors_RightClick()
+{
+    recycleFile(startErrorsPath());
+    cmdStartErrors->hide();
+}
+
+// ---- Window events ----
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isMinimized())
+        return;
+    placeControls();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const bool minimised = isMinimized();
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == this || other->objectName() == QLatin1String("frmMain"))
+            continue;
+        if (!other->isVisible() && !other->isMinimized())
+            continue;
+        if (minimised && !other->isMinimized())
+            other->setWindowState(other->windowState() | Qt::WindowMinimized);
+        else if (!minimised && other->isMinimized())
+            other->setWindowState(other->windowState() & ~Qt::WindowMinimized);
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (isBusy()) {
+        event->ignore();
+        return;
+    }
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    // Unsaved changes are always asked about; a save that does not happen keeps the
+    // program open so nothing is lost.
+    if (consistChanged()) {
+        if (askQuestion(QString::fromLatin1(kSaveQuestion), MessageButtons::YesNo) == Answer::Yes) {
+            const bool saved = m_consist.saveConsistFile ? m_consist.saveConsistFile() : false;
+            if (!saved || consistChanged()) {
+                event->ignore();
+                return;
+            }
+        } else if (m_consist.clearChanged) {
+            m_consist.clearChanged();
+        }
+    }
+    m_closing = true;
+
+    const qreal dpi = logicalDpiY();
+    MainWindowState::storeMainWindowPosition(m_state.settings, pixelsToTwips(pos().x(), dpi),
+                                             pixelsToTwips(pos().y(), dpi), outerHeightTwips(), isMinimized());
+    writeSettings(m_state.settings);
+
+    if (m_consist.releaseSlots)
+        m_consist.releaseSlots();
+    m_state.engineTable.clear();
+    m_state.wagonTable.clear();
+    if (releaseActivityTables)
+        releaseActivityTables(false);
+
+    const QWidgetList others = QApplication::topLevelWidgets();
+    for (auto it = others.rbegin(); it != others.rend(); ++it)
+        if (*it != this && (*it)->isVisible())
+            (*it)->close();
+
+    m_ended = true;
+    event->accept();
+    emit programEnds();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // While long work runs: nothing aimed at this window starts a command.
+    if (m_busy > 0 && watched->isWidgetType()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu: {
+            const QWidget* widget = static_cast<QWidget*>(watched);
+            const QWidget* window = widget->window();
+            if (window == this || (qobject_cast<const QMenu*>(widget) && widget->parentWidget() &&
+                                   widget->parentWidget()->window() == this))
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    if (watched == m_central && event->type() == QEvent::MouseMove) {
+        Image1->show();
+        Image2->show();
+        Image3->hide();
+        Image4->hide();
+    } else if ((watched == Image1 || watched == Image2) &&
+               (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
+        const bool wagon = watched == Image2;
+        (wagon ? Image2 : Image1)->hide();
+        (wagon ? Image4 : Image3)->show();
+    } else if ((watched == Image3 || watched == Image4) && event->type() == QEvent::MouseButtonPress) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !isBusy())
+            showParameterEditor(watched == Image4);
+        return true;
+    } else if (watched == cmdStartErrors && event->type() == QEvent::MouseButtonPress &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        if (!isBusy())
+            cmdStartErrors_RightClick();
+        return true;
+    } else if (watched == Picture2 && event->type() == QEvent::MouseButtonPress) {
+        runCommand(QStringLiteral("frmAbout"));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "shell/StartUp.h"
+#include "shell/frmDebug.h"
+#include "shell/frmSplash.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+struct AppState;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class frmWait;
+
+// The main window: the two unit lists, the strip's area, the header boxes, every menu
+// and toolbar command, start-up and shutdown.
+class frmMain : public QMainWindow, private StartUpSteps {
+    Q_OBJECT
+public:
+    explicit frmMain(AppState& state, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // ---- Hooks for the other subsystems (set before load) ----
+    // The catalogue: scans (they may write splash() and, in debug mode, debugWindow())
+    // and the list lines of the current filters.
+    struct CatalogueHooks {
+        std::function<void()> readEngineFiles;
+        std::function<void()> readWagonFiles;
+        std::function<QStringList()> engineListLines; // under state.paths.engineFilter
+        std::function<QStringList()> wagonListLines;  // under state.paths.wagonFilter
+    };
+    // The consist editor. Setting saveConsistFile / clearAll enables their commands.
+    struct ConsistHooks {
+        std::function<bool()> isChanged;                      // consistChanged
+        std::function<void()> clearChanged;
+        std::function<bool()> saveConsistFile;                // true when the file was written
+        std::function<void()> clearAll;                       // asks its own save question
+        std::function<void(const QString&)> loadConsistFile;  // consistFilePath, then load
+        std::function<void()> resetSelection;                 // selectedUnits: one empty entry
+        std::function<void()> releaseSlots;                   // every slot back to empty
+        std::function<void()> emptyStripPictures;             // six pictures show "EMP"
+    };
+    // The picture and description window; setting show enables its commands.
+    struct PictureWindowHooks {
+        std::function<void()> show;
+        std::function<void()> close;
+        std::function<bool()> isVisible;
+        std::function<void(const QString& descShowType)> showPic;
+    };
+    // The outside-program set-up dialogs (defaults: OutsideSetup).
+    struct SetupHooks {
+        std::function<void()> defeditor;
+        std::function<void()> sfvOption;
+        std::function<void()> frmScrshots;
+        std::function<void()> frm3DViewer;
+    };
+    void setCatalogueHooks(const CatalogueHooks& hooks) { m_catalogue = hooks; }
+    void setConsistHooks(const ConsistHooks& hooks);
+    void setPictureWindowHooks(const PictureWindowHooks& hooks);
+    void setSetupHooks(const SetupHooks& hooks) { m_setup = hooks; }
+    // Releases the route, activity and loose-unit tables (the MSTS folder changed) or
+    // only the route and activity tables (closing).
+    std::function<void(bool includingLooseUnits)> releaseActivityTables;
+
+    // A window or operation of another subsystem, by its name: "frmLoadCon", "frmDiag",
+    // "frmAct", "frmLoose", "frmUnicode", "frmPreview", "TriDviewer",
+    // "searchForDependencies", "frmDep1", "frmAlias", "frmMaxVelocity", "frmStats",
+    // "frmBigOnes", "frmAbout", "frmRand", "frmEngEdit", "frmWagEdit", "reorderUnits",
+    // "insMultiple", "pasteUnits", "deleteUnits". Until one is set, its menu items and
+    // toolbar buttons stay disabled and say they are not available yet.
+    void setCommand(const QString& target, std::function<void()> action);
+    bool commandAvailable(const QString& target) const;
+    static QStringList commandTargets();
+
+    // ---- Start-up ----
+    // The load event: settings, placement, debug switch, initProg, start-errors button.
+    // False when the user ended the program in the MSTS folder dialog.
+    bool load(const CommandLine& commandLine, frmSplash* splash = nullptr);
+    bool initProg();
+    bool debugMode() const;
+
+    frmSplash* splash() const { return m_splash; }
+    frmDebug* debugWindow();   // created on first use, shown by the scans in debug mode
+    frmWait* waitWindow() const { return m_wait; }
+
+    // ---- Operations others call ----
+    void readEngFilter();
+    void readWagFilter();
+    void showRecentConsists(const QStringList& names); // addToLastMenu's four items
+    bool isBusy() const { return m_busy > 0; }
+
+    // ---- Commands (what menu items and buttons run) ----
+    void mnuMSTSpath_Click();
+    void Command1_Click(); // refresh engines
+    void Command2_Click(); // refresh wagons
+    void filterCommand(const QString& menuItem);
+    void mnuEditFile_Click();
+    void mnuEditUnit_Click();
+    void mnuPicture_Click();
+    void mnuShowPic_Click();
+    void mnuEmpty_Click(int index);
+    void mnuHelpFile_Click();
+    void cmdStartErrors_Click();
+    void cmdStartErrors_RightClick();
+    void locList_Click();
+    void wagList_Click();
+
+    // ---- Controls ----
+    QAction* menuItem(const QString& name) const { return m_menuItems.value(name); }
+    QAction* toolButton(const QString& key) const { return m_toolButtons.value(key); }
+    QToolBar* Toolbar1 = nullptr;
+    QListWidget* locList = nullptr;
+    QListWidget* wagList = nullptr;
+    QLabel* Label3 = nullptr; // engines listed
+    QLabel* Label4 = nullptr; // wagons listed
+    QLabel* Label13 = nullptr;
+    QLabel* Label14 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr; // preview
+    QToolButton* cmdStartErrors = nullptr;
+    QLabel* Picture2 = nullptr; // logo
+    QLabel* Image1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* Image3 = nullptr;
+    QLabel* Image4 = nullptr;
+    QLineEdit* Text2[5] = {};   // file name, description, max velocity, durability, serial
+    QWidget* stripArea = nullptr;  // replaced by the strip widget
+    QWidget* totalsArea = nullptr; // replaced by the strip widget's totals
+    QLabel* statusPanel1 = nullptr;
+    QString helpFile;
+    QString descShowType;
+
+    // The outer height in twips as the settings record keeps it.
+    int outerHeightTwips() const;
+
+    // Tests: called once the program has ended (close sequence finished).
+    bool programEnded() const { return m_ended; }
+
+signals:
+    void programEnds();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class BusyScope;
+    friend class BusyScope;
+
+    // StartUpSteps
+    void setBusyPointer(bool busy) override;
+    bool showFrmPath() override;
+    void showDefeditor() override;
+    void showSFVOption() override;
+    void showFrmScrshots() override;
+    void set3DViewButton(bool enabled, const QString& toolTip) override;
+    void readEngineFiles() override;
+    void readWagonFiles() override;
+    void emptyStripPictures() override;
+    void checkEngineFilterItem(const QString& menuItem) override;
+    void checkWagonFilterItem(const QString& menuItem) override;
+    void setHelpFile(const QString& path) override;
+    void applyShowPicture(bool on) override;
+    void resetSelection() override;
+    void closeSplashAndDebug() override;
+    void loadCommandLineConsist(const QString& consistFilePath) override;
+
+    void buildMenus();
+    void buildToolbar();
+    void buildControls();
+    void placeControls();
+    void updateCommandStates();
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption,
+                     std::function<void()> handler);
+    void runCommand(const QString& target);
+    void refreshList(bool engines);
+    bool consistChanged() const;
+    void listClicked(bool engines);
+    int activeList() const; // 0 none, 1 engines, 2 wagons
+    void showParameterEditor(bool wagon);
+
+    AppState& m_state;
+    CommandLine m_commandLine;
+    CatalogueHooks m_catalogue;
+    ConsistHooks m_consist;
+    PictureWindowHooks m_picture;
+    SetupHooks m_setup;
+    QHash<QString, std::function<void()>> m_commands;
+    QHash<QString, QAction*> m_menuItems;
+    QHash<QString, QAction*> m_toolButtons;
+    QList<QAction*> m_recentItems;
+    QPointer<frmSplash> m_splash;
+    QPointer<frmDebug> m_debug;
+    frmWait* m_wait = nullptr;
+    QWidget* m_central = nullptr;
+    bool m_viewerInstalled = true;
+    QString m_viewerToolTip = QStringLiteral("3D view");
+    int m_busy = 0;
+    bool m_loaded = false;
+    bool m_ended = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,561 @@
+#include "ShellFixture.h"
+
+#include "common/AppState.h"
+#include "common/ProgramFolder.h"
+#include "common/Questions.h"
+#include "shell/MainWiring.h"
+#include "shell/StartUp.h"
+#include "tools/mstsgen/MstsGenerator.h"
+#include "shell/frmMain.h"
+#include "shell/frmPath.h"
+#include "shell/frmWait.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+// The folder dialog answered by a script: each entry types a folder (or clears the
+// box) and presses Set or Cancel. Records what the box held when it opened.
+struct PathScript {
+    struct Step {
+        QString text;
+        bool set;
+    };
+    QList<Step> steps;
+    QStringList openedWith;
+    int asked = 0;
+
+    PathScript()
+    {
+        frmPath::testDriver = [this](frmPath& dialog) {
+            ++asked;
+            openedWith << dialog.Text1->text();
+            if (steps.isEmpty()) {
+                ADD_FAILURE() << "folder dialog opened unexpectedly";
+                dialog.Text1->clear();
+                dialog.clickCancel();
+                return;
+            }
+            const Step step = steps.takeFirst();
+            dialog.Text1->setText(step.text);
+            if (step.set) {
+                dialog.clickSet();
+                if (dialog.result() != QDialog::Accepted) // refused: the user cancels next
+                    dialog.clickCancel();
+            } else {
+                dialog.clickCancel();
+            }
+        };
+    }
+    ~PathScript() { frmPath::testDriver = nullptr; }
+};
+
+// Fake catalogue and consist sides that record what the window asked of them.
+struct Sides {
+    QStringList calls;
+    bool changed = false;
+    bool saveSucceeds = true;
+    QString fileNameBox;
+    QStringList engines{QStringLiteral("Class 66                       [AA] 2385kW        ^class66.eng"),
+                        QStringLiteral("A4                             [AA] steam        ^a4.eng")};
+    QStringList wagons{QStringLiteral("Box                            [AA] Freight        ^box.wag")};
+    std::function<void()> duringEngineScan;
+
+    void attach(frmMain& w)
+    {
+        frmMain::CatalogueHooks c;
+        c.readEngineFiles = [this] {
+            calls << QStringLiteral("readEngineFiles");
+            if (duringEngineScan)
+                duringEngineScan();
+        };
+        c.readWagonFiles = [this] { calls << QStringLiteral("readWagonFiles"); };
+        c.engineListLines = [this] { return engines; };
+        c.wagonListLines = [this] { return wagons; };
+        w.setCatalogueHooks(c);
+        frmMain::ConsistHooks k;
+        k.isChanged = [this] { return changed; };
+        k.clearChanged = [this] { changed = false; };
+        k.saveConsistFile = [this] {
+            calls << QStringLiteral("save");
+            if (!saveSucceeds)
+                return false;
+            changed = false;
+            return true;
+        };
+        k.clearAll = [this] { calls << QStringLiteral("clearAll"); };
+        k.loadConsistFile = [this, &w](const QString& path) {
+            calls << QStringLiteral("load:") + path + (w.isVisible() ? "" : " (hidden)");
+        };
+        w.setConsistHooks(k);
+        frmMain::SetupHooks s;
+        s.defeditor = [this] { calls << QStringLiteral("Defeditor"); };
+        s.sfvOption = [this] { calls << QStringLiteral("SFVOption"); };
+        s.frmScrshots = [this] { calls << QStringLiteral("frmScrshots"); };
+        w.setSetupHooks(s);
+        w.releaseActivityTables = [this](bool loose) {
+            calls << (loose ? QStringLiteral("releaseActivities+loose") : QStringLiteral("releaseActivities"));
+        };
+    }
+};
+
+QStringList checkedFilterItems(frmMain& w)
+{
+    QStringList checked;
+    for (const char* name : {"mnuSteam", "mnuDiesel", "mnuElectric", "mnuLocAI", "mnuLocAll", "mnuFreight",
+                             "mnuCarriages", "mnuTenders", "mnuWagAll"})
+        if (w.menuItem(QString::fromLatin1(name))->isChecked())
+            checked << QString::fromLatin1(name);
+    return checked;
+}
+
+int countOf(const QStringList& list, const QString& item)
+{
+    return int(list.count(item));
+}
+
+} // namespace
+
+class frmMainTest : public ShellFixture {
+protected:
+    void writeGood(const QString& msts, const std::function<void(SettingsRecord&)>& change = {})
+    {
+        SettingsRecord s = goodSettings(msts);
+        if (change)
+            change(s);
+        writeSettings(s);
+    }
+};
+
+TEST_F(frmMainTest, FirstStartAsksForTheFolderThenRepeatsUntilTrainsetExists)
+{
+    const QString bad = makeMsts(QStringLiteral("Empty"), false);
+    const QString good = makeMsts(QStringLiteral("Msts"));
+    PathScript dialog;
+    dialog.steps = {{bad, true}, {good, true}};
+    ScopedScriptedQuestions answers;
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+
+    ASSERT_TRUE(w.load({}));
+    EXPECT_EQ(dialog.asked, 2);
+    EXPECT_EQ(dialog.openedWith.value(0), QStringLiteral("/")); // nothing stored: the root
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_TRUE(answers.script.asked[0].text.startsWith(QStringLiteral("Cannot find MSTS in the specified directory!")));
+    EXPECT_EQ(state.paths.mstsPath, good);
+    EXPECT_EQ(storedSettings().trimmed(Setting::mstsPath), good);
+    EXPECT_EQ(sides.calls.mid(0, 4), (QStringList{"Defeditor", "SFVOption", "frmScrshots", "readEngineFiles"}));
+    EXPECT_EQ(checkedFilterItems(w), (QStringList{"mnuLocAll", "mnuWagAll"}));
+    EXPECT_EQ(w.Label3->text(), QStringLiteral("2"));
+    EXPECT_EQ(w.Label4->text(), QStringLiteral("1"));
+    EXPECT_EQ(w.pos(), QPoint(0, 0));
+    w.show();
+    EXPECT_EQ(w.outerHeightTwips(), 6500);
+}
+
+TEST_F(frmMainTest, FirstStartCancelWithEmptyBoxEndsTheProgram)
+{
+    PathScript dialog;
+    dialog.steps = {{QString(), false}};
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    EXPECT_FALSE(w.load({}));
+    EXPECT_TRUE(sides.calls.isEmpty());
+}
+
+TEST_F(frmMainTest, GoodSettingsStartWithoutQuestionsAndStoredFilterChecksItsItem)
+{
+    const QString msts = makeMsts(QStringLiteral("Msts"));
+    writeGood(msts, [](SettingsRecord& s) {
+        s.setText(Setting::engineFilter, QStringLiteral("Diesel"));
+        s.setText(Setting::wagonFilter, QStringLiteral("Tender"));
+        s.setInteger(Setting::mainFormLeft, 1500);
+        s.setInteger(Setting::mainFormTop, 750);
+        s.setInteger(Setting::mainFormHeight, 8000);
+    });
+    PathScript dialog;
+    ScopedScriptedQuestions answers;
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    ASSERT_TRUE(w.load({}));
+    EXPECT_EQ(dialog.asked, 0);
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+    EXPECT_EQ(checkedFilterItems(w), (QStringList{"mnuDiesel", "mnuTenders"}));
+    EXPECT_EQ(sides.calls, (QStringList{"readEngineFiles", "readWagonFiles"}));
+    EXPECT_FALSE(w.toolButton(QStringLiteral("3dview"))->isEnabled()); // viewer "NO"
+    EXPECT_EQ(w.toolButton(QStringLiteral("3dview"))->toolTip(), QStringLiteral("3D view (not installed)"));
+    EXPECT_FALSE(w.cmdStartErrors->isVisibleTo(&w));
+    w.show();
+    EXPECT_EQ(w.pos(), QPoint(100, 50));
+    EXPECT_NEAR(w.outerHeightTwips(), 8000, 15); // whole pixels
+
+    // Another filter from the toolbar's drop-down: checked, list refilled, stored.
+    sides.engines = {sides.engines[0]};
+    QAction* filter = w.toolButton(QStringLiteral("filter"));
+    QAction* steamEntry = nullptr;
+    for (QAction* a : filter->menu()->actions())
+        if (a->text() == QLatin1String("Steam"))
+            steamEntry = a;
+    ASSERT_NE(steamEntry, nullptr);
+    steamEntry->trigger();
+    EXPECT_EQ(checkedFilterItems(w), (QStringList{"mnuSteam", "mnuTenders"}));
+    EXPECT_EQ(w.Label3->text(), QStringLiteral("1"));
+    EXPECT_EQ(state.paths.engineFilter, QStringLiteral("Steam"));
+    EXPECT_EQ(storedSettings().text(Setting::engineFilter), QStringLiteral("Steam     "));
+}
+
+TEST_F(frmMainTest, StartErrorsButtonShowsWhenTheScanWroteTheReport)
+{
+    writeGood(makeMsts(QStringLiteral("Msts")));
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    sides.duringEngineScan = [] {
+        QFile report(startErrorsPath());
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        report.write("block");
+    };
+    ASSERT_TRUE(w.load({}));
+    EXPECT_TRUE(w.cmdStartErrors->isVisibleTo(&w));
+}
+
+TEST_F(frmMainTest, DebugSwitchAndCommandLineConsist)
+{
+    writeGood(makeMsts(QStringLiteral("Msts")));
+    for (const char* line : {"/D", "/d"}) {
+        AppState state;
+        frmMain w(state);
+        Sides sides;
+        sides.attach(w);
+        ASSERT_TRUE(w.load(parseCommandLine(QString::fromLatin1(line))));
+        EXPECT_TRUE(w.debugMode()) << line;
+        for (const QString& call : sides.calls)
+            EXPECT_FALSE(call.startsWith(QStringLiteral("load:"))) << line;
+    }
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    ASSERT_TRUE(w.load(parseCommandLine(commandLineText({QStringLiteral("\"/data/My Train.con\"")}))));
+    EXPECT_FALSE(w.debugMode());
+    // The window is already shown when the consist is loaded.
+    EXPECT_EQ(sides.calls.last(), QStringLiteral("load:/data/My Train.con"));
+}
+
+TEST_F(frmMainTest, MstsPathCommandToTheSameAndToAnotherFolder)
+{
+    const QString msts = makeMsts(QStringLiteral("Msts"));
+    const QString other = makeMsts(QStringLiteral("Other"));
+    writeGood(msts);
+    PathScript dialog;
+    ScopedScriptedQuestions answers;
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    ASSERT_TRUE(w.load({}));
+    w.show();
+    sides.calls.clear();
+
+    // Same folder: nothing happens.
+    dialog.steps = {{msts, true}};
+    w.mnuMSTSpath_Click();
+    EXPECT_TRUE(sides.calls.isEmpty());
+
+    // Cancel with an empty box from the menu only closes the dialog.
+    dialog.steps = {{QString(), false}};
+    w.mnuMSTSpath_Click();
+    EXPECT_TRUE(sides.calls.isEmpty());
+    EXPECT_FALSE(w.programEnded());
+
+    // A refused folder, then Cancel: nothing stored, nothing reloaded.
+    dialog.steps = {{other + QStringLiteral("/nope"), true}};
+    w.mnuMSTSpath_Click();
+    EXPECT_TRUE(sides.calls.isEmpty());
+    EXPECT_EQ(answers.script.asked.last().text, QStringLiteral("Invalid folder!"));
+    EXPECT_EQ(state.paths.mstsPath, msts);
+
+    // Another folder: everything again behind the wait window, then both refreshes.
+    bool waitShown = false;
+    sides.duringEngineScan = [&] {
+        waitShown = w.waitWindow()->isVisible() &&
+                    w.waitWindow()->Label1->text() == QLatin1String("Updating information...");
+    };
+    state.engineTable.add(UnitRecord{});
+    dialog.steps = {{other, true}};
+    w.mnuMSTSpath_Click();
+    EXPECT_TRUE(waitShown);
+    EXPECT_FALSE(w.waitWindow()->isVisible());
+    EXPECT_EQ(state.paths.mstsPath, other);
+    EXPECT_EQ(state.paths.trainsetPath, other + QStringLiteral("/TRAINS/TRAINSET"));
+    EXPECT_EQ(sides.calls.value(0), QStringLiteral("releaseActivities+loose"));
+    EXPECT_EQ(sides.calls.value(1), QStringLiteral("clearAll"));
+    EXPECT_EQ(countOf(sides.calls, QStringLiteral("readEngineFiles")), 2); // initProg and Command1
+    EXPECT_EQ(countOf(sides.calls, QStringLiteral("readWagonFiles")), 2);
+    EXPECT_EQ(state.engineTable.count(), 0);
+}
+
+TEST_F(frmMainTest, ResizeKeepsWidthAndMinimumHeight)
+{
+    writeGood(makeMsts(QStringLiteral("Msts")));
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    ASSERT_TRUE(w.load({}));
+    w.show();
+    const int width = w.width();
+    w.resize(width + 300, 40);
+    QApplication::processEvents();
+    EXPECT_EQ(w.width(), width);
+    EXPECT_EQ(w.outerHeightTwips(), 6500);
+
+    // Taller: the lists grow, the lower controls move by the same amount.
+    const int listHeight = w.locList->height();
+    const int textTop = w.Text2[0]->y();
+    const int stripTop = w.stripArea->y();
+    w.resize(width, w.height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(w.locList->height() - listHeight, 100);
+    EXPECT_EQ(w.Text2[0]->y() - textTop, 100);
+    EXPECT_EQ(w.stripArea->y() - stripTop, 100);
+    EXPECT_EQ(w.locList->y() + w.locList->height() < w.stripArea->y(), true);
+}
+
+TEST_F(frmMainTest, CloseAsksAboutChangesAndKeepsTheProgramWhenTheSaveFails)
+{
+    writeGood(makeMsts(QStringLiteral("Msts")));
+    ScopedScriptedQuestions answers;
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    ASSERT_TRUE(w.load({}));
+    w.show();
+    w.move(150, 90);
+    QApplication::processEvents();
+
+    // Toolbar exit, empty file name, unsaved changes, Yes, and the save refused.
+    sides.changed = true;
+    sides.saveSucceeds = false;
+    answers.script.queue(Answer::Yes);
+    w.toolButton(QStringLiteral("exit"))->trigger();
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked[0].text, QStringLiteral("Save changes to the consist?"));
+    EXPECT_EQ(answers.script.asked[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Question);
+    EXPECT_FALSE(w.programEnded());
+    EXPECT_TRUE(w.isVisible());
+
+    // Menu exit answered No: closes without a second question and stores the place.
+    answers.script.queue(Answer::No);
+    w.menuItem(QStringLiteral("mnuExit"))->trigger();
+    EXPECT_EQ(answers.script.asked.size(), 2);
+    EXPECT_TRUE(w.programEnded());
+    const SettingsRecord stored = storedSettings();
+    EXPECT_EQ(stored.integer(Setting::mainFormLeft), 150 * 15);
+    EXPECT_EQ(stored.integer(Setting::mainFormTop), 90 * 15);
+    EXPECT_EQ(stored.integer(Setting::mainFormHeight), 6500);
+    EXPECT_EQ(state.engineTable.count(), 0);
+    EXPECT_TRUE(sides.calls.contains(QStringLiteral("releaseActivities")));
+}
+
+TEST_F(frmMainTest, CloseWithYesSavesAndMinimisedCloseKeepsLeftAndTop)
+{
+    writeGood(makeMsts(QStringLiteral("Msts")), [](SettingsRecord& s) {
+        s.setInteger(Setting::mainFormLeft, 600);
+        s.setInteger(Setting::mainFormTop, 300);
+    });
+    ScopedScriptedQuestions answers;
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    ASSERT_TRUE(w.load({}));
+    w.show();
+    w.move(333, 222);
+    w.setWindowState(Qt::WindowMinimized);
+    sides.changed = true;
+    answers.script.queue(Answer::Yes);
+    w.close();
+    EXPECT_TRUE(sides.calls.contains(QStringLiteral("save")));
+    EXPECT_TRUE(w.programEnded());
+    EXPECT_EQ(storedSettings().integer(Setting::mainFormLeft), 600);
+    EXPECT_EQ(storedSettings().integer(Setting::mainFormTop), 300);
+}
+
+TEST_F(frmMainTest, LongWorkTakesNoCommand)
+{
+    writeGood(makeMsts(QStringLiteral("Msts")));
+    ScopedScriptedQuestions answers;
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    ASSERT_TRUE(w.load({}));
+    w.show();
+    sides.calls.clear();
+    bool closedDuringScan = true;
+    bool once = false;
+    sides.duringEngineScan = [&] {
+        if (std::exchange(once, true))
+            return;
+        EXPECT_TRUE(w.isBusy());
+        w.Command2_Click();
+        w.menuItem(QStringLiteral("mnuFreight"))->trigger();
+        closedDuringScan = w.close();
+    };
+    w.Command1_Click();
+    EXPECT_FALSE(closedDuringScan);
+    EXPECT_EQ(sides.calls, (QStringList{"clearAll", "readEngineFiles"}));
+    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuFreight"))->isChecked());
+    EXPECT_FALSE(w.isBusy());
+    EXPECT_TRUE(w.locList->isVisible());
+}
+
+TEST_F(frmMainTest, RefreshAsksOnceAndGoesOnWhateverTheAnswer)
+{
+    writeGood(makeMsts(QStringLiteral("Msts")));
+    ScopedScriptedQuestions answers;
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    ASSERT_TRUE(w.load({}));
+    sides.calls.clear();
+    sides.changed = true;
+    sides.saveSucceeds = false;
+    answers.script.queue(Answer::Yes);
+    w.Command2_Click();
+    EXPECT_EQ(answers.script.asked.size(), 1);
+    EXPECT_FALSE(sides.changed);
+    EXPECT_EQ(sides.calls, (QStringList{"save", "clearAll", "readWagonFiles"}));
+}
+
+TEST_F(frmMainTest, CommandsOfOtherWindowsAreDisabledUntilTheyArrive)
+{
+    AppState state;
+    frmMain w(state);
+    QAction* missing = w.menuItem(QStringLiteral("mnuMissing"));
+    QAction* test = w.toolButton(QStringLiteral("test"));
+    EXPECT_FALSE(missing->isEnabled());
+    EXPECT_FALSE(test->isEnabled());
+    EXPECT_TRUE(test->toolTip().contains(QStringLiteral("not available yet")));
+    EXPECT_TRUE(test->toolTip().startsWith(QStringLiteral("Searches for missing files")));
+    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuSave"))->isEnabled()); // no consist editor yet
+
+    int opened = 0;
+    w.setCommand(QStringLiteral("frmDiag"), [&] { ++opened; });
+    EXPECT_TRUE(missing->isEnabled());
+    EXPECT_TRUE(test->isEnabled());
+    EXPECT_EQ(test->toolTip(), QStringLiteral("Searches for missing files"));
+    missing->trigger();
+    test->trigger();
+    EXPECT_EQ(opened, 2);
+
+    // Every command target has a place, and the always-present ones work.
+    EXPECT_TRUE(frmMain::commandTargets().contains(QStringLiteral("frmLoose")));
+    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuMSTSpath"))->isEnabled());
+    EXPECT_EQ(w.menuItem(QStringLiteral("mnuExit"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_EQ(w.toolButton(QStringLiteral("activitydependencies"))->property("baseTip").toString(),
+              QStringLiteral("Shows units that are used by actvities"));
+}
+
+TEST_F(frmMainTest, MinimisingPassesToEveryOpenWindow)
+{
+    AppState state;
+    frmMain w(state);
+    w.show();
+    QWidget other;
+    other.show();
+    w.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(other.isMinimized());
+    w.setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(other.isMinimized());
+}
+
+TEST_F(frmMainTest, RecentConsistItemsLoadFromTheConsistsFolder)
+{
+    writeGood(makeMsts(QStringLiteral("Msts")));
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    ASSERT_TRUE(w.load({}));
+    w.show();
+    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuDummy3"))->isVisible());
+    w.showRecentConsists({QStringLiteral("First.con"), QStringLiteral("Second.con")});
+    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuDummy3"))->isVisible());
+    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuEmpty2"))->isVisible());
+    EXPECT_FALSE(w.menuItem(QStringLiteral("mnuEmpty3"))->isVisible());
+    w.menuItem(QStringLiteral("mnuEmpty2"))->trigger();
+    EXPECT_EQ(sides.calls.last(), QStringLiteral("load:") + state.paths.consistsPath + QStringLiteral("/Second.con"));
+}
+
+TEST_F(frmMainTest, ListClickShowsTheUnitInTheStatusLine)
+{
+    writeGood(makeMsts(QStringLiteral("Msts")));
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    sides.duringEngineScan = [&] {
+        UnitRecord unit;
+        unit.folderName = QStringLiteral("Class66");
+        unit.fileName = QStringLiteral("class66.eng");
+        unit.displayName = QStringLiteral("Class 66");
+        state.engineTable.add(unit);
+    };
+    ASSERT_TRUE(w.load({}));
+    const auto items = w.locList->findItems(QStringLiteral("Class 66"), Qt::MatchStartsWith);
+    ASSERT_EQ(items.size(), 1);
+    w.locList->setCurrentItem(items[0]);
+    EXPECT_EQ(w.statusPanel1->text(), QStringLiteral("Class66\\class66.eng -- Class 66"));
+}
+
+TEST_F(frmMainTest, WiredStartScansTheInstallationAndFillsBothLists)
+{
+    const QString msts = makeMsts(QStringLiteral("Generated"));
+    EngineSpec engine;
+    engine.wagonName = QStringLiteral("loco1");
+    engine.displayName = QStringLiteral("Loco One");
+    engine.cabView = QStringLiteral("loco1.cvf");
+    ASSERT_TRUE(writeEngineFile(msts + QStringLiteral("/TRAINS/TRAINSET/Unit1/loco1.eng"), engine));
+    WagonSpec wagon;
+    wagon.wagonName = QStringLiteral("box1");
+    wagon.displayName = QStringLiteral("Box One");
+    ASSERT_TRUE(writeWagonFile(msts + QStringLiteral("/TRAINS/TRAINSET/Unit1/box1.wag"), wagon));
+    writeGood(msts);
+
+    ScopedScriptedQuestions answers;
+    AppState state;
+    frmMain w(state);
+    connectSubsystems(w, state);
+    bool debugShown = false;
+    ASSERT_TRUE(w.load(parseCommandLine(QStringLiteral("/D"))));
+    debugShown = w.debugWindow()->lblDebug1->text() == QLatin1String("box1.wag");
+    EXPECT_TRUE(debugShown);
+    EXPECT_FALSE(w.debugWindow()->isVisible()); // closed at the end of start-up
+    EXPECT_EQ(w.Label3->text(), QStringLiteral("1"));
+    EXPECT_EQ(w.Label4->text(), QStringLiteral("1"));
+    ASSERT_EQ(w.locList->count(), 1);
+    EXPECT_TRUE(w.locList->item(0)->text().startsWith(QStringLiteral("Loco One")));
+    EXPECT_TRUE(w.locList->item(0)->text().endsWith(QStringLiteral("^loco1.eng")));
+    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuSave"))->isEnabled());
+    EXPECT_TRUE(w.menuItem(QStringLiteral("mnuPicture"))->isEnabled());
+}
