@@ -1,10 +1,55 @@
 #include "shell/OutsideSetup.h"
 
-// Until the set-up windows exist each one counts as closed without a choice.
+#include "common/AppState.h"
+#include "shell/DefeditorWindow.h"
+#include "shell/SFVOptionWindow.h"
+#include "shell/frm3DViewer.h"
+#include "shell/frmEditor.h"
+#include "shell/frmScrshots.h"
+
+#include <QApplication>
+
 namespace OutsideSetup {
-void showDefeditor(AppState&, QWidget*) {}
-void showSFVOption(AppState&, QWidget*) {}
-void showFrmScrshots(AppState&, QWidget*) {}
-void showFrmEditor(AppState&, QWidget*) {}
-void showFrm3DViewer(AppState&, QWidget*) {}
+
+bool showDefeditor(AppState& state, QWidget* parent)
+{
+    Defeditor dialog(state, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool showSFVOption(AppState& state, QWidget* parent)
+{
+    SFVOption dialog(state, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool showFrmScrshots(AppState& state, QWidget* parent)
+{
+    frmScrshots dialog(state, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool showFrmEditor(AppState& state, QWidget* parent)
+{
+    frmEditor dialog(state, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool showFrm3DViewer(AppState& state, QWidget* parent)
+{
+    bool stored = false;
+    {
+        frm3DViewer dialog(state, parent);
+        stored = dialog.exec() == QDialog::Accepted;
+    }
+    // At first start the shape-viewer question is still open, and start-up asks for
+    // the folder itself right afterwards.
+    if (stored && isNotSet(state.paths.screenshotsPath) && !QApplication::activeModalWidget()) {
+        auto* folders = new frmScrshots(state, parent);
+        folders->setAttribute(Qt::WA_DeleteOnClose);
+        folders->show();
+    }
+    return stored;
+}
+
 } // namespace OutsideSetup

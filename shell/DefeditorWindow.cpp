@@ -1,0 +1,55 @@
+#include "shell/DefeditorWindow.h"
+
+#include "common/Numbers.h"
+#include "shell/OutsideSetup.h"
+#include "shell/OutsideSetupRules.h"
+#include "shell/OutsideSetupTexts.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+Defeditor::Defeditor(AppState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state)
+{
+    setObjectName(QStringLiteral("Defeditor"));
+    setWindowTitle(OutsideSetupTexts::kDefeditorCaption.toString());
+    setFixedSize(twipsToPixels(4815), twipsToPixels(2085));
+
+    auto* label = new QLabel(OutsideSetupTexts::kDefeditorNote.toString(), this);
+    label->setWordWrap(true);
+    auto* frame = new QGroupBox(this);
+    Check1 = new QCheckBox(OutsideSetupTexts::kWordpad.toString(), frame);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Other = new QCheckBox(OutsideSetupTexts::kOther.toString(), frame);
+    Other->setObjectName(QStringLiteral("Other"));
+    QFont bold = Check1->font();
+    bold.setBold(true);
+    Check1->setFont(bold);
+    Other->setFont(bold);
+    auto* row = new QHBoxLayout(frame);
+    row->addWidget(Check1);
+    row->addStretch();
+    row->addWidget(Other);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(frame);
+
+    connect(Check1, &QCheckBox::clicked, this, &Defeditor::onWordpad);
+    connect(Other, &QCheckBox::clicked, this, &Defeditor::onOther);
+}
+
+void Defeditor::onWordpad()
+{
+    OutsideSetup::chooseWordpad(m_state);
+    accept();
+}
+
+void Defeditor::onOther()
+{
+    OutsideSetup::showFrmEditor(m_state, this);
+    accept();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Where the program's help and home page are.
+namespace HelpFile {
+
+// The program folder's "Vantorel.chm".
+QString helpFilePath();
+
+// The product's home page, opened from the About box. Kept here and nowhere else.
+QString homePageAddress();
+
+// The file to hand to the desktop for help: the compiled help file where the system
+// has a viewer for it and the file is there; otherwise the program's own HTML help,
+// written into the program folder first. Empty when neither can be had.
+QString helpTargetPath();
+
+// The program's own short HTML help page.
+QByteArray ownHelpPage();
+
+} // namespace HelpFile

@@ -1,0 +1,193 @@
+#include "shell/OutsideSetupRules.h"
+
+#include "common/AppState.h"
+#include "common/ProgramFolder.h"
+#include "common/Questions.h"
+#include "shell/DefaultEditor.h"
+#include "shell/OutsideSetupTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace OutsideSetup {
+namespace {
+
+void store(AppState& state, Setting member, QString& variable, const QString& value)
+{
+    variable = value;
+    state.settings.setText(member, value);
+    writeSettings(state.settings);
+}
+
+void refuse(QStringView first, QStringView second)
+{
+    showMessage(first.toString() + QLatin1Char('\n') + second.toString(), MessageIcon::Critical);
+}
+
+// A member as a path variable: blanks trimmed, empty when not set, nothing from the
+// first NUL on (a file may hold a short path followed by zero bytes).
+QString pathFrom(const SettingsRecord& settings, Setting member)
+{
+    QString value = settings.trimmed(member);
+    if (isNotSet(value))
+        return {};
+    const qsizetype nul = value.indexOf(QChar(0));
+    if (nul >= 0)
+        value = value.left(nul).trimmed();
+    return value;
+}
+
+bool isSeparator(QChar c)
+{
+#if defined(Q_OS_WIN)
+    return c == u'/' || c == u'\\';
+#else
+    return c == u'/';
+#endif
+}
+
+} // namespace
+
+QString folderOf(const QString& programPath)
+{
+    for (qsizetype i = programPath.size() - 1; i >= 0; --i) {
+        if (isSeparator(programPath[i]))
+            return programPath.left(i);
+    }
+    return {};
+}
+
+QString collapseSeparators(const QString& path)
+{
+    QString result = QDir::fromNativeSeparators(path);
+    // A leading "//" on Windows starts a network path; keep it.
+#if defined(Q_OS_WIN)
+    const qsizetype from = result.startsWith(QLatin1String("//")) ? 1 : 0;
+#else
+    const qsizetype from = 0;
+#endif
+    for (qsizetype i = result.size() - 1; i > from; --i) {
+        if (result[i] == u'/' && result[i - 1] == u'/')
+            result.remove(i, 1);
+    }
+    return result;
+}
+
+bool hasViewer(const QString& viewerPath)
+{
+    return !isNotSet(viewerPath) && viewerPath != OutsideSetupTexts::kNoViewer;
+}
+
+void chooseWordpad(AppState& state)
+{
+    store(state, Setting::editorPath, state.paths.editorPath, defaultWordpadPath());
+}
+
+void answerNoViewer(AppState& state)
+{
+    store(state, Setting::viewerPath, state.paths.viewerPath,
+          OutsideSetupTexts::kNoViewer.toString());
+}
+
+bool takeStoredViewer(AppState& state)
+{
+    state.paths.viewerPath = pathFrom(state.settings, Setting::viewerPath);
+    return !isNotSet(state.paths.viewerPath);
+}
+
+QString openProgramPicker(AppState& state, Setting member)
+{
+    readSettings(state.settings);
+    const QString stored = pathFrom(state.settings, member);
+    if (member == Setting::editorPath)
+        state.paths.editorPath = stored;
+    else if (member == Setting::viewerPath)
+        state.paths.viewerPath = stored;
+    return stored;
+}
+
+bool setEditorPath(AppState& state, const QString& text)
+{
+    const QString path = collapseSeparators(text);
+    if (!QFileInfo(path).isFile()) {
+        refuse(OutsideSetupTexts::kInvalid, OutsideSetupTexts::kEditorExample);
+        return false;
+    }
+    store(state, Setting::editorPath, state.paths.editorPath, path);
+    return true;
+}
+
+bool setViewerPath(AppState& state, const QString& text)
+{
+    const QString path = collapseSeparators(text);
+    const QFileInfo info(path);
+#if defined(Q_OS_WIN)
+    if (!path.endsWith(QLatin1String(".EXE"), Qt::CaseInsensitive)) {
+        refuse(OutsideSetupTexts::kNotExecutable, OutsideSetupTexts::kNotExecutableHint);
+        return false;
+    }
+    if (!info.isFile()) {
+        refuse(OutsideSetupTexts::kInvalid, OutsideSetupTexts::kViewerExample);
+        return false;
+    }
+#else
+    // No file-name extension marks a program here: ask the file system instead.
+    if (!info.isFile()) {
+        refuse(OutsideSetupTexts::kInvalid, OutsideSetupTexts::kViewerExample);
+        return false;
+    }
+    if (!info.isExecutable()) {
+        refuse(OutsideSetupTexts::kNotExecutable, OutsideSetupTexts::kNotExecutableHint);
+        return false;
+    }
+#endif
+    store(state, Setting::viewerPath, state.paths.viewerPath, path);
+    return true;
+}
+
+QString openScreenshotsPicker(AppState& state)
+{
+    readSettings(state.settings);
+    state.paths.screenshotsPath = pathFrom(state.settings, Setting::screenshotsPath);
+    if (isNotSet(state.paths.screenshotsPath))
+        state.paths.screenshotsPath = programFolder() + QStringLiteral("/Pics");
+    return state.paths.screenshotsPath;
+}
+
+bool setScreenshotsPath(AppState& state, const QString& text)
+{
+    QString path = collapseSeparators(text).trimmed();
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    // The capture watches this folder; a name that is no folder would never see a picture.
+    if (path.isEmpty() || !QFileInfo(path).isDir()) {
+        refuse(OutsideSetupTexts::kInvalid, OutsideSetupTexts::kViewerExample);
+        return false;
+    }
+    store(state, Setting::screenshotsPath, state.paths.screenshotsPath, path);
+    return true;
+}
+
+bool cancelScreenshots(AppState& state)
+{
+    if (!hasViewer(state.paths.viewerPath))
+        return false;
+    const QString folder = folderOf(state.paths.viewerPath);
+    if (folder.isEmpty())
+        return false;
+    store(state, Setting::screenshotsPath, state.paths.screenshotsPath, folder);
+    return true;
+}
+
+bool applyScreenshotsDefault(AppState& state)
+{
+    if (!hasViewer(state.paths.viewerPath) || !isNotSet(state.paths.screenshotsPath))
+        return false;
+    const QString folder = folderOf(state.paths.viewerPath);
+    if (folder.isEmpty())
+        return false;
+    store(state, Setting::screenshotsPath, state.paths.screenshotsPath, folder);
+    return true;
+}
+
+} // namespace OutsideSetup

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/Settings.h"
+
+#include <QString>
+
+struct AppState;
+
+// What the outside-program set-up windows do with their input, without the windows.
+// Every function that stores a choice puts it into the settings member and the path
+// variable of the same name and writes settings.bin; refusals are shown through the
+// questions interface and store nothing.
+namespace OutsideSetup {
+
+// The folder part of a program path: everything before its last separator; empty
+// when the path has none.
+QString folderOf(const QString& programPath);
+
+// Doubled separators (a root folder joined with "/" and a name) made single.
+QString collapseSeparators(const QString& path);
+
+// True when viewerPath names a viewer: set and not "NO".
+bool hasViewer(const QString& viewerPath);
+
+// Defeditor "Wordpad": editorPath = defaultWordpadPath(), whatever it returned.
+void chooseWordpad(AppState& state);
+
+// SFVOption "No": viewerPath = "NO".
+void answerNoViewer(AppState& state);
+
+// SFVOption "Yes": takes viewerPath from its member; true when one is already stored.
+bool takeStoredViewer(AppState& state);
+
+// Opening frmEditor / frm3DViewer: reads the record and sets the path variable from
+// the member; returns the stored program path (may be empty or "NO").
+QString openProgramPicker(AppState& state, Setting member);
+
+// Set in frmEditor: the text must name an existing file.
+bool setEditorPath(AppState& state, const QString& text);
+
+// Set in frm3DViewer: the text must name a program file (".EXE" on Windows, an
+// executable file elsewhere) that exists.
+bool setViewerPath(AppState& state, const QString& text);
+
+// Opening frmScrshots: reads the record; the path variable from the member or, when
+// that is not set, the program folder's "Pics" (the member is not touched). Returns it.
+QString openScreenshotsPicker(AppState& state);
+
+// Set in frmScrshots: the trimmed text must name an existing folder.
+bool setScreenshotsPath(AppState& state, const QString& text);
+
+// Cancel in frmScrshots: with a viewer stored as a path, the screenshots folder becomes
+// the viewer's folder; otherwise nothing is stored. True when stored.
+bool cancelScreenshots(AppState& state);
+
+// After the start-up questions: a viewer with no screenshots folder gets the viewer's
+// own folder, stored. True when stored.
+bool applyScreenshotsDefault(AppState& state);
+
+} // namespace OutsideSetup

@@ -1,0 +1,65 @@
+#include "shell/ProgramPickerWindow.h"
+
+#include "common/Numbers.h"
+#include "shell/OutsideSetupRules.h"
+#include "shell/OutsideSetupTexts.h"
+#include "shell/PathPickerWidget.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ProgramPickerWindow::ProgramPickerWindow(AppState& state, Setting member, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state)
+{
+    setFixedSize(twipsToPixels(5415), twipsToPixels(3990));
+
+    heading = new QLabel(this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    heading->setWordWrap(true);
+    picker = new PathPickerWidget(PathPickerWidget::Mode::Programs, this);
+    note = new QLabel(this);
+    note->setWordWrap(true);
+    Command1 = new QPushButton(OutsideSetupTexts::kSet.toString(), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+    Command2 = new QPushButton(OutsideSetupTexts::kCancel.toString(), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(picker, 1);
+    layout->addWidget(note);
+    layout->addLayout(buttons);
+
+    connect(Command1, &QPushButton::clicked, this, &ProgramPickerWindow::onSet);
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Start at the stored program: its drive, its folder and its name.
+    const QString stored = OutsideSetup::openProgramPicker(state, member);
+    const QString folder = OutsideSetup::folderOf(stored);
+    picker->setDriveOf(stored);
+    if (!folder.isEmpty())
+        picker->setFolder(folder);
+    if (isNotSet(stored))
+        picker->setFolder(QDir(picker->folder()).rootPath());
+    const QString name = stored.mid(folder.isEmpty() ? 0 : folder.size() + 1);
+    picker->setText(OutsideSetup::collapseSeparators(picker->folder() + u'/' + name));
+}
+
+void ProgramPickerWindow::onSet()
+{
+    if (storeChoice(picker->text()))
+        accept();
+}

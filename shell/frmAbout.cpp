@@ -1,0 +1,188 @@
+#include "shell/frmAbout.h"
+
+#include "common/Numbers.h"
+#include "common/ProgramFolder.h"
+#include "shell/HelpFileUi.h"
+#include "shell/frmSettings.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVersionNumber>
+
+namespace {
+const char kCaptionPrefix[] = "About ";
+const char kVersionPrefix[] = "Version ";
+const char kDescription[] = "Simple consist editor and file testing for Microsoft \u00aeTrain Simulator";
+const char kLink[] = "Vantorel homepage";
+const char kOk[] = "OK";
+const char kCopyright[] = "\u00a9";
+const char* const kCredits[] = {
+    "Coding: the Vantorel developers",
+    "Debugging: the Vantorel developers and testers",
+    "Beta testing: the users who tried the early releases",
+    "Thanks to everyone who sent reports and ideas",
+};
+const char kRights[] = "\u00a9 The Vantorel developers. All rights reserved.";
+const QColor kCreditColour(0, 0, 128);
+
+QPixmap programPicture(const QSize& size)
+{
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull())
+        return icon.pixmap(size);
+    // No picture shipped: a plain badge with the title's initial.
+    QPixmap pixmap(size);
+    pixmap.fill(QColor(40, 70, 120));
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(size.height() * 2 / 3);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, programTitle().left(1));
+    return pixmap;
+}
+} // namespace
+
+QString frmAbout::versionText()
+{
+    const QVersionNumber version = QVersionNumber::fromString(QCoreApplication::applicationVersion());
+    return QString::fromLatin1(kVersionPrefix)
+        + QStringLiteral("%1.%2.%3").arg(version.majorVersion()).arg(version.minorVersion()).arg(version.microVersion());
+}
+
+frmAbout::frmAbout(AppState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state)
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QString::fromLatin1(kCaptionPrefix) + programTitle());
+    setFixedSize(twipsToPixels(5295), twipsToPixels(4380));
+    setMouseTracking(true);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    const QSize pictureSize(twipsToPixels(1920), twipsToPixels(1605));
+    Image1->setFixedSize(pictureSize);
+    Image1->setPixmap(programPicture(pictureSize));
+    Image1->setScaledContents(true);
+    Image1->installEventFilter(this);
+
+    lblTitle = new QLabel(programTitle(), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setFont(QFont(QStringLiteral("Haettenschweiler"), 26));
+    Label2 = new QLabel(QString::fromUtf8(kCopyright), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(QFont(QString(), 26));
+    lblVersion = new QLabel(versionText(), this);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    QFont bold = lblVersion->font();
+    bold.setBold(true);
+    lblVersion->setFont(bold);
+    lblDescription = new QLabel(QString::fromUtf8(kDescription), this);
+    lblDescription->setObjectName(QStringLiteral("lblDescription"));
+    lblDescription->setWordWrap(true);
+
+    auto* right = new QVBoxLayout;
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(lblTitle);
+    titleRow->addWidget(Label2);
+    titleRow->addStretch();
+    right->addLayout(titleRow);
+    right->addWidget(lblVersion);
+    right->addWidget(lblDescription);
+    right->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addLayout(right, 1);
+
+    LblLink = new QLabel(QString::fromLatin1(kLink), this);
+    LblLink->setObjectName(QStringLiteral("LblLink"));
+    LblLink->setAlignment(Qt::AlignCenter);
+    LblLink->setMouseTracking(true);
+    LblLink->installEventFilter(this);
+    setLinkHot(false);
+
+    // A grey line with a white one just under it.
+    auto* grey = new QFrame(this);
+    grey->setFrameShape(QFrame::HLine);
+    grey->setStyleSheet(QStringLiteral("color: grey;"));
+    auto* white = new QFrame(this);
+    white->setFrameShape(QFrame::HLine);
+    white->setLineWidth(2);
+    white->setStyleSheet(QStringLiteral("color: white;"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(LblLink);
+    layout->addWidget(grey);
+    layout->setSpacing(2);
+    layout->addWidget(white);
+    for (const char* credit : kCredits) {
+        auto* label = new QLabel(QString::fromUtf8(credit), this);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, kCreditColour);
+        label->setPalette(palette);
+        layout->addWidget(label);
+    }
+    auto* rights = new QLabel(QString::fromUtf8(kRights), this);
+    QFont small = rights->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    rights->setFont(small);
+
+    cmdOK = new QPushButton(QString::fromLatin1(kOk), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::close);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(rights, 1);
+    bottom->addWidget(cmdOK);
+    layout->addStretch();
+    layout->addLayout(bottom);
+}
+
+void frmAbout::setLinkHot(bool hot)
+{
+    QFont font = LblLink->font();
+    font.setBold(true);
+    font.setUnderline(hot);
+    LblLink->setFont(font);
+    QPalette palette = LblLink->palette();
+    palette.setColor(QPalette::WindowText, hot ? Qt::blue : Qt::black);
+    LblLink->setPalette(palette);
+    LblLink->setCursor(hot ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void frmAbout::mouseMoveEvent(QMouseEvent* event)
+{
+    setLinkHot(false);
+    QDialog::mouseMoveEvent(event);
+}
+
+bool frmAbout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LblLink) {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
+            setLinkHot(true);
+        else if (event->type() == QEvent::Leave)
+            setLinkHot(false);
+        else if (event->type() == QEvent::MouseButtonRelease
+                 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            openHomePage();
+    } else if (watched == Image1 && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // Exactly Ctrl: with Shift or Alt as well it stays a plain click.
+        if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::ControlModifier) {
+            frmSettings editor(m_state, this);
+            editor.exec();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

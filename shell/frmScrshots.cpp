@@ -1,0 +1,70 @@
+#include "shell/frmScrshots.h"
+
+#include "common/Numbers.h"
+#include "shell/OutsideSetupRules.h"
+#include "shell/OutsideSetupTexts.h"
+#include "shell/PathPickerWidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmScrshots::frmScrshots(AppState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowMinMaxButtonsHint),
+      m_state(state)
+{
+    setObjectName(QStringLiteral("frmScrshots"));
+    setWindowTitle(OutsideSetupTexts::kScreenshotsCaption.toString());
+    resize(twipsToPixels(5385), twipsToPixels(3720));
+
+    auto* heading = new QLabel(OutsideSetupTexts::kScreenshotsHeading.toString(), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    heading->setWordWrap(true);
+    picker = new PathPickerWidget(PathPickerWidget::Mode::Folders, this);
+    auto* note = new QLabel(OutsideSetupTexts::kScreenshotsNote.toString(), this);
+    note->setFont(bold);
+    note->setWordWrap(true);
+    QPalette red = note->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    note->setPalette(red);
+    Command1 = new QPushButton(OutsideSetupTexts::kSet.toString(), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+    Command2 = new QPushButton(OutsideSetupTexts::kCancel.toString(), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(picker, 1);
+    layout->addWidget(note);
+    layout->addLayout(buttons);
+
+    connect(Command1, &QPushButton::clicked, this, &frmScrshots::onSet);
+    connect(Command2, &QPushButton::clicked, this, &frmScrshots::reject);
+
+    const QString folder = OutsideSetup::openScreenshotsPicker(state);
+    picker->setDriveOf(folder);
+    picker->setFolder(folder);
+    picker->setText(OutsideSetup::collapseSeparators(picker->folder()));
+}
+
+void frmScrshots::onSet()
+{
+    if (OutsideSetup::setScreenshotsPath(m_state, picker->text()))
+        accept();
+}
+
+void frmScrshots::reject()
+{
+    OutsideSetup::cancelScreenshots(m_state);
+    QDialog::reject();
+}

@@ -1,0 +1,303 @@
+#include "TestSupport.h"
+
+#include "common/AppState.h"
+#include "common/Questions.h"
+#include "shell/DefaultEditor.h"
+#include "shell/OutsideSetup.h"
+#include "shell/OutsideSetupRules.h"
+#include "shell/PathPickerWidget.h"
+#include "shell/StartUp.h"
+#include "shell/frm3DViewer.h"
+#include "shell/frmEditor.h"
+#include "shell/frmScrshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+QString makeProgram(const QString& path, bool executable = true)
+{
+    writeFile(path, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(path, executable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+SettingsRecord storedSettings()
+{
+    SettingsRecord record;
+    readSettings(record);
+    return record;
+}
+
+void click(QWidget* window, const char* name)
+{
+    auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
+void setPathBox(QWidget* window, const QString& text)
+{
+    auto* box = window->findChild<QLineEdit*>(QStringLiteral("Text1"));
+    ASSERT_NE(box, nullptr);
+    box->setText(QDir::toNativeSeparators(text));
+}
+
+class OutsideSetupTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureApplication(); }
+    ScopedProgramHome home;
+    ScopedScriptedQuestions answers;
+    AppState state;
+};
+
+// The window side of start-up, doing only what the outside-program questions need.
+class SetupOnlySteps : public StartUpSteps {
+public:
+    explicit SetupOnlySteps(AppState& s) : state(s) {}
+    void setBusyPointer(bool) override {}
+    bool showFrmPath() override { return false; }
+    void showDefeditor() override { OutsideSetup::showDefeditor(state, nullptr); }
+    void showSFVOption() override { OutsideSetup::showSFVOption(state, nullptr); }
+    void showFrmScrshots() override { OutsideSetup::showFrmScrshots(state, nullptr); }
+    void set3DViewButton(bool enabled, const QString& toolTip) override
+    {
+        buttonEnabled = enabled;
+        buttonToolTip = toolTip;
+    }
+    void readEngineFiles() override {}
+    void readWagonFiles() override {}
+    void emptyStripPictures() override {}
+    void checkEngineFilterItem(const QString&) override {}
+    void checkWagonFilterItem(const QString&) override {}
+    void readEngFilter() override {}
+    void readWagFilter() override {}
+    void setHelpFile(const QString&) override {}
+    void applyShowPicture(bool) override {}
+    void resetSelection() override {}
+    void closeSplashAndDebug() override {}
+    void loadCommandLineConsist(const QString&) override {}
+
+    AppState& state;
+    bool buttonEnabled = false;
+    QString buttonToolTip;
+};
+
+// A first start with the MSTS folder already chosen.
+void storeMstsFolder(const QString& home)
+{
+    const QString msts = home + QStringLiteral("/msts");
+    QDir().mkpath(msts + QStringLiteral("/TRAINS/TRAINSET"));
+    SettingsRecord record;
+    record.setText(Setting::mstsPath, msts);
+    record.setText(Setting::trainsetPath, msts + QStringLiteral("/TRAINS/TRAINSET"));
+    record.setText(Setting::consistsPath, msts + QStringLiteral("/TRAINS/CONSISTS"));
+    writeSettings(record);
+}
+
+} // namespace
+
+TEST_F(OutsideSetupTest, FirstStartAsksEditorThenViewerThenScreenshotFolder)
+{
+    storeMstsFolder(home.path());
+    const QString viewer = makeProgram(home.path() + QStringLiteral("/SFV/sfv"));
+
+    ModalScript script;
+    script.on(QStringLiteral("Defeditor"), [](QWidget* w) { click(w, "Check1"); });
+    script.on(QStringLiteral("SFVOption"), [](QWidget* w) { click(w, "Check1"); });
+    script.on(QStringLiteral("frm3DViewer"), [&](QWidget* w) {
+        setPathBox(w, viewer);
+        click(w, "Command1");
+    });
+    script.on(QStringLiteral("frmScrshots"), [](QWidget* w) { click(w, "Command2"); });
+
+    SetupOnlySteps steps(state);
+    StartUp::initProg(state, CommandLine{}, steps);
+
+    // The viewer dialog's own offer of the folder dialog waits for start-up's.
+    EXPECT_EQ(script.seen, (QStringList{"Defeditor", "SFVOption", "frm3DViewer", "frmScrshots"}));
+    EXPECT_EQ(answers.script.asked.size(), 0);
+    const SettingsRecord stored = storedSettings();
+    EXPECT_EQ(stored.trimmed(Setting::editorPath), defaultWordpadPath());
+    EXPECT_EQ(stored.trimmed(Setting::viewerPath), viewer);
+    // Cancel in the folder dialog: the viewer's own folder.
+    EXPECT_EQ(stored.trimmed(Setting::screenshotsPath), home.path() + QStringLiteral("/SFV"));
+    EXPECT_EQ(state.paths.screenshotsPath, home.path() + QStringLiteral("/SFV"));
+    EXPECT_TRUE(steps.buttonEnabled);
+    EXPECT_EQ(steps.buttonToolTip, QStringLiteral("3D view"));
+}
+
+TEST_F(OutsideSetupTest, FirstStartWithNoViewerAsksNoScreenshotFolder)
+{
+    storeMstsFolder(home.path());
+    ModalScript script;
+    script.on(QStringLiteral("Defeditor"), [](QWidget* w) { click(w, "Check1"); });
+    script.on(QStringLiteral("SFVOption"), [](QWidget* w) { click(w, "Check2"); });
+
+    SetupOnlySteps steps(state);
+    StartUp::initProg(state, CommandLine{}, steps);
+
+    EXPECT_EQ(script.seen, (QStringList{"Defeditor", "SFVOption"}));
+    const SettingsRecord stored = storedSettings();
+    EXPECT_EQ(stored.trimmed(Setting::viewerPath), QStringLiteral("NO"));
+    EXPECT_TRUE(isNotSet(stored.trimmed(Setting::screenshotsPath)));
+    EXPECT_FALSE(steps.buttonEnabled);
+    EXPECT_EQ(steps.buttonToolTip, QStringLiteral("3D view (not installed)"));
+}
+
+TEST_F(OutsideSetupTest, ClosingTheViewerQuestionStoresNothing)
+{
+    ModalScript script; // rejects: the close box
+    EXPECT_FALSE(OutsideSetup::showSFVOption(state, nullptr));
+    EXPECT_TRUE(isNotSet(storedSettings().text(Setting::viewerPath)));
+}
+
+TEST_F(OutsideSetupTest, OtherEditorIsPickedAndCheckedForExistence)
+{
+    const QString editor = makeProgram(home.path() + QStringLiteral("/bin/myeditor"));
+    ModalScript script;
+    script.on(QStringLiteral("Defeditor"), [](QWidget* w) { click(w, "Other"); });
+    script.on(QStringLiteral("frmEditor"), [&](QWidget* w) {
+        setPathBox(w, home.path() + QStringLiteral("/bin/missing"));
+        click(w, "Command1"); // refused, the dialog stays
+        EXPECT_TRUE(w->isVisible());
+        setPathBox(w, home.path() + QStringLiteral("/bin//myeditor"));
+        click(w, "Command1");
+    });
+    OutsideSetup::showDefeditor(state, nullptr);
+
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked[0].text,
+              QStringLiteral("Invalid file or folder!\nYou must enter a valid path i.e. "
+                             "\"C:\\Program Files\\Accessories\\Wordpad.exe\"."));
+    EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(state.paths.editorPath, editor);
+    EXPECT_EQ(storedSettings().trimmed(Setting::editorPath), editor);
+}
+
+TEST_F(OutsideSetupTest, ViewerMustBeAnExistingProgram)
+{
+    const QString notProgram = makeProgram(home.path() + QStringLiteral("/v/readme"), false);
+    const QString program = makeProgram(home.path() + QStringLiteral("/v/viewer"));
+
+    EXPECT_FALSE(OutsideSetup::setViewerPath(state, home.path() + QStringLiteral("/v/none")));
+    EXPECT_FALSE(OutsideSetup::setViewerPath(state, notProgram));
+    ASSERT_EQ(answers.script.asked.size(), 2);
+    EXPECT_TRUE(answers.script.asked[0].text.startsWith(QStringLiteral("Invalid file or folder!\n")));
+    EXPECT_EQ(answers.script.asked[1].text,
+              QStringLiteral("You must also choose the executable file!\n"
+                             "Please click on the bottom box and choose the program file."));
+    EXPECT_TRUE(isNotSet(storedSettings().text(Setting::viewerPath)));
+
+    EXPECT_TRUE(OutsideSetup::setViewerPath(state, program));
+    EXPECT_EQ(storedSettings().trimmed(Setting::viewerPath), program);
+}
+
+TEST_F(OutsideSetupTest, ViewerDialogFromTheMenuOffersTheScreenshotFolder)
+{
+    const QString viewer = makeProgram(home.path() + QStringLiteral("/SFV/sfv"));
+    ModalScript script;
+    script.on(QStringLiteral("frm3DViewer"), [&](QWidget* w) {
+        setPathBox(w, viewer);
+        click(w, "Command1");
+    });
+    EXPECT_TRUE(OutsideSetup::showFrm3DViewer(state, nullptr));
+
+    // Not waited for: it is open, not modal, after the viewer dialog closed.
+    frmScrshots* folders = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* f = qobject_cast<frmScrshots*>(w); f && f->isVisible())
+            folders = f;
+    }
+    ASSERT_NE(folders, nullptr);
+    EXPECT_FALSE(folders->isModal());
+    folders->Command2->click();
+    EXPECT_EQ(storedSettings().trimmed(Setting::screenshotsPath), home.path() + QStringLiteral("/SFV"));
+}
+
+TEST_F(OutsideSetupTest, ViewerDialogOpensAtTheStoredProgram)
+{
+    const QString viewer = makeProgram(home.path() + QStringLiteral("/SFV/sfv"));
+    SettingsRecord record;
+    record.setText(Setting::viewerPath, viewer);
+    writeSettings(record);
+
+    frm3DViewer dialog(state);
+    EXPECT_EQ(dialog.picker->folder(), home.path() + QStringLiteral("/SFV"));
+    EXPECT_EQ(dialog.picker->text(), viewer);
+    EXPECT_EQ(state.paths.viewerPath, viewer);
+    EXPECT_EQ(dialog.picker->File1->findItems(QStringLiteral("sfv"), Qt::MatchExactly).size(), 1);
+}
+
+TEST_F(OutsideSetupTest, ScreenshotFolderDefaultsAndCancel)
+{
+    // No folder stored: the dialog starts at the program's Pics folder; the record
+    // stays unset.
+    QDir().mkpath(home.path() + QStringLiteral("/Pics"));
+    {
+        frmScrshots dialog(state);
+        EXPECT_EQ(dialog.picker->folder(), home.path() + QStringLiteral("/Pics"));
+        EXPECT_EQ(dialog.picker->text(), home.path() + QStringLiteral("/Pics"));
+        EXPECT_EQ(state.paths.screenshotsPath, home.path() + QStringLiteral("/Pics"));
+    }
+    // Cancel with no viewer or "NO": nothing stored.
+    state.paths.viewerPath.clear();
+    EXPECT_FALSE(OutsideSetup::cancelScreenshots(state));
+    state.paths.viewerPath = QStringLiteral("NO");
+    EXPECT_FALSE(OutsideSetup::cancelScreenshots(state));
+    EXPECT_TRUE(isNotSet(storedSettings().text(Setting::screenshotsPath)));
+
+    // Cancel with a viewer: its folder.
+    state.paths.viewerPath = QStringLiteral("/opt/Shape Viewer/sfv");
+    EXPECT_TRUE(OutsideSetup::cancelScreenshots(state));
+    EXPECT_EQ(state.paths.screenshotsPath, QStringLiteral("/opt/Shape Viewer"));
+    EXPECT_EQ(storedSettings().trimmed(Setting::screenshotsPath), QStringLiteral("/opt/Shape Viewer"));
+
+    // A viewer path without a folder gives no default.
+    state.paths.viewerPath = QStringLiteral("sfv");
+    state.paths.screenshotsPath.clear();
+    EXPECT_FALSE(OutsideSetup::applyScreenshotsDefault(state));
+}
+
+TEST_F(OutsideSetupTest, ScreenshotFolderSetNeedsAnExistingFolder)
+{
+    const QString shots = home.path() + QStringLiteral("/shots");
+    QDir().mkpath(shots);
+    EXPECT_FALSE(OutsideSetup::setScreenshotsPath(state, home.path() + QStringLiteral("/nowhere")));
+    EXPECT_FALSE(OutsideSetup::setScreenshotsPath(state, QStringLiteral("   ")));
+    EXPECT_EQ(answers.script.asked.size(), 2);
+    EXPECT_TRUE(isNotSet(storedSettings().text(Setting::screenshotsPath)));
+
+    EXPECT_TRUE(OutsideSetup::setScreenshotsPath(state, QStringLiteral("  ") + shots + QStringLiteral("/  ")));
+    EXPECT_EQ(state.paths.screenshotsPath, shots);
+    EXPECT_EQ(storedSettings().trimmed(Setting::screenshotsPath), shots);
+}
+
+TEST_F(OutsideSetupTest, PickerFollowsFolderAndFileChoices)
+{
+    makeProgram(home.path() + QStringLiteral("/tools/a/prog"));
+    makeProgram(home.path() + QStringLiteral("/tools/b/other"));
+    PathPickerWidget picker(PathPickerWidget::Mode::Programs);
+    ASSERT_TRUE(picker.setFolder(home.path() + QStringLiteral("/tools/a")));
+    ASSERT_EQ(picker.File1->count(), 1);
+    picker.File1->setCurrentRow(0);
+    emit picker.File1->itemClicked(picker.File1->item(0));
+    EXPECT_EQ(picker.text(), home.path() + QStringLiteral("/tools/a/prog"));
+
+    // A folder change keeps the selected name until a new one is picked.
+    ASSERT_TRUE(picker.setFolder(home.path() + QStringLiteral("/tools/b")));
+    EXPECT_EQ(picker.text(), home.path() + QStringLiteral("/tools/b/prog"));
+    EXPECT_EQ(picker.File1->count(), 1);
+    // A folder that cannot be listed leaves everything where it was.
+    EXPECT_FALSE(picker.setFolder(home.path() + QStringLiteral("/tools/none")));
+    EXPECT_EQ(picker.folder(), home.path() + QStringLiteral("/tools/b"));
+}

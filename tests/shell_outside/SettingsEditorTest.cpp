@@ -1,0 +1,175 @@
+#include "TestSupport.h"
+
+#include "common/AppState.h"
+#include "shell/HelpFile.h"
+#include "shell/SettingsEditor.h"
+#include "shell/frmAbout.h"
+#include "shell/frmSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QCoreApplication>
+
+namespace {
+
+void pressOn(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, button, modifiers);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), button, Qt::NoButton, modifiers);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+int box(Setting member)
+{
+    return static_cast<int>(member);
+}
+
+SettingsRecord stored()
+{
+    SettingsRecord record;
+    readSettings(record);
+    return record;
+}
+
+class SettingsEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureApplication(); }
+    ScopedProgramHome home;
+    AppState state;
+};
+
+} // namespace
+
+TEST_F(SettingsEditorTest, BoxesShowMembersTrimmedAndCutAtNul)
+{
+    SettingsRecord record; // never written: NULs and zeros
+    record.setText(Setting::mstsPath, QStringLiteral("  /games/msts  "));
+    record.setInteger(Setting::mainFormLeft, -120);
+    const QStringList texts = SettingsEditor::boxTexts(record);
+    ASSERT_EQ(texts.size(), kSettingCount);
+    EXPECT_EQ(texts[box(Setting::mstsPath)], QStringLiteral("/games/msts"));
+    EXPECT_EQ(texts[box(Setting::viewerPath)], QString());
+    EXPECT_EQ(texts[box(Setting::mainFormLeft)], QStringLiteral("-120"));
+    EXPECT_EQ(texts[box(Setting::aliasWarningOff)], QStringLiteral("0"));
+}
+
+TEST_F(SettingsEditorTest, StoringKeepsWidthsRangesAndReservedMembers)
+{
+    SettingsRecord record;
+    // What the program never writes itself, as a file from elsewhere may hold it.
+    QByteArray bytes = record.bytes();
+    bytes.replace(1400, 3, "R1!");
+    bytes[1407] = char(77);
+    record = SettingsRecord::fromBytes(bytes);
+    record.setInteger(Setting::mainFormTop, 500);
+
+    QStringList texts = SettingsEditor::boxTexts(record);
+    const QString longPath = QString(210, u'x');
+    texts[box(Setting::mstsPath)] = longPath;
+    texts[box(Setting::showPicture)] = QStringLiteral("on");
+    texts[box(Setting::reserved1)] = QStringLiteral("zzz");
+    texts[box(Setting::reserved2)] = QStringLiteral("5");
+    texts[box(Setting::mainFormTop)] = QStringLiteral("40000");
+    texts[box(Setting::mainFormLeft)] = QStringLiteral("2.5");
+    texts[box(Setting::mainFormHeight)] = QStringLiteral("3.5");
+    texts[box(Setting::descFormLeft)] = QStringLiteral("  120px");
+    texts[box(Setting::descFormTop)] = QStringLiteral("left");
+    texts[box(Setting::depFormLeft)] = QStringLiteral("-32768");
+    texts[box(Setting::depFormTop)] = QStringLiteral("-32769");
+
+    const QList<Setting> kept = SettingsEditor::storeBoxTexts(record, texts);
+
+    EXPECT_EQ(record.text(Setting::mstsPath), QString(200, u'x'));
+    EXPECT_EQ(record.text(Setting::showPicture), QStringLiteral("on "));
+    // Never written before, shown empty, stored as blanks: still "not set".
+    EXPECT_EQ(record.text(Setting::viewerPath), QString(200, u' '));
+    EXPECT_TRUE(isNotSet(record.text(Setting::viewerPath)));
+    EXPECT_EQ(record.bytes().mid(1400, 3), QByteArray("R1!"));
+    EXPECT_EQ(record.integer(Setting::reserved2), 77);
+    EXPECT_EQ(record.integer(Setting::mainFormTop), 500);
+    EXPECT_EQ(record.integer(Setting::mainFormLeft), 2);
+    EXPECT_EQ(record.integer(Setting::mainFormHeight), 4);
+    EXPECT_EQ(record.integer(Setting::descFormLeft), 120);
+    EXPECT_EQ(record.integer(Setting::descFormTop), 0);
+    EXPECT_EQ(record.integer(Setting::depFormLeft), -32768);
+    EXPECT_EQ(record.integer(Setting::depFormTop), 0);
+    EXPECT_EQ(kept, (QList<Setting>{Setting::mainFormTop, Setting::depFormTop}));
+}
+
+TEST_F(SettingsEditorTest, WindowStoresOnOkAndNothingOnClose)
+{
+    SettingsRecord record;
+    record.setText(Setting::editorPath, QStringLiteral("/usr/bin/editor"));
+    writeSettings(record);
+
+    {
+        frmSettings editor(state);
+        EXPECT_EQ(editor.Text1[box(Setting::editorPath)]->text(), QStringLiteral("/usr/bin/editor"));
+        EXPECT_EQ(editor.Text1[box(Setting::depFormHeight)]->toolTip(), QStringLiteral("Dependencies form height"));
+        EXPECT_EQ(editor.Text1[box(Setting::descFormTop)]->toolTip(), QStringLiteral("Descripton form top"));
+        editor.Text1[box(Setting::editorPath)]->setText(QStringLiteral("/opt/other"));
+        editor.reject(); // the close box
+    }
+    EXPECT_EQ(stored().trimmed(Setting::editorPath), QStringLiteral("/usr/bin/editor"));
+
+    frmSettings editor(state);
+    editor.Text1[box(Setting::editorPath)]->setText(QStringLiteral("/opt/other"));
+    editor.Text1[box(Setting::previewFormLeft)]->setText(QStringLiteral("40000"));
+    editor.Text1[box(Setting::previewFormTop)]->setText(QStringLiteral("300"));
+    editor.Command1->click();
+    const SettingsRecord after = stored();
+    EXPECT_EQ(after.trimmed(Setting::editorPath), QStringLiteral("/opt/other"));
+    EXPECT_EQ(after.integer(Setting::previewFormLeft), 0);
+    EXPECT_EQ(after.integer(Setting::previewFormTop), 300);
+    EXPECT_EQ(QFile(settingsFilePath()).size(), kSettingsRecordSize);
+    // The path variables wait for their readers.
+    EXPECT_TRUE(state.paths.editorPath.isEmpty());
+}
+
+TEST_F(SettingsEditorTest, OnlyCtrlAndLeftClickOnThePictureOpensTheEditor)
+{
+    frmAbout about(state);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Vantorel"));
+    EXPECT_EQ(about.lblTitle->text(), QStringLiteral("Vantorel"));
+    EXPECT_TRUE(about.lblVersion->text().startsWith(QStringLiteral("Version ")));
+    about.show();
+
+    ModalScript script; // records and closes whatever opens modally
+    const struct {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+    } gestures[] = {
+        {Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::LeftButton, Qt::NoModifier},
+        {Qt::RightButton, Qt::ControlModifier},
+    };
+    for (const auto& g : gestures)
+        pressOn(about.Image1, g.button, g.modifiers);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(script.seen.isEmpty());
+
+    pressOn(about.Image1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(script.seen, QStringList{QStringLiteral("frmSettings")});
+}
+
+TEST(HelpFileTest, OwnHelpPageIsWrittenWhereNoCompiledHelpCanBeShown)
+{
+    ScopedProgramHome home;
+    EXPECT_EQ(HelpFile::helpFilePath(), home.path() + QStringLiteral("/Vantorel.chm"));
+    EXPECT_TRUE(HelpFile::homePageAddress().startsWith(QStringLiteral("https://")));
+#if !defined(Q_OS_WIN)
+    writeFile(HelpFile::helpFilePath(), "compiled help");
+    const QString target = HelpFile::helpTargetPath();
+    ASSERT_FALSE(target.isEmpty());
+    EXPECT_TRUE(target.endsWith(QStringLiteral(".html")));
+    EXPECT_EQ(readFile(target), HelpFile::ownHelpPage());
+#endif
+}
