@@ -12,7 +12,7 @@ struct AppState;
 // questions interface and store nothing.
 namespace OutsideSetup {
 
-// The folder part of a program path: everything before its last separator; empty
+// The folder a program lies in: its path up to its last separator; empty
 // when the path has none.
 QString folderOf(const QString& programPath);
 

@@ -100,7 +100,7 @@ protected:
         const QString script = folder + QStringLiteral("/viewer");
         QString text = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(root + QStringLiteral("/args.txt"));
         if (!drop.isEmpty())
-            text += QStringLiteral("sleep 0.3\ncp '%1' '%2.part'\nmv '%2.part' '%2'\n").arg(source, drop);
+            text += QStringLiteral("sleep 0.3\ncp '%1' '%2.tmp'\nmv '%2.tmp' '%2'\n").arg(source, drop);
         text += stayOpen ? QStringLiteral("exec sleep 30\n") : QStringLiteral("exit 0\n");
         writeFile(script, text.toUtf8());
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
