@@ -482,6 +482,7 @@ void frmMain::buildControls()
         l->setFont(f);
         l->setStyleSheet(QStringLiteral("color: red; border: 1px solid black;"));
         l->adjustSize();
+        l->hide(); // seen only while its list is hidden for a refresh
     }
 
     locList = new QListWidget(m_central);
@@ -954,7 +955,9 @@ void frmMain::refreshList(bool engines)
     BusyScope busy(*this);
     Text2[0]->setFocus();
     QListWidget* list = engines ? locList : wagList;
+    QLabel* refreshing = engines ? Label13 : Label14;
     list->hide();
+    refreshing->show();
     if (m_consist.clearAll)
         m_consist.clearAll();
     list->clear();
@@ -973,6 +976,7 @@ void frmMain::refreshList(bool engines)
         readWagFilter();
     }
     list->show();
+    refreshing->hide();
     if (m_debug && m_debug->isVisible())
         m_debug->close();
 }
