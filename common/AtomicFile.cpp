@@ -6,10 +6,15 @@
 WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile flushes inside commit() and takes a short write
+    // there (disk full, file size limit) for success, committing a cut-off file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {false, file.errorString()};
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
-        const QString why = file.errorString();
+    const qint64 written = bytes.isEmpty() ? 0 : file.write(bytes.data(), bytes.size());
+    if (written != bytes.size() || !file.flush() || file.size() != bytes.size()) {
+        QString why = file.errorString();
+        if (file.error() == QFileDevice::NoError || why.isEmpty())
+            why = QStringLiteral("Only part of the file could be written.");
         file.cancelWriting();
         return {false, why};
     }

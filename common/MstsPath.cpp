@@ -12,8 +12,16 @@
 namespace MstsPath {
 namespace {
 
+QString joinNames(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
 struct Listing {
     QDateTime modified;
+    qint64 readAtMs = 0; // wall clock when the folder was listed
     QStringList folders;
     QStringList files;
     // Upper-cased name -> real name, for case-insensitive lookups.
@@ -56,24 +64,54 @@ Listing readListing(const QString& folder)
     return listing;
 }
 
-// Returns a copy of the listing, re-reading it when the folder changed since.
-Listing listingOf(const QString& folder)
+// A folder's time stamp has a coarse step (a few milliseconds on most Linux file
+// systems, two seconds on FAT). A listing taken within that step of the folder's
+// last change may miss a second change that lands on the same stamp, so such a
+// listing is not trusted until it has been taken again well after the change.
+constexpr qint64 kStampStepMs = 2500;
+
+bool trustworthy(const Listing& cached, const QDateTime& modified)
+{
+    return modified.isValid() && cached.modified == modified
+        && cached.readAtMs - modified.toMSecsSinceEpoch() > kStampStepMs;
+}
+
+// Returns a copy of the listing, re-reading it when the folder changed since (or
+// when forced). fresh tells whether the folder was listed just now.
+Listing listingOf(const QString& folder, bool force = false, bool* fresh = nullptr)
 {
     const QFileInfo info(folder);
     const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    {
+    if (!force) {
         QMutexLocker lock(&g_mutex);
         auto it = g_cache.constFind(folder);
-        if (it != g_cache.constEnd() && it->modified == modified && modified.isValid())
+        if (it != g_cache.constEnd() && trustworthy(*it, modified)) {
+            if (fresh)
+                *fresh = false;
             return *it;
+        }
     }
+    if (fresh)
+        *fresh = true;
     Listing listing = readListing(folder);
     listing.modified = modified;
-    if (listing.listable) {
-        QMutexLocker lock(&g_mutex);
+    listing.readAtMs = QDateTime::currentMSecsSinceEpoch();
+    QMutexLocker lock(&g_mutex);
+    if (listing.listable)
         g_cache.insert(folder, listing);
-    }
+    else
+        g_cache.remove(folder);
     return listing;
+}
+
+Resolved missing(Lookup status, QString path, const QStringList& parts, int from)
+{
+    for (int j = from; j < parts.size(); ++j)
+        path = joinNames(path, parts[j]);
+    Resolved result;
+    result.status = status;
+    result.path = path;
+    return result;
 }
 
 bool badName(const QString& element)
@@ -109,9 +147,7 @@ QString toMsts(const QString& nativePath)
 
 QString join(const QString& folder, const QString& name)
 {
-    if (folder.endsWith(u'/'))
-        return folder + name;
-    return folder + u'/' + name;
+    return joinNames(folder, name);
 }
 
 Resolved resolve(const QString& base, const QString& reference)
@@ -129,10 +165,22 @@ Resolved resolve(const QString& base, const QString& reference)
             return result;
         current = QDir::cleanPath(base);
     }
-    const QStringList parts = ref.split(u'/', Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        if (part != QStringLiteral("..") && part != QStringLiteral(".") && badName(part))
+    // "." and ".." are taken by name first, as Windows does, so "x\..\y" finds y even
+    // when no folder x exists; only the ".." that climb above base stay.
+    QStringList parts;
+    for (const QString& part : ref.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QStringLiteral("."))
+            continue;
+        if (part == QStringLiteral("..")) {
+            if (!parts.isEmpty() && parts.last() != QStringLiteral(".."))
+                parts.removeLast();
+            else
+                parts.append(part);
+            continue;
+        }
+        if (badName(part))
             return result;
+        parts.append(part);
     }
     if (parts.isEmpty()) {
         result.path = current;
@@ -142,34 +190,39 @@ Resolved resolve(const QString& base, const QString& reference)
     for (int i = 0; i < parts.size(); ++i) {
         const QString& part = parts[i];
         const bool last = i == parts.size() - 1;
-        if (part == QStringLiteral(".")) {
-            continue;
-        }
         if (part == QStringLiteral("..")) {
             current = QFileInfo(current).path();
             continue;
         }
-        const QString exact = join(current, part);
-        if (QFileInfo::exists(exact)) {
-            current = exact;
-            continue;
+        // The folder reached so far must be a folder, or nothing inside it can exist.
+        // Only the start needs a look of its own: every later step checks its result.
+        if (i == 0 || parts[i - 1] == QStringLiteral("..")) {
+            if (!QFileInfo(current).isDir())
+                return missing(Lookup::FolderMissing, current, parts, i);
         }
-        const Listing listing = listingOf(current);
-        auto it = listing.byUpperName.constFind(part.toUpper());
-        if (it == listing.byUpperName.constEnd()) {
-            result.path = join(current, part);
-            for (int j = i + 1; j < parts.size(); ++j)
-                result.path = join(result.path, parts[j]);
-            result.status = last ? Lookup::FileMissing : Lookup::FolderMissing;
-            return result;
+        QString next = join(current, part);
+        QFileInfo nextInfo(next);
+        if (!nextInfo.exists()) {
+            bool fresh = false;
+            Listing listing = listingOf(current, false, &fresh);
+            auto it = listing.byUpperName.constFind(part.toUpper());
+            if (it == listing.byUpperName.constEnd() && !fresh) {
+                // A cached listing may predate a change the time stamp did not
+                // show; look once more before calling the name missing.
+                listing = listingOf(current, true);
+                it = listing.byUpperName.constFind(part.toUpper());
+            }
+            if (it == listing.byUpperName.constEnd())
+                return missing(last ? Lookup::FileMissing : Lookup::FolderMissing, current, parts, i);
+            next = join(current, it.value());
+            nextInfo = QFileInfo(next);
         }
-        current = join(current, it.value());
-        if (!last && !QFileInfo(current).isDir()) {
-            result.path = current;
-            result.status = Lookup::FolderMissing;
-            return result;
-        }
+        if (!last && !nextInfo.isDir())
+            return missing(Lookup::FolderMissing, next, parts, i + 1);
+        current = next;
     }
+    if (parts.last() == QStringLiteral("..") && !QFileInfo(current).isDir())
+        return missing(Lookup::FolderMissing, current, parts, int(parts.size()));
     result.path = current;
     result.status = Lookup::Found;
     return result;

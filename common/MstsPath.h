@@ -17,9 +17,13 @@ struct Resolved {
 };
 
 // Resolves reference (either separator, any case, "." and ".." allowed) against the
-// native folder base. An absolute native path is resolved on its own.
-// FolderMissing: a folder on the way does not exist; FileMissing: only the last
-// element is missing; BadName: empty, or characters no MSTS file name may hold.
+// native folder base. An absolute native path is resolved on its own. "." and ".."
+// are applied by name first, as Windows does ("x\..\y" is "y" even without x).
+// Where two names differ only in case, the exact spelling wins, else the first in
+// listing order. FolderMissing: a folder on the way (or base) does not exist or is
+// a file; FileMissing: only the last element is missing; BadName: empty, a drive
+// letter, or characters no MSTS file name may hold (wildcards, <>|":, controls).
+// A name not in a cached listing is looked up once more before it counts missing.
 Resolved resolve(const QString& base, const QString& reference);
 
 // Same as resolve, with base = "" and a native or MSTS absolute path.
@@ -43,7 +47,8 @@ QString toMsts(const QString& nativePath);
 // Joins a native folder and one plain name.
 QString join(const QString& folder, const QString& name);
 
-// Drops cached directory listings (they are also re-read when a folder changes).
+// Drops cached directory listings. They are also re-read when a folder's time stamp
+// changed, and while that stamp is too recent to tell two changes apart.
 void clearCache();
 
 } // namespace MstsPath

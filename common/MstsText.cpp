@@ -1,5 +1,7 @@
 #include "common/MstsText.h"
 
+#include "common/AnsiText.h"
+
 #include <QFile>
 
 bool unicodeFirstLineTestBytes(QByteArrayView bytes)
@@ -81,4 +83,41 @@ ReadResult readWholeFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return {true, file.readAll()};
+}
+
+QStringList splitTextLines(QByteArrayView bytes)
+{
+    QStringList lines;
+    QByteArray line;
+    bool pending = false; // bytes other than zeros seen since the last line end
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char b = bytes[i];
+        if (b == '\r') {
+            lines.append(fromAnsi(line));
+            line.clear();
+            pending = false;
+            qsizetype j = i + 1;
+            while (j < n && bytes[j] == '\0')
+                ++j;
+            if (j < n && bytes[j] == '\n')
+                i = j;
+            continue;
+        }
+        if (b == '\0')
+            continue;
+        line.append(b);
+        pending = true;
+    }
+    if (pending)
+        lines.append(fromAnsi(line));
+    return lines;
+}
+
+std::optional<QStringList> readTextLines(const QString& path)
+{
+    const ReadResult read = readWholeFile(path);
+    if (!read.ok)
+        return std::nullopt;
+    return splitTextLines(read.bytes);
 }

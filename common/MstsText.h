@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 // The header line of MSTS text files.
 inline constexpr char kMstsHeader[] = "SIMISA@@@@@@@@@@JINX0D0t______";
@@ -28,9 +30,20 @@ QByteArray encodeMstsUnicode(QStringView text);
 // Writes a whole MSTS Unicode file atomically (FF FE + UTF-16LE of text).
 WriteResult writeMstsUnicodeFile(const QString& path, QStringView text);
 
+// Text files read line by line: the bytes up to each CR form a line, zero bytes are
+// dropped, an LF after the CR (zero bytes between allowed) is skipped, and every
+// other byte is one Windows-1252 character. A UTF-16LE file of plain text thus reads
+// as its plain characters, its first line starting with the two byte-order-mark
+// characters (U+00FF U+00FE). An LF without a CR stays part of the line. Nothing
+// after the last line end but zero bytes gives no further line.
+QStringList splitTextLines(QByteArrayView bytes);
+
 // Reads a whole file; nullopt-like empty + ok=false when it cannot be opened.
 struct ReadResult {
     bool ok = false;
     QByteArray bytes;
 };
 ReadResult readWholeFile(const QString& path);
+
+// splitTextLines of a whole file; nullopt when it cannot be opened.
+std::optional<QStringList> readTextLines(const QString& path);

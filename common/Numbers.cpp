@@ -79,7 +79,9 @@ QString numberText(double value, const QLocale& locale)
 {
     QLocale l = locale;
     l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(value, 'g', 7);
+    // Shown as the single-precision value the program holds, never as "-0".
+    const double shown = double(float(value));
+    return l.toString(shown == 0.0 ? 0.0 : shown, 'g', 7);
 }
 
 int twipsToPixels(int twips, qreal logicalDpi)

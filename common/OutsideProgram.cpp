@@ -32,7 +32,10 @@ bool startOutsideProgram(const QString& program, const QString& argument, qint64
 {
     if (program.trimmed().isEmpty())
         return false;
-    const qint64 started = launcher().startDetached(program, {argument});
+    // Handed over as one list element, so blanks, quotes or ';' in a file name stay
+    // part of the name; no argument at all when there is no file to open.
+    const QStringList arguments = argument.isEmpty() ? QStringList() : QStringList{argument};
+    const qint64 started = launcher().startDetached(program, arguments);
     if (pid)
         *pid = started;
     return started != 0;

@@ -15,7 +15,8 @@ public:
 ProgramLauncher& launcher();
 void setLauncher(ProgramLauncher* instance); // not owned; nullptr restores the real one
 
-// Starts program with the single argument (a file path); false when it failed.
+// Starts program with the single argument (a file path; none when empty), without
+// waiting; false when it failed.
 bool startOutsideProgram(const QString& program, const QString& argument, qint64* pid = nullptr);
 
 // Records the calls instead of starting anything, for tests.

@@ -13,23 +13,35 @@ QString& titleStore()
 }
 } // namespace
 
+QString programFolderFor(const QString& home, const QString& exeDir, const QString& appData)
+{
+    if (!home.trimmed().isEmpty()) {
+        QDir().mkpath(home);
+        return QDir::cleanPath(QDir(home).absolutePath());
+    }
+    if (!exeDir.isEmpty()) {
+        const QFileInfo info(exeDir);
+        if (info.isDir() && info.isWritable())
+            return QDir::cleanPath(info.absoluteFilePath());
+    }
+    QDir().mkpath(appData);
+    return QDir::cleanPath(appData);
+}
+
 QString programFolder()
 {
-    const QString fromEnv = qEnvironmentVariable("VANTOREL_HOME");
-    if (!fromEnv.trimmed().isEmpty()) {
-        QDir().mkpath(fromEnv);
-        return QDir(fromEnv).absolutePath();
-    }
-    if (QCoreApplication::instance()) {
-        const QString exeDir = QCoreApplication::applicationDirPath();
-        if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable())
-            return exeDir;
-    }
-    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString exeDir;
+    if (QCoreApplication::instance())
+        exeDir = QCoreApplication::applicationDirPath();
+    // Named explicitly: without an application object the standard location has no
+    // program name in it.
+    QString appName = QCoreApplication::applicationName();
+    if (appName.isEmpty())
+        appName = QStringLiteral("Vantorel");
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.vantorel");
-    QDir().mkpath(data);
-    return data;
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return programFolderFor(qEnvironmentVariable("VANTOREL_HOME"), exeDir, data + u'/' + appName);
 }
 
 QString reportsFolder()

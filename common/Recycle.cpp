@@ -21,7 +21,13 @@ RecycleResult recycleFile(const QString& path, bool confirm)
             return RecycleResult::Refused;
     }
     QString inTrash;
-    if (!QFile::moveToTrash(path, &inTrash))
+    if (!QFile::moveToTrash(path, &inTrash)) {
+        // Deleting for good instead would lose what the user may want back; say so
+        // and leave the item where it is.
+        showMessage(QStringLiteral("\"%1\" could not be moved to the trash and was not deleted.")
+                        .arg(QDir::toNativeSeparators(path)),
+                    MessageIcon::Critical);
         return RecycleResult::Failed;
+    }
     return RecycleResult::Recycled;
 }

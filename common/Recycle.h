@@ -7,5 +7,7 @@ enum class RecycleResult { Recycled, Refused, Missing, Failed };
 
 // Asks "are you sure" through the questions interface (unless confirm is false,
 // for callers that have just asked their own question), then moves the file or
-// folder to the trash. Never falls back to permanent deletion.
+// folder to the trash. Never falls back to permanent deletion: when the move fails
+// the user is told and the item stays. A missing path changes nothing and asks
+// nothing. Only Recycled means the item is gone.
 RecycleResult recycleFile(const QString& path, bool confirm = true);

@@ -128,15 +128,23 @@ bool readSettings(SettingsRecord& settings, const QString& path)
 {
     QFile file(path);
     if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly))
+        // NewOnly: a copy of the program that created the file a moment ago keeps it.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !file.exists())
             return false;
         file.close();
-        settings = SettingsRecord();
-        return true;
     }
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    settings = SettingsRecord::fromBytes(file.read(kSettingsRecordSize));
+    QByteArray bytes;
+    while (bytes.size() < kSettingsRecordSize) {
+        const QByteArray chunk = file.read(kSettingsRecordSize - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    settings = SettingsRecord::fromBytes(bytes);
     return true;
 }
 
@@ -156,15 +164,33 @@ bool writeSettings(const SettingsRecord& settings, const QString& path)
     return writeFileAtomically(path, content).ok;
 }
 
+namespace {
+// A path taken from the record: trimmed; a value that is not set becomes empty, and
+// NUL characters after a set value (never valid in a path) are cut off.
+QString pathValue(const SettingsRecord& s, Setting member)
+{
+    const QString value = s.trimmed(member);
+    if (isNotSet(value))
+        return {};
+    const qsizetype nul = value.indexOf(QChar(0));
+    if (nul < 0)
+        return value;
+    QString kept = value.left(nul);
+    while (kept.endsWith(u' '))
+        kept.chop(1);
+    return kept;
+}
+} // namespace
+
 void PathVariables::takeFrom(const SettingsRecord& s)
 {
-    mstsPath = s.trimmed(Setting::mstsPath);
-    consistsPath = s.trimmed(Setting::consistsPath);
-    trainsetPath = s.trimmed(Setting::trainsetPath);
-    soundPath = s.trimmed(Setting::soundPath);
-    editorPath = s.trimmed(Setting::editorPath);
-    viewerPath = s.trimmed(Setting::viewerPath);
-    screenshotsPath = s.trimmed(Setting::screenshotsPath);
+    mstsPath = pathValue(s, Setting::mstsPath);
+    consistsPath = pathValue(s, Setting::consistsPath);
+    trainsetPath = pathValue(s, Setting::trainsetPath);
+    soundPath = pathValue(s, Setting::soundPath);
+    editorPath = pathValue(s, Setting::editorPath);
+    viewerPath = pathValue(s, Setting::viewerPath);
+    screenshotsPath = pathValue(s, Setting::screenshotsPath);
     const QString e = s.trimmed(Setting::engineFilter);
     const QString w = s.trimmed(Setting::wagonFilter);
     engineFilter = isNotSet(e) ? QStringLiteral("All") : e;

@@ -81,6 +81,8 @@ struct PathVariables {
     QString engineFilter = QStringLiteral("All");
     QString wagonFilter = QStringLiteral("All");
 
-    // Sets every variable from the member of the same name, trimmed.
+    // Sets every variable from the member of the same name, blanks trimmed. A path
+    // that is not set (isNotSet) becomes empty, and NULs after a set path are cut
+    // off, so no path variable ever holds a NUL; a filter not set becomes "All".
     void takeFrom(const SettingsRecord& settings);
 };

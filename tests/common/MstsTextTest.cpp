@@ -1,0 +1,152 @@
+#include "common/MstsText.h"
+
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray utf16(const QString& text)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    }
+    return out;
+}
+
+const QByteArray kBom("\xFF\xFE", 2);
+const QString kHeader = QString::fromLatin1(kMstsHeader);
+
+} // namespace
+
+TEST(UnicodeFirstLineTest, CountsTheBytesOfTheFirstLine)
+{
+    const QString body = QStringLiteral("\r\n\r\nWagon ( dash9\r\n)\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool passes;
+    } cases[] = {
+        {"BOM + 30 header characters", kBom + utf16(kHeader + body), true},
+        {"header only, no line end", kBom + utf16(kHeader), true},
+        {"other 30 characters count the same", kBom + utf16(QString(30, u'x') + body), true},
+        {"8-bit header", (kHeader + body).toLatin1(), false},
+        {"UTF-16 without BOM", utf16(kHeader + body), false},
+        {"29 characters", kBom + utf16(kHeader.left(29) + body), false},
+        {"31 characters", kBom + utf16(kHeader + u'_' + body), false},
+        {"8-bit first line of 32 characters", QByteArray(32, 'S') + "\r\nrest", true},
+        {"8-bit first line of 33 characters", QByteArray(33, 'S') + "\r\n", false},
+        {"zero bytes are not counted", QByteArray("\0\0ab", 4) + QByteArray(30, 'c') + "\r", true},
+        {"empty file", QByteArray(), false},
+        {"only a line end", QByteArray("\r\n"), false},
+    };
+    QTemporaryDir dir;
+    int i = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(unicodeFirstLineTestBytes(c.bytes), c.passes) << c.name;
+        const QString path = dir.filePath(QStringLiteral("f%1.eng").arg(i++));
+        ASSERT_TRUE(writeBytes(path, c.bytes));
+        EXPECT_EQ(unicodeFirstLineTest(path), c.passes) << c.name << " (file)";
+    }
+    EXPECT_FALSE(unicodeFirstLineTest(dir.filePath(QStringLiteral("missing.eng"))));
+    EXPECT_FALSE(unicodeFirstLineTest(dir.path())); // a folder cannot be read as a file
+}
+
+TEST(UnicodeFirstLineTest, LongSingleLineFileFailsWithoutReadingItAll)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.eng"));
+    ASSERT_TRUE(writeBytes(path, QByteArray(1 << 20, 'x')));
+    EXPECT_FALSE(unicodeFirstLineTest(path));
+}
+
+TEST(DecodeUtf16Le, PairsLowByteFirst)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"empty", QByteArray(), QString()},
+        {"one odd byte", QByteArray("A"), QString()},
+        {"odd last byte dropped", QByteArray("A\0B", 3), QStringLiteral("A")},
+        {"BOM kept as U+FEFF", kBom + utf16(QStringLiteral("ab")), QStringLiteral("\uFEFFab")},
+        {"characters above U+00FF", utf16(QStringLiteral("€Ž\u4E2D")), QStringLiteral("€Ž\u4E2D")},
+        {"NUL characters stay", QByteArray("a\0\0\0b\0", 6), QStringLiteral("a") + QChar(0) + u'b'},
+        {"CR LF", utf16(QStringLiteral("x\r\ny")), QStringLiteral("x\r\ny")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeUtf16Le(c.bytes), c.text) << c.name;
+}
+
+TEST(MakeUnicode, TrueUtf16LittleEndian)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {"abc", QStringLiteral("abc"), QByteArray("a\0b\0c\0", 6)},
+        {"empty", QString(), QByteArray()},
+        {"line ends", QStringLiteral("\r\n"), QByteArray("\r\0\n\0", 4)},
+        {"Latin-1 as before", QStringLiteral("é\u00FF"), QByteArray("\xE9\0\xFF\0", 4)},
+        {"euro sign whole", QStringLiteral("€"), QByteArray("\xAC\x20", 2)},
+        {"CJK whole", QStringLiteral("\u4E2D"), QByteArray("\x2D\x4E", 2)},
+        {"outside the BMP as a surrogate pair", QStringLiteral("\U0001F600"),
+         QByteArray("\x3D\xD8\x00\xDE", 4)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(makeUnicode(c.text), c.bytes) << c.name;
+        EXPECT_EQ(decodeUtf16Le(makeUnicode(c.text)), c.text) << c.name;
+    }
+    const QString long40k(40000, u'w');
+    EXPECT_EQ(makeUnicode(long40k).size(), 80000);
+}
+
+TEST(MstsUnicodeFile, WrittenWithBomAndReadBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.con"));
+    const QString text = kHeader + QStringLiteral("\r\n\r\nTrain (\r\n\tName ( \"Zürich €\" )\r\n)\r\n");
+    ASSERT_TRUE(writeMstsUnicodeFile(path, text));
+    const QByteArray bytes = readBytes(path);
+    EXPECT_EQ(bytes, kBom + utf16(text));
+    EXPECT_TRUE(unicodeFirstLineTest(path));
+    EXPECT_EQ(decodeUtf16Le(bytes), QChar(0xFEFF) + text);
+    const ReadResult read = readWholeFile(path);
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.bytes, bytes);
+    EXPECT_FALSE(readWholeFile(dir.filePath(QStringLiteral("none"))).ok);
+}
+
+TEST(SplitTextLines, DropsZeroBytesAndLineFeedsAfterCarriageReturns)
+{
+    const QChar ff(0xFF), fe(0xFE);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"UTF-16 text reads plain", kBom + utf16(QStringLiteral("SIMISA\r\nWagon ( x )\r\n")),
+         {QString(ff) + fe + QStringLiteral("SIMISA"), QStringLiteral("Wagon ( x )")}},
+        {"8-bit CR LF", QByteArray("a\r\nb\r\n"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {"last line without end", QByteArray("a\r\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {"LF alone stays in the line", QByteArray("a\nb\n"), {QStringLiteral("a\nb\n")}},
+        {"CR alone ends a line", QByteArray("a\rb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {"empty lines kept", QByteArray("\r\n\r\nx"), {QString(), QString(), QStringLiteral("x")}},
+        {"8-bit code page", QByteArray("\x80\xE9"), {QStringLiteral("€é")}},
+        {"empty", QByteArray(), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitTextLines(c.bytes), c.lines) << c.name;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    ASSERT_TRUE(writeBytes(path, "x\r\ny"));
+    EXPECT_EQ(readTextLines(path), QStringList({QStringLiteral("x"), QStringLiteral("y")}));
+    EXPECT_FALSE(readTextLines(dir.filePath(QStringLiteral("none"))).has_value());
+}

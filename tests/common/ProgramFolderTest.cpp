@@ -1,0 +1,90 @@
+#include "common/ProgramFolder.h"
+
+#include "TestFiles.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+class ProgramFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldHome = qgetenv("VANTOREL_HOME");
+        m_hadHome = qEnvironmentVariableIsSet("VANTOREL_HOME");
+    }
+    void TearDown() override
+    {
+        if (m_hadHome)
+            qputenv("VANTOREL_HOME", m_oldHome);
+        else
+            qunsetenv("VANTOREL_HOME");
+    }
+    QTemporaryDir dir;
+
+private:
+    QByteArray m_oldHome;
+    bool m_hadHome = false;
+};
+} // namespace
+
+TEST_F(ProgramFolder, RulesInOrder)
+{
+    const QString home = dir.filePath(QStringLiteral("home/made"));
+    const QString exe = dir.filePath(QStringLiteral("bin"));
+    const QString data = dir.filePath(QStringLiteral("data/Vantorel"));
+    ASSERT_TRUE(QDir().mkpath(exe));
+
+    EXPECT_EQ(programFolderFor(home, exe, data), home);
+    EXPECT_TRUE(QFileInfo(home).isDir()) << "the named folder is made when missing";
+    EXPECT_EQ(programFolderFor(QString(), exe, data), exe);
+    EXPECT_EQ(programFolderFor(QStringLiteral("  "), exe, data), exe);
+    EXPECT_EQ(programFolderFor(QString(), dir.filePath(QStringLiteral("gone")), data), data);
+    EXPECT_EQ(programFolderFor(QString(), QString(), data), data);
+    EXPECT_TRUE(QFileInfo(data).isDir());
+}
+
+TEST_F(ProgramFolder, ReadOnlyExecutableFolderFallsBackToAppData)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "permission bits do not stop the super-user";
+    const QString exe = dir.filePath(QStringLiteral("bin"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(exe));
+    QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_EQ(programFolderFor(QString(), exe, data), data);
+    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(ProgramFolder, EnvironmentVariableWinsAndReportsLieInside)
+{
+    qputenv("VANTOREL_HOME", dir.path().toLocal8Bit());
+    EXPECT_EQ(programFolder(), QDir::cleanPath(dir.path()));
+    EXPECT_EQ(reportsFolder(), QDir::cleanPath(dir.path()) + QStringLiteral("/Reports"));
+    EXPECT_TRUE(ensureReportsFolder());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Reports"))).isDir());
+}
+
+TEST_F(ProgramFolder, WithoutTheVariableTheExecutableFolderWhenWritable)
+{
+    qunsetenv("VANTOREL_HOME");
+    int argc = 1;
+    char name[] = "common_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (!QFileInfo(exeDir).isWritable())
+        GTEST_SKIP() << "the test program lies in a read-only folder";
+    EXPECT_EQ(programFolder(), QDir::cleanPath(exeDir));
+    EXPECT_NE(programFolder(), QDir::currentPath() + QStringLiteral("/nothing"));
+}
+
+TEST(ProgramTitle, DefaultsToTheFullEdition)
+{
+    EXPECT_EQ(programTitle(), QStringLiteral("Vantorel"));
+    setProgramTitle(QStringLiteral("Vantorel Light"));
+    EXPECT_EQ(programTitle(), QStringLiteral("Vantorel Light"));
+    setProgramTitle(QStringLiteral("Vantorel"));
+}

@@ -1,0 +1,106 @@
+#include "common/AppState.h"
+#include "common/OutsideProgram.h"
+#include "common/Questions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class Launch : public ::testing::Test {
+protected:
+    void SetUp() override { setLauncher(&recorder); }
+    void TearDown() override { setLauncher(nullptr); }
+    RecordingLauncher recorder;
+};
+} // namespace
+
+TEST_F(Launch, FileNameIsOneArgumentWhateverItHolds)
+{
+    const QString names[] = {
+        QStringLiteral("/msts/TRAINS/TRAINSET/My Loco/loco.eng"),
+        QStringLiteral("/tmp/a\"; rm -rf ~; \".txt"),
+        QStringLiteral("/tmp/$(reboot) `x` | y & z > w.txt"),
+        QStringLiteral("/tmp/-n.txt"),
+    };
+    for (const QString& name : names) {
+        recorder.calls.clear();
+        qint64 pid = 0;
+        EXPECT_TRUE(startOutsideProgram(QStringLiteral("/usr/bin/kate"), name, &pid));
+        EXPECT_GT(pid, 0);
+        ASSERT_EQ(recorder.calls.size(), 1);
+        EXPECT_EQ(recorder.calls[0].program, QStringLiteral("/usr/bin/kate"));
+        EXPECT_EQ(recorder.calls[0].arguments, QStringList{name});
+    }
+}
+
+TEST_F(Launch, NothingToStartOrAFailure)
+{
+    EXPECT_FALSE(startOutsideProgram(QStringLiteral("  "), QStringLiteral("/x.txt")));
+    EXPECT_TRUE(recorder.calls.isEmpty());
+    EXPECT_TRUE(startOutsideProgram(QStringLiteral("/usr/bin/viewer"), QString()));
+    EXPECT_EQ(recorder.calls.last().arguments, QStringList());
+    recorder.succeed = false;
+    qint64 pid = 7;
+    EXPECT_FALSE(startOutsideProgram(QStringLiteral("/usr/bin/kate"), QStringLiteral("/x.txt"), &pid));
+    EXPECT_EQ(pid, 0);
+}
+
+TEST(RealLauncher, MissingProgramReportsFailure)
+{
+    EXPECT_FALSE(startOutsideProgram(QStringLiteral("/nonexistent/vantorel-no-such-program"),
+                                     QStringLiteral("/x.txt")));
+}
+
+TEST(Questions, ScriptAnswersInOrderThenFirstButton)
+{
+    ScopedScriptedQuestions answers;
+    answers.script.queue(Answer::No);
+    answers.script.queueText(std::nullopt);
+    EXPECT_EQ(askQuestion(QStringLiteral("Save changes to the consist?"), MessageButtons::YesNo),
+              Answer::No);
+    EXPECT_EQ(askQuestion(QStringLiteral("Overwrite this consist?"), MessageButtons::YesNoCancel),
+              Answer::Yes);
+    showMessage(QStringLiteral("Done"), MessageIcon::Information, QStringLiteral("Own title"));
+    EXPECT_EQ(questions().askText(QStringLiteral("Name?"), {}, QStringLiteral("x")), std::nullopt);
+    EXPECT_EQ(questions().askText(QStringLiteral("Again?"), {}, QStringLiteral("x")), QStringLiteral("x"));
+
+    ASSERT_EQ(answers.script.asked.size(), 3);
+    EXPECT_EQ(answers.script.asked[0].title, QStringLiteral("Vantorel"));
+    EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Question);
+    EXPECT_EQ(answers.script.asked[2].title, QStringLiteral("Own title"));
+    EXPECT_EQ(answers.script.asked[2].buttons, MessageButtons::Ok);
+    EXPECT_EQ(answers.script.textPrompts, QStringList({"Name?", "Again?"}));
+    EXPECT_EQ(answers.script.unscripted, 3); // the message box, the YesNoCancel and the second prompt
+}
+
+TEST(UnitTables, LimitsAndLookups)
+{
+    AppState state;
+    EXPECT_EQ(state.engineTable.storedLimit(), 6000);
+    EXPECT_EQ(state.wagonTable.storedLimit(), 8000);
+    UnitRecord unit;
+    for (int i = 0; i < 6000; ++i) {
+        unit.fileName = QStringLiteral("e%1.eng").arg(i);
+        ASSERT_TRUE(state.engineTable.add(unit));
+    }
+    unit.fileName = QStringLiteral("one-too-many.eng");
+    EXPECT_FALSE(state.engineTable.add(unit));
+    EXPECT_EQ(state.engineTable.count(), 6000);
+    EXPECT_TRUE(state.engineTable.at(6000).fileName.isEmpty()) << "the last index stays empty";
+    EXPECT_EQ(state.engineTable.at(6000), UnitRecord());
+    EXPECT_EQ(state.engineTable.findByFileName(QStringLiteral("one-too-many.eng")), -1);
+    state.engineTable.clear();
+    EXPECT_TRUE(state.engineTable.at(0).fileName.isEmpty());
+
+    UnitRecord a;
+    a.fileName = QStringLiteral("dash9.eng");
+    a.folderName = QStringLiteral("Dash9");
+    UnitRecord b = a;
+    b.folderName = QStringLiteral("Dash9_b");
+    state.engineTable.add(a);
+    state.engineTable.add(b);
+    EXPECT_EQ(state.engineTable.findByFileName(QStringLiteral("DASH9.ENG")), 0);
+    EXPECT_EQ(state.engineTable[1].folderName, QStringLiteral("Dash9_b"));
+    state.engineTable.entry(1).displayName = QStringLiteral("Renamed");
+    EXPECT_EQ(state.engineTable.at(1).displayName, QStringLiteral("Renamed"));
+    EXPECT_EQ(state.engineTable.at(-1), UnitRecord());
+}
