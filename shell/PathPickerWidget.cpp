@@ -46,6 +46,9 @@ PathPickerWidget::PathPickerWidget(Mode mode, QWidget* parent) : QWidget(parent)
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Drive1 = new QComboBox(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
+    // Mount points can be long; the lists need the room more.
+    Drive1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Drive1->setMinimumContentsLength(8);
     for (QWidget* w : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Dir1), static_cast<QWidget*>(Drive1)})
         colour(w);
 
@@ -61,7 +64,7 @@ PathPickerWidget::PathPickerWidget(Mode mode, QWidget* parent) : QWidget(parent)
         grid->addWidget(File1, 2, 0);
         connect(File1, &QListWidget::itemClicked, this, &PathPickerWidget::onFileClicked);
     }
-    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 1);
 
     m_fillingDrives = true;

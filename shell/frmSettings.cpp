@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 const char kCaption[] = "Vantorel registry settings";
 const char kOk[] = "&OK";
@@ -30,11 +32,12 @@ frmSettings::frmSettings(AppState& state, QWidget* parent)
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QString::fromLatin1(kCaption));
     const int width = twipsToPixels(6255);
-    setFixedSize(width, twipsToPixels(4305));
-
-    // The seven paths across the top; the rest in four columns of six.
+    // The seven paths across the top; the rest in four columns of six; OK under them.
     const int margin = twipsToPixels(120);
     const int rowHeight = twipsToPixels(285);
+    const int buttonTop = margin + 15 * rowHeight;
+    setFixedSize(width, std::max(twipsToPixels(4305), buttonTop + rowHeight + 6 + margin));
+
     const int pathWidth = twipsToPixels(6015);
     const int columnWidth = twipsToPixels(1215);
     const int columnGap = (pathWidth - 4 * columnWidth) / 3;
@@ -56,8 +59,7 @@ frmSettings::frmSettings(AppState& state, QWidget* parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setDefault(true);
     const int buttonWidth = twipsToPixels(1215);
-    Command1->setGeometry((width - buttonWidth) / 2, height() - margin - rowHeight - 6,
-                          buttonWidth, rowHeight + 6);
+    Command1->setGeometry((width - buttonWidth) / 2, buttonTop, buttonWidth, rowHeight + 6);
     connect(Command1, &QPushButton::clicked, this, &frmSettings::onOk);
 
     readSettings(state.settings);
