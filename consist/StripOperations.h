@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class ConsistModel;
+
+// Strip operations that combine several model calls: the insert that refuses
+// when it has no room, and adding several copies of one wagon.
+namespace StripOperations {
+
+// Opens an empty slot at picture sel of the page shown (0..5, 6 = first slot of the
+// next page). When every slot from there to the end of the strip holds a unit the
+// insert is refused with a message and nothing moves (otherwise the last unit would
+// be pushed off the strip while still counted). Returns true when a slot was opened
+// or the place lies beyond the strip (nothing to move there).
+bool insertUnit(ConsistModel& model, int sel);
+
+// Asks how many copies to add; given the wagon's display name, returns the count
+// typed (0 when cancelled).
+using QuantityPrompt = std::function<int(const QString& wagonName)>;
+
+// Adds several copies of the wagon of wagonListLine (the wagon list's selected
+// line, empty when none) in front of the selected picture, then renumbers.
+void insMultiple(ConsistModel& model, const QString& wagonListLine, const QuantityPrompt& askQuantity);
+
+// The display name of a unit list line: the text before its first "[", trimmed.
+QString wagonNameOfLine(const QString& listLine);
+
+} // namespace StripOperations

@@ -1,0 +1,92 @@
+#include "consist/StripTotalsWidget.h"
+
+#include "common/Numbers.h"
+#include "consist/ConsistModel.h"
+
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+const QColor kPanelYellow(255, 255, 192);
+
+// Layout in twips, relative to the box's top left corner.
+constexpr int kValueLeft = 60;
+constexpr int kValueWidth = 675;
+constexpr int kUnitLeft = 840;
+constexpr int kUnitWidth = 800;
+constexpr int kRowTops[5] = {45, 285, 525, 765, 1005};
+constexpr int kRowHeight = 240;
+constexpr qreal kDesignPoints = 9.75;
+
+} // namespace
+
+StripTotalsWidget::StripTotalsWidget(ConsistModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("totalsArea"));
+    const qreal dpi = logicalDpiY();
+    auto px = [dpi](int twips) { return twipsToPixels(twips, dpi); };
+    setFixedSize(px(kWidthTwips), px(kHeightTwips));
+
+    QFont font = this->font();
+    font.setPointSizeF(kDesignPoints);
+    struct Row {
+        QLabel** value;
+        const char* valueName;
+        QLabel** unit;
+        const char* unitName;
+        const char* unitText;
+    };
+    const Row rows[5] = {
+        {&lblWeight, "lblWeight", &Label7, "Label7", "tons"},
+        {&lblImpTon, "lblImpTon", &Label11, "Label11", "Imp.ton"},
+        {&lblLenght, "lblLenght", &Label8, "Label8", "meters"},
+        {&lblFeet, "lblFeet", &Label9, "Label9", "feet"},
+        {&lblWagons, "lblWagons", &Label10, "Label10", "wagons"},
+    };
+    for (int r = 0; r < 5; ++r) {
+        QLabel* value = new QLabel(QStringLiteral("0"), this);
+        value->setObjectName(QString::fromLatin1(rows[r].valueName));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setFont(font);
+        value->setGeometry(px(kValueLeft), px(kRowTops[r]), px(kValueWidth), px(kRowHeight));
+        *rows[r].value = value;
+        QLabel* unit = new QLabel(QString::fromLatin1(rows[r].unitText), this);
+        unit->setObjectName(QString::fromLatin1(rows[r].unitName));
+        unit->setFont(font);
+        unit->setGeometry(px(kUnitLeft), px(kRowTops[r]), px(kUnitWidth), px(kRowHeight));
+        *rows[r].unit = unit;
+    }
+    connect(&m_model, &ConsistModel::totalsChanged, this, &StripTotalsWidget::showTotals);
+    showTotals();
+}
+
+void StripTotalsWidget::showTotals()
+{
+    auto show = [](QLabel* label, const QString& text, qreal points) {
+        QFont font = label->font();
+        font.setPointSizeF(points);
+        label->setFont(font);
+        label->setText(text);
+    };
+    show(lblWeight, m_model.weightText(), m_model.weightFontPoints());
+    show(lblImpTon, m_model.impTonText(), m_model.impTonFontPoints());
+    show(lblLenght, m_model.lengthText(), kDesignPoints);
+    show(lblWagons, m_model.wagonsText(), kDesignPoints);
+    show(lblFeet, m_model.feetText(), m_model.feetFontPoints());
+    // The feet label sizes itself to its text, leftwards from the right edge of its column.
+    const qreal dpi = logicalDpiY();
+    const QRect column(twipsToPixels(kValueLeft, dpi), twipsToPixels(kRowTops[3], dpi),
+                       twipsToPixels(kValueWidth, dpi), twipsToPixels(kRowHeight, dpi));
+    const int width = qMin(column.right() + 1, qMax(column.width(), lblFeet->sizeHint().width()));
+    lblFeet->setGeometry(column.right() + 1 - width, column.top(), width, column.height());
+}
+
+void StripTotalsWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kPanelYellow);
+    p.setPen(kPanelYellow.darker(130));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
