@@ -15,4 +15,8 @@ struct AppState {
     // Which unit list the picture and description window follows: "locList" or
     // "wagList" (empty until a list has been used).
     QString descShowType;
+    // The section the tester's reports and report window are about: "eng", "wag",
+    // "con" or "act" (empty until a section was chosen). Set by the test window and
+    // the activity browser.
+    QString testSection;
 };
