@@ -30,7 +30,7 @@ struct Result {
 // the benchmark's yardstick; far too slow for a full wagon table in the window.
 Result scanByComparingAllPairs(const UnitTable& table, bool engines);
 
-// Called between pieces of work with the table index reached; returns true to stop.
+// Called now and then with the table index reached; returns true to stop.
 // The pairs found before the stop stay in the result.
 using Pause = std::function<bool(int reachedIndex)>;
 
