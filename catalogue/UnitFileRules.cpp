@@ -3,6 +3,14 @@
 #include "common/Numbers.h"
 
 #include <QFile>
+#include <QSysInfo>
+#include <QtAlgorithms>
+
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <vector>
 
 namespace {
 
@@ -16,7 +24,7 @@ inline bool isBlankOrTab(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-inline char16_t upperOf(char16_t c)
+char16_t upperOf(char16_t c)
 {
     if (c < 128)
         return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
@@ -27,13 +35,29 @@ inline char16_t upperOf(char16_t c)
 
 } // namespace
 
+// Upper case of n characters from in to out. The ASCII form is a loop the compiler
+// vectorises; only texts with other characters take the table lookup.
+static void upperInto(const char16_t* in, char16_t* out, qsizetype n)
+{
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        any |= c;
+        out[i] = char16_t(c - (char16_t(c - u'a') < 26 ? 32 : 0));
+    }
+    if (any < 128)
+        return;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] >= 128)
+            out[i] = upperOf(in[i]);
+    }
+}
+
 QString upperSameLength(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);
-    QChar* o = out.data();
-    const QChar* in = text.data();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        o[i] = QChar(upperOf(in[i].unicode()));
+    upperInto(reinterpret_cast<const char16_t*>(text.data()), reinterpret_cast<char16_t*>(out.data()),
+              text.size());
     return out;
 }
 
@@ -95,42 +119,108 @@ void WorkingText::blankOut(QStringView piece, qsizetype start)
     m_upper = std::move(newUpper);
 }
 
-QString unitTextFromBytes(QByteArrayView bytes)
+namespace {
+
+// The end of the run of characters above CR that starts at i; src[n] must be 0.
+qsizetype ordinaryRunEnd(const char16_t* src, qsizetype i, qsizetype n)
 {
-    const qsizetype pairs = bytes.size() / 2;
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    qsizetype extra = 0;
-    for (qsizetype i = 0; i < pairs; ++i) {
-        if (in[2 * i + 1] != 0)
-            continue;
-        if (in[2 * i] == '\r')
-            extra += 2;
-        else if (in[2 * i] == '\n')
-            extra += 1;
+#if defined(__SSE2__)
+    // Eight characters at a time; characters from U+8000 on compare as negative and
+    // end the run, which only sends them through the one-by-one path.
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    while (i + 8 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi16(v, cr)));
+        if (mask != 0xFFFFu)
+            return i + qCountTrailingZeroBits(~mask & 0xFFFFu) / 2;
+        i += 8;
     }
-    QString out(pairs + extra, Qt::Uninitialized);
-    QChar* o = out.data();
-    for (qsizetype i = 0; i < pairs; ++i) {
-        const char16_t c = char16_t(in[2 * i] | (in[2 * i + 1] << 8));
+#endif
+    while (src[i] > u'\r')
+        ++i;
+    return qMin(i, n);
+}
+
+// Decodes and normalises bytes into text (and, when upper is given, its upper-case
+// form in the same pass). Runs of ordinary characters are copied whole; only tabs,
+// CRs and LFs are handled one by one.
+QString normalise(QByteArrayView bytes, QString* upper)
+{
+    const qsizetype n = bytes.size() / 2;
+    // One buffer per thread: scans read thousands of files one after the other.
+    thread_local std::vector<char16_t> src;
+    src.resize(size_t(n) + 1);
+    if (n > 0)
+        std::memcpy(src.data(), bytes.data(), size_t(n) * 2);
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
+        for (qsizetype i = 0; i < n; ++i)
+            src[i] = char16_t((src[i] >> 8) | (src[i] << 8));
+    }
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        extra += (src[i] == u'\r') * 2 + (src[i] == u'\n');
+    QString out(n + extra, Qt::Uninitialized);
+    char16_t* t = reinterpret_cast<char16_t*>(out.data());
+    char16_t* u = nullptr;
+    if (upper) {
+        *upper = QString(n + extra, Qt::Uninitialized);
+        u = reinterpret_cast<char16_t*>(upper->data());
+    }
+    src[n] = 0; // stops the run search below
+    qsizetype o = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype j = ordinaryRunEnd(src.data(), i, n);
+        if (j > i) {
+            std::memcpy(t + o, src.data() + i, size_t(j - i) * 2);
+            if (u)
+                upperInto(src.data() + i, u + o, j - i);
+            o += j - i;
+            i = j;
+            continue;
+        }
+        const char16_t c = src[i++];
+        const auto put = [&](char16_t ch) {
+            t[o] = ch;
+            if (u)
+                u[o] = ch;
+            ++o;
+        };
         switch (c) {
         case u'\t':
-            *o++ = u' ';
+            put(u' ');
             break;
         case u'\r':
             // CR -> CR LF, then that LF -> CR LF.
-            *o++ = u'\r';
-            *o++ = u'\r';
-            *o++ = u'\n';
+            put(u'\r');
+            put(u'\r');
+            put(u'\n');
             break;
         case u'\n':
-            *o++ = u'\r';
-            *o++ = u'\n';
+            put(u'\r');
+            put(u'\n');
             break;
         default:
-            *o++ = QChar(c);
+            put(c);
+            if (u)
+                u[o - 1] = upperOf(c);
         }
     }
     return out;
+}
+
+} // namespace
+
+QString unitTextFromBytes(QByteArrayView bytes)
+{
+    return normalise(bytes, nullptr);
+}
+
+WorkingText WorkingText::fromBytes(QByteArrayView bytes)
+{
+    WorkingText w;
+    w.m_text = normalise(bytes, &w.m_upper);
+    return w;
 }
 
 std::optional<QString> readUnitText(const QString& path)

@@ -25,6 +25,8 @@ class WorkingText {
 public:
     WorkingText() = default;
     explicit WorkingText(QString text);
+    // unitTextFromBytes(bytes) and its upper-case form, made in one pass.
+    static WorkingText fromBytes(QByteArrayView bytes);
 
     const QString& text() const { return m_text; }
     const QString& upper() const { return m_upper; }

@@ -13,6 +13,12 @@
 
 #include <atomic>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // ---- The scans' own texts -------------------------------------------------------
@@ -443,16 +449,15 @@ bool readWagonText(Reader& r)
 
 struct Profile {
     bool engine;
-    QString pattern;        // file list pattern
-    QString upperExtension; // counted names end in it
+    QString upperExtension; // listed and counted names end in it
     const QString& loading;
     const QString& retrieving;
     bool (*readText)(Reader&);
 };
 
-const Profile kEngineProfile{true, QStringLiteral("*.eng"), QStringLiteral(".ENG"),
+const Profile kEngineProfile{true, QStringLiteral(".ENG"),
                              Texts::loadingEngines, Texts::retrievingEngines, readEngineText};
-const Profile kWagonProfile{false, QStringLiteral("*.wag"), QStringLiteral(".WAG"),
+const Profile kWagonProfile{false, QStringLiteral(".WAG"),
                             Texts::loadingWagons, Texts::retrievingWagons, readWagonText};
 
 void notUnicodeBlock(const Profile& p, Reader& r)
@@ -475,7 +480,7 @@ bool isDefaultWagon(const Profile& p, const QString& fileName)
 
 void readText(const Profile& p, Reader& r, QByteArrayView bytes)
 {
-    r.text = WorkingText(unitTextFromBytes(bytes));
+    r.text = WorkingText::fromBytes(bytes);
     r.out.added = p.readText(r);
     if (!r.out.added)
         r.out.unit = UnitRecord();
@@ -498,6 +503,26 @@ UnitFileOutcome readBytes(const Profile& p, const QString& fileName, const QStri
     return out;
 }
 
+// Opens path for reading when it is a regular file, with one name lookup.
+bool openRegularFile(QFile& file, const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    file.setFileName(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+#endif
+}
+
 UnitFileOutcome readFile(const Profile& p, const QString& fileName, const QString& folderPath,
                          bool collectSteps)
 {
@@ -508,10 +533,10 @@ UnitFileOutcome readFile(const Profile& p, const QString& fileName, const QStrin
     }
     Reader r{fileName, folderPath, collectSteps, out, {}};
     const QString path = MstsPath::join(folderPath, fileName);
-    QFile file(path);
+    QFile file;
     // A file that cannot be opened fails the first-line test. Only regular files are
-    // opened: a pipe or device under a unit's name would block the read for good.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    // read: a pipe or device under a unit's name would block the read for good.
+    if (!openRegularFile(file, path)) {
         notUnicodeBlock(p, r);
         return out;
     }
@@ -578,10 +603,12 @@ ScanResult runScan(const Profile& p, const QString& trainsetPath, UnitTable& tab
     for (int i = 0; i < folders.size(); ++i) {
         progress.setValue(i);
         const QString folder = MstsPath::join(trainsetPath, folders[i]);
-        const QStringList files = MstsPath::listFiles(folder, p.pattern);
+        // The pattern "*.eng" / "*.wag" is a plain ending test, done here without
+        // building a pattern matcher for each of thousands of folders.
+        const QStringList files = MstsPath::listFiles(folder);
         for (const QString& name : files) {
             // The file list shows ordinary files only.
-            if (name.isEmpty() || name.startsWith(u'.'))
+            if (name.isEmpty() || name.startsWith(u'.') || !name.endsWith(p.upperExtension, Qt::CaseInsensitive))
                 continue;
             result.queue.append({name, folder});
             if (name.endsWith(p.upperExtension, Qt::CaseInsensitive))

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -389,4 +390,50 @@ TEST_F(CatalogueScan, ASecondScanWhileOneRunsIsRefused)
     EXPECT_GT(p.refusals, 0);
     EXPECT_EQ(engines.count(), 1);
     EXPECT_FALSE(catalogueScanRunning());
+}
+
+#include "tools/mstsgen/MstsGenerator.h"
+
+TEST_F(CatalogueScan, GeneratedInstallationGivesTheExpectedTables)
+{
+    GeneratorOptions g;
+    g.outDir = MstsPath::join(QFileInfo(trainset).absolutePath(), QStringLiteral("../../generated"));
+    g.engines = 60;
+    g.wagons = 90;
+    g.seed = 7;
+    g.setAllFaults(true);
+    const GeneratorResult gen = MstsGenerator().generate(g);
+    ASSERT_TRUE(gen.ok) << qPrintable(gen.error);
+
+    UnitTable engines(kEngineTableLimit);
+    UnitTable wagons(kWagonTableLimit);
+    ScopedScriptedQuestions q;
+    readEngineFiles(gen.trainsetPath, engines);
+    readWagonFiles(gen.trainsetPath, wagons);
+
+    auto check = [](const QVector<GeneratedUnit>& units, const UnitTable& table) {
+        int catalogued = 0;
+        for (const GeneratedUnit& unit : units) {
+            if (!unit.catalogued)
+                continue;
+            ++catalogued;
+            const int i = table.findByFileName(unit.expected.fileName);
+            ASSERT_GE(i, 0) << qPrintable(unit.filePath);
+            const UnitRecord& got = table[i];
+            const UnitRecord& want = unit.expected;
+            const auto text = [](const UnitRecord& u) {
+                return QStringLiteral("%1|%2|%3|%4|%5%6|%7|%8|%9|%10|%11")
+                    .arg(u.fileName, u.displayName, u.unitType, u.shapeFile, u.frontCoupler, u.rearCoupler)
+                    .arg(u.mass)
+                    .arg(u.length)
+                    .arg(u.maxPower)
+                    .arg(u.driveable)
+                    .arg(QFileInfo(u.folderPath).fileName());
+            };
+            EXPECT_EQ(text(got), text(want)) << qPrintable(unit.filePath);
+        }
+        EXPECT_EQ(table.count(), catalogued);
+    };
+    check(gen.engines, engines);
+    check(gen.wagons, wagons);
 }
