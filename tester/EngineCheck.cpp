@@ -42,6 +42,7 @@ void FileTester::testThisEngine(int idx)
 
     const QString soundFolderText = MstsPath::toMsts(m_state.paths.soundPath);
     QString line;
+    UpperLine lineUpper(line);
 
     // Checks A and B: the Wagon and Engine lines must name the file.
     auto checkNameLine = [&](const QString& keyword, int blankFinding, int nameFinding) {
@@ -120,26 +121,26 @@ void FileTester::testThisEngine(int idx)
     while (!reader.atEnd()) {
         line = reader.readLine();
         yield();
-        if (applyCommentRules(line) == CommentResult::Skip)
+        if (applyCommentRules(line, lineUpper) == CommentResult::Skip)
             continue;
 
         // Check A, the Wagon line.
-        if (upper(line).contains(u"WAGON") && !upper(line).contains(u"WAGONSHAPE"))
+        if (lineUpper().contains(u"WAGON") && !lineUpper().contains(u"WAGONSHAPE"))
             checkNameLine(QStringLiteral("Wagon"), 2, 3);
         // Check B, the Engine line.
         {
-            const QString u = upper(line);
+            const QString u = lineUpper();
             if (u.contains(u"ENGINE (") && !u.contains(u"BRAKE_ENGINE")
                 && !u.contains(u"MONITORINGDEVICEAPPLIESSHUTSDOWNENGINE"))
                 checkNameLine(QStringLiteral("Engine"), 4, 5);
         }
 
         // Nothing after the Description block is looked at.
-        if (upper(line).contains(u"DESCRIPTION"))
+        if (lineUpper().contains(u"DESCRIPTION"))
             break;
 
         // Check C, the WagonShape line.
-        if (upper(line).contains(u"WAGONSHAPE")) {
+        if (lineUpper().contains(u"WAGONSHAPE")) {
             qsizetype opening, closing;
             outerPositions(opening, closing);
             if (opening == 0 || closing == 0) {
@@ -166,9 +167,9 @@ void FileTester::testThisEngine(int idx)
         }
 
         // Check D, the FreightAnim line.
-        if (upper(line).contains(u"FREIGHTANIM")) {
+        if (lineUpper().contains(u"FREIGHTANIM")) {
             qsizetype opening = instr(line, u'(');
-            qsizetype closing = instrRev(upper(line), u".S");
+            qsizetype closing = instrRev(lineUpper(), u".S");
             if (opening == 0 || closing == 0) {
                 reportFinding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, &line, [&] {
                     return parenthesisHint(QStringLiteral("FreightAnim"), QStringLiteral("yourshapefile.s"));
@@ -197,7 +198,7 @@ void FileTester::testThisEngine(int idx)
         }
 
         // Check E, the Sound line.
-        if (testSoundFiles && upper(line).contains(u"SOUND ")) {
+        if (testSoundFiles && lineUpper().contains(u"SOUND ")) {
             qsizetype opening = instr(line, u'"');
             qsizetype closing = opening > 0 ? instr(line, u'"', opening + 1) : 0;
             if (opening == 0 || closing == 0) {
@@ -251,7 +252,7 @@ void FileTester::testThisEngine(int idx)
         }
 
         // Check F, the CabView line.
-        if (m_state.paths.engineFilter != QLatin1String("AI") && testCabViews && upper(line).contains(u"CABVIEW")) {
+        if (m_state.paths.engineFilter != QLatin1String("AI") && testCabViews && lineUpper().contains(u"CABVIEW")) {
             qsizetype opening, closing;
             outerPositions(opening, closing);
             if (opening == 0 || closing == 0) {
@@ -308,11 +309,11 @@ void FileTester::testThisEngine(int idx)
                 });
             }
         };
-        if (upper(line).contains(u"MASS ("))
+        if (lineUpper().contains(u"MASS ("))
             checkValueLine(QStringLiteral("Mass"), QStringLiteral("\"75.5t\""));
-        if (upper(line).contains(u"NAME")) {
+        if (lineUpper().contains(u"NAME")) {
             checkValueLine(QStringLiteral("Name"), QStringLiteral("\"This loco name\""));
-            if (upper(line).contains(u"NAME(")) {
+            if (lineUpper().contains(u"NAME(")) {
                 reportFinding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, &line, [&] {
                     return QStringList{QStringLiteral("The engine file with the name ") + file,
                                        QStringLiteral("in the folder "),

@@ -122,10 +122,12 @@ WriteResult FileTester::writeErrorByType(const QString& msg, int listType)
     const QString name = reportFileName(testSection, listType);
     if (name.isEmpty())
         return {true, {}};
-    const QString path = reportsFolder() + u'/' + name;
+    // Worked out once: finding the program folder costs more than the append itself.
+    const QString folder = reportsFolder();
+    const QString path = folder + u'/' + name;
     const QString entry = msg + kCrLf + kHyphens + kCrLf;
     WriteResult result;
-    if (!QFileInfo(reportsFolder()).isDir()) {
+    if (!QFileInfo(folder).isDir()) {
         // Reports is made at start-up; never create it here, so a vanished folder shows.
         result = {false, QStringLiteral("the Reports folder is missing")};
     } else {

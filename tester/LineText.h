@@ -75,10 +75,44 @@ inline QString trimBlanks(const QString& text)
 inline QString upper(const QString& text)
 {
     QString out = text;
-    for (QChar& c : out)
-        c = c.toUpper();
+    // Unit files are nearly all ASCII, and every line is upper-cased several times: the
+    // ASCII letters are done here, only the rest goes to the full Unicode rule.
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= u'a' && u <= u'z')
+                c = QChar(char16_t(u - (u'a' - u'A')));
+        } else {
+            c = c.toUpper();
+        }
+    }
     return out;
 }
+
+// upper() of a line that the checks look at many times: worked out again only when
+// the line has changed since the last call.
+class UpperLine {
+public:
+    explicit UpperLine(const QString& line) : m_line(line) {}
+    UpperLine(const UpperLine&) = delete;
+    UpperLine& operator=(const UpperLine&) = delete;
+
+    const QString& operator()()
+    {
+        if (!m_valid || m_seen != m_line) {
+            m_seen = m_line;
+            m_upper = upper(m_line);
+            m_valid = true;
+        }
+        return m_upper;
+    }
+
+private:
+    const QString& m_line;
+    QString m_seen;
+    QString m_upper;
+    bool m_valid = false;
+};
 
 inline bool contains(const QString& text, QStringView what)
 {

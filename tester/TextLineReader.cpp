@@ -4,9 +4,26 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 constexpr qint64 kChunk = 64 * 1024;
+
+// The character of each byte, taken once from the program's own 8-bit decoding.
+char16_t ansiCharacter(unsigned char byte)
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            t[b] = fromAnsi(QByteArrayView(&c, 1)).at(0).unicode();
+        }
+        return t;
+    }();
+    return table[byte];
 }
+} // namespace
 
 bool TextLineReader::open(const QString& nativePath)
 {
@@ -57,13 +74,35 @@ bool TextLineReader::atEnd()
 
 QString TextLineReader::readLine()
 {
-    QByteArray bytes;
+    // The bytes up to the CR are taken a stretch of the buffer at a time and decoded
+    // straight into the line; files are read whole by the checks, so this is where the
+    // time of a run goes.
+    QString line;
+    qsizetype kept = 0;
     for (;;) {
-        const int c = peekAt(0);
-        if (c < 0)
+        if (m_pos >= m_buffer.size() && !fill())
             break;
-        ++m_pos;
-        if (c == '\r') {
+        const char* data = m_buffer.constData();
+        const qsizetype end = m_buffer.size();
+        qsizetype stop = m_pos;
+        while (stop < end && data[stop] != '\r')
+            ++stop;
+        const qsizetype room = std::min(stop - m_pos, kMaxLineLength - kept);
+        if (room > 0) {
+            line.resize(kept + room);
+            QChar* out = line.data() + kept;
+            for (qsizetype i = m_pos; i < stop && kept < kMaxLineLength; ++i) {
+                const auto c = static_cast<unsigned char>(data[i]);
+                if (c == 0)
+                    continue;
+                *out++ = QChar(ansiCharacter(c));
+                ++kept;
+            }
+            line.truncate(kept);
+        }
+        m_pos = stop;
+        if (stop < end) {
+            ++m_pos; // the CR
             // Skip the LF of CR LF, also when UTF-16 puts NULs between them.
             qsizetype ahead = 0;
             int next = peekAt(0);
@@ -73,10 +112,6 @@ QString TextLineReader::readLine()
                 m_pos += ahead + 1;
             break;
         }
-        if (c == 0)
-            continue;
-        if (bytes.size() < TextLineReader::kMaxLineLength)
-            bytes.append(char(c));
     }
-    return fromAnsi(bytes);
+    return line;
 }

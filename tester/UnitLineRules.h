@@ -49,12 +49,14 @@ enum class CommentResult { Keep, Skip };
 
 // The comment rules of the unit files: "Comment" near the start skips the line, later
 // it cuts the line before it; "#_" likewise, taking the character before it along.
-inline CommentResult applyCommentRules(QString& line)
+// lineUpper is the LineText::UpperLine of line.
+inline CommentResult applyCommentRules(QString& line, LineText::UpperLine& lineUpper)
 {
     using namespace LineText;
-    if (instr(left(upper(line), 9), u"COMMENT") > 0)
+    const QString u = lineUpper();
+    if (instr(left(u, 9), u"COMMENT") > 0)
         return CommentResult::Skip;
-    const qsizetype q = instr(upper(line), u"COMMENT");
+    const qsizetype q = instr(u, u"COMMENT");
     if (q > 0)
         line = left(line, q - 1);
     if (instr(left(line, 9), u"#_") > 0)

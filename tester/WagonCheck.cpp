@@ -40,18 +40,19 @@ void FileTester::testThisWagon(int idx)
 
     const QString soundFolderText = MstsPath::toMsts(m_state.paths.soundPath);
     QString line;
+    UpperLine lineUpper(line);
 
     while (!reader.atEnd()) {
         line = reader.readLine();
         yield();
-        if (applyCommentRules(line) == CommentResult::Skip)
+        if (applyCommentRules(line, lineUpper) == CommentResult::Skip)
             continue;
         // Name lines are free text; none of the checks below applies to them.
-        if (upper(line).contains(u"NAME "))
+        if (lineUpper().contains(u"NAME "))
             continue;
 
         // Check A, the Wagon line.
-        if (upper(line).contains(u"WAGON ") && !upper(line).contains(u"WAGONSHAPE ")) {
+        if (lineUpper().contains(u"WAGON ") && !lineUpper().contains(u"WAGONSHAPE ")) {
             QString value = midToEnd(line, instr(line, u'(') + 1);
             value.replace(u'\t', u' ');
             value = trimBlanks(value);
@@ -79,7 +80,7 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check B, the WagonShape line.
-        if (upper(line).contains(u"WAGONSHAPE ")) {
+        if (lineUpper().contains(u"WAGONSHAPE ")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = lineFeedRule(line, instrRev(line, u')'));
             if (opening == 0 || closing == 0) {
@@ -113,9 +114,9 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check C, the FreightAnim line.
-        if (upper(line).contains(u"FREIGHTANIM")) {
+        if (lineUpper().contains(u"FREIGHTANIM")) {
             qsizetype opening = instr(line, u'(');
-            qsizetype closing = instrRev(upper(line), u".S");
+            qsizetype closing = instrRev(lineUpper(), u".S");
             if (opening == 0 || closing == 0) {
                 reportFinding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, &line, [&] {
                     return QStringList{
@@ -151,7 +152,7 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check D, the Sound line.
-        if (testSoundFiles && upper(line).contains(u"SOUND ")) {
+        if (testSoundFiles && lineUpper().contains(u"SOUND ")) {
             qsizetype opening = instr(line, u'"');
             qsizetype closing = opening > 0 ? instr(line, u'"', opening + 1) : 0;
             if (opening == 0 || closing == 0) {
@@ -187,7 +188,7 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check E, the Mass line.
-        if (upper(line).contains(u"MASS")) {
+        if (lineUpper().contains(u"MASS")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = lineFeedRule(line, instrRev(line, u')'));
             if (opening == 0 || closing == 0) {

@@ -1,0 +1,227 @@
+// How long the file tester takes over a whole installation: every engine and every
+// wagon of a generated installation of 6,000 engines and 8,000 wagons (realistic unit
+// files of 20-60 KB, with cab views and sound definitions), tested with the cab-view and
+// sound boxes ticked, as a test run over all units does.
+//
+// The installation is generated once per process into a temporary folder and reused by
+// every benchmark. Smaller installations (for profiling under callgrind) are chosen with
+// TESTER_BENCH_ENGINES and TESTER_BENCH_WAGONS; TESTER_BENCH_DIR puts the installation
+// in a given folder (generated anew there) instead of a temporary one.
+
+#include "common/AppState.h"
+#include "common/MstsPath.h"
+#include "common/ProgramFolder.h"
+#include "common/Questions.h"
+#include "tester/FileTester.h"
+#include "tester/TestObserver.h"
+#include "tools/mstsgen/MstsGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+int envCount(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// Counts what a test window would show, without showing anything.
+class CountingObserver : public TestObserver {
+public:
+    void logTestedShape(const QString&) override { ++shapes; }
+    bool logTestedSound(const QString&) override
+    {
+        ++sounds;
+        return true;
+    }
+    void findingReported(const ReportedFinding& finding) override
+    {
+        ++findings;
+        if (finding.written)
+            ++written;
+    }
+    void yieldToEventLoop() override { ++yields; }
+
+    qint64 shapes = 0;
+    qint64 sounds = 0;
+    qint64 findings = 0;
+    qint64 written = 0;
+    qint64 yields = 0;
+};
+
+struct Installation {
+    std::unique_ptr<QTemporaryDir> outDir;
+    std::unique_ptr<QTemporaryDir> homeDir;
+    QString mstsPath;
+    AppState state;
+    GeneratorResult result;
+    bool ok = false;
+    QString error;
+};
+
+void fillTable(UnitTable& table, const QVector<GeneratedUnit>& units)
+{
+    for (const GeneratedUnit& u : units) {
+        if (!u.catalogued)
+            continue;
+        UnitRecord record = u.expected;
+        const QFileInfo info(u.filePath);
+        record.folderPath = info.path();
+        record.folderName = QFileInfo(info.path()).fileName();
+        if (record.fileName.isEmpty())
+            record.fileName = info.fileName();
+        if (!table.add(record))
+            break;
+    }
+}
+
+Installation& installation()
+{
+    static Installation inst = [] {
+        Installation i;
+        i.homeDir = std::make_unique<QTemporaryDir>();
+        qputenv("VANTOREL_HOME", i.homeDir->path().toUtf8());
+        ensureReportsFolder();
+
+        QString out = qEnvironmentVariable("TESTER_BENCH_DIR");
+        if (out.isEmpty()) {
+            i.outDir = std::make_unique<QTemporaryDir>();
+            out = i.outDir->path();
+        }
+        QDir().mkpath(out);
+        GeneratorOptions options;
+        options.outDir = out;
+        options.engines = envCount("TESTER_BENCH_ENGINES", 6000);
+        options.wagons = envCount("TESTER_BENCH_WAGONS", 8000);
+        options.consists = 20;
+        options.routes = 1;
+        options.activitiesPerRoute = 1;
+        options.realisticSize = true;
+        options.seed = 11;
+        // A few planted faults, so findings and report writing are part of the run.
+        options.missingReferencedFiles = true;
+        options.mixedCase = true;
+        options.faultsPerKind = 20;
+        std::fprintf(stderr, "Generating %d engines and %d wagons in %s ...\n", options.engines,
+                     options.wagons, qPrintable(out));
+        i.result = MstsGenerator().generate(options);
+        i.ok = i.result.ok;
+        i.error = i.result.error;
+        if (!i.ok)
+            return i;
+        std::fprintf(stderr, "Generated %lld bytes.\n", static_cast<long long>(i.result.bytesWritten));
+        i.state.paths.trainsetPath = i.result.trainsetPath;
+        i.state.paths.consistsPath = i.result.consistsPath;
+        i.state.paths.soundPath = i.result.soundPath;
+        fillTable(i.state.engineTable, i.result.engines);
+        fillTable(i.state.wagonTable, i.result.wagons);
+        return i;
+    }();
+    return inst;
+}
+
+enum class Units { Engines, Wagons, Both };
+
+// One test run over the chosen units: the counters are reset and the section's reports
+// deleted first, as a run does.
+void runUnits(benchmark::State& st, Units which, bool coldListings)
+{
+    Installation& inst = installation();
+    if (!inst.ok) {
+        st.SkipWithError(qPrintable(QStringLiteral("generation failed: ") + inst.error));
+        return;
+    }
+    ScopedScriptedQuestions answers;
+    CountingObserver observer;
+    FileTester tester(inst.state, &observer);
+    tester.testCabViews = true;
+    tester.testSoundFiles = true;
+    const int engines = which == Units::Wagons ? 0 : inst.state.engineTable.count();
+    const int wagons = which == Units::Engines ? 0 : inst.state.wagonTable.count();
+
+    for (auto _ : st) {
+        observer = CountingObserver();
+        if (coldListings)
+            MstsPath::clearCache();
+        tester.startRun();
+        if (engines > 0) {
+            tester.testSection = QStringLiteral("eng");
+            FileTester::deleteSectionReports(tester.testSection, true, true, false);
+            for (int i = 0; i < engines; ++i)
+                tester.testThisEngine(i);
+        }
+        if (wagons > 0) {
+            tester.testSection = QStringLiteral("wag");
+            FileTester::deleteSectionReports(tester.testSection, true, true, false);
+            for (int i = 0; i < wagons; ++i)
+                tester.testThisWagon(i);
+        }
+        benchmark::DoNotOptimize(tester.errorCount);
+    }
+    const double units = engines + wagons;
+    st.counters["units"] = units;
+    st.counters["per_unit"] = benchmark::Counter(units * double(st.iterations()),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["tested"] = tester.testedCount;
+    st.counters["findings"] = double(observer.findings);
+    st.counters["written"] = double(observer.written);
+    st.counters["shapes"] = double(observer.shapes);
+    st.counters["sounds"] = double(observer.sounds);
+    st.counters["lines"] = double(observer.yields);
+}
+
+void BM_TestEngines(benchmark::State& st) { runUnits(st, Units::Engines, false); }
+void BM_TestWagons(benchmark::State& st) { runUnits(st, Units::Wagons, false); }
+void BM_TestAllUnits(benchmark::State& st) { runUnits(st, Units::Both, false); }
+// The same run with the folder listings forgotten first, as the first run after start-up.
+void BM_TestAllUnitsColdListings(benchmark::State& st) { runUnits(st, Units::Both, true); }
+
+// The cost of one finding on its own: counted, composed and appended to its report.
+void BM_ReportFindings(benchmark::State& st)
+{
+    Installation& inst = installation();
+    if (!inst.ok) {
+        st.SkipWithError("generation failed");
+        return;
+    }
+    ScopedScriptedQuestions answers;
+    CountingObserver observer;
+    FileTester tester(inst.state, &observer);
+    tester.testSection = QStringLiteral("eng");
+    const int findings = int(st.range(0));
+    const QString unit = QStringLiteral("GEN_UNIT\\GEN_UNIT.ENG");
+    for (auto _ : st) {
+        tester.startRun();
+        FileTester::deleteSectionReports(tester.testSection, true, true, false);
+        for (int i = 0; i < findings; ++i) {
+            tester.reportFinding(QStringLiteral("[SHAPE FILE MISSING]"), ListType::Shapes, FindingLevel::Critical,
+                                 nullptr, [&] {
+                                     return QStringList{QStringLiteral("The shape file unit.s specified by the file ") + unit,
+                                                        QStringLiteral("is missing from the folder "), unit};
+                                 });
+        }
+    }
+    st.counters["per_finding"] = benchmark::Counter(double(findings) * double(st.iterations()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["written"] = double(observer.written);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReportFindings)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TestEngines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TestWagons)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TestAllUnits)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TestAllUnitsColdListings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,131 @@
+// The fast paths of line reading and upper-casing give exactly what the plain rules give.
+
+#include "common/AnsiText.h"
+#include "tester/LineText.h"
+#include "tester/TextLineReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+// The reading rule one byte at a time: a line ends at CR, NULs are dropped, an LF after
+// the CR (NULs between allowed) belongs to the line end, at most kMaxLineLength kept.
+QStringList plainLines(const QByteArray& bytes)
+{
+    QStringList lines;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        QByteArray kept;
+        while (pos < bytes.size()) {
+            const char c = bytes.at(pos++);
+            if (c == '\r') {
+                qsizetype ahead = pos;
+                while (ahead < bytes.size() && bytes.at(ahead) == 0)
+                    ++ahead;
+                if (ahead < bytes.size() && bytes.at(ahead) == '\n')
+                    pos = ahead + 1;
+                break;
+            }
+            if (c != 0 && kept.size() < TextLineReader::kMaxLineLength)
+                kept.append(c);
+        }
+        lines.append(fromAnsi(kept));
+    }
+    return lines;
+}
+
+QStringList readerLines(const QString& path)
+{
+    TextLineReader reader;
+    EXPECT_TRUE(reader.open(path));
+    QStringList lines;
+    while (!reader.atEnd())
+        lines.append(reader.readLine());
+    return lines;
+}
+
+class FastLineTest : public ::testing::Test {
+protected:
+    QString write(const QByteArray& bytes)
+    {
+        const QString path = dir.path() + QStringLiteral("/f.txt");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(FastLineTest, LineEndsAcrossTheReadChunks)
+{
+    // The reader takes 64 KB at a time; put CR, the NULs of UTF-16 and the LF on both
+    // sides of that boundary, and a line that spans it.
+    constexpr qsizetype chunk = 64 * 1024;
+    for (qsizetype shift = -3; shift <= 3; ++shift) {
+        QByteArray bytes(chunk + shift, 'a');
+        bytes[10] = '\r';
+        bytes += QByteArray("\r\0\n\0b\0\x80\0\r\0\0\0\nend", 17);
+        SCOPED_TRACE(shift);
+        EXPECT_EQ(readerLines(write(bytes)), plainLines(bytes));
+    }
+}
+
+TEST_F(FastLineTest, RandomBytesReadAsThePlainRuleReadsThem)
+{
+    // Mostly line-end bytes, NULs and the 0x80-0x9F range, in files of a few chunks.
+    QRandomGenerator rng(5);
+    const char pool[] = {'\r', '\n', '\0', '\0', 'x', 'Y', char(0x80), char(0x81), char(0x9F), char(0xE9), '\t', ' '};
+    for (int round = 0; round < 20; ++round) {
+        QByteArray bytes(qsizetype(rng.bounded(1, 200000)), '\0');
+        for (char& c : bytes)
+            c = pool[rng.bounded(int(sizeof pool))];
+        SCOPED_TRACE(round);
+        EXPECT_EQ(readerLines(write(bytes)), plainLines(bytes));
+    }
+}
+
+TEST_F(FastLineTest, OverlongUnicodeLineKeepsTheLimitInCharacters)
+{
+    // UTF-16 text without line end: the NULs do not count towards the kept length.
+    QByteArray bytes;
+    for (qsizetype i = 0; i < TextLineReader::kMaxLineLength + 5000; ++i)
+        bytes += QByteArray("q\0", 2);
+    bytes += QByteArray("\r\0\n\0z\0", 6);
+    const QStringList lines = readerLines(write(bytes));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QString(TextLineReader::kMaxLineLength, u'q'));
+    EXPECT_EQ(lines[1], QStringLiteral("z"));
+}
+
+TEST(FastUpperTest, EveryCodeUnitAsTheUnicodeRule)
+{
+    QString all;
+    for (int u = 0; u < 0x10000; ++u)
+        all.append(QChar(char16_t(u)));
+    QString expected = all;
+    for (QChar& c : expected)
+        c = c.toUpper();
+    EXPECT_EQ(LineText::upper(all), expected);
+}
+
+TEST(FastUpperTest, UpperLineFollowsChangesOfTheLine)
+{
+    QString line = QStringLiteral("\tWagonShape ( a.s )");
+    LineText::UpperLine lineUpper(line);
+    EXPECT_EQ(lineUpper(), QStringLiteral("\tWAGONSHAPE ( A.S )"));
+    line.replace(u'\t', u' '); // in place, as a finding does with its quoted line
+    EXPECT_EQ(lineUpper(), QStringLiteral(" WAGONSHAPE ( A.S )"));
+    line = line.left(5);
+    EXPECT_EQ(lineUpper(), QStringLiteral(" WAGO"));
+    line.clear();
+    EXPECT_EQ(lineUpper(), QString());
+    line = QStringLiteral("caf\u00E9 \u00DF");
+    EXPECT_EQ(lineUpper(), QStringLiteral("CAF\u00C9 \u00DF"));
+}
+
+} // namespace
