@@ -1,0 +1,155 @@
+#include "consist/ConsistChooser.h"
+
+#include "common/AppState.h"
+#include "common/MstsPath.h"
+#include "common/MstsText.h"
+#include "common/Settings.h"
+#include "consist/ConsistModel.h"
+
+#include <algorithm>
+
+namespace ConsistChooser {
+
+namespace {
+constexpr int kCountColumn = 50;
+}
+
+QString consistListLine(const QString& fileName, int wagonCount)
+{
+    QString line = fileName;
+    line += QString(qMax<qsizetype>(0, kCountColumn - fileName.size()), u' ');
+    if (wagonCount <= 0)
+        line += QStringLiteral("No wagons");
+    else if (wagonCount < 10)
+        line += u' ' + QString::number(wagonCount) + QStringLiteral(" wagons");
+    else
+        line += QString::number(wagonCount) + QStringLiteral(" wagons");
+    return line;
+}
+
+std::optional<int> countWagonLines(const QString& path)
+{
+    const std::optional<QStringList> lines = readTextLines(path);
+    if (!lines)
+        return std::nullopt;
+    int count = 0;
+    for (const QString& line : *lines) {
+        if (line.contains(QStringLiteral("WagonData"), Qt::CaseSensitive))
+            ++count;
+    }
+    return count;
+}
+
+FolderListing readConsistFolder(const QString& consistsPath)
+{
+    FolderListing listing;
+    if (consistsPath.trimmed().isEmpty())
+        return listing;
+    const QStringList files = MstsPath::listFiles(consistsPath, QStringLiteral("*.con"));
+    listing.fileCount = int(files.size());
+    for (const QString& name : files) {
+        const std::optional<int> wagons = countWagonLines(MstsPath::join(consistsPath, name));
+        if (!wagons) {
+            listing.unreadable.append(name);
+            continue;
+        }
+        listing.entries.append({consistListLine(name, *wagons), name});
+    }
+    std::stable_sort(listing.entries.begin(), listing.entries.end(),
+                     [](const ListEntry& a, const ListEntry& b) {
+                         return a.line.compare(b.line, Qt::CaseInsensitive) < 0;
+                     });
+    return listing;
+}
+
+std::optional<QString> descriptionOfLine(const QString& line)
+{
+    const qsizetype quote = line.indexOf(u'"');
+    if (quote >= 0) {
+        const qsizetype closing = line.indexOf(u'"', quote + 1);
+        if (closing < 0)
+            return std::nullopt;
+        return line.mid(quote + 1, closing - quote - 1).trimmed();
+    }
+    const qsizetype open = line.indexOf(u'(');
+    const qsizetype from = open < 0 ? 0 : open + 1;
+    const qsizetype close = line.indexOf(u')', from);
+    if (close < 0)
+        return std::nullopt;
+    const QString value = line.mid(from, close - from).trimmed();
+    if (value.contains(u' '))
+        return std::nullopt;
+    return value;
+}
+
+DescriptionResult readDescription(const QString& path)
+{
+    DescriptionResult result;
+    const std::optional<QStringList> lines = readTextLines(path);
+    if (!lines) {
+        result.status = DescriptionStatus::Unreadable;
+        return result;
+    }
+    for (const QString& line : *lines) {
+        if (!line.contains(QStringLiteral("Name"), Qt::CaseSensitive))
+            continue;
+        const std::optional<QString> value = descriptionOfLine(line);
+        if (!value) {
+            result.status = DescriptionStatus::NameError;
+            return result;
+        }
+        result.description = *value;
+    }
+    return result;
+}
+
+QString labelText(const DescriptionResult& result, const QString& fileName)
+{
+    return result.description.isEmpty() ? fileName : result.description;
+}
+
+int preselectedIndex(const QVector<ListEntry>& entries, const QString& storedChoice)
+{
+    // Only blanks are taken off: a line differing in anything else (a changed
+    // wagon count, say) is not the stored choice any more.
+    qsizetype start = 0;
+    qsizetype end = storedChoice.size();
+    while (start < end && storedChoice[start] == u' ')
+        ++start;
+    while (end > start && storedChoice[end - 1] == u' ')
+        --end;
+    const QString wanted = storedChoice.mid(start, end - start);
+    if (wanted.isEmpty())
+        return -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].line == wanted)
+            return i;
+    }
+    return -1;
+}
+
+int firstLetterIndex(const QVector<ListEntry>& entries, QChar typed)
+{
+    const QChar wanted = typed.toUpper();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!entries[i].line.isEmpty() && entries[i].line.at(0).toUpper() == wanted)
+            return i;
+    }
+    return -1;
+}
+
+void storeChoice(AppState& state, const QString& chosenLine)
+{
+    state.settings.setText(Setting::lastConsist, chosenLine);
+    writeSettings(state.settings);
+}
+
+bool loadChosen(ConsistModel& model)
+{
+    if (!model.clearAll())
+        return false;
+    model.loadConsistFile();
+    return true;
+}
+
+} // namespace ConsistChooser

@@ -1,0 +1,126 @@
+#include "consist/frmQtd.h"
+
+#include "common/Numbers.h"
+#include "consist/QuantityPrompt.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+// The window's texts.
+const QString kInstruction = QStringLiteral("Select the number of wagons to insert:");
+const QString kOk = QStringLiteral("OK");
+const QString kCancel = QStringLiteral("Cancel");
+
+int px(int twips)
+{
+    return twipsToPixels(twips);
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+} // namespace
+
+int frmQtd::multipleCount = 0;
+
+frmQtd::frmQtd(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmQtd"));
+    setModal(true);
+    setFixedSize(px(6510), px(1605));
+
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSizeF(11.25);
+
+    Label2 = new QLabel(kInstruction, this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(twipsRect(120, 150, 4200, 330));
+    Label2->setFont(arial);
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twipsRect(4440, 120, 735, 375));
+    Text1->setMaxLength(3);
+    QFont sans(QStringLiteral("MS Sans Serif"));
+    sans.setPointSize(12);
+    Text1->setFont(sans);
+    QPalette ground = Text1->palette();
+    ground.setColor(QPalette::Base, QColor(229, 241, 159));
+    Text1->setPalette(ground);
+    Text1->installEventFilter(this);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(twipsRect(0, 600, 6510, 330));
+    Label1->setFont(arial);
+    Label1->setAlignment(Qt::AlignCenter);
+
+    OKButton = new QPushButton(kOk, this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(twipsRect(1920, 1080, 1215, 375));
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton(kCancel, this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setGeometry(twipsRect(3360, 1080, 1215, 375));
+    CancelButton->setAutoDefault(false);
+    connect(OKButton, &QPushButton::clicked, this, &frmQtd::OKButton_Click);
+    connect(CancelButton, &QPushButton::clicked, this, &frmQtd::CancelButton_Click);
+}
+
+int frmQtd::askCount(const QString& wagonName, QWidget* parent)
+{
+    frmQtd prompt(parent);
+    prompt.Label1->setText(wagonName);
+    if (const QScreen* screen = prompt.screen())
+        prompt.move(screen->availableGeometry().center() - prompt.rect().center());
+    prompt.Text1->setFocus();
+    prompt.exec();
+    return multipleCount;
+}
+
+void frmQtd::insMultiple(ConsistModel& model, const QString& wagListLine, QWidget* parent)
+{
+    QuantityPrompt::insMultiple(model, wagListLine, [parent](const QString& wagonName) {
+        return askCount(wagonName, parent);
+    });
+}
+
+void frmQtd::OKButton_Click()
+{
+    multipleCount = QuantityPrompt::countOf(Text1->text());
+    accept();
+}
+
+void frmQtd::CancelButton_Click()
+{
+    multipleCount = 0;
+    QDialog::reject();
+}
+
+void frmQtd::reject()
+{
+    // Esc, the close box and Alt+F4 all count as Cancel.
+    CancelButton_Click();
+}
+
+bool frmQtd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool backspace = key->key() == Qt::Key_Backspace;
+        const bool typed = text.size() == 1 && text.at(0) >= u' ' && text.at(0) != QChar(0x7f);
+        if (!backspace && typed && !QuantityPrompt::keyAllowed(text.at(0).unicode()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
