@@ -125,22 +125,22 @@ void FileTester::testThisEngine(int idx)
             continue;
 
         // Check A, the Wagon line.
-        if (lineUpper().contains(u"WAGON") && !lineUpper().contains(u"WAGONSHAPE"))
+        if (contains(lineUpper(), u"WAGON") && !contains(lineUpper(), u"WAGONSHAPE"))
             checkNameLine(QStringLiteral("Wagon"), 2, 3);
         // Check B, the Engine line.
         {
             const QString u = lineUpper();
-            if (u.contains(u"ENGINE (") && !u.contains(u"BRAKE_ENGINE")
-                && !u.contains(u"MONITORINGDEVICEAPPLIESSHUTSDOWNENGINE"))
+            if (contains(u, u"ENGINE (") && !contains(u, u"BRAKE_ENGINE")
+                && !contains(u, u"MONITORINGDEVICEAPPLIESSHUTSDOWNENGINE"))
                 checkNameLine(QStringLiteral("Engine"), 4, 5);
         }
 
         // Nothing after the Description block is looked at.
-        if (lineUpper().contains(u"DESCRIPTION"))
+        if (contains(lineUpper(), u"DESCRIPTION"))
             break;
 
         // Check C, the WagonShape line.
-        if (lineUpper().contains(u"WAGONSHAPE")) {
+        if (contains(lineUpper(), u"WAGONSHAPE")) {
             qsizetype opening, closing;
             outerPositions(opening, closing);
             if (opening == 0 || closing == 0) {
@@ -167,7 +167,7 @@ void FileTester::testThisEngine(int idx)
         }
 
         // Check D, the FreightAnim line.
-        if (lineUpper().contains(u"FREIGHTANIM")) {
+        if (contains(lineUpper(), u"FREIGHTANIM")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = instrRev(lineUpper(), u".S");
             if (opening == 0 || closing == 0) {
@@ -198,7 +198,7 @@ void FileTester::testThisEngine(int idx)
         }
 
         // Check E, the Sound line.
-        if (testSoundFiles && lineUpper().contains(u"SOUND ")) {
+        if (testSoundFiles && contains(lineUpper(), u"SOUND ")) {
             qsizetype opening = instr(line, u'"');
             qsizetype closing = opening > 0 ? instr(line, u'"', opening + 1) : 0;
             if (opening == 0 || closing == 0) {
@@ -252,7 +252,7 @@ void FileTester::testThisEngine(int idx)
         }
 
         // Check F, the CabView line.
-        if (m_state.paths.engineFilter != QLatin1String("AI") && testCabViews && lineUpper().contains(u"CABVIEW")) {
+        if (m_state.paths.engineFilter != QLatin1String("AI") && testCabViews && contains(lineUpper(), u"CABVIEW")) {
             qsizetype opening, closing;
             outerPositions(opening, closing);
             if (opening == 0 || closing == 0) {
@@ -309,11 +309,11 @@ void FileTester::testThisEngine(int idx)
                 });
             }
         };
-        if (lineUpper().contains(u"MASS ("))
+        if (contains(lineUpper(), u"MASS ("))
             checkValueLine(QStringLiteral("Mass"), QStringLiteral("\"75.5t\""));
-        if (lineUpper().contains(u"NAME")) {
+        if (contains(lineUpper(), u"NAME")) {
             checkValueLine(QStringLiteral("Name"), QStringLiteral("\"This loco name\""));
-            if (lineUpper().contains(u"NAME(")) {
+            if (contains(lineUpper(), u"NAME(")) {
                 reportFinding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, &line, [&] {
                     return QStringList{QStringLiteral("The engine file with the name ") + file,
                                        QStringLiteral("in the folder "),

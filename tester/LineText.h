@@ -2,10 +2,23 @@
 
 #include <QString>
 
+#include <string_view>
+
 // Position arithmetic of the line checks. Positions count from 1 and 0 means "not
 // there", so the checks read like the rules they follow; every cut is bounded, so a
 // position pair that gives no piece of the line yields an empty text instead of a fault.
 namespace LineText {
+
+// Index of what in text at or after from (0 <= from), -1 when absent: a plain search
+// that beats the general one on the short lines and keywords the checks look for.
+inline qsizetype find(QStringView text, QStringView what, qsizetype from = 0)
+{
+    if (what.isEmpty())
+        return text.indexOf(what, from);
+    const std::u16string_view hay(text.utf16(), size_t(text.size()));
+    const size_t i = hay.find(std::u16string_view(what.utf16(), size_t(what.size())), size_t(from));
+    return i == std::u16string_view::npos ? -1 : qsizetype(i);
+}
 
 // First position of what in text at or after start, 0 when absent.
 inline qsizetype instr(const QString& text, QStringView what, qsizetype start = 1)
@@ -14,7 +27,7 @@ inline qsizetype instr(const QString& text, QStringView what, qsizetype start = 
         start = 1;
     if (start > text.size() + 1)
         return 0;
-    const qsizetype i = text.indexOf(what, start - 1);
+    const qsizetype i = find(text, what, start - 1);
     return i < 0 ? 0 : i + 1;
 }
 inline qsizetype instr(const QString& text, QChar what, qsizetype start = 1)
@@ -116,7 +129,7 @@ private:
 
 inline bool contains(const QString& text, QStringView what)
 {
-    return text.contains(what);
+    return find(text, what) >= 0;
 }
 
 } // namespace LineText

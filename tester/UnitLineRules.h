@@ -53,15 +53,16 @@ enum class CommentResult { Keep, Skip };
 inline CommentResult applyCommentRules(QString& line, LineText::UpperLine& lineUpper)
 {
     using namespace LineText;
-    const QString u = lineUpper();
-    if (instr(left(u, 9), u"COMMENT") > 0)
+    // One search each: the first place tells both whether the word lies within the
+    // first 9 characters and where to cut.
+    const qsizetype q = instr(lineUpper(), u"COMMENT");
+    if (q > 0 && q + 6 <= 9)
         return CommentResult::Skip;
-    const qsizetype q = instr(u, u"COMMENT");
     if (q > 0)
         line = left(line, q - 1);
-    if (instr(left(line, 9), u"#_") > 0)
-        return CommentResult::Skip;
     const qsizetype h = instr(line, u"#_");
+    if (h > 0 && h + 1 <= 9)
+        return CommentResult::Skip;
     if (h > 0)
         line = left(line, h - 2);
     return CommentResult::Keep;

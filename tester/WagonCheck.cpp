@@ -48,11 +48,11 @@ void FileTester::testThisWagon(int idx)
         if (applyCommentRules(line, lineUpper) == CommentResult::Skip)
             continue;
         // Name lines are free text; none of the checks below applies to them.
-        if (lineUpper().contains(u"NAME "))
+        if (contains(lineUpper(), u"NAME "))
             continue;
 
         // Check A, the Wagon line.
-        if (lineUpper().contains(u"WAGON ") && !lineUpper().contains(u"WAGONSHAPE ")) {
+        if (contains(lineUpper(), u"WAGON ") && !contains(lineUpper(), u"WAGONSHAPE ")) {
             QString value = midToEnd(line, instr(line, u'(') + 1);
             value.replace(u'\t', u' ');
             value = trimBlanks(value);
@@ -80,7 +80,7 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check B, the WagonShape line.
-        if (lineUpper().contains(u"WAGONSHAPE ")) {
+        if (contains(lineUpper(), u"WAGONSHAPE ")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = lineFeedRule(line, instrRev(line, u')'));
             if (opening == 0 || closing == 0) {
@@ -114,7 +114,7 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check C, the FreightAnim line.
-        if (lineUpper().contains(u"FREIGHTANIM")) {
+        if (contains(lineUpper(), u"FREIGHTANIM")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = instrRev(lineUpper(), u".S");
             if (opening == 0 || closing == 0) {
@@ -152,7 +152,7 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check D, the Sound line.
-        if (testSoundFiles && lineUpper().contains(u"SOUND ")) {
+        if (testSoundFiles && contains(lineUpper(), u"SOUND ")) {
             qsizetype opening = instr(line, u'"');
             qsizetype closing = opening > 0 ? instr(line, u'"', opening + 1) : 0;
             if (opening == 0 || closing == 0) {
@@ -188,7 +188,7 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check E, the Mass line.
-        if (lineUpper().contains(u"MASS")) {
+        if (contains(lineUpper(), u"MASS")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = lineFeedRule(line, instrRev(line, u')'));
             if (opening == 0 || closing == 0) {

@@ -3,6 +3,7 @@
 #include "common/AnsiText.h"
 #include "tester/LineText.h"
 #include "tester/TextLineReader.h"
+#include "tester/UnitLineRules.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,62 @@ TEST(FastUpperTest, UpperLineFollowsChangesOfTheLine)
     EXPECT_EQ(lineUpper(), QString());
     line = QStringLiteral("caf\u00E9 \u00DF");
     EXPECT_EQ(lineUpper(), QStringLiteral("CAF\u00C9 \u00DF"));
+}
+
+TEST(FastSearchTest, SameAsTheGeneralSearch)
+{
+    // Small alphabet, so partial matches, repeats and matches at both ends are common.
+    QRandomGenerator rng(9);
+    auto randomText = [&](int maxLength) {
+        QString t(rng.bounded(maxLength + 1), u' ');
+        for (QChar& c : t)
+            c = QChar(char16_t(u"AB( \t\u00C9"[rng.bounded(6)]));
+        return t;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const QString text = randomText(40);
+        const QString what = randomText(4);
+        const qsizetype start = rng.bounded(int(text.size()) + 3);
+        const qsizetype plain = text.indexOf(what, start - 1 < 0 ? 0 : start - 1);
+        const qsizetype expected = start > text.size() + 1 ? 0 : (plain < 0 ? 0 : plain + 1);
+        ASSERT_EQ(LineText::instr(text, what, start), expected) << text.toStdString() << " / " << what.toStdString();
+        ASSERT_EQ(LineText::contains(text, what), text.contains(what));
+    }
+}
+
+TEST(FastCommentRulesTest, SameAsLookingAtTheFirstNineCharactersApart)
+{
+    // The rule as written: a search in the first 9 characters, then one in the whole line.
+    auto plain = [](QString line) {
+        using namespace LineText;
+        if (instr(left(upper(line), 9), u"COMMENT") > 0)
+            return std::make_pair(UnitLineRules::CommentResult::Skip, line);
+        const qsizetype q = instr(upper(line), u"COMMENT");
+        if (q > 0)
+            line = left(line, q - 1);
+        if (instr(left(line, 9), u"#_") > 0)
+            return std::make_pair(UnitLineRules::CommentResult::Skip, line);
+        const qsizetype h = instr(line, u"#_");
+        if (h > 0)
+            line = left(line, h - 2);
+        return std::make_pair(UnitLineRules::CommentResult::Keep, line);
+    };
+    for (const QString& word : {QStringLiteral("Comment"), QStringLiteral("#_"), QStringLiteral("comMENT #_")}) {
+        for (int at = 0; at <= 12; ++at) {
+            for (const QString& tail : {QString(), QStringLiteral(" Mass ( 1t ) #_x comment")}) {
+                const QString original = QString(at, u'\t') + word + tail;
+                QString line = original;
+                LineText::UpperLine lineUpper(line);
+                const UnitLineRules::CommentResult got = UnitLineRules::applyCommentRules(line, lineUpper);
+                const auto expected = plain(original);
+                SCOPED_TRACE(original.toStdString());
+                EXPECT_EQ(got, expected.first);
+                if (got == UnitLineRules::CommentResult::Keep) {
+                    EXPECT_EQ(line, expected.second);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
