@@ -177,7 +177,7 @@ void runUnits(benchmark::State& st, Units which, bool coldListings)
     st.counters["written"] = double(observer.written);
     st.counters["shapes"] = double(observer.shapes);
     st.counters["sounds"] = double(observer.sounds);
-    st.counters["lines"] = double(observer.yields);
+    st.counters["yields"] = double(observer.yields); // one per line read, and one more per unit-file line
 }
 
 void BM_TestEngines(benchmark::State& st) { runUnits(st, Units::Engines, false); }
