@@ -94,6 +94,7 @@ void TestRun::testUnits(bool engines)
     int progress = 1;
     m_host.setBusy(true);
 
+    const TestWindowRules::UnitItemIndex index(table);
     const int items = m_host.itemCount();
     for (int i = 0; i < items; ++i) {
         m_host.yieldBetweenItems();
@@ -102,7 +103,7 @@ void TestRun::testUnits(bool engines)
         if (i >= m_host.itemCount() || !m_host.itemChecked(i))
             continue;
         m_itemMark = true;
-        const int unit = TestWindowRules::unitIndexForItem(table, m_host.itemText(i));
+        const int unit = index.find(m_host.itemText(i));
         if (unit < 0)
             continue;
         if (engines)

@@ -102,6 +102,31 @@ int unitIndexForItem(const UnitTable& table, const QString& item)
     return -1;
 }
 
+namespace {
+// Case folding is what a case-insensitive compare uses, so equal keys mean equal items.
+QString itemKey(const QString& filePart, const QString& namePart)
+{
+    return filePart.toCaseFolded() + QChar(u'\x1f') + namePart.toCaseFolded();
+}
+} // namespace
+
+UnitItemIndex::UnitItemIndex(const UnitTable& table)
+{
+    int end = 0;
+    while (end < table.count() && !table.at(end).fileName.isEmpty())
+        ++end;
+    m_first.reserve(end);
+    // Walked backwards so the earliest entry of equal items is the one kept.
+    for (int i = end - 1; i >= 0; --i)
+        m_first.insert(itemKey(table.at(i).fileName, table.at(i).displayName), i);
+}
+
+int UnitItemIndex::find(const QString& item) const
+{
+    const ItemParts parts = splitItem(item);
+    return m_first.value(itemKey(parts.filePart, parts.namePart), -1);
+}
+
 QString unitFileForEditor(const AppState& state, const QString& item)
 {
     const QString name = splitItem(item).namePart.toUpper();

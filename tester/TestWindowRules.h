@@ -2,6 +2,7 @@
 
 #include "common/UnitRecord.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,17 @@ QString countCaption(int count, Section section);
 // empty file name, whose file name and display name equal the item's parts without
 // regard to letter case; -1 when none.
 int unitIndexForItem(const UnitTable& table, const QString& item);
+
+// The same look-up for a whole run: the table is indexed once, so a run over thousands
+// of checked items costs one pass over the table instead of one pass per item.
+class UnitItemIndex {
+public:
+    explicit UnitItemIndex(const UnitTable& table);
+    int find(const QString& item) const;
+
+private:
+    QHash<QString, int> m_first;
+};
 
 // Ctrl+click in the list: the first engine, else the first wagon, whose display name
 // equals the item's name part without regard to letter case. Returns the unit file's

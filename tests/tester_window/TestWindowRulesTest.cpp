@@ -66,6 +66,13 @@ TEST_F(TestWindowRulesTest, ItemsFindTheirUnits)
     EXPECT_EQ(unitIndexForItem(state.engineTable, item), 1);
     EXPECT_EQ(unitIndexForItem(state.engineTable, QStringLiteral("Gone^Gone.eng")), -1);
 
+    // The index a run builds once gives the same answers, the earliest of equal items first.
+    state.engineTable.add(unit(QStringLiteral("c"), QStringLiteral("gp38.ENG"), QStringLiteral("gp38 bnsf")));
+    const UnitItemIndex index(state.engineTable);
+    EXPECT_EQ(index.find(item), 1);
+    EXPECT_EQ(index.find(QStringLiteral("same^GP38.eng")), 0);
+    EXPECT_EQ(index.find(QStringLiteral("Gone^Gone.eng")), -1);
+
     // Ctrl+click: by display name, engines before wagons.
     EXPECT_EQ(unitFileForEditor(state, QStringLiteral("SAME") + QString(40, u' ') + QStringLiteral("^Box.wag")),
               QStringLiteral("/nowhere/a/GP38.eng"));
