@@ -13,7 +13,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vantorel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.2.9"));
     setProgramTitle(QStringLiteral("Vantorel"));
     QtQuestions questionsOnScreen;
     setQuestions(&questionsOnScreen);

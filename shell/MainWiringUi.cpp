@@ -1,16 +1,32 @@
 #include "shell/MainWiring.h"
 
+#include "catalogue/UnitListGestures.h"
 #include "catalogue/UnitLists.h"
 #include "catalogue/UnitScan.h"
+#include "catalogue/frmBigOnes.h"
 #include "catalogue/frmDesc.h"
+#include "catalogue/frmStats.h"
 #include "common/AppState.h"
 #include "consist/ConsistModel.h"
+#include "consist/StripTotalsWidget.h"
+#include "consist/StripWidget.h"
+#include "consist/frmLoadCon.h"
+#include "consist/frmMaxVelocity.h"
+#include "consist/frmPreview.h"
+#include "consist/frmQtd.h"
+#include "consist/frmRand.h"
+#include "shell/PictureConvertUi.h"
+#include "shell/ShapeViewer.h"
+#include "shell/frmAbout.h"
 #include "shell/frmMain.h"
+#include "tester/frmDiag.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <memory>
 
 namespace {
 
@@ -52,23 +68,46 @@ private:
     frmMain& m_window;
 };
 
-UnitListSelection selectionOf(const QListWidget* list, const UnitTable& table)
+UnitListSelection selectionOf(const QListWidget* list)
 {
     UnitListSelection selection;
     if (const QListWidgetItem* item = list->currentItem()) {
         selection.line = item->text();
-        selection.tableIndex = table.findByFileName(listLineFileName(selection.line));
+        selection.tableIndex = frmMain::tableIndexOf(item);
     }
     return selection;
 }
+
+QString selectedLine(const QListWidget* list)
+{
+    const QListWidgetItem* item = list->currentItem();
+    return item ? item->text() : QString();
+}
+
+// What lives as long as the main window and belongs to none of its controls.
+struct Wiring {
+    std::unique_ptr<ShellScanProgress> progress;
+    std::unique_ptr<UnitListGestures> gestures;
+    QPointer<frmDesc> steppedDesc; // the picture window whose step buttons are connected
+};
 
 } // namespace
 
 void connectSubsystems(frmMain& window, AppState& state)
 {
-    // ---- Catalogue: scans, list lines, picture window ----
-    auto* progress = new ShellScanProgress(window);
-    QObject::connect(&window, &QObject::destroyed, [progress] { delete progress; });
+    auto* wiring = new Wiring;
+    QObject::connect(&window, &QObject::destroyed, [wiring] {
+        // The tester window has no parent (a running test must not lose it under its
+        // feet); it works on this window's state, so it goes too. No test runs by now:
+        // the event loop that would run one has ended.
+        frmDiag::setConsistLoader({});
+        delete frmDiag::existing();
+        delete wiring;
+    });
+
+    // ---- Catalogue: scans and list lines ----
+    wiring->progress = std::make_unique<ShellScanProgress>(window);
+    ShellScanProgress* progress = wiring->progress.get();
     frmMain::CatalogueHooks catalogue;
     catalogue.readEngineFiles = [&state, progress] {
         ScanOptions options;
@@ -86,20 +125,78 @@ void connectSubsystems(frmMain& window, AppState& state)
     catalogue.wagonListLines = [&state] { return readWagFilter(state.wagonTable, state.paths.wagonFilter).lines; };
     window.setCatalogueHooks(catalogue);
 
+    // ---- Picture and description window ----
+    // Its previous / next buttons move the selection of the list it follows; that
+    // list's click then shows the new line.
+    auto descWindow = [&state, &window, wiring]() -> frmDesc* {
+        frmDesc* desc = frmDesc::open(state, &window);
+        if (wiring->steppedDesc != desc) {
+            wiring->steppedDesc = desc;
+            QObject::connect(desc, &frmDesc::stepRequested, &window, [&window](const QString& showType, int step) {
+                QListWidget* list = showType == QLatin1String("locList") ? window.locList : window.wagList;
+                const int row = UnitListGestures::steppedRow(list->currentRow(), list->count(), step);
+                if (row >= 0)
+                    list->setCurrentRow(row);
+            });
+        }
+        return desc;
+    };
     frmMain::PictureWindowHooks picture;
-    picture.show = [&state, &window] { frmDesc::open(state, &window)->show(); };
+    picture.show = [descWindow] { descWindow()->show(); };
     picture.close = [] { frmDesc::closeCurrent(); };
     picture.isVisible = [] { return frmDesc::current() && frmDesc::current()->isVisible(); };
-    picture.showPic = [&state, &window](const QString& showType) {
-        frmDesc* desc = frmDesc::open(state, &window);
+    picture.showPic = [&window, descWindow](const QString& showType) {
         const bool engines = showType == QLatin1String("locList");
-        desc->showPic(showType, selectionOf(engines ? window.locList : window.wagList,
-                                            engines ? state.engineTable : state.wagonTable));
+        descWindow()->showPic(showType, selectionOf(engines ? window.locList : window.wagList));
     };
     window.setPictureWindowHooks(picture);
 
-    // ---- Consist editor: the model behind the header boxes and the strip ----
+    // ---- List gestures ----
+    UnitListGestures::Hooks gestureHooks;
+    frmDesc::fillGestureHooks(gestureHooks, state, &window);
+    gestureHooks.openDescription = [descWindow] { descWindow()->show(); };
+    gestureHooks.showDescription = [descWindow](UnitKind kind, const UnitListSelection& selection) {
+        frmDesc* desc = descWindow();
+        desc->showPic(UnitListGestures::tableNameOf(kind), selection);
+        desc->show();
+    };
+    gestureHooks.refreshList = [&window](UnitKind kind) {
+        if (kind == UnitKind::Engine)
+            window.Command1_Click();
+        else
+            window.Command2_Click();
+    };
+    // The consists-using-a-unit window is not there yet: without it the gestures ask
+    // no dependency question.
+    wiring->gestures = std::make_unique<UnitListGestures>(state, gestureHooks);
+    UnitListGestures* gestures = wiring->gestures.get();
+
+    // ---- Consist editor: the model, the strip and the totals ----
     auto* model = new ConsistModel(state, &window);
+    auto* strip = new StripWidget(*model, &window);
+    auto* totals = new StripTotalsWidget(*model, &window);
+    window.setStripWidgets(strip, totals);
+
+    frmMain::ListHooks lists;
+    lists.keyDown = [&window, gestures](bool engines, int key, Qt::KeyboardModifiers modifiers) {
+        return gestures->keyDown(engines ? UnitKind::Engine : UnitKind::Wagon,
+                                 selectionOf(engines ? window.locList : window.wagList), key, modifiers);
+    };
+    lists.mouseDown = [&window, gestures](bool engines, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        return gestures->mouseDown(engines ? UnitKind::Engine : UnitKind::Wagon,
+                                   selectionOf(engines ? window.locList : window.wagList), button, modifiers);
+    };
+    lists.doubleClick = [&window, model](bool engines) {
+        const QString line = selectedLine(engines ? window.locList : window.wagList);
+        if (line.isEmpty())
+            return;
+        if (engines)
+            model->addEngineFromList(line);
+        else
+            model->addWagonFromList(line);
+    };
+    window.setListHooks(lists);
+
     frmMain::ConsistHooks consist;
     consist.isChanged = [model] { return model->consistChanged(); };
     consist.clearChanged = [model] { model->setConsistChanged(false); };
@@ -109,10 +206,33 @@ void connectSubsystems(frmMain& window, AppState& state)
         model->setConsistFilePath(path);
         model->loadConsistFile();
     };
+    // An ended selection cannot be pasted: the next click on the strip starts a new
+    // buffer.
+    consist.resetSelection = [model] { model->setSelectionActive(false); };
+    // The caller has settled the save question already; what is left is emptied.
+    consist.releaseSlots = [model] {
+        model->setConsistChanged(false);
+        model->clearAll();
+    };
+    consist.emptyStripPictures = [strip] { strip->refreshPics(); };
     window.setConsistHooks(consist);
-    window.setCommand(QStringLiteral("reorderUnits"), [model] { model->reorderUnits(); });
-    window.setCommand(QStringLiteral("pasteUnits"), [model] { model->pasteUnits(); });
-    window.setCommand(QStringLiteral("deleteUnits"), [model] { model->deleteUnits(); });
+
+    window.setCommand(QStringLiteral("reorderUnits"), [strip] { strip->reorderUnits(); });
+    window.setCommand(QStringLiteral("pasteUnits"), [strip] { strip->pasteUnits(); });
+    window.setCommand(QStringLiteral("deleteUnits"), [strip] { strip->deleteUnits(); });
+    strip->setQuantityPrompt([&window](const QString& wagonName) { return frmQtd::askCount(wagonName, &window); });
+    window.setCommand(QStringLiteral("insMultiple"), [&window, strip] { strip->insMultiple(selectedLine(window.wagList)); });
+
+    // A click on a unit's name finds it in its list and shows it in the picture window.
+    QObject::connect(strip, &StripWidget::unitPictureRequested, &window,
+                     [&window, &state](const QString& listName, const QString& fileName, const UnitRecord&) {
+                         QListWidget* list = listName == QLatin1String("locList") ? window.locList : window.wagList;
+                         window.selectLineOfFile(list, fileName);
+                         state.descShowType = listName;
+                         frmDesc* desc = frmDesc::current();
+                         if (desc && desc->isVisible())
+                             desc->showPic(listName, selectionOf(list));
+                     });
 
     for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box) {
         QLineEdit* edit = window.Text2[box];
@@ -128,4 +248,59 @@ void connectSubsystems(frmMain& window, AppState& state)
                      [&window] { window.Text2[ConsistModel::FileNameBox]->setFocus(); });
     QObject::connect(model, &ConsistModel::recentConsistsChanged, &window,
                      [model, &window] { window.showRecentConsists(model->recentConsists()); });
+
+    // ---- The consist editor's own windows ----
+    window.setCommand(QStringLiteral("frmLoadCon"), [&state, &window, model] { frmLoadCon::open(state, *model, &window); });
+    window.setCommand(QStringLiteral("frmPreview"),
+                      [&state, &window, model] { frmPreview::Command3_Click(state, *model, &window); });
+    window.setCommand(QStringLiteral("frmRand"), [&state, &window, model] { frmRand::open(state, *model, &window); });
+    window.setCommand(QStringLiteral("frmMaxVelocity"), [&window, model] { frmMaxVelocity::open(*model, &window); });
+
+    // ---- Tester ----
+    frmDiag::setConsistLoader([model](const QString& path) {
+        model->setConsistFilePath(path);
+        model->loadConsistFile();
+    });
+    window.setCommand(QStringLiteral("frmDiag"), [&state, &window] { frmDiag::open(state, &window); });
+
+    // ---- Catalogue windows ----
+    window.setCommand(QStringLiteral("frmStats"), [&state, &window] { frmStats::open(state, &window); });
+    window.setCommand(QStringLiteral("frmBigOnes"), [&state, &window] { frmBigOnes::open(state, &window); });
+
+    // ---- Shape viewer and picture capture ----
+    auto* viewer = new ShapeViewer(state, convertBmpToJpeg, &window);
+    window.setCommand(QStringLiteral("TriDviewer"), [&state, &window, viewer] {
+        const QWidget* focus = window.focusWidget();
+        const UnitTable* table = nullptr;
+        QString line;
+        if (focus == window.locList) {
+            table = &state.engineTable;
+            line = selectedLine(window.locList);
+        } else if (focus == window.wagList) {
+            table = &state.wagonTable;
+            line = selectedLine(window.wagList);
+        }
+        viewer->TriDviewer(table, line);
+    });
+    QObject::connect(viewer, &ShapeViewer::pictureCaptured, &window,
+                     [descWindow](const QString&, const QString& picturePath) {
+                         // Made hidden when it is not open, so the picture is there when it is.
+                         descWindow()->setUnitPicture(picturePath);
+                     });
+
+    // ---- About ----
+    window.setCommand(QStringLiteral("frmAbout"), [&state, &window] {
+        auto* about = new frmAbout(state, &window);
+        about->setAttribute(Qt::WA_DeleteOnClose);
+        about->show();
+    });
+
+    // ---- Close sequence: the other windows go with the main window ----
+    window.closeSubsystemWindows = [] {
+        frmRand::closeCurrent();
+        frmPreview::closeCurrent();
+        if (frmDiag* diag = frmDiag::existing())
+            diag->close();
+        frmDesc::closeCurrent();
+    };
 }

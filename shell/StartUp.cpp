@@ -4,6 +4,7 @@
 #include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "shell/HelpFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,11 +59,6 @@ QString wagonFilterMenuItem(const QString& filter)
 QString startErrorsPath()
 {
     return reportsFolder() + QStringLiteral("/StartErrors.txt");
-}
-
-QString helpFilePath()
-{
-    return programFolder() + QStringLiteral("/Vantorel.chm");
 }
 
 bool mstsFolderUsable(const QString& trainsetPath)
@@ -184,7 +180,7 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
     steps.readWagFilter();
 
     // 13-16.
-    steps.setHelpFile(helpFilePath());
+    steps.setHelpFile(HelpFile::helpFilePath());
     QString showPicture = settings.text(Setting::showPicture);
     showPicture.remove(QLatin1Char(' '));
     if (showPicture == QLatin1String("on"))

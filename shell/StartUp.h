@@ -17,8 +17,8 @@ struct CommandLine {
 QString commandLineText(const QStringList& argumentsAfterProgram);
 CommandLine parseCommandLine(const QString& text);
 
-// The shape viewer's folder: viewerPath up to its last separator; empty when it has
-// none.
+// The shape viewer's folder: viewerPath up to its last separator, a backslash or a
+// slash on every system (stored paths may come from either); empty when it has none.
 QString viewerFolder(const QString& viewerPath);
 
 // The menu items that carry the check mark for a filter value; exact comparison, so
@@ -28,8 +28,6 @@ QString wagonFilterMenuItem(const QString& wagonFilter);
 
 // Reports/StartErrors.txt in the program folder.
 QString startErrorsPath();
-// Vantorel.chm in the program folder.
-QString helpFilePath();
 
 // Whether the MSTS trainset folder can be listed (any letter case on disk).
 bool mstsFolderUsable(const QString& trainsetPath);

@@ -7,6 +7,9 @@
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
 #include "common/Recycle.h"
+#include "catalogue/UnitListGestures.h"
+#include "shell/HelpFileUi.h"
+#include "shell/MainLists.h"
 #include "shell/MainWindowState.h"
 #include "shell/OutsideSetup.h"
 #include "shell/ShellIcons.h"
@@ -19,7 +22,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +35,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 
 namespace {
 
@@ -207,7 +208,7 @@ frmMain::frmMain(AppState& state, QWidget* parent) : QMainWindow(parent), m_stat
     m_setup.defeditor = [this] { OutsideSetup::showDefeditor(m_state, this); };
     m_setup.sfvOption = [this] { OutsideSetup::showSFVOption(m_state, this); };
     m_setup.frmScrshots = [this] { OutsideSetup::showFrmScrshots(m_state, this); };
-    m_setup.frm3DViewer = [this] { OutsideSetup::showFrm3DViewer(m_state, this); };
+    m_setup.frm3DViewer = [this] { return OutsideSetup::showFrm3DViewer(m_state, this); };
 
     buildMenus();
     buildControls();
@@ -223,6 +224,7 @@ frmMain::frmMain(AppState& state, QWidget* parent) : QMainWindow(parent), m_stat
     placeControls();
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::ApplicationShortcut); // F1 in any of the program's windows
     connect(help, &QShortcut::activated, this, [this] { mnuHelpFile_Click(); });
 }
 
@@ -329,12 +331,8 @@ void frmMain::buildMenus()
         if (m_setup.defeditor) m_setup.defeditor();
     });
     addItem(options, QStringLiteral("mnu3Dviewer"), QStringLiteral("Select &3D viewer"), [this] {
-        if (!m_setup.frm3DViewer)
-            return;
-        m_setup.frm3DViewer();
         // A viewer chosen now makes the 3D-view button usable at once.
-        const QString viewer = m_state.paths.viewerPath;
-        if (!isNotSet(viewer) && viewer != QLatin1String("NO"))
+        if (m_setup.frm3DViewer && m_setup.frm3DViewer())
             set3DViewButton(true, QStringLiteral("3D view"));
     });
     addItem(options, QStringLiteral("mnuScreenshots"), QStringLiteral("&Folder for screenshots"), [this] {
@@ -495,6 +493,10 @@ void frmMain::buildControls()
         list->setSortingEnabled(true);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setUniformItemSizes(true);
+        // The file name at the end of each line is meant to stay out of sight.
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->installEventFilter(this);
+        list->viewport()->installEventFilter(this);
     }
     connect(locList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && !isBusy())
@@ -503,6 +505,14 @@ void frmMain::buildControls()
     connect(wagList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && !isBusy())
             wagList_Click();
+    });
+    connect(locList, &QListWidget::itemDoubleClicked, this, [this] {
+        if (!isBusy() && m_lists.doubleClick)
+            m_lists.doubleClick(true);
+    });
+    connect(wagList, &QListWidget::itemDoubleClicked, this, [this] {
+        if (!isBusy() && m_lists.doubleClick)
+            m_lists.doubleClick(false);
     });
 
     stripArea = new StripPlaceholder(m_central);
@@ -600,6 +610,9 @@ void frmMain::placeControls()
     for (QWidget* top : {static_cast<QWidget*>(cmdStartErrors), static_cast<QWidget*>(Picture2),
                          static_cast<QWidget*>(Command3)})
         top->raise();
+    // The strip's rectangle reaches over the counters' panel and the totals box, which
+    // stay above it.
+    stripArea->lower();
     Label13->lower();
     Label14->lower();
     QWidget* label12 = m_central->findChild<QWidget*>(QStringLiteral("Label12"));
@@ -894,23 +907,52 @@ void frmMain::loadCommandLineConsist(const QString& consistFilePath)
 
 // ---- Lists ----
 
+void frmMain::fillList(QListWidget* list, const QStringList& lines, bool engines)
+{
+    // Each line keeps the index of its table entry: two units may share a file name.
+    const QVector<int> indices =
+        tableIndicesOfLines(engines ? m_state.engineTable : m_state.wagonTable, lines, engines);
+    list->setUpdatesEnabled(false);
+    list->setSortingEnabled(false); // sorted once at the end, not at every line
+    list->clear();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto* item = new QListWidgetItem(lines[i]);
+        item->setData(Qt::UserRole, indices[i]);
+        list->addItem(item);
+    }
+    list->setSortingEnabled(true);
+    list->setUpdatesEnabled(true);
+}
+
+int frmMain::tableIndexOf(const QListWidgetItem* item)
+{
+    if (!item)
+        return -1;
+    bool ok = false;
+    const int index = item->data(Qt::UserRole).toInt(&ok);
+    return ok ? index : -1;
+}
+
+bool frmMain::selectLineOfFile(QListWidget* list, const QString& fileName)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (fileNameOfLine(list->item(row)->text()).compare(fileName, Qt::CaseInsensitive) == 0) {
+            list->setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
 void frmMain::readEngFilter()
 {
-    locList->setUpdatesEnabled(false);
-    locList->clear();
-    if (m_catalogue.engineListLines)
-        locList->addItems(m_catalogue.engineListLines());
-    locList->setUpdatesEnabled(true);
+    fillList(locList, m_catalogue.engineListLines ? m_catalogue.engineListLines() : QStringList(), true);
     Label3->setText(QString::number(locList->count()));
 }
 
 void frmMain::readWagFilter()
 {
-    wagList->setUpdatesEnabled(false);
-    wagList->clear();
-    if (m_catalogue.wagonListLines)
-        wagList->addItems(m_catalogue.wagonListLines());
-    wagList->setUpdatesEnabled(true);
+    fillList(wagList, m_catalogue.wagonListLines ? m_catalogue.wagonListLines() : QStringList(), false);
     Label4->setText(QString::number(wagList->count()));
 }
 
@@ -1000,15 +1042,15 @@ void frmMain::listClicked(bool engines)
     if (!item)
         return;
     const UnitTable& table = engines ? m_state.engineTable : m_state.wagonTable;
-    const int index = table.findByFileName(fileNameOfLine(item->text()));
+    const int index = UnitListGestures::unitIndexFor(table, {item->text(), tableIndexOf(item)}, Qt::CaseSensitive);
     if (index >= 0) {
         const UnitRecord& unit = table.at(index);
         statusPanel1->setText(unit.folderName + QLatin1Char('\\') + unit.fileName + QStringLiteral(" -- ") +
                               unit.displayName);
     }
     if (m_picture.isVisible && m_picture.isVisible() && m_picture.showPic) {
-        descShowType = engines ? QStringLiteral("locList") : QStringLiteral("wagList");
-        m_picture.showPic(descShowType);
+        m_state.descShowType = engines ? QStringLiteral("locList") : QStringLiteral("wagList");
+        m_picture.showPic(m_state.descShowType);
     }
 }
 
@@ -1025,9 +1067,8 @@ void frmMain::wagList_Click()
 int frmMain::activeList() const
 {
     // The list that has the focus is the one a command means; the engine list first.
-    const QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        focus = focusWidget();
+    // The focus inside this window, also while another window is the active one.
+    const QWidget* focus = focusWidget();
     if (focus == locList && locList->currentItem())
         return 1;
     if (focus == wagList && wagList->currentItem())
@@ -1128,14 +1169,14 @@ void frmMain::mnuPicture_Click()
     int index = 0;
     const int which = activeList();
     if (which == 1) {
-        descShowType = QStringLiteral("locList");
+        m_state.descShowType = QStringLiteral("locList");
         index = locList->currentRow();
     } else if (which == 2) {
-        descShowType = QStringLiteral("wagList");
+        m_state.descShowType = QStringLiteral("wagList");
         index = wagList->currentRow();
     }
     if (index != -1 && m_picture.showPic)
-        m_picture.showPic(descShowType);
+        m_picture.showPic(m_state.descShowType);
     m_picture.show();
 }
 
@@ -1175,8 +1216,7 @@ void frmMain::mnuEmpty_Click(int index)
 
 void frmMain::mnuHelpFile_Click()
 {
-    if (!helpFile.isEmpty() && QFileInfo::exists(helpFile))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+    openHelpFile();
 }
 
 void frmMain::cmdStartErrors_Click()
@@ -1259,6 +1299,8 @@ void frmMain::closeEvent(QCloseEvent* event)
     if (releaseActivityTables)
         releaseActivityTables(false);
 
+    if (closeSubsystemWindows)
+        closeSubsystemWindows();
     const QWidgetList others = QApplication::topLevelWidgets();
     for (auto it = others.rbegin(); it != others.rend(); ++it)
         if (*it != this && (*it)->isVisible())
@@ -1295,6 +1337,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         }
     }
 
+    for (QListWidget* list : {locList, wagList})
+        if (list && (watched == list || watched == list->viewport()))
+            return listEvent(list, event) || QMainWindow::eventFilter(watched, event);
+
     if (watched == m_central && event->type() == QEvent::MouseMove) {
         Image1->show();
         Image2->show();
@@ -1319,4 +1365,57 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// The lists' mouse and keys: a right click leaves the selection as it is and a Ctrl+click
+// selects the line clicked, whatever the list box itself would do; then the gesture.
+bool frmMain::listEvent(QListWidget* list, QEvent* event)
+{
+    const bool engines = list == locList;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return key->key() == Qt::Key_Delete && m_lists.keyDown &&
+               m_lists.keyDown(engines, key->key(), key->modifiers());
+    }
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool ctrlLeft = mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier);
+        if (mouse->button() != Qt::RightButton && !ctrlLeft)
+            return false;
+        list->setFocus(Qt::MouseFocusReason);
+        if (ctrlLeft) {
+            if (QListWidgetItem* item = list->itemAt(mouse->position().toPoint()))
+                list->setCurrentItem(item);
+        }
+        if (m_lists.mouseDown)
+            m_lists.mouseDown(engines, mouse->button(), mouse->modifiers());
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        // Only the left button double-clicks a line; a Ctrl+click was handled on press.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        return mouse->button() == Qt::RightButton ||
+               (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier));
+    }
+    default:
+        return false;
+    }
+}
+
+void frmMain::setStripWidgets(QWidget* strip, QWidget* totals)
+{
+    for (QWidget** place : {&stripArea, &totalsArea}) {
+        QWidget* replacement = place == &stripArea ? strip : totals;
+        if (!replacement)
+            continue;
+        const QString name = (*place)->objectName();
+        delete *place;
+        replacement->setParent(m_central);
+        replacement->setObjectName(name);
+        replacement->show();
+        *place = replacement;
+    }
+    placeControls();
 }

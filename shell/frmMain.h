@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QToolBar;
@@ -60,12 +61,26 @@ public:
         std::function<void()> defeditor;
         std::function<void()> sfvOption;
         std::function<void()> frmScrshots;
-        std::function<void()> frm3DViewer;
+        std::function<bool()> frm3DViewer; // true when a viewer was stored
+    };
+    // The unit lists' own gestures (Del, right click, Ctrl+click) and the double click
+    // that adds a unit to the consist. engines: locList, else wagList. keyDown and
+    // mouseDown return true when the event was a gesture.
+    struct ListHooks {
+        std::function<bool(bool engines, int key, Qt::KeyboardModifiers)> keyDown;
+        std::function<bool(bool engines, Qt::MouseButton, Qt::KeyboardModifiers)> mouseDown;
+        std::function<void(bool engines)> doubleClick;
     };
     void setCatalogueHooks(const CatalogueHooks& hooks) { m_catalogue = hooks; }
     void setConsistHooks(const ConsistHooks& hooks);
     void setPictureWindowHooks(const PictureWindowHooks& hooks);
     void setSetupHooks(const SetupHooks& hooks) { m_setup = hooks; }
+    void setListHooks(const ListHooks& hooks) { m_lists = hooks; }
+    // The consist strip and its totals box take the places of the two placeholders.
+    void setStripWidgets(QWidget* strip, QWidget* totals);
+    // Closes the other subsystems' windows at the end of the close sequence (they may
+    // exist hidden, or defer their close while they work).
+    std::function<void()> closeSubsystemWindows;
     // Releases the route, activity and loose-unit tables (the MSTS folder changed) or
     // only the route and activity tables (closing).
     std::function<void(bool includingLooseUnits)> releaseActivityTables;
@@ -137,7 +152,12 @@ public:
     QWidget* totalsArea = nullptr; // replaced by the strip widget's totals
     QLabel* statusPanel1 = nullptr;
     QString helpFile;
-    QString descShowType;
+
+    // The table index of a list line (item data), -1 when unknown.
+    static int tableIndexOf(const QListWidgetItem* item);
+    // Selects the first line of the list whose file name (after its last "^") equals
+    // fileName, letter case ignored; false when none does (the selection stays).
+    bool selectLineOfFile(QListWidget* list, const QString& fileName);
 
     // The outer height in twips as the settings record keeps it.
     int outerHeightTwips() const;
@@ -189,6 +209,8 @@ private:
     void listClicked(bool engines);
     int activeList() const; // 0 none, 1 engines, 2 wagons
     void showParameterEditor(bool wagon);
+    void fillList(QListWidget* list, const QStringList& lines, bool engines);
+    bool listEvent(QListWidget* list, QEvent* event);
 
     AppState& m_state;
     CommandLine m_commandLine;
@@ -196,6 +218,7 @@ private:
     ConsistHooks m_consist;
     PictureWindowHooks m_picture;
     SetupHooks m_setup;
+    ListHooks m_lists;
     QHash<QString, std::function<void()>> m_commands;
     QHash<QString, QAction*> m_menuItems;
     QHash<QString, QAction*> m_toolButtons;

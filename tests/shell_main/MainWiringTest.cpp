@@ -1,0 +1,449 @@
+#include "ShellFixture.h"
+
+#include "catalogue/UnitLists.h"
+#include "catalogue/frmBigOnes.h"
+#include "catalogue/frmDesc.h"
+#include "catalogue/frmStats.h"
+#include "common/AppState.h"
+#include "common/MstsPath.h"
+#include "common/Numbers.h"
+#include "common/OutsideProgram.h"
+#include "common/Questions.h"
+#include "consist/ConsistModel.h"
+#include "consist/StripTotalsWidget.h"
+#include "consist/StripWidget.h"
+#include "consist/frmLoadCon.h"
+#include "consist/frmMaxVelocity.h"
+#include "consist/frmPreview.h"
+#include "consist/frmQtd.h"
+#include "consist/frmRand.h"
+#include "shell/MainWindowState.h"
+#include "shell/MainWiring.h"
+#include "shell/StartUp.h"
+#include "shell/frmAbout.h"
+#include "shell/frmMain.h"
+#include "tester/TestWindowRules.h"
+#include "tester/frmDiag.h"
+#include "tools/mstsgen/MstsGenerator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Runs once the next modal window is up: records its class and lets act answer it
+// (default: closes it).
+struct ModalCatcher {
+    QString className;
+    std::function<void(QWidget*)> act;
+
+    void arm()
+    {
+        QTimer::singleShot(0, qApp, [this] { poll(0); });
+    }
+
+private:
+    void poll(int tries)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (tries < 200)
+                QTimer::singleShot(5, qApp, [this, tries] { poll(tries + 1); });
+            return;
+        }
+        className = QString::fromLatin1(modal->metaObject()->className());
+        if (act)
+            act(modal);
+        else
+            modal->close();
+    }
+};
+
+struct ScopedLauncher {
+    RecordingLauncher recorder;
+    ScopedLauncher() { setLauncher(&recorder); }
+    ~ScopedLauncher() { setLauncher(nullptr); }
+};
+
+// The whole program on a generated installation: the main window with every
+// subsystem connected, started from a good settings file.
+class MainWiringTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(m_msts.isValid());
+        GeneratorOptions options;
+        options.outDir = m_msts.path();
+        options.engines = 4;
+        options.wagons = 6;
+        options.consists = 2;
+        options.routes = 1;
+        options.activitiesPerRoute = 1;
+        options.seed = 11;
+        generated = MstsGenerator().generate(options);
+        ASSERT_TRUE(generated.ok) << qPrintable(generated.error);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        ShellFixture::TearDown();
+    }
+
+    void start(const std::function<void(SettingsRecord&)>& change = {})
+    {
+        SettingsRecord s = goodSettings(generated.mstsPath);
+        s.setText(Setting::consistsPath, generated.consistsPath);
+        s.setText(Setting::trainsetPath, generated.trainsetPath);
+        if (change)
+            change(s);
+        writeSettings(s);
+        window = std::make_unique<frmMain>(state);
+        connectSubsystems(*window, state);
+        ASSERT_TRUE(window->load({}));
+        window->show();
+        ASSERT_GT(window->wagList->count(), 1);
+        ASSERT_GT(window->locList->count(), 0);
+    }
+
+    StripWidget* strip() const { return window->findChild<StripWidget*>(QStringLiteral("stripArea")); }
+    StripTotalsWidget* totals() const { return window->findChild<StripTotalsWidget*>(QStringLiteral("totalsArea")); }
+    ConsistModel* model() const { return window->findChild<ConsistModel*>(); }
+
+    QRect rowRect(QListWidget* list, int row) const { return list->visualItemRect(list->item(row)); }
+
+    void doubleClickRow(QListWidget* list, int row)
+    {
+        const QPoint at = rowRect(list, row).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    const UnitRecord& unitOfRow(QListWidget* list, int row) const
+    {
+        const UnitTable& table = list == window->locList ? state.engineTable : state.wagonTable;
+        return table.at(frmMain::tableIndexOf(list->item(row)));
+    }
+
+    ScopedScriptedQuestions answers;
+    ScopedLauncher launcher;
+    GeneratorResult generated;
+    AppState state;
+    std::unique_ptr<frmMain> window;
+
+private:
+    QTemporaryDir m_msts;
+};
+
+} // namespace
+
+TEST_F(MainWiringTest, StripAndTotalsTakeThePlaceholdersPlacesAndShowAddedUnits)
+{
+    start();
+    StripWidget* s = strip();
+    StripTotalsWidget* t = totals();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(window->stripArea, s);
+    EXPECT_EQ(window->totalsArea, t);
+
+    const qreal dpi = window->logicalDpiY();
+    const auto layout = MainWindowState::layoutFor(window->outerHeightTwips());
+    EXPECT_EQ(s->pos(), QPoint(0, twipsToPixels(MainWindowState::rectOf(layout, QStringLiteral("stripArea")).top(), dpi)));
+    const QRect totalsTwips = MainWindowState::rectOf(layout, QStringLiteral("totalsArea"));
+    EXPECT_EQ(t->pos(), QPoint(twipsToPixels(totalsTwips.left(), dpi), twipsToPixels(totalsTwips.top(), dpi)));
+    // The totals box and the counters' panel lie inside the strip's rectangle and stay
+    // above it, so they are seen and take their own clicks.
+    QWidget* parent = s->parentWidget();
+    const QObjectList& order = parent->children();
+    EXPECT_GT(order.indexOf(t), order.indexOf(s));
+    EXPECT_GT(order.indexOf(parent->findChild<QWidget*>(QStringLiteral("Shape4"))), order.indexOf(s));
+    EXPECT_EQ(parent->childAt(t->geometry().center()), t->childAt(t->rect().center()) ? t->childAt(t->rect().center()) : t);
+
+    // A double click on a wagon line adds it: name under the first picture, totals up.
+    doubleClickRow(window->wagList, 0);
+    const UnitRecord& wagon = unitOfRow(window->wagList, 0);
+    EXPECT_EQ(model()->slot(0).fileName, wagon.fileName);
+    EXPECT_EQ(s->Label1[0]->text(), wagon.displayName);
+    EXPECT_EQ(t->lblWagons->text().trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(t->lblLenght->text(), model()->lengthText());
+    EXPECT_NE(model()->totalLength(), 0.0f);
+
+    // An engine goes into the next free slot; the wagon count stays.
+    doubleClickRow(window->locList, 0);
+    EXPECT_EQ(model()->slot(1).fileName, unitOfRow(window->locList, 0).fileName);
+    EXPECT_EQ(s->Label1[1]->text(), unitOfRow(window->locList, 0).displayName);
+    EXPECT_EQ(t->lblWagons->text().trimmed(), QStringLiteral("1"));
+    EXPECT_TRUE(model()->consistChanged());
+
+    // New empties the strip (the save question answered No).
+    answers.script.queue(Answer::No);
+    window->toolButton(QStringLiteral("new"))->trigger();
+    EXPECT_TRUE(s->Label1[0]->text().isEmpty());
+    EXPECT_EQ(t->lblWagons->text().trimmed(), QStringLiteral("0"));
+}
+
+TEST_F(MainWiringTest, EveryListLineKnowsItsTableEntry)
+{
+    start();
+    for (QListWidget* list : {window->locList, window->wagList}) {
+        const bool engines = list == window->locList;
+        const UnitTable& table = engines ? state.engineTable : state.wagonTable;
+        for (int row = 0; row < list->count(); ++row) {
+            const int index = frmMain::tableIndexOf(list->item(row));
+            ASSERT_GE(index, 0) << row;
+            EXPECT_EQ(unitListLine(table.at(index), engines), list->item(row)->text());
+        }
+    }
+}
+
+TEST_F(MainWiringTest, RightClickKeepsTheSelectionAndShowsThePicture)
+{
+    start();
+    QListWidget* list = window->wagList;
+    list->setCurrentRow(1);
+    const QPoint other = rowRect(list, 0).center();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, other);
+    EXPECT_EQ(list->currentRow(), 1); // the line under the mouse is not selected
+    EXPECT_EQ(state.descShowType, QStringLiteral("wagList"));
+    ASSERT_TRUE(frmDesc::current());
+    EXPECT_TRUE(frmDesc::current()->isVisible());
+    EXPECT_EQ(window->focusWidget(), list);
+
+    // The picture window's next button moves the list on by one line.
+    emit frmDesc::current()->stepRequested(QStringLiteral("wagList"), 1);
+    EXPECT_EQ(list->currentRow(), 2);
+    emit frmDesc::current()->stepRequested(QStringLiteral("wagList"), -1);
+    EXPECT_EQ(list->currentRow(), 1);
+}
+
+TEST_F(MainWiringTest, CtrlClickSelectsTheLineAndOpensItsFileInTheEditor)
+{
+    start();
+    QListWidget* list = window->wagList;
+    list->setCurrentRow(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowRect(list, 2).center());
+    EXPECT_EQ(list->currentRow(), 2);
+    ASSERT_TRUE(list->currentItem()->isSelected());
+    ASSERT_EQ(launcher.recorder.calls.size(), 1);
+    EXPECT_EQ(launcher.recorder.calls[0].program, QStringLiteral("/usr/bin/editor"));
+    const UnitRecord& unit = unitOfRow(list, 2);
+    EXPECT_EQ(launcher.recorder.calls[0].arguments,
+              QStringList{MstsPath::join(unit.folderPath, unit.fileName)});
+
+    // A second Ctrl+click on the same line keeps it selected.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowRect(list, 2).center());
+    EXPECT_TRUE(list->currentItem()->isSelected());
+}
+
+TEST_F(MainWiringTest, DelAsksBeforeAnythingIsDeletedAndNoKeepsTheUnit)
+{
+    start();
+    QListWidget* list = window->locList;
+    const int before = list->count();
+    list->setFocus();
+    list->setCurrentRow(0);
+    answers.script.queue(Answer::No);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_TRUE(answers.script.asked[0].text.startsWith(QStringLiteral("Do you really want to delete this locomotive?")));
+    EXPECT_EQ(list->count(), before);
+
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(answers.script.asked.size(), 1); // Shift+Del is no gesture
+}
+
+TEST_F(MainWiringTest, NameLabelClickSelectsTheUnitsLine)
+{
+    start();
+    doubleClickRow(window->wagList, 3);
+    const QString fileName = unitOfRow(window->wagList, 3).fileName;
+    window->wagList->setCurrentRow(0);
+    state.descShowType = QStringLiteral("locList");
+    strip()->Label1_Click(0);
+    EXPECT_EQ(listLineFileName(window->wagList->currentItem()->text()), fileName);
+    EXPECT_EQ(state.descShowType, QStringLiteral("wagList"));
+}
+
+TEST_F(MainWiringTest, AddSeveralAsksHowManyAndAddsThem)
+{
+    start();
+    window->wagList->setCurrentRow(1);
+    ModalCatcher catcher;
+    catcher.act = [](QWidget* modal) {
+        auto* prompt = qobject_cast<frmQtd*>(modal);
+        ASSERT_TRUE(prompt);
+        prompt->Text1->setText(QStringLiteral("3"));
+        prompt->OKButton_Click();
+    };
+    catcher.arm();
+    window->menuItem(QStringLiteral("mnuAdd"))->trigger();
+    EXPECT_EQ(catcher.className, QStringLiteral("frmQtd"));
+    const QString fileName = unitOfRow(window->wagList, 1).fileName;
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(model()->slot(slot).fileName, fileName) << slot;
+    EXPECT_TRUE(model()->slot(3).fileName.isEmpty());
+    EXPECT_EQ(totals()->lblWagons->text().trimmed(), QStringLiteral("3"));
+
+    // Renumber, paste and delete reach the strip too.
+    window->toolButton(QStringLiteral("paste"))->trigger();
+    ASSERT_FALSE(answers.script.asked.isEmpty());
+    EXPECT_TRUE(answers.script.asked.last().text.startsWith(QStringLiteral("First select a unit")));
+    window->toolButton(QStringLiteral("delete"))->trigger();
+    EXPECT_EQ(answers.script.asked.last().text, QStringLiteral("First select a unit in the editor with Shift + Click!"));
+}
+
+TEST_F(MainWiringTest, ModalCommandsOpenTheirWindows)
+{
+    start();
+    struct Case {
+        const char* menuItem;
+        const char* window;
+    };
+    const Case cases[] = {
+        {"mnuLoad", "frmLoadCon"},
+        {"mnuMaxvel", "frmMaxVelocity"},
+        {"mnuAllocated", "frmStats"},
+        {"mnuBigones", "frmBigOnes"},
+    };
+    for (const Case& c : cases) {
+        ModalCatcher catcher;
+        catcher.arm();
+        QAction* item = window->menuItem(QString::fromLatin1(c.menuItem));
+        ASSERT_TRUE(item->isEnabled()) << c.menuItem;
+        item->trigger();
+        EXPECT_EQ(catcher.className, QString::fromLatin1(c.window)) << c.menuItem;
+    }
+    // The toolbar's open button is the same chooser.
+    ModalCatcher open;
+    open.arm();
+    window->toolButton(QStringLiteral("open"))->trigger();
+    EXPECT_EQ(open.className, QStringLiteral("frmLoadCon"));
+}
+
+TEST_F(MainWiringTest, ModelessCommandsOpenTheirWindows)
+{
+    start();
+    window->toolButton(QStringLiteral("test"))->trigger();
+    ASSERT_TRUE(frmDiag::existing());
+    EXPECT_TRUE(frmDiag::existing()->isVisible());
+
+    window->Command3->click();
+    ASSERT_TRUE(frmPreview::current());
+    EXPECT_TRUE(frmPreview::current()->isVisible());
+    window->menuItem(QStringLiteral("mnuPreview"))->trigger(); // the same toggle
+    EXPECT_TRUE(!frmPreview::current() || !frmPreview::current()->isVisible());
+
+    window->toolButton(QStringLiteral("random"))->trigger();
+    ASSERT_TRUE(frmRand::current());
+    EXPECT_TRUE(frmRand::current()->isVisible());
+
+    window->menuItem(QStringLiteral("mnuAbout"))->trigger();
+    QTest::mouseClick(window->Picture2, Qt::LeftButton);
+    const auto abouts = window->findChildren<frmAbout*>();
+    ASSERT_EQ(abouts.size(), 2);
+    EXPECT_TRUE(abouts[0]->isVisible());
+    EXPECT_FALSE(abouts[0]->isModal());
+    EXPECT_TRUE(abouts[0]->testAttribute(Qt::WA_DeleteOnClose));
+
+    window->menuItem(QStringLiteral("mnuPicture"))->trigger();
+    ASSERT_TRUE(frmDesc::current());
+    EXPECT_TRUE(frmDesc::current()->isVisible());
+}
+
+TEST_F(MainWiringTest, TesterLoadsAConsistIntoTheEditor)
+{
+    start();
+    window->menuItem(QStringLiteral("mnuMissing"))->trigger();
+    ASSERT_TRUE(frmDiag::existing());
+    frmDiag* diag = frmDiag::existing();
+    diag->Command1_Click(TestWindowRules::Consists);
+    const GeneratedConsist& consist = generated.consists[0];
+    const auto lines = diag->diagList->findItems(consist.name, Qt::MatchStartsWith);
+    ASSERT_FALSE(lines.isEmpty()) << diag->diagList->count() << " " << qPrintable(consist.name) << " " << qPrintable(state.paths.consistsPath);
+    diag->diagList->setCurrentItem(lines[0]);
+    diag->diagList_Click();
+    diag->cmdEditCon_Click();
+    EXPECT_EQ(window->Text2[0]->text(), consist.name);
+    EXPECT_EQ(model()->consistFilePath(), consist.filePath);
+    EXPECT_FALSE(strip()->Label1[0]->text().isEmpty());
+}
+
+TEST_F(MainWiringTest, ThreeDViewOpensTheUnitOfTheFocusedList)
+{
+    const QString shots = home() + QStringLiteral("/shots");
+    QDir().mkpath(shots);
+    start([&](SettingsRecord& s) {
+        s.setText(Setting::viewerPath, QStringLiteral("/opt/sfv/sfv"));
+        s.setText(Setting::screenshotsPath, shots);
+    });
+    QAction* button = window->toolButton(QStringLiteral("3dview"));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("3D view"));
+
+    window->locList->setFocus();
+    window->locList->setCurrentRow(0);
+    const UnitRecord& unit = unitOfRow(window->locList, 0);
+    button->trigger();
+    ASSERT_EQ(launcher.recorder.calls.size(), 1);
+    EXPECT_EQ(launcher.recorder.calls[0].program, QStringLiteral("/opt/sfv/sfv"));
+    ASSERT_EQ(launcher.recorder.calls[0].arguments.size(), 1);
+    EXPECT_TRUE(launcher.recorder.calls[0].arguments[0].endsWith(unit.shapeFile, Qt::CaseInsensitive));
+
+    // With the focus elsewhere there is no unit: a message, no viewer.
+    window->Text2[0]->setFocus();
+    window->menuItem(QStringLiteral("mnu3D"))->trigger();
+    EXPECT_EQ(launcher.recorder.calls.size(), 1);
+    EXPECT_FALSE(answers.script.asked.isEmpty());
+}
+
+TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
+{
+    start();
+    const QStringList missing = {"mnuLoose", "mnuActivities", "mnuUnicode", "mnuConsUse", "mnuActsUse",
+                                 "mnuAliasing", "mnuEditUnit"};
+    const QStringList missingButtons = {"activity", "alias", "loose", "activitydependencies", "dependencies"};
+    for (const QString& name : missing) {
+        QAction* item = window->menuItem(name);
+        ASSERT_TRUE(item) << qPrintable(name);
+        EXPECT_FALSE(item->isEnabled()) << qPrintable(name);
+        EXPECT_TRUE(item->toolTip().endsWith(QStringLiteral("(not available yet)"))) << qPrintable(name);
+    }
+    for (const QString& key : missingButtons) {
+        EXPECT_FALSE(window->toolButton(key)->isEnabled()) << qPrintable(key);
+        EXPECT_TRUE(window->toolButton(key)->toolTip().endsWith(QStringLiteral("(not available yet)"))) << qPrintable(key);
+    }
+    for (const char* name : {"mnuLoad", "mnuSave", "mnuNew", "mnuExit", "mnuRenumber", "mnuAdd", "mnuInsert",
+                             "mnuDelete", "mnuEditFile", "mnuMissing", "mnuPreview", "mnu3D", "mnuPicture",
+                             "mnuMaxvel", "mnuAllocated", "mnuBigones", "mnuMSTSpath", "mnuEditor", "mnu3Dviewer",
+                             "mnuScreenshots", "mnuShowPic", "mnuHelpFile", "mnuAbout"})
+        EXPECT_TRUE(window->menuItem(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char* key : {"exit", "new", "open", "save", "test", "filter", "reorder", "paste", "delete",
+                            "multiple", "random"})
+        EXPECT_TRUE(window->toolButton(QString::fromLatin1(key))->isEnabled()) << key;
+    EXPECT_TRUE(window->Command3->isEnabled());
+}
+
+TEST_F(MainWiringTest, ClosingTheMainWindowClosesTheOtherWindows)
+{
+    start();
+    window->toolButton(QStringLiteral("test"))->trigger();
+    window->menuItem(QStringLiteral("mnuPicture"))->trigger();
+    window->Command3->click();
+    ASSERT_TRUE(frmDiag::existing() && frmDesc::current() && frmPreview::current());
+    QPointer<frmDiag> diag = frmDiag::existing();
+    answers.script.queue(Answer::No);
+    window->close();
+    EXPECT_TRUE(window->programEnded());
+    EXPECT_TRUE(!diag || !diag->isVisible());
+    EXPECT_FALSE(frmDesc::current());
+    EXPECT_TRUE(!frmPreview::current() || !frmPreview::current()->isVisible());
+}
