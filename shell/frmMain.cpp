@@ -495,6 +495,7 @@ void frmMain::buildControls()
         list->setUniformItemSizes(true);
         // The file name at the end of each line is meant to stay out of sight.
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setTextElideMode(Qt::ElideNone);
         list->installEventFilter(this);
         list->viewport()->installEventFilter(this);
     }
