@@ -19,6 +19,7 @@
 #include "consist/frmRand.h"
 #include "shell/MainWindowState.h"
 #include "shell/MainWiring.h"
+#include "shell/ShapeViewer.h"
 #include "shell/StartUp.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
@@ -403,6 +404,19 @@ TEST_F(MainWiringTest, ThreeDViewOpensTheUnitOfTheFocusedList)
     window->menuItem(QStringLiteral("mnu3D"))->trigger();
     EXPECT_EQ(launcher.recorder.calls.size(), 1);
     EXPECT_FALSE(answers.script.asked.isEmpty());
+
+    // A captured picture goes to the picture window, made hidden when it is not open.
+    ASSERT_FALSE(frmDesc::current());
+    auto* viewer = window->findChild<ShapeViewer*>();
+    ASSERT_TRUE(viewer);
+    const auto found = std::find_if(generated.wagons.begin(), generated.wagons.end(),
+                                    [](const GeneratedUnit& u) { return !u.picturePath.isEmpty(); });
+    ASSERT_NE(found, generated.wagons.end());
+    const GeneratedUnit& withPicture = *found;
+    emit viewer->pictureCaptured(withPicture.filePath, withPicture.picturePath);
+    ASSERT_TRUE(frmDesc::current());
+    EXPECT_FALSE(frmDesc::current()->isVisible());
+    EXPECT_EQ(frmDesc::current()->shownPicture(), withPicture.picturePath);
 }
 
 TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
