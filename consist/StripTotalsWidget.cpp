@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "consist/ConsistModel.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 
@@ -64,21 +65,30 @@ StripTotalsWidget::StripTotalsWidget(ConsistModel& model, QWidget* parent)
 
 void StripTotalsWidget::showTotals()
 {
-    auto show = [](QLabel* label, const QString& text, qreal points) {
+    const qreal dpi = logicalDpiY();
+    const int valueWidth = twipsToPixels(kValueWidth, dpi);
+    // The feet label may grow leftwards over the margin, up to the box's left edge.
+    const int feetRoom = twipsToPixels(kValueLeft + kValueWidth, dpi);
+
+    // Totals keep their designed size, but a wide screen font must not cut digits off the
+    // left: the text shrinks until it fits its room.
+    auto show = [](QLabel* label, const QString& text, qreal points, int room) {
         QFont font = label->font();
         font.setPointSizeF(points);
+        while (points > 6.0 && QFontMetrics(font).horizontalAdvance(text) > room) {
+            points -= 0.5;
+            font.setPointSizeF(points);
+        }
         label->setFont(font);
         label->setText(text);
     };
-    show(lblWeight, m_model.weightText(), m_model.weightFontPoints());
-    show(lblImpTon, m_model.impTonText(), m_model.impTonFontPoints());
-    show(lblLenght, m_model.lengthText(), kDesignPoints);
-    show(lblWagons, m_model.wagonsText(), kDesignPoints);
-    show(lblFeet, m_model.feetText(), m_model.feetFontPoints());
-    // The feet label sizes itself to its text, leftwards from the right edge of its column.
-    const qreal dpi = logicalDpiY();
-    const QRect column(twipsToPixels(kValueLeft, dpi), twipsToPixels(kRowTops[3], dpi),
-                       twipsToPixels(kValueWidth, dpi), twipsToPixels(kRowHeight, dpi));
+    show(lblWeight, m_model.weightText(), m_model.weightFontPoints(), valueWidth);
+    show(lblImpTon, m_model.impTonText(), m_model.impTonFontPoints(), valueWidth);
+    show(lblLenght, m_model.lengthText(), kDesignPoints, valueWidth);
+    show(lblWagons, m_model.wagonsText(), kDesignPoints, valueWidth);
+    show(lblFeet, m_model.feetText(), m_model.feetFontPoints(), feetRoom);
+    const QRect column(twipsToPixels(kValueLeft, dpi), twipsToPixels(kRowTops[3], dpi), valueWidth,
+                       twipsToPixels(kRowHeight, dpi));
     const int width = qMin(column.right() + 1, qMax(column.width(), lblFeet->sizeHint().width()));
     lblFeet->setGeometry(column.right() + 1 - width, column.top(), width, column.height());
 }

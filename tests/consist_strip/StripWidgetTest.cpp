@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -304,7 +305,15 @@ TEST_F(StripControls, TotalsFollowTheModel)
 
     addWagon(wagon(QStringLiteral("heavy"), QStringLiteral("Freight"), 1, 123456.5f));
     EXPECT_EQ(totals->lblWeight->text().size() >= 8, true);
-    EXPECT_DOUBLE_EQ(totals->lblWeight->font().pointSizeF(), 8.0);
+    EXPECT_LE(totals->lblWeight->font().pointSizeF(), 8.0);
+
+    // A long train: every total is shown whole, none cut at the left, whatever the font.
+    addWagon(wagon(QStringLiteral("longer"), QStringLiteral("Freight"), 3000, 10));
+    for (QLabel* label : {totals->lblWeight, totals->lblImpTon, totals->lblLenght, totals->lblFeet,
+                          totals->lblWagons}) {
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+            << label->objectName().toStdString() << " " << label->text().toStdString();
+    }
 }
 
 TEST_F(StripWarning, CouplingWarningBlinksForTwoSeconds)
