@@ -351,6 +351,12 @@ void ConsistModel::clearSelectedUnits()
     m_selectedUnits = {UnitRecord()};
 }
 
+void ConsistModel::resetSelection()
+{
+    clearSelectedUnits();
+    m_selectionActive = false;
+}
+
 int ConsistModel::selectedPictureOnPage() const
 {
     for (int i = 0; i < kPageSize; ++i) {

@@ -164,6 +164,9 @@ public:
     using FileWriter = std::function<WriteResult(const QString& path, QStringView text)>;
     void setFileWriter(FileWriter writer);
 
+    // Empties the selection buffer back to its one empty entry and ends the selection.
+    void resetSelection();
+
 signals:
     void stripChanged();             // refreshPics: repaint the page, arrows and labels
     void pictureKeysChanged();       // single keys changed without a full repaint
@@ -177,6 +180,7 @@ signals:
     void creationDeclined();         // "create a new one?" answered Cancel
 
 private:
+    void clearSelectedUnits();
     bool addFromList(const QString& listLine, bool engine);
     void emptySlot(UnitRecord& unit, const QString& key) const;
     bool slotUsed(int index) const { return !m_slots[index].displayName.isEmpty(); }
@@ -186,7 +190,6 @@ private:
     void checkCouplers(int slotIndex);
     void raiseWarning(const QString& text);
     void addToTotals(const UnitRecord& unit, int sign, bool rounded, bool wagonByExactType);
-    void clearSelectedUnits();
     void emptyAllSlots();
     void resetTotals();
     int selectedPictureOnPage() const;

@@ -206,9 +206,7 @@ void connectSubsystems(frmMain& window, AppState& state)
         model->setConsistFilePath(path);
         model->loadConsistFile();
     };
-    // An ended selection cannot be pasted: the next click on the strip starts a new
-    // buffer.
-    consist.resetSelection = [model] { model->setSelectionActive(false); };
+    consist.resetSelection = [model] { model->resetSelection(); };
     // The caller has settled the save question already; what is left is emptied.
     consist.releaseSlots = [model] {
         model->setConsistChanged(false);

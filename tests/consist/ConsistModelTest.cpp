@@ -279,6 +279,19 @@ TEST_F(ConsistModelTest, PagingButtons)
     EXPECT_EQ(model->currentPage(), 49);
 }
 
+TEST_F(ConsistModelTest, ResetSelectionLeavesOneEmptyEntryAndNothingToPaste)
+{
+    addNumbered(3);
+    model->cmdHome();
+    model->picturePressed(0, ConsistModel::LeftButton, ConsistModel::CtrlModifier);
+    model->pictureClicked(0);
+    ASSERT_TRUE(model->selectionActive());
+    model->resetSelection();
+    EXPECT_FALSE(model->selectionActive());
+    ASSERT_EQ(model->selectedUnits().size(), 1);
+    EXPECT_TRUE(model->selectedUnits()[0].fileName.isEmpty());
+}
+
 TEST_F(ConsistModelTest, SelectionNumbersPasteAndDelete)
 {
     addNumbered(5);
