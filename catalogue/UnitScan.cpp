@@ -661,6 +661,8 @@ ScanResult runScan(const Profile& p, const QString& trainsetPath, UnitTable& tab
 
 QString tooManyUnitsText(bool engines, int foundCount, int storedLimit)
 {
+    // Wagons too report the number of files found, not one less: the message states
+    // how many were found, and a smaller number would simply be wrong.
     const QString noun = engines ? QStringLiteral("engines") : QStringLiteral("wagons");
     return QString::number(foundCount) + QStringLiteral(" ") + noun
         + QStringLiteral(" have been found, but Vantorel can only load ") + QString::number(storedLimit)

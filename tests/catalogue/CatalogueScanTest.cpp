@@ -162,7 +162,7 @@ TEST_F(CatalogueScan, LimitsStoreTheFirstUnitsAndReadTheRest)
     EXPECT_TRUE(r.blocks[0].contains(u"e5.eng"));
     EXPECT_EQ(q.script.asked[1].buttons, MessageButtons::OkCancel);
 
-    // Wagons: the message gives the number of files found.
+    // Wagons: the message gives the number of files found, not one less.
     for (int i = 1; i <= 3; ++i)
         writeUnit(QStringLiteral("W"), QStringLiteral("w%1.wag").arg(i), goodWagon(QStringLiteral("w%1").arg(i)));
     UnitTable smallWagons(2);
