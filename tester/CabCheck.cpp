@@ -13,7 +13,7 @@ void FileTester::testCab(const QString& b1, const QString& b2)
 {
     const FolderPair unit = folderFor(b1);
     TextLineReader reader;
-    const MstsPath::Resolved cab = MstsPath::resolve(unit.native, QStringLiteral("CABVIEW\\") + b2);
+    const MstsPath::Resolved cab = TesterFiles::resolve(unit.native, QStringLiteral("CABVIEW\\") + b2);
     if (!cab.found()) {
         reportFinding(QStringLiteral("[CAB DEFINITION FILE]"), ListType::CabViews, FindingLevel::Critical, nullptr, [&] {
             return QStringList{QStringLiteral("The cab definition file ") + b2 + QStringLiteral(" does not exist in the folder"),

@@ -40,7 +40,7 @@ void FileTester::testThisConsist(const QString& con)
     const QString failedPath = MstsPath::join(consistsPath, con);
 
     TextLineReader reader;
-    const MstsPath::Resolved consistFile = MstsPath::resolve(consistsPath, con);
+    const MstsPath::Resolved consistFile = TesterFiles::resolve(consistsPath, con);
     if (!consistFile.found() || !reader.open(consistFile.path)) {
         reportFinding(QStringLiteral("[CONSIST FILE MISSING]"), ListType::Missing, FindingLevel::Critical, nullptr, [&] {
             return QStringList{QStringLiteral("The consist file with the name ") + con,

@@ -29,7 +29,7 @@ void FileTester::testThisEngine(int idx)
     m_observer->showCurrentFile(unit.folderName + u'\\' + file);
 
     TextLineReader reader;
-    const MstsPath::Resolved enginePath = MstsPath::resolve(m_unitBase, file);
+    const MstsPath::Resolved enginePath = TesterFiles::resolve(m_unitBase, file);
     if (!enginePath.found() || !reader.open(enginePath.path)) {
         reportFinding(QStringLiteral("[ENGINE FILE MISSING]"), ListType::Missing, FindingLevel::Critical, nullptr,
                       [&] {

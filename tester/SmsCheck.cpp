@@ -53,13 +53,13 @@ void FileTester::testSms(const QString& b1, const QString& b2, const QString& b3
     const FolderPair unit = folderFor(b1);
     TextLineReader reader;
     bool opened = false;
-    const MstsPath::Resolved own = MstsPath::resolve(unit.native, QStringLiteral("SOUND\\") + b2);
+    const MstsPath::Resolved own = TesterFiles::resolve(unit.native, QStringLiteral("SOUND\\") + b2);
     if (own.found()) {
         opened = reader.open(own.path);
     } else if (own.status == MstsPath::Lookup::FileMissing || own.status == MstsPath::Lookup::FolderMissing) {
         // Only a file or folder that is not there sends the look-up to the main sound
         // folder; a name that cannot be a file name is not retried.
-        const MstsPath::Resolved main = MstsPath::resolve(m_state.paths.soundPath, b2);
+        const MstsPath::Resolved main = TesterFiles::resolve(m_state.paths.soundPath, b2);
         opened = main.found() && reader.open(main.path);
     }
     if (!opened) {

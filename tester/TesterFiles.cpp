@@ -4,10 +4,18 @@
 
 namespace TesterFiles {
 
+MstsPath::Resolved resolve(const QString& base, const QString& reference)
+{
+    qsizetype start = 0;
+    while (start < reference.size() && (reference.at(start) == u'\\' || reference.at(start) == u'/'))
+        ++start;
+    return MstsPath::resolve(base, reference.mid(start));
+}
+
 Probe probe(const QString& base, const QString& reference)
 {
     Probe p;
-    const MstsPath::Resolved r = MstsPath::resolve(base, reference);
+    const MstsPath::Resolved r = resolve(base, reference);
     p.status = r.status;
     p.path = r.path;
     if (r.found()) {

@@ -16,6 +16,11 @@ struct Probe {
     bool found() const { return status == MstsPath::Lookup::Found && length > 0; }
 };
 
+// The checkers join a folder and a name read from a file, so a name that begins with
+// a separator still lies below that folder (the doubled separator counts as one); the
+// resolver alone would take it from the root of the file system.
+MstsPath::Resolved resolve(const QString& base, const QString& reference);
+
 // base: native folder; reference: MSTS-style relative name.
 Probe probe(const QString& base, const QString& reference);
 inline bool fileFound(const QString& base, const QString& reference)

@@ -28,7 +28,7 @@ void FileTester::testThisWagon(int idx)
     m_observer->showCurrentFile(unit.folderName + u'\\' + file);
 
     TextLineReader reader;
-    const MstsPath::Resolved wagonPath = MstsPath::resolve(m_unitBase, file);
+    const MstsPath::Resolved wagonPath = TesterFiles::resolve(m_unitBase, file);
     if (!wagonPath.found() || !reader.open(wagonPath.path)) {
         reportFinding(QStringLiteral("[WAGON FILE MISSING]"), ListType::Missing, FindingLevel::Critical, nullptr, [&] {
             return QStringList{QStringLiteral("The wagon file with the name ") + file

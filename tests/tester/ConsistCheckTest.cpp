@@ -171,6 +171,10 @@ TEST_F(ConsistCheckTest, OddReferenceForms)
     // One word: sought directly in the trainset folder.
     run({QStringLiteral("EngineData ( lonely )")});
     check({missingUnit(true, "lonely", "")});
+    touch(QStringLiteral("lonely.eng"));
+    run({QStringLiteral("EngineData ( lonely )")});
+    check({});
+    EXPECT_EQ(observer.testedCaption, QStringLiteral("1 files tested"));
     // One double quote: the name cannot be told.
     run({QStringLiteral("EngineData ( \"dash9 dash9 )")});
     check({quotes(true)});

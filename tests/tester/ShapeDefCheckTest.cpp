@@ -75,4 +75,19 @@ TEST_F(ShapeDefCheckTest, MissingDefinition)
     }
 }
 
+TEST_F(ShapeDefCheckTest, NameWithALeadingSeparatorStaysInTheUnitFolder)
+{
+    // The folder and the name are joined, so the doubled separator counts as one; a
+    // same-named pair at the top of the file system must not be taken instead.
+    touch(QStringLiteral("Hoppers/wagon.s"));
+    writeBytes(trainset() + QStringLiteral("/Hoppers/wagon.sd"), plainText({QStringLiteral("shape ( \\wagon.s")}));
+    for (const QString& shape : {QStringLiteral("\\wagon.s"), QStringLiteral("/wagon.s")}) {
+        SCOPED_TRACE(shape.toStdString());
+        run(shape);
+        check({});
+        EXPECT_EQ(observer.shapes, QStringList{shape + u'd'});
+        EXPECT_EQ(tester->testedCount, 1);
+    }
+}
+
 } // namespace
