@@ -46,7 +46,7 @@ const char* const kSelectWagon = "You must select a wagon from the list.";
 const char* const kEngineTitle = "Change engine parameters";
 const char* const kWagonTitle = "Change wagon parameters";
 const char* const kChooseEditor = "Please select \"Options\" from the menu and choose a text editor program.";
-const char* const kEditorFailed = "An error ocurred while trying to open the editor!\n"
+const char* const kEditorFailed = "An error ocurred while trying to open the editor!\r"
                                   "Please check if the given path is correct.";
 const char* const kUpdating = "Updating information...";
 const char* const kStartErrorsTip = "Startup errors have been detected! Right-click to delete errors file.";

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "common/AppState.h"
+#include "common/OutsideProgram.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
 #include "shell/MainWiring.h"
@@ -16,8 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -558,4 +562,169 @@ TEST_F(frmMainTest, WiredStartScansTheInstallationAndFillsBothLists)
     EXPECT_TRUE(w.locList->item(0)->text().endsWith(QStringLiteral("^loco1.eng")));
     EXPECT_TRUE(w.menuItem(QStringLiteral("mnuSave"))->isEnabled());
     EXPECT_TRUE(w.menuItem(QStringLiteral("mnuPicture"))->isEnabled());
+}
+
+namespace {
+// One line per menu entry: its caption ("-" for a separator, "-hidden" for a hidden
+// one), "[hidden]" for a hidden item, the shortcut after a tab; sub-menus are opened.
+QStringList menuLines(const QMenu* menu, const QString& indent = {})
+{
+    QStringList lines;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            lines << indent + (action->isVisible() ? QStringLiteral("-") : QStringLiteral("-hidden"));
+            continue;
+        }
+        QString line = indent + action->text();
+        if (!action->shortcut().isEmpty())
+            line += QLatin1Char('\t') + action->shortcut().toString();
+        if (!action->isVisible())
+            line += QStringLiteral("[hidden]");
+        if (action->isCheckable())
+            line += QStringLiteral("[check]");
+        lines << line;
+        if (action->menu())
+            lines << menuLines(action->menu(), indent + QStringLiteral("  "));
+    }
+    return lines;
+}
+} // namespace
+
+TEST_F(frmMainTest, MenuBarHasEveryItemInItsPlace)
+{
+    AppState state;
+    frmMain w(state);
+    QStringList lines;
+    for (QAction* top : w.menuBar()->actions()) {
+        lines << top->text();
+        lines << menuLines(top->menu(), QStringLiteral("  "));
+    }
+    const QStringList expected{
+        "&Consists", "  &Load", "  &Save", "  &New", "  -", "  &Exit\tCtrl+X", "  -hidden",
+        "  [hidden]", "  [hidden]", "  [hidden]", "  [hidden]",
+        "&Units", "  &Renumber units", "  &Add several of same type", "  -", "  &Insert selected",
+        "  &Delete selected",
+        "&Edit", "  &Edit this unit", "  Edit eng/wag &file", "  &Loose consists",
+        "&Tests", "  &Missing files", "  &Activities", "  &Check for non-Unicode files",
+        "&View", "  Preview consist", "  &3D view", "  &Picture & description", "  &Consists using...",
+        "  &Dependencies", "  &Select type to view", "    Show &locomotive types", "      &Steam[check]",
+        "      &Diesel[check]", "      &Electric[check]", "      AI engines[check]", "      &All[check]",
+        "    Show &wagon types", "      &Freight[check]", "      &Carriages[check]", "      &Tenders[check]",
+        "      &All[check]",
+        "&Misc", "  &Aliasing", "  &Maxvelocity editor", "  Allocated &space", "  &Big ones",
+        "&Options", "  &MSTS path", "  Select &editor", "  Select &3D viewer", "  &Folder for screenshots",
+        "  &Always show picture[check]",
+        "&Help", "  &Help", "  &About Vantorel"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(frmMainTest, ToolbarHasItsButtonsInOrderWithTheirTips)
+{
+    AppState state;
+    frmMain w(state);
+    QStringList keys;
+    for (QAction* action : w.Toolbar1->actions()) {
+        if (action->isSeparator()) {
+            keys << QStringLiteral("-");
+            continue;
+        }
+        QString key = action->data().toString();
+        if (key.isEmpty()) // the drop-down button stands on the bar as a widget
+            if (auto* button = qobject_cast<QToolButton*>(w.Toolbar1->widgetForAction(action)))
+                key = button->defaultAction()->data().toString();
+        keys << key;
+    }
+    EXPECT_EQ(keys, (QStringList{"exit", "-", "new", "open", "save", "-", "test", "activity", "alias", "-",
+                                 "filter", "reorder", "paste", "delete", "multiple", "random", "-", "3dview",
+                                 "activitydependencies", "dependencies", "loose"}));
+
+    // Each button's own tip (the command's window may not be there yet).
+    const QList<QPair<const char*, const char*>> tips = {
+        {"exit", "Exit program"},
+        {"new", "New consist"},
+        {"open", "Open consist file"},
+        {"save", "Save consist file"},
+        {"test", "Searches for missing files"},
+        {"activity", "Consists making part of activities"},
+        {"alias", "Create aliases for engines"},
+        {"filter", "Filter for locomotives and wagons"},
+        {"reorder", "Number all units in a sequence"},
+        {"paste", "Paste selected units (Ctrl-click image to select)"},
+        {"delete", "Delete selected units (Shift-click to select)"},
+        {"multiple", "Adds a number of the same unit"},
+        {"random", "Creates a random consist"},
+        {"3dview", "3D view"},
+        {"activitydependencies", "Shows units that are used by actvities"},
+        {"dependencies", "Shows which consists include this unit"},
+        {"loose", "Loose consist editor"},
+    };
+    for (const auto& [key, tip] : tips) {
+        const QAction* button = w.toolButton(QString::fromLatin1(key));
+        ASSERT_NE(button, nullptr) << key;
+        EXPECT_TRUE(button->toolTip().startsWith(QString::fromLatin1(tip))) << key;
+    }
+    EXPECT_EQ(w.toolButton(QStringLiteral("exit"))->toolTip(), QStringLiteral("Exit program"));
+
+    QStringList entries;
+    for (const QAction* entry : w.toolButton(QStringLiteral("filter"))->menu()->actions())
+        entries << entry->text() + QLatin1Char('=') + entry->data().toString();
+    EXPECT_EQ(entries, (QStringList{"Steam=steam", "Diesel=diesel", "Electric=electric", "AI engines=AIengines",
+                                    "All engines=allengines", "Freight=freight", "Carriages=carriages",
+                                    "Tenders=tenders", "All wagons=allwagons"}));
+}
+
+TEST_F(frmMainTest, StartErrorsButtonOpensTheReportAndRightClickRecyclesIt)
+{
+    QTemporaryDir trash;
+    ASSERT_TRUE(trash.isValid());
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", trash.path().toUtf8());
+    writeGood(makeMsts(QStringLiteral("Msts")));
+    ScopedScriptedQuestions answers;
+    RecordingLauncher recorder;
+    setLauncher(&recorder);
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    sides.duringEngineScan = [] {
+        QFile report(startErrorsPath());
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        report.write("block");
+    };
+    ASSERT_TRUE(w.load({}));
+    ASSERT_TRUE(w.cmdStartErrors->isVisibleTo(&w));
+
+    w.cmdStartErrors_Click();
+    ASSERT_EQ(recorder.calls.size(), 1);
+    EXPECT_EQ(recorder.calls[0].program, QStringLiteral("/usr/bin/editor"));
+    EXPECT_EQ(recorder.calls[0].arguments, QStringList{startErrorsPath()});
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+
+    // The editor cannot be started: critical message, two lines split by a carriage return.
+    recorder.succeed = false;
+    w.cmdStartErrors_Click();
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked[0].text, QStringLiteral("An error ocurred while trying to open the editor!\r"
+                                                           "Please check if the given path is correct."));
+    EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Critical);
+
+    // Right click: the report goes to the trash (after the recycle question) and the button hides.
+    answers.script.queue(Answer::Yes);
+    w.cmdStartErrors_RightClick();
+    EXPECT_FALSE(w.cmdStartErrors->isVisibleTo(&w));
+    EXPECT_FALSE(QFile::exists(startErrorsPath()));
+
+    // The report gone: a click does nothing.
+    recorder.succeed = true;
+    const qsizetype asked = answers.script.asked.size();
+    w.cmdStartErrors_Click();
+    EXPECT_EQ(recorder.calls.size(), 2);
+    EXPECT_EQ(answers.script.asked.size(), asked);
+
+    setLauncher(nullptr);
+    if (oldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
 }
