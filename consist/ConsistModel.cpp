@@ -17,7 +17,7 @@ const QString kGapsShifted =
     QStringLiteral("This consist contained gaps and one or more units had to be shifted!");
 const QString kNoFileName = QStringLiteral("You must provide a file name for this consist!");
 const QString kNotPlainName = QStringLiteral(
-    "The file name must be a plain name: no \"\\\", no \"/\" and no \"..\"!");
+    "The file name must stay inside the consists folder: no \"/\", no \":\" and no \"..\"!");
 const QString kOverwrite = QStringLiteral("Overwrite this consist?");
 const QString kUnitsNotFound = QStringLiteral(
     "This consist contains unit(s) not found!\nYou must erase it from the consist before saving.");
@@ -258,6 +258,8 @@ void ConsistModel::refreshPics()
         const double shown = leadingNumber(numberBoxText(i));
         if (shown <= kMaxUnitNumber)
             unit.uid = float(shown);
+        else
+            showMessage(kNumberTooBig, MessageIcon::Critical);
     }
     emit stripChanged();
 }
@@ -768,11 +770,16 @@ void ConsistModel::reorderUnits()
 
 bool ConsistModel::isPlainConsistName(const QString& name)
 {
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\')
-        || name.contains(QStringLiteral("..")))
+    // A consist loaded from a sub-folder of the consists folder is named "sub\name" and
+    // saved back there; nothing may lead out of the consists folder.
+    if (name.isEmpty() || name.contains(u'/') || name.contains(QStringLiteral("..")))
         return false;
+    for (const QString& part : name.split(u'\\')) {
+        if (part.isEmpty())
+            return false;
+    }
     for (const QChar c : name) {
-        if (c.unicode() < 0x20)
+        if (c.unicode() < 0x20 || c == u':')
             return false;
     }
     return true;
@@ -828,14 +835,19 @@ bool ConsistModel::saveConsistFile()
     const QString fileName = name + QStringLiteral(".con");
     const MstsPath::Resolved resolved = MstsPath::resolve(folderOfConsists(), fileName);
     // An existing file in another letter case is the same consist: overwrite that one.
-    const QString path = resolved.found() ? resolved.path : MstsPath::join(folderOfConsists(), fileName);
+    // A new file in a sub-folder goes into the folder as it is spelled on disk.
+    QString path = MstsPath::join(folderOfConsists(), MstsPath::toNative(fileName));
+    if (resolved.found() || (resolved.status == MstsPath::Lookup::FileMissing && name.contains(u'\\')))
+        path = resolved.path;
     const QFileInfo existing(path);
     if (existing.isFile() && existing.size() > 0
         && askQuestion(kOverwrite, MessageButtons::YesNo, MessageIcon::Question) != Answer::Yes)
         return false;
 
+    // A not-installed unit marked for deletion has lost its key but not its fault: it
+    // would end the unit list early and drop every unit behind it from the file.
     for (int s = 0; s < kStripSlots; ++s) {
-        if (m_slots[s].imageKey == kNotFound) {
+        if (m_slots[s].imageKey == kNotFound || (slotUsed(s) && m_slots[s].fileName.isEmpty())) {
             showMessage(kUnitsNotFound, MessageIcon::Exclamation);
             return false;
         }
@@ -934,6 +946,8 @@ void ConsistModel::loadConsistFile()
 
     startEmpty();
     const QString msts = MstsPath::toMsts(m_consistFilePath);
+    // The consists folder keeps the letter case it has on disk (or as the user typed
+    // the path), so its name is looked for in any case.
     const qsizetype consists = msts.indexOf(QStringLiteral("\\CONSISTS"), 0, Qt::CaseInsensitive);
     m_header[FileNameBox] = withoutExtension(consists >= 0 ? msts.mid(consists + 10) : msts.mid(9));
     m_header[DescriptionBox].clear();

@@ -155,8 +155,8 @@ public:
     // The recent item's file in the consists folder (what clicking the item loads).
     QString recentConsistPath(int item) const;
 
-    // File name taken from the file-name box, refused unless it is a plain name that
-    // stays inside the consists folder.
+    // File name taken from the file-name box, refused unless it stays inside the
+    // consists folder (a plain name, or "sub\name" for a consist of a sub-folder).
     static bool isPlainConsistName(const QString& name);
 
     // The writer of consist files (default: writeMstsUnicodeFile); tests put a

@@ -1,6 +1,7 @@
 #include "ConsistTestSupport.h"
 
 #include "common/MstsText.h"
+#include "common/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -456,7 +457,9 @@ TEST_F(ConsistModelTest, FailedWriteIsReportedAndKeepsTheOldFileAndTheChangeMark
 TEST_F(ConsistModelTest, FileNameMustBeAPlainName)
 {
     addWagons(1, box());
-    for (const char* name : {"../escape", "a/b", "sub\\name", "..", "x\ty"}) {
+    // "sub\name" passes the name check but has no sub-folder to go into.
+    for (const char* name : {"../escape", "a/b", "sub\\name", "..", "x\ty", "..\\up", "\\lead",
+                             "trail\\", "c:x"}) {
         model->setHeaderText(ConsistModel::FileNameBox, name);
         EXPECT_FALSE(model->saveConsistFile()) << name;
         EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Critical) << name;
@@ -664,4 +667,135 @@ TEST_F(ConsistModelTest, FileNameBoxFromTheLoadedPath)
     model->setConsistFilePath(consistPath("sub/inner.con"));
     model->loadConsistFile();
     EXPECT_EQ(model->headerText(ConsistModel::FileNameBox), "sub\\inner");
+
+    // Saved back into its sub-folder, under its own name.
+    addEngines(1, loco());
+    answers.script.queue(Answer::Yes); // overwrite
+    ASSERT_TRUE(model->saveConsistFile());
+    EXPECT_EQ(answers.script.asked.last().text, "Overwrite this consist?");
+    const QString text = decodeUtf16Le(readBytes(consistPath("sub/inner.con")));
+    EXPECT_TRUE(text.contains("\tTrainCfg ( sub\\inner\r\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("EngineData ( loco Loco )"));
+    EXPECT_EQ(QDir(state.paths.consistsPath).entryList(QDir::Files).size(), 0);
+}
+
+TEST_F(ConsistModelTest, NumberTooBigIsShownWhenThePageIsPainted)
+{
+    writeBytes(consistPath("big uid.con"),
+               mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( x",
+                         "\t\tDurability ( 1.00000 )", "\t\tEngine (", "\t\t\tUiD ( 10000000 )",
+                         "\t\t\tEngineData ( loco Loco )", "\t\t)", "\t)", ")"}));
+    model->setConsistFilePath(consistPath("big uid.con"));
+    model->loadConsistFile();
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked.last().text, "Number too big! You must choose a smaller one.");
+    EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Critical);
+    EXPECT_EQ(model->slot(0).uid, 10000000); // the number is not taken, the unit keeps its own
+}
+
+TEST_F(ConsistModelTest, NotInstalledUnitMarkedForDeletionIsStillRefused)
+{
+    writeBytes(consistPath("nfdel.con"),
+               mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( nfdel",
+                         "\t\tDurability ( 1.00000 )", "\t\tWagon (", "\t\t\tWagonData ( gone Box )",
+                         "\t\t\tUiD ( 1 )", "\t\t)", "\t\tWagon (", "\t\t\tWagonData ( box Box )",
+                         "\t\t\tUiD ( 2 )", "\t\t)", "\t)", ")"}));
+    const QByteArray before = readBytes(consistPath("nfdel.con"));
+    model->setConsistFilePath(consistPath("nfdel.con"));
+    model->loadConsistFile();
+    model->picturePressed(0, ConsistModel::LeftButton, ConsistModel::ShiftModifier);
+    model->pictureClicked(0);
+    ASSERT_EQ(model->slot(0).imageKey, "DEL");
+    answers.script.queue(Answer::Yes); // overwrite
+    EXPECT_FALSE(model->saveConsistFile());
+    EXPECT_EQ(messages().last(), "This consist contains unit(s) not found!\n"
+                                 "You must erase it from the consist before saving.");
+    EXPECT_EQ(readBytes(consistPath("nfdel.con")), before);
+}
+
+// Icon, buttons and title of every message of the editor.
+TEST_F(ConsistModelTest, MessagesCarryTheirIconsButtonsAndTitles)
+{
+    struct Expected {
+        const char* text;
+        MessageIcon icon;
+        MessageButtons buttons;
+        const char* title;
+    };
+    auto expectLast = [this](const Expected& e) {
+        ASSERT_FALSE(answers.script.asked.isEmpty()) << e.text;
+        const Message& m = answers.script.asked.last();
+        EXPECT_EQ(m.text, QString(e.text));
+        EXPECT_EQ(m.icon, e.icon) << e.text;
+        EXPECT_EQ(m.buttons, e.buttons) << e.text;
+        EXPECT_EQ(m.title, *e.title ? QString(e.title) : programTitle()) << e.text;
+    };
+    const auto Ok = MessageButtons::Ok;
+    const auto YesNo = MessageButtons::YesNo;
+
+    model->saveConsistFile();
+    expectLast({"The consist is empty!", MessageIcon::Exclamation, Ok, ""});
+    addWagons(3, box());
+    removeSlot(1);
+    model->saveConsistFile();
+    expectLast({"You must provide a file name for this consist!", MessageIcon::Exclamation, Ok, ""});
+    ASSERT_GE(answers.script.asked.size(), 2);
+    const Message& gaps = answers.script.asked.at(answers.script.asked.size() - 2);
+    EXPECT_EQ(gaps.text, "This consist contained gaps and one or more units had to be shifted!");
+    EXPECT_EQ(gaps.icon, MessageIcon::Exclamation);
+    EXPECT_EQ(gaps.buttons, Ok);
+    writeBytes(consistPath("m.con"), "x");
+    model->setHeaderText(ConsistModel::FileNameBox, "m");
+    answers.script.queue(Answer::No);
+    model->saveConsistFile();
+    expectLast({"Overwrite this consist?", MessageIcon::Question, YesNo, ""});
+
+    answers.script.queue(Answer::No);
+    model->clearAll();
+    expectLast({"Save changes to the consist?", MessageIcon::Question, YesNo, ""});
+
+    model->setSelectionActive(false);
+    model->pasteUnits();
+    expectLast({"First select a unit in the editor by clicking on it\n"
+                "or use Ctrl-Click to select more than one unit at a time.",
+                MessageIcon::Exclamation, Ok, ""});
+    model->deleteUnits();
+    expectLast({"First select a unit in the editor with Shift + Click!", MessageIcon::Exclamation, Ok, ""});
+    model->setSelectionActive(true);
+    answers.script.queue(Answer::No);
+    model->deleteUnits();
+    expectLast({"Do you wish to shift and clear the gaps?", MessageIcon::Question, YesNo, ""});
+
+    addEngines(1, loco());
+    model->numberBoxChanged(0, "9999701");
+    expectLast({"Number too big! You must choose a smaller one.", MessageIcon::Critical, Ok, ""});
+    model->slotRef(0).fileName.clear();
+    model->nameLabelClicked(0);
+    expectLast({"The unit does not exist!", MessageIcon::Critical, Ok, ""});
+
+    answers.script.queue(Answer::Cancel);
+    model->setConsistFilePath(consistPath("none.con"));
+    model->loadConsistFile();
+    expectLast({"This consist does not exist! Do you wish to create a new one?", MessageIcon::Critical,
+                MessageButtons::OkCancel, ""});
+    const QByteArray head = mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( t"});
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        Expected expected;
+    } loads[] = {
+        {"u.con", "SIMISA@@@@@@@@@@JINX0D0t______\r\n",
+         {"This consist isn't in Unicode format!", MessageIcon::Critical, Ok, ""}},
+        {"n.con", head + mstsFile({"", "\t\tName ( a b )"}).mid(2),
+         {"There is an error in the name of this consist!", MessageIcon::Critical, Ok, ""}},
+        {"e.con", head + mstsFile({"", "\t\tSerial ( 1"}).mid(2),
+         {"This consist contains an error.\nPlease test it!", MessageIcon::Critical, Ok,
+          "Critical error"}},
+    };
+    for (const auto& load : loads) {
+        writeBytes(consistPath(load.file), load.bytes);
+        model->setConsistFilePath(consistPath(load.file));
+        model->loadConsistFile();
+        expectLast(load.expected);
+    }
 }
