@@ -74,16 +74,18 @@ bool MaxVelocity::calculate()
         convert(Text5, Text4, 0.6213712, m_minSpeedSource);
     }
 
-    const float topSpeed = float(number(Text2));
+    // The top speed as read (double precision); only the second result divides by
+    // it as a single-precision number.
+    const double topSpeed = number(Text2);
     const double efficiency = number(Text3);
     // Top speed in metres per second, divided by the efficiency as a fraction.
-    const float a = float(double(topSpeed) * 1000);
+    const float a = float(topSpeed * 1000);
     const float b = float(double(a) / 60);
     const float c = float(double(b) / 60);
     const float d = float(double(c) / (efficiency / 100));
     m_text[Text6] = singleText(round4(d));
     const float bottom = float(number(Text5));
-    m_text[Text7] = singleText(round4(float(double(bottom) / double(topSpeed))));
+    m_text[Text7] = singleText(round4(float(double(bottom) / double(float(topSpeed)))));
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include "common/UnitRecord.h"
 #include "consist/ConsistModel.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -17,7 +16,7 @@ double RandomSource::next()
 
 RandomSource& programRandomSource()
 {
-    static RandomSource source(quint64(QDateTime::currentMSecsSinceEpoch()));
+    static RandomSource source(kProgramRandomStart);
     return source;
 }
 

@@ -20,7 +20,9 @@ private:
     std::mt19937_64 m_engine;
 };
 
-// The program's one generator, seeded from the clock on first use.
+// The program's one generator. It starts from the same state at every start of the
+// program, so the same choices made in the same order draw the same consists again.
+inline constexpr quint64 kProgramRandomStart = 20240101;
 RandomSource& programRandomSource();
 
 // What the random consist generator (frmRand) does without a window.

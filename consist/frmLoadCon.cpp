@@ -276,13 +276,13 @@ void frmLoadCon::deleteSelected()
 
 void frmLoadCon::openInEditor()
 {
-    const QString name = selectedFileName();
-    if (name.isEmpty())
-        return;
     if (m_state.paths.editorPath.isEmpty()) {
         showMessage(kNoEditor, MessageIcon::Exclamation);
         return;
     }
+    const QString name = selectedFileName();
+    if (name.isEmpty())
+        return;
     startOutsideProgram(m_state.paths.editorPath, MstsPath::join(m_state.paths.consistsPath, name));
 }
 
@@ -290,8 +290,9 @@ bool frmLoadCon::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // The keypad's Del is the same key.
         if (watched == conList && key->key() == Qt::Key_Delete
-            && key->modifiers() == Qt::NoModifier) {
+            && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
             deleteSelected();
             conList->setFocus();
             return true;

@@ -168,6 +168,11 @@ frmRand::frmRand(AppState& state, ConsistModel& model, QWidget* mainWindow)
     Label1->setPalette(red);
 
     connect(wagList, &QListWidget::itemClicked, this, &frmRand::wagList_Click);
+    // The list's click also answers a move of the selection by key (Home, arrows).
+    connect(wagList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            wagList_Click();
+    });
     connect(cmdCheckAll, &QToolButton::clicked, this, &frmRand::cmdCheckAll_Click);
     connect(cmdUncheckAll, &QToolButton::clicked, this, &frmRand::cmdUncheckAll_Click);
     connect(Command1, &QPushButton::clicked, this, &frmRand::Command1_Click);
@@ -277,6 +282,9 @@ void frmRand::cmdUncheckAll_Click()
 
 void frmRand::Command1_Click()
 {
+    // The consist is not marked changed up front: the transfer offers to save a changed
+    // consist before replacing it, and a mark set here would make it ask about a
+    // consist nobody touched.
     if (wagList->count() == 0)
         return;
     QVector<int> checked;

@@ -64,6 +64,22 @@ TEST(MaxVelocityCalc, ResultsOfTheExample)
     EXPECT_EQ(calculator.text(MaxVelocity::Text6), "59.2592");
 }
 
+TEST(MaxVelocityCalc, FirstResultTakesTheTopSpeedAsRead)
+{
+    // single(V x 1000) with V as read: 50.0769 km/h gives 18.5469, where a top speed
+    // first squeezed into single precision would give 18.547.
+    struct Case {
+        QString top;
+        QString expected;
+    };
+    for (const Case& c : {Case{"50.0769", "18.5469"}, Case{"50.1201", "18.563"}, Case{"160", "59.2592"}}) {
+        MaxVelocity calculator = opened();
+        type(calculator, MaxVelocity::Text2, c.top);
+        ASSERT_TRUE(calculator.calculate());
+        EXPECT_EQ(calculator.text(MaxVelocity::Text6), c.expected) << c.top.toStdString();
+    }
+}
+
 TEST(MaxVelocityCalc, BottomSpeedInMph)
 {
     MaxVelocity calculator = opened();

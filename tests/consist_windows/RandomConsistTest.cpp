@@ -197,3 +197,12 @@ TEST_F(RandomConsistTest, ConsistKeptWhenTheWantedSaveFails)
 }
 
 } // namespace
+
+TEST(RandomSourceRange, TheProgramsGeneratorStartsFromTheSameStateAtEveryStart)
+{
+    // Nothing else in this test program draws from it, so these are its first draws.
+    RandomSource fresh(kProgramRandomStart);
+    RandomSource& program = programRandomSource();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(program.next(), fresh.next()) << i;
+}

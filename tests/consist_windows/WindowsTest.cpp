@@ -1,5 +1,6 @@
 #include "WindowsTestSupport.h"
 
+#include "common/MstsPath.h"
 #include "common/Numbers.h"
 #include "common/OutsideProgram.h"
 #include "common/Settings.h"
@@ -235,9 +236,16 @@ TEST_F(WindowsTest, ChooserFirstLetterAndCtrlClickEditor)
                           Qt::LeftButton, Qt::ControlModifier);
         QApplication::sendEvent(chooser.conList->viewport(), &press);
     };
+    // Without an editor the message comes first, also where no line is hit.
+    const QPoint below(5, chooser.conList->viewport()->height() - 3);
+    QMouseEvent pressBelow(QEvent::MouseButtonPress, below, chooser.conList->viewport()->mapToGlobal(below),
+                           Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    chooser.conList->clearSelection();
+    QApplication::sendEvent(chooser.conList->viewport(), &pressBelow);
     ctrlClick();
-    EXPECT_EQ(messages(), QStringList{"Please select \"Options\" from the menu and choose a text "
-                                      "editor program."});
+    const QString noEditor =
+        "Please select \"Options\" from the menu and choose a text editor program.";
+    EXPECT_EQ(messages(), QStringList({noEditor, noEditor}));
     EXPECT_TRUE(launcher.calls.isEmpty());
 
     state.paths.editorPath = "/usr/bin/editor";
@@ -393,10 +401,21 @@ TEST_F(RandomWindowTest, CheckAllAndThePictureOfAClickedLine)
     window->cmdUncheckAll_Click();
     EXPECT_EQ(window->wagList->item(2)->checkState(), Qt::Unchecked);
 
+    // Check all ends on the first line, as a Home key would: its picture shows.
+    writeGif(trainset + "/Stock/box1.gif");
+    MstsPath::clearCache();
+    window->wagList->setCurrentRow(2);
+    window->cmdCheckAll_Click();
+    EXPECT_EQ(window->wagList->currentRow(), 0);
+    EXPECT_EQ(window->shownPicture(), trainset + "/Stock/box1.gif");
+    // And a move by key shows the line it lands on.
+    window->wagList->setCurrentRow(1);
+    EXPECT_EQ(window->shownPicture(), trainset + "/Stock/box2.jpg");
+
     window->wagList->setCurrentRow(1);
     window->wagList_Click();
     EXPECT_EQ(window->shownPicture(), trainset + "/Stock/box2.jpg");
-    window->wagList->setCurrentRow(0);
+    window->wagList->setCurrentRow(2);
     window->wagList_Click();
     EXPECT_EQ(window->shownPicture(), "");
 }
