@@ -40,6 +40,7 @@ Defeditor::Defeditor(AppState& state, QWidget* parent)
 
     connect(Check1, &QCheckBox::clicked, this, &Defeditor::onWordpad);
     connect(Other, &QCheckBox::clicked, this, &Defeditor::onOther);
+    OutsideSetup::centreOnScreen(this);
 }
 
 void Defeditor::onWordpad()

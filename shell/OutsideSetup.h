@@ -17,4 +17,9 @@ bool showFrmEditor(AppState& state, QWidget* parent);   // Options: text editor
 // and no other dialog is shown modally, the screenshot-folder dialog is then opened
 // without waiting.
 bool showFrm3DViewer(AppState& state, QWidget* parent);
+
+// Places a window of fixed or already set size in the middle of its screen (the
+// parent's screen when it has a parent). Used before showing, so Qt's own placement
+// over the parent does not apply.
+void centreOnScreen(QWidget* window);
 } // namespace OutsideSetup

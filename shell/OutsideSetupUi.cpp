@@ -8,8 +8,24 @@
 #include "shell/frmScrshots.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QScreen>
 
 namespace OutsideSetup {
+
+void centreOnScreen(QWidget* window)
+{
+    const QWidget* parent = window->parentWidget();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The layout may still grow the window to its minimum when it is first shown.
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    QRect frame(QPoint(0, 0), window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
 
 bool showDefeditor(AppState& state, QWidget* parent)
 {

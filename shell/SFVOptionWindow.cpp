@@ -32,6 +32,7 @@ SFVOption::SFVOption(AppState& state, QWidget* parent) : QDialog(parent), m_stat
 
     connect(Check1, &QCheckBox::clicked, this, &SFVOption::onYes);
     connect(Check2, &QCheckBox::clicked, this, &SFVOption::onNo);
+    OutsideSetup::centreOnScreen(this);
 }
 
 void SFVOption::onYes()

@@ -1,5 +1,6 @@
 #include "shell/frm3DViewer.h"
 
+#include "shell/OutsideSetup.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/OutsideSetupTexts.h"
 
@@ -12,6 +13,8 @@ frm3DViewer::frm3DViewer(AppState& state, QWidget* parent)
     setWindowTitle(OutsideSetupTexts::kViewerCaption.toString());
     heading->setText(OutsideSetupTexts::kViewerHeading.toString());
     note->hide();
+    // Unlike the editor dialog, this one stands in the middle of the screen.
+    OutsideSetup::centreOnScreen(this);
 }
 
 bool frm3DViewer::storeChoice(const QString& text)

@@ -76,7 +76,9 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
 
     lblTitle = new QLabel(programTitle(), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setFont(QFont(QStringLiteral("Haettenschweiler"), 26));
+    QFont titleFont(QStringLiteral("Haettenschweiler"));
+    titleFont.setPointSizeF(26.25);
+    lblTitle->setFont(titleFont);
     Label2 = new QLabel(QString::fromUtf8(kCopyright), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(QFont(QString(), 26));
@@ -107,7 +109,12 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
     LblLink->setAlignment(Qt::AlignCenter);
     LblLink->setMouseTracking(true);
     LblLink->installEventFilter(this);
-    setLinkHot(false);
+    // At rest the link is bold and underlined; only leaving it for the background
+    // takes the underline away.
+    QFont linkFont = LblLink->font();
+    linkFont.setBold(true);
+    linkFont.setUnderline(true);
+    LblLink->setFont(linkFont);
 
     // A grey line with a white one just under it.
     auto* grey = new QFrame(this);

@@ -1,6 +1,7 @@
 #include "shell/frmScrshots.h"
 
 #include "common/Numbers.h"
+#include "shell/OutsideSetup.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/OutsideSetupTexts.h"
 #include "shell/PathPickerWidget.h"
@@ -55,6 +56,7 @@ frmScrshots::frmScrshots(AppState& state, QWidget* parent)
     picker->setDriveOf(folder);
     picker->setFolder(folder);
     picker->setText(OutsideSetup::collapseSeparators(picker->folder()));
+    OutsideSetup::centreOnScreen(this);
 }
 
 void frmScrshots::onSet()

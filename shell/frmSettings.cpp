@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Numbers.h"
+#include "shell/OutsideSetup.h"
 #include "shell/SettingsEditor.h"
 
 #include <QLineEdit>
@@ -66,6 +67,7 @@ frmSettings::frmSettings(AppState& state, QWidget* parent)
     const QStringList texts = SettingsEditor::boxTexts(state.settings);
     for (int i = 0; i < kSettingCount; ++i)
         Text1[i]->setText(texts[i]);
+    OutsideSetup::centreOnScreen(this);
 }
 
 void frmSettings::onOk()

@@ -6,10 +6,13 @@
 #include "shell/OutsideSetup.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/PathPickerWidget.h"
+#include "shell/DefeditorWindow.h"
+#include "shell/SFVOptionWindow.h"
 #include "shell/StartUp.h"
 #include "shell/frm3DViewer.h"
 #include "shell/frmEditor.h"
 #include "shell/frmScrshots.h"
+#include "shell/frmSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -300,4 +304,27 @@ TEST_F(OutsideSetupTest, PickerFollowsFolderAndFileChoices)
     // A folder that cannot be listed leaves everything where it was.
     EXPECT_FALSE(picker.setFolder(home.path() + QStringLiteral("/tools/none")));
     EXPECT_EQ(picker.folder(), home.path() + QStringLiteral("/tools/b"));
+}
+
+TEST_F(OutsideSetupTest, QuestionsAndFolderDialogsStandInTheMiddleOfTheScreen)
+{
+    // The owner sits in a corner; these windows centre on the screen, not on it.
+    QWidget owner;
+    owner.setGeometry(0, 0, 120, 90);
+    owner.show();
+    const QPoint middle = owner.screen()->availableGeometry().center();
+
+    Defeditor defeditor(state, &owner);
+    SFVOption sfv(state, &owner);
+    frm3DViewer viewer(state, &owner);
+    frmScrshots shots(state, &owner);
+    frmSettings settings(state, &owner);
+    for (QDialog* dialog : {static_cast<QDialog*>(&defeditor), static_cast<QDialog*>(&sfv),
+                            static_cast<QDialog*>(&viewer), static_cast<QDialog*>(&shots),
+                            static_cast<QDialog*>(&settings)}) {
+        dialog->show();
+        const QPoint centre = dialog->geometry().center();
+        EXPECT_LE((centre - middle).manhattanLength(), 4) << dialog->objectName().toStdString() << " at " << centre.x() << "," << centre.y();
+        dialog->hide();
+    }
 }

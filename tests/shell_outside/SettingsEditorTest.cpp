@@ -160,6 +160,32 @@ TEST_F(SettingsEditorTest, OnlyCtrlAndLeftClickOnThePictureOpensTheEditor)
     EXPECT_EQ(script.seen, QStringList{QStringLiteral("frmSettings")});
 }
 
+TEST_F(SettingsEditorTest, AboutBoxTextsAndTheLinkFollowingThePointer)
+{
+    frmAbout about(state);
+    EXPECT_EQ(about.lblDescription->text(),
+              QStringLiteral("Simple consist editor and file testing for Microsoft \u00aeTrain Simulator"));
+    EXPECT_EQ(about.LblLink->text(), QStringLiteral("Vantorel homepage"));
+    EXPECT_DOUBLE_EQ(about.lblTitle->font().pointSizeF(), 26.25);
+    // At rest: bold and underlined.
+    EXPECT_TRUE(about.LblLink->font().bold());
+    EXPECT_TRUE(about.LblLink->font().underline());
+    about.show();
+
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(about.LblLink, &enter);
+    EXPECT_TRUE(about.LblLink->font().underline());
+    EXPECT_EQ(about.LblLink->palette().color(QPalette::WindowText), QColor(Qt::blue));
+
+    const QPointF corner(2, 2);
+    QMouseEvent move(QEvent::MouseMove, corner, about.mapToGlobal(corner), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&about, &move);
+    EXPECT_FALSE(about.LblLink->font().underline());
+    EXPECT_TRUE(about.LblLink->font().bold());
+    EXPECT_EQ(about.LblLink->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
 TEST(HelpFileTest, OwnHelpPageIsWrittenWhereNoCompiledHelpCanBeShown)
 {
     ScopedProgramHome home;
