@@ -17,7 +17,7 @@ const QString kGapsShifted =
     QStringLiteral("This consist contained gaps and one or more units had to be shifted!");
 const QString kNoFileName = QStringLiteral("You must provide a file name for this consist!");
 const QString kNotPlainName = QStringLiteral(
-    "The file name must stay inside the consists folder: no \"/\", no \":\" and no \"..\"!");
+    "The file name must be a plain name: no \"\\\", no \"/\" and no \"..\"!");
 const QString kOverwrite = QStringLiteral("Overwrite this consist?");
 const QString kUnitsNotFound = QStringLiteral(
     "This consist contains unit(s) not found!\nYou must erase it from the consist before saving.");
@@ -770,14 +770,11 @@ void ConsistModel::reorderUnits()
 
 bool ConsistModel::isPlainConsistName(const QString& name)
 {
-    // A consist loaded from a sub-folder of the consists folder is named "sub\name" and
-    // saved back there; nothing may lead out of the consists folder.
-    if (name.isEmpty() || name.contains(u'/') || name.contains(QStringLiteral("..")))
+    // A plain name only: whatever is typed or handed over, the file stays directly in the
+    // consists folder.
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\')
+        || name.contains(QStringLiteral("..")))
         return false;
-    for (const QString& part : name.split(u'\\')) {
-        if (part.isEmpty())
-            return false;
-    }
     for (const QChar c : name) {
         if (c.unicode() < 0x20 || c == u':')
             return false;
@@ -835,10 +832,7 @@ bool ConsistModel::saveConsistFile()
     const QString fileName = name + QStringLiteral(".con");
     const MstsPath::Resolved resolved = MstsPath::resolve(folderOfConsists(), fileName);
     // An existing file in another letter case is the same consist: overwrite that one.
-    // A new file in a sub-folder goes into the folder as it is spelled on disk.
-    QString path = MstsPath::join(folderOfConsists(), MstsPath::toNative(fileName));
-    if (resolved.found() || (resolved.status == MstsPath::Lookup::FileMissing && name.contains(u'\\')))
-        path = resolved.path;
+    const QString path = resolved.found() ? resolved.path : MstsPath::join(folderOfConsists(), fileName);
     const QFileInfo existing(path);
     if (existing.isFile() && existing.size() > 0
         && askQuestion(kOverwrite, MessageButtons::YesNo, MessageIcon::Question) != Answer::Yes)

@@ -457,7 +457,6 @@ TEST_F(ConsistModelTest, FailedWriteIsReportedAndKeepsTheOldFileAndTheChangeMark
 TEST_F(ConsistModelTest, FileNameMustBeAPlainName)
 {
     addWagons(1, box());
-    // "sub\name" passes the name check but has no sub-folder to go into.
     for (const char* name : {"../escape", "a/b", "sub\\name", "..", "x\ty", "..\\up", "\\lead",
                              "trail\\", "c:x"}) {
         model->setHeaderText(ConsistModel::FileNameBox, name);
@@ -668,14 +667,10 @@ TEST_F(ConsistModelTest, FileNameBoxFromTheLoadedPath)
     model->loadConsistFile();
     EXPECT_EQ(model->headerText(ConsistModel::FileNameBox), "sub\\inner");
 
-    // Saved back into its sub-folder, under its own name.
+    // Not a plain name: refused, and nothing is written anywhere.
     addEngines(1, loco());
-    answers.script.queue(Answer::Yes); // overwrite
-    ASSERT_TRUE(model->saveConsistFile());
-    EXPECT_EQ(answers.script.asked.last().text, "Overwrite this consist?");
-    const QString text = decodeUtf16Le(readBytes(consistPath("sub/inner.con")));
-    EXPECT_TRUE(text.contains("\tTrainCfg ( sub\\inner\r\n")) << qPrintable(text);
-    EXPECT_TRUE(text.contains("EngineData ( loco Loco )"));
+    EXPECT_FALSE(model->saveConsistFile());
+    EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Critical);
     EXPECT_EQ(QDir(state.paths.consistsPath).entryList(QDir::Files).size(), 0);
 }
 
