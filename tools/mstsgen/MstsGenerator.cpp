@@ -10,8 +10,8 @@
 
 using namespace mstsgen;
 
-QString mstsgenEngineText(const EngineSpec& spec, const FillerPool& pool);
-QString mstsgenWagonText(const WagonSpec& spec, const FillerPool& pool);
+QString mstsgenEngineText(const EngineSpec& plan, const FillerPool& pool);
+QString mstsgenWagonText(const WagonSpec& plan, const FillerPool& pool);
 
 QString unitFaultName(UnitFault fault)
 {
@@ -95,8 +95,8 @@ struct UnitPlan {
     bool picture = true;
     bool ownShape = false; // faulted unit whose shape name is its own (never written)
 
-    UnitSpec& spec() { return isEngine ? static_cast<UnitSpec&>(engine) : static_cast<UnitSpec&>(wagon); }
-    const UnitSpec& spec() const { return isEngine ? static_cast<const UnitSpec&>(engine) : static_cast<const UnitSpec&>(wagon); }
+    UnitSpec& plan() { return isEngine ? static_cast<UnitSpec&>(engine) : static_cast<UnitSpec&>(wagon); }
+    const UnitSpec& plan() const { return isEngine ? static_cast<const UnitSpec&>(engine) : static_cast<const UnitSpec&>(wagon); }
 };
 
 QString couplingWord(Rng& rng)
@@ -519,32 +519,32 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
             unit.stem = blank ? railway + QLatin1Char(' ') + letter + QString::number(100 + f) + QLatin1Char(' ') + QString::number(i + 1)
                               : folders[f].base + QLatin1Char('_') + QString::number(i + 1);
             unit.diskName = unit.stem + QLatin1String(".eng");
-            EngineSpec& spec = unit.engine;
-            spec.wagonName = unit.stem;
-            spec.displayName = railway + QLatin1String(" Class ") + letter + QString::number(100 + f) + QLatin1String(" No. ")
+            EngineSpec& plan = unit.engine;
+            plan.wagonName = unit.stem;
+            plan.displayName = railway + QLatin1String(" Class ") + letter + QString::number(100 + f) + QLatin1String(" No. ")
                                + QString::number(i + 1) + QLatin1String(" (") + colour + QLatin1Char(')');
             if (rng.chance(3))
-                spec.displayName += QLatin1String(" with a much longer livery text that runs past sixty characters");
-            spec.shapeFile = folders[f].base + QLatin1String(".s");
-            spec.sizeText = sizeText(rng, 12, 26);
-            spec.massText = massText(rng, 60, 190);
-            spec.couplingTypes = couplings(rng);
-            spec.soundFile = folders[f].base + QLatin1String(".sms");
-            spec.engineType = rng.chance(2) ? typeWord.toUpper() : typeWord;
+                plan.displayName += QLatin1String(" with a much longer livery text that runs past sixty characters");
+            plan.shapeFile = folders[f].base + QLatin1String(".s");
+            plan.sizeText = sizeText(rng, 12, 26);
+            plan.massText = massText(rng, 60, 190);
+            plan.couplingTypes = couplings(rng);
+            plan.soundFile = folders[f].base + QLatin1String(".sms");
+            plan.engineType = rng.chance(2) ? typeWord.toUpper() : typeWord;
             const int power = rng.range(400, 6000);
-            spec.maxPower = rng.chance(50) ? QString::number(power) + QLatin1String("kW")
+            plan.maxPower = rng.chance(50) ? QString::number(power) + QLatin1String("kW")
                                            : QString::number(power * 4 / 3) + QLatin1String("hp");
             if (rng.chance(10))
-                spec.maxPower += QLatin1String(" #rated at the rail");
+                plan.maxPower += QLatin1String(" #rated at the rail");
             if (folders[f].hasCab) {
-                spec.cabView = folders[f].base + QLatin1String(".cvf");
-                spec.cabSound = folders[f].base + QLatin1String("_cab.sms");
+                plan.cabView = folders[f].base + QLatin1String(".cvf");
+                plan.cabSound = folders[f].base + QLatin1String("_cab.sms");
             }
             if (rng.chance(20))
-                spec.comments.append(QStringLiteral("Generated unit, values are invented"));
-            spec.description = QStringLiteral("Invented ") + typeWord.toLower() + QLatin1String(" engine of the ") + railway
+                plan.comments.append(QStringLiteral("Generated unit, values are invented"));
+            plan.description = QStringLiteral("Invented ") + typeWord.toLower() + QLatin1String(" engine of the ") + railway
                                + QLatin1String(" for test installations.");
-            spec.targetBytes = targetBytes(rng, options.realisticSize);
+            plan.targetBytes = targetBytes(rng, options.realisticSize);
             unit.picture = rng.chance(75);
             folders[f].engines.append(int(engines.size()));
             engines.append(unit);
@@ -555,17 +555,17 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
             tender.folder = f;
             tender.stem = folders[f].base + QLatin1String("_Tender");
             tender.diskName = tender.stem + QLatin1String(".wag");
-            WagonSpec& spec = tender.wagon;
-            spec.wagonName = tender.stem;
-            spec.wagonType = QStringLiteral("Tender");
-            spec.displayName = railway + QLatin1String(" Tender ") + QString::number(100 + f);
-            spec.shapeFile = folders[f].base + QLatin1String("_tender.s");
-            spec.freightAnim = folders[f].base + QLatin1String("_coal.s");
-            spec.sizeText = sizeText(rng, 7, 12);
-            spec.massText = massText(rng, 40, 110);
-            spec.couplingTypes = couplings(rng);
-            spec.soundFile = folders[f].base + QLatin1String(".sms");
-            spec.targetBytes = targetBytes(rng, options.realisticSize);
+            WagonSpec& plan = tender.wagon;
+            plan.wagonName = tender.stem;
+            plan.wagonType = QStringLiteral("Tender");
+            plan.displayName = railway + QLatin1String(" Tender ") + QString::number(100 + f);
+            plan.shapeFile = folders[f].base + QLatin1String("_tender.s");
+            plan.freightAnim = folders[f].base + QLatin1String("_coal.s");
+            plan.sizeText = sizeText(rng, 7, 12);
+            plan.massText = massText(rng, 40, 110);
+            plan.couplingTypes = couplings(rng);
+            plan.soundFile = folders[f].base + QLatin1String(".sms");
+            plan.targetBytes = targetBytes(rng, options.realisticSize);
             tender.picture = rng.chance(75);
             folders[f].wagons.append(int(wagons.size()));
             wagons.append(tender);
@@ -590,22 +590,22 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
                                     + QLatin1Char(' ') + QString::number(i + 1)
                               : folders[f].base + QLatin1Char('_') + QString::number(i + 1);
             unit.diskName = unit.stem + QLatin1String(".wag");
-            WagonSpec& spec = unit.wagon;
-            spec.wagonName = unit.stem;
-            spec.wagonType = kind == Kind::Freight ? QStringLiteral("Freight") : QStringLiteral("Carriage");
+            WagonSpec& plan = unit.wagon;
+            plan.wagonName = unit.stem;
+            plan.wagonType = kind == Kind::Freight ? QStringLiteral("Freight") : QStringLiteral("Carriage");
             if (rng.chance(2))
-                spec.wagonType = spec.wagonType.toLower();
+                plan.wagonType = plan.wagonType.toLower();
             if (!rng.chance(8))
-                spec.displayName = railway + QLatin1Char(' ') + word + QLatin1Char(' ') + QString::number(100 + f)
+                plan.displayName = railway + QLatin1Char(' ') + word + QLatin1Char(' ') + QString::number(100 + f)
                                    + QLatin1Char('-') + QString::number(i + 1) + QLatin1Char(' ') + colour;
-            spec.shapeFile = folders[f].base + QLatin1String(".s");
-            spec.sizeText = kind == Kind::Freight ? sizeText(rng, 9, 21) : sizeText(rng, 18, 27);
-            spec.massText = kind == Kind::Freight ? massText(rng, 12, 95) : massText(rng, 30, 65);
-            spec.couplingTypes = couplings(rng);
-            spec.soundFile = folders[f].ownSound ? folders[f].base + QLatin1String(".sms") : folders[f].mainSound;
+            plan.shapeFile = folders[f].base + QLatin1String(".s");
+            plan.sizeText = kind == Kind::Freight ? sizeText(rng, 9, 21) : sizeText(rng, 18, 27);
+            plan.massText = kind == Kind::Freight ? massText(rng, 12, 95) : massText(rng, 30, 65);
+            plan.couplingTypes = couplings(rng);
+            plan.soundFile = folders[f].ownSound ? folders[f].base + QLatin1String(".sms") : folders[f].mainSound;
             if (rng.chance(15))
-                spec.comments.append(QStringLiteral("Invented rolling stock"));
-            spec.targetBytes = targetBytes(rng, options.realisticSize);
+                plan.comments.append(QStringLiteral("Invented rolling stock"));
+            plan.targetBytes = targetBytes(rng, options.realisticSize);
             unit.picture = rng.chance(75);
             folders[f].wagons.append(int(wagons.size()));
             wagons.append(unit);
@@ -636,36 +636,36 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
     auto any = [](const UnitPlan&) { return true; };
     if (options.nonUnicodeFiles)
         for (UnitPlan* u : plant(UnitFault::NonUnicode, any)) {
-            u->spec().unicode = false;
+            u->plan().unicode = false;
             u->catalogued = false;
         }
     if (options.missingMass)
         for (UnitPlan* u : plant(UnitFault::MissingMass, any))
-            u->spec().massText.clear();
+            u->plan().massText.clear();
     if (options.badEngineType)
         for (UnitPlan* u : plant(UnitFault::BadEngineType, [](const UnitPlan& p) { return p.isEngine; }))
             u->engine.engineType = QStringLiteral("Hybrid");
     if (options.wagonNameMismatch)
         for (UnitPlan* u : plant(UnitFault::WagonNameMismatch, [](const UnitPlan& p) { return !p.stem.contains(QLatin1Char(' ')); })) {
-            u->spec().wagonName = u->stem + QLatin1String("_old");
+            u->plan().wagonName = u->stem + QLatin1String("_old");
             u->catalogued = false;
         }
     if (options.missingReferencedFiles) {
         for (UnitPlan* u : plant(UnitFault::MissingShape, any)) {
-            u->spec().shapeFile = u->stem + QLatin1String("_lost.s");
+            u->plan().shapeFile = u->stem + QLatin1String("_lost.s");
             u->ownShape = true;
         }
         for (UnitPlan* u : plant(UnitFault::MissingCabView, [](const UnitPlan& p) { return p.isEngine && !p.engine.cabView.isEmpty(); }))
             u->engine.cabView = u->stem + QLatin1String("_lost.cvf");
         for (UnitPlan* u : plant(UnitFault::MissingSound, any))
-            u->spec().soundFile = u->stem + QLatin1String("_lost.sms");
+            u->plan().soundFile = u->stem + QLatin1String("_lost.sms");
     }
     if (options.mixedCase)
-        for (UnitPlan* u : plant(UnitFault::MixedCase, [](const UnitPlan& p) { return !p.spec().displayName.isEmpty(); })) {
+        for (UnitPlan* u : plant(UnitFault::MixedCase, [](const UnitPlan& p) { return !p.plan().displayName.isEmpty(); })) {
             u->diskName = u->diskName.toUpper();
-            u->spec().shapeFile = u->spec().shapeFile.toUpper();
-            if (!u->spec().soundFile.isEmpty())
-                u->spec().soundFile = u->spec().soundFile.toLower();
+            u->plan().shapeFile = u->plan().shapeFile.toUpper();
+            if (!u->plan().soundFile.isEmpty())
+                u->plan().soundFile = u->plan().soundFile.toLower();
         }
 
     // ---- writing the TRAINSET ------------------------------------------------------
@@ -731,19 +731,19 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
             }
             made.expected.folderPath = path;
             made.expected.folderName = folder.name;
-            if (unit.spec().displayName.isEmpty())
+            if (unit.plan().displayName.isEmpty())
                 made.expected.displayName = unit.diskName.chopped(4).left(60).trimmed();
-            if (unit.spec().unicode) {
+            if (unit.plan().unicode) {
                 writer.text(made.filePath, text);
             } else {
                 writer.bytes(made.filePath, text.toLatin1(), true);
             }
-            made.shapePath = path + QLatin1Char('/') + unit.spec().shapeFile;
+            made.shapePath = path + QLatin1Char('/') + unit.plan().shapeFile;
             if (unit.isEngine && !unit.engine.cabView.isEmpty())
                 made.cabViewPath = path + QLatin1String("/CABVIEW/") + unit.engine.cabView;
-            if (!unit.spec().soundFile.isEmpty()) {
-                const bool inMain = mainSounds.contains(unit.spec().soundFile);
-                made.soundPath = (inMain ? result.soundPath : path + QLatin1String("/SOUND")) + QLatin1Char('/') + unit.spec().soundFile;
+            if (!unit.plan().soundFile.isEmpty()) {
+                const bool inMain = mainSounds.contains(unit.plan().soundFile);
+                made.soundPath = (inMain ? result.soundPath : path + QLatin1String("/SOUND")) + QLatin1Char('/') + unit.plan().soundFile;
             }
             if (unit.picture) {
                 made.picturePath = path + QLatin1Char('/') + unit.diskName.chopped(4) + QLatin1String(".bmp");

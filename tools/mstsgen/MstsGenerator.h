@@ -54,17 +54,17 @@ struct WagonSpec : UnitSpec {
 };
 
 // The whole text of a unit file (header line included, no byte-order mark).
-QString engineFileText(const EngineSpec& spec);
-QString wagonFileText(const WagonSpec& spec);
+QString engineFileText(const EngineSpec& plan);
+QString wagonFileText(const WagonSpec& plan);
 
-// Writes one unit file: FF FE + UTF-16LE, or 8-bit text when !spec.unicode.
-bool writeEngineFile(const QString& path, const EngineSpec& spec);
-bool writeWagonFile(const QString& path, const WagonSpec& spec);
+// Writes one unit file: FF FE + UTF-16LE, or 8-bit text when !plan.unicode.
+bool writeEngineFile(const QString& path, const EngineSpec& plan);
+bool writeWagonFile(const QString& path, const WagonSpec& plan);
 
-// What the catalogue reading rules should give for a file made from spec (the
-// folder members are left empty). Faults are whatever the spec says.
-UnitRecord expectedEngineRecord(const EngineSpec& spec);
-UnitRecord expectedWagonRecord(const WagonSpec& spec);
+// What the catalogue reading rules should give for a file made from plan (the
+// folder members are left empty). Faults are whatever the plan says.
+UnitRecord expectedEngineRecord(const EngineSpec& plan);
+UnitRecord expectedWagonRecord(const WagonSpec& plan);
 
 // The 30-character header line of an MSTS text file with the given file-type letter
 // and version digit ('D','0' for units and consists, 'a' activities, 'v' services,

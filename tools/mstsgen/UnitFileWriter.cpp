@@ -193,25 +193,25 @@ QString quotedIfBlank(const QString& value)
 }
 
 // Wagon-section lines up to the Sound line; shared by engines and wagons.
-void wagonSectionHead(TextOut& out, const UnitSpec& spec, const QString& wagonType, bool nameLine,
+void wagonSectionHead(TextOut& out, const UnitSpec& plan, const QString& wagonType, bool nameLine,
                       Rng& rng)
 {
     out.line(0, mstsHeaderLine(QLatin1Char('D')));
     out.blank();
-    out.line(0, QLatin1String("Wagon ( ") + quotedIfBlank(spec.wagonName));
+    out.line(0, QLatin1String("Wagon ( ") + quotedIfBlank(plan.wagonName));
     out.line(1, QLatin1String("Type ( ") + wagonType + QLatin1String(" )"));
-    if (nameLine && !spec.displayName.isEmpty())
-        out.line(1, QLatin1String("Name ( \"") + spec.displayName + QLatin1String("\" )"));
-    out.line(1, QLatin1String("WagonShape ( ") + spec.shapeFile + QLatin1String(" )"));
-    for (const QString& comment : spec.comments)
+    if (nameLine && !plan.displayName.isEmpty())
+        out.line(1, QLatin1String("Name ( \"") + plan.displayName + QLatin1String("\" )"));
+    out.line(1, QLatin1String("WagonShape ( ") + plan.shapeFile + QLatin1String(" )"));
+    for (const QString& comment : plan.comments)
         out.line(1, QLatin1String("Comment ( \"") + comment + QLatin1String("\" )"));
-    out.line(1, QLatin1String("Size ( ") + spec.sizeText + QLatin1String(" )"));
+    out.line(1, QLatin1String("Size ( ") + plan.sizeText + QLatin1String(" )"));
     out.line(1, QLatin1String("CentreOfGravity ( 0m ") + fixed(rng.range(120, 260), 2) + QLatin1String("m 0m )"));
-    if (!spec.massText.isEmpty())
-        out.line(1, QLatin1String("Mass ( ") + spec.massText + QLatin1String(" )"));
+    if (!plan.massText.isEmpty())
+        out.line(1, QLatin1String("Mass ( ") + plan.massText + QLatin1String(" )"));
     out.line(1, QLatin1String("WheelRadius ( ") + fixed(rng.range(380, 860), 3) + QLatin1String("m )"));
     out.line(1, QLatin1String("InertiaTensor ( Box ( 3m 4m ") + fixed(rng.range(900, 2400), 2) + QLatin1String("m ) )"));
-    for (const QString& coupling : spec.couplingTypes) {
+    for (const QString& coupling : plan.couplingTypes) {
         out.line(1, QLatin1String("Coupling ("));
         out.line(2, QLatin1String("Type ( ") + coupling + QLatin1String(" )"));
         out.line(2, QLatin1String("Spring ("));
@@ -244,33 +244,33 @@ void wagonSectionHead(TextOut& out, const UnitSpec& spec, const QString& wagonTy
     out.line(1, QLatin1String("MaxBrakeForce ( ") + QString::number(rng.range(20, 160)) + QLatin1String("kN )"));
 }
 
-qsizetype fillerChars(const UnitSpec& spec, qsizetype already)
+qsizetype fillerChars(const UnitSpec& plan, qsizetype already)
 {
-    if (spec.targetBytes <= 0)
+    if (plan.targetBytes <= 0)
         return 0;
-    const qsizetype wanted = (spec.targetBytes - 2) / 2; // UTF-16: two bytes a character, after FF FE
+    const qsizetype wanted = (plan.targetBytes - 2) / 2; // UTF-16: two bytes a character, after FF FE
     return wanted > already ? wanted - already : 0;
 }
 
 } // namespace
 
-static QString buildEngine(const EngineSpec& spec, const FillerPool& pool)
+static QString buildEngine(const EngineSpec& plan, const FillerPool& pool)
 {
-    Rng rng(textSeed(spec.wagonName) ^ quint64(spec.targetBytes));
-    TextOut head(spec.targetBytes > 0 ? spec.targetBytes / 2 + 4096 : 8192);
-    wagonSectionHead(head, spec, QStringLiteral("Engine"), false, rng);
+    Rng rng(textSeed(plan.wagonName) ^ quint64(plan.targetBytes));
+    TextOut head(plan.targetBytes > 0 ? plan.targetBytes / 2 + 4096 : 8192);
+    wagonSectionHead(head, plan, QStringLiteral("Engine"), false, rng);
 
     // Engine section up to the end; filler goes before the wagon section's Sound line and
     // after the description (a third and two thirds).
     TextOut wagonTail;
-    if (!spec.soundFile.isEmpty())
-        wagonTail.line(1, QLatin1String("Sound ( \"") + spec.soundFile + QLatin1String("\" )"));
+    if (!plan.soundFile.isEmpty())
+        wagonTail.line(1, QLatin1String("Sound ( \"") + plan.soundFile + QLatin1String("\" )"));
     wagonTail.line(0, QLatin1String(")"));
     wagonTail.blank();
-    wagonTail.line(0, QLatin1String("Engine ( ") + quotedIfBlank(spec.wagonName));
-    wagonTail.line(1, QLatin1String("Wagon ( ") + quotedIfBlank(spec.wagonName) + QLatin1String(" )"));
-    wagonTail.line(1, QLatin1String("Type ( ") + spec.engineType + QLatin1String(" )"));
-    wagonTail.line(1, QLatin1String("MaxPower ( ") + spec.maxPower + QLatin1String(" )"));
+    wagonTail.line(0, QLatin1String("Engine ( ") + quotedIfBlank(plan.wagonName));
+    wagonTail.line(1, QLatin1String("Wagon ( ") + quotedIfBlank(plan.wagonName) + QLatin1String(" )"));
+    wagonTail.line(1, QLatin1String("Type ( ") + plan.engineType + QLatin1String(" )"));
+    wagonTail.line(1, QLatin1String("MaxPower ( ") + plan.maxPower + QLatin1String(" )"));
     wagonTail.line(1, QLatin1String("MaxForce ( ") + QString::number(rng.range(120, 600)) + QLatin1String("kN )"));
     wagonTail.line(1, QLatin1String("MaxContinuousForce ( ") + QString::number(rng.range(100, 500)) + QLatin1String("kN )"));
     wagonTail.line(1, QLatin1String("MaxVelocity ( ") + QString::number(rng.range(60, 200)) + QLatin1String("km/h )"));
@@ -279,7 +279,7 @@ static QString buildEngine(const EngineSpec& spec, const FillerPool& pool)
     wagonTail.line(1, QLatin1String("Sanding ( 10mph )"));
     wagonTail.line(1, QLatin1String("AirBrakesMainMaxAirPressure ( 140 )"));
     wagonTail.line(1, QLatin1String("AirBrakesCompressorRestartPressure ( 125 )"));
-    const QString upperType = spec.engineType.toUpper();
+    const QString upperType = plan.engineType.toUpper();
     if (upperType == QLatin1String("STEAM")) {
         wagonTail.line(1, QLatin1String("NumCylinders ( 2 )"));
         wagonTail.line(1, QLatin1String("CylinderStroke ( ") + QString::number(rng.range(24, 32)) + QLatin1String("in )"));
@@ -295,16 +295,16 @@ static QString buildEngine(const EngineSpec& spec, const FillerPool& pool)
         wagonTail.line(1, QLatin1String("DieselEngineMaxRPM ( ") + QString::number(rng.range(800, 1100)) + QLatin1String(" )"));
         wagonTail.line(1, QLatin1String("MaxDieselLevel ( ") + QString::number(rng.range(4000, 12000)) + QLatin1String("L )"));
     }
-    if (!spec.cabView.isEmpty())
-        wagonTail.line(1, QLatin1String("CabView ( ") + spec.cabView + QLatin1String(" )"));
-    if (!spec.cabSound.isEmpty())
-        wagonTail.line(1, QLatin1String("Sound ( \"") + spec.cabSound + QLatin1String("\" )"));
-    if (!spec.displayName.isEmpty())
-        wagonTail.line(1, QLatin1String("Name ( \"") + spec.displayName + QLatin1String("\" )"));
-    wagonTail.line(1, QLatin1String("Description ( \"") + spec.description + QLatin1String("\" )"));
+    if (!plan.cabView.isEmpty())
+        wagonTail.line(1, QLatin1String("CabView ( ") + plan.cabView + QLatin1String(" )"));
+    if (!plan.cabSound.isEmpty())
+        wagonTail.line(1, QLatin1String("Sound ( \"") + plan.cabSound + QLatin1String("\" )"));
+    if (!plan.displayName.isEmpty())
+        wagonTail.line(1, QLatin1String("Name ( \"") + plan.displayName + QLatin1String("\" )"));
+    wagonTail.line(1, QLatin1String("Description ( \"") + plan.description + QLatin1String("\" )"));
 
     const qsizetype fixedSize = head.size() + wagonTail.size() + 4;
-    const qsizetype filler = fillerChars(spec, fixedSize);
+    const qsizetype filler = fillerChars(plan, fixedSize);
     QString& text = head.text();
     appendFiller(text, pool.wagonBlocks(), filler / 3, rng);
     text.append(wagonTail.text());
@@ -314,32 +314,32 @@ static QString buildEngine(const EngineSpec& spec, const FillerPool& pool)
     return text;
 }
 
-static QString buildWagon(const WagonSpec& spec, const FillerPool& pool)
+static QString buildWagon(const WagonSpec& plan, const FillerPool& pool)
 {
-    Rng rng(textSeed(spec.wagonName) ^ quint64(spec.targetBytes) ^ 0x5A5Aull);
-    TextOut head(spec.targetBytes > 0 ? spec.targetBytes / 2 + 4096 : 8192);
-    wagonSectionHead(head, spec, spec.wagonType, true, rng);
+    Rng rng(textSeed(plan.wagonName) ^ quint64(plan.targetBytes) ^ 0x5A5Aull);
+    TextOut head(plan.targetBytes > 0 ? plan.targetBytes / 2 + 4096 : 8192);
+    wagonSectionHead(head, plan, plan.wagonType, true, rng);
     TextOut tail;
-    if (!spec.freightAnim.isEmpty())
-        tail.line(1, QLatin1String("FreightAnim ( ") + spec.freightAnim + QLatin1String(" 0 0 )"));
-    if (!spec.soundFile.isEmpty())
-        tail.line(1, QLatin1String("Sound ( \"") + spec.soundFile + QLatin1String("\" )"));
+    if (!plan.freightAnim.isEmpty())
+        tail.line(1, QLatin1String("FreightAnim ( ") + plan.freightAnim + QLatin1String(" 0 0 )"));
+    if (!plan.soundFile.isEmpty())
+        tail.line(1, QLatin1String("Sound ( \"") + plan.soundFile + QLatin1String("\" )"));
     tail.raw(QLatin1String(")"));
-    const qsizetype filler = fillerChars(spec, head.size() + tail.size());
+    const qsizetype filler = fillerChars(plan, head.size() + tail.size());
     QString& text = head.text();
     appendFiller(text, pool.wagonBlocks(), filler, rng);
     text.append(tail.text());
     return text;
 }
 
-QString engineFileText(const EngineSpec& spec)
+QString engineFileText(const EngineSpec& plan)
 {
-    return buildEngine(spec, FillerPool::standard());
+    return buildEngine(plan, FillerPool::standard());
 }
 
-QString wagonFileText(const WagonSpec& spec)
+QString wagonFileText(const WagonSpec& plan)
 {
-    return buildWagon(spec, FillerPool::standard());
+    return buildWagon(plan, FillerPool::standard());
 }
 
 bool writeUnicodeText(const QString& path, const QString& text)
@@ -372,21 +372,21 @@ static bool writeEightBit(const QString& path, const QString& text)
     return file.write(bytes) == bytes.size();
 }
 
-bool writeEngineFile(const QString& path, const EngineSpec& spec)
+bool writeEngineFile(const QString& path, const EngineSpec& plan)
 {
-    const QString text = engineFileText(spec);
-    return spec.unicode ? writeUnicodeText(path, text) : writeEightBit(path, text);
+    const QString text = engineFileText(plan);
+    return plan.unicode ? writeUnicodeText(path, text) : writeEightBit(path, text);
 }
 
-bool writeWagonFile(const QString& path, const WagonSpec& spec)
+bool writeWagonFile(const QString& path, const WagonSpec& plan)
 {
-    const QString text = wagonFileText(spec);
-    return spec.unicode ? writeUnicodeText(path, text) : writeEightBit(path, text);
+    const QString text = wagonFileText(plan);
+    return plan.unicode ? writeUnicodeText(path, text) : writeEightBit(path, text);
 }
 
 // Internal entry points with the generator's own filler pool.
-QString mstsgenEngineText(const EngineSpec& spec, const FillerPool& pool) { return buildEngine(spec, pool); }
-QString mstsgenWagonText(const WagonSpec& spec, const FillerPool& pool) { return buildWagon(spec, pool); }
+QString mstsgenEngineText(const EngineSpec& plan, const FillerPool& pool) { return buildEngine(plan, pool); }
+QString mstsgenWagonText(const WagonSpec& plan, const FillerPool& pool) { return buildWagon(plan, pool); }
 
 // ---- expected catalogue values -------------------------------------------------------
 
@@ -427,61 +427,61 @@ float lengthOf(QString value)
     return round2(float(leadingNumber(value)));
 }
 
-QString displayOf(const UnitSpec& spec, const QString& extension)
+QString displayOf(const UnitSpec& plan, const QString& extension)
 {
-    if (spec.displayName.isEmpty())
-        return QString(spec.wagonName + extension).chopped(4).left(60).trimmed();
-    return spec.displayName.trimmed().left(60).trimmed();
+    if (plan.displayName.isEmpty())
+        return QString(plan.wagonName + extension).chopped(4).left(60).trimmed();
+    return plan.displayName.trimmed().left(60).trimmed();
 }
 
-void fillCommon(UnitRecord& record, const UnitSpec& spec, const QString& extension)
+void fillCommon(UnitRecord& record, const UnitSpec& plan, const QString& extension)
 {
-    record.fileName = spec.wagonName + extension;
-    record.shapeFile = spec.shapeFile.trimmed();
-    record.length = lengthOf(spec.sizeText);
-    if (spec.massText.isEmpty()) {
+    record.fileName = plan.wagonName + extension;
+    record.shapeFile = plan.shapeFile.trimmed();
+    record.length = lengthOf(plan.sizeText);
+    if (plan.massText.isEmpty()) {
         // Without a Mass line the first Type line of the file is taken for the rear
         // coupler (the unit's own type, so "?"), and the first Coupling block for the front.
         record.mass = 0;
         record.rearCoupler = QStringLiteral("?");
-        record.frontCoupler = spec.couplingTypes.isEmpty() ? QStringLiteral("?") : couplerCodeOf(spec.couplingTypes[0]);
+        record.frontCoupler = plan.couplingTypes.isEmpty() ? QStringLiteral("?") : couplerCodeOf(plan.couplingTypes[0]);
     } else {
-        record.mass = massOf(spec.massText);
-        record.rearCoupler = spec.couplingTypes.isEmpty() ? QStringLiteral("?") : couplerCodeOf(spec.couplingTypes[0]);
-        record.frontCoupler = spec.couplingTypes.size() > 1 ? couplerCodeOf(spec.couplingTypes[1]) : record.rearCoupler;
+        record.mass = massOf(plan.massText);
+        record.rearCoupler = plan.couplingTypes.isEmpty() ? QStringLiteral("?") : couplerCodeOf(plan.couplingTypes[0]);
+        record.frontCoupler = plan.couplingTypes.size() > 1 ? couplerCodeOf(plan.couplingTypes[1]) : record.rearCoupler;
     }
 }
 
 } // namespace
 
-UnitRecord expectedEngineRecord(const EngineSpec& spec)
+UnitRecord expectedEngineRecord(const EngineSpec& plan)
 {
     UnitRecord record;
-    fillCommon(record, spec, QStringLiteral(".eng"));
-    record.displayName = displayOf(spec, QStringLiteral(".eng"));
-    const QString upper = spec.engineType.trimmed().toUpper();
+    fillCommon(record, plan, QStringLiteral(".eng"));
+    record.displayName = displayOf(plan, QStringLiteral(".eng"));
+    const QString upper = plan.engineType.trimmed().toUpper();
     record.unitType = (upper == QLatin1String("STEAM") || upper == QLatin1String("DIESEL")
                        || upper == QLatin1String("ELECTRIC"))
-                          ? spec.engineType.trimmed()
+                          ? plan.engineType.trimmed()
                           : QStringLiteral("????????");
-    QString power = spec.maxPower;
+    QString power = plan.maxPower;
     const qsizetype hash = power.indexOf(QLatin1Char('#'));
     if (hash >= 0)
         power = power.left(hash);
     record.maxPower = power.trimmed();
-    record.driveable = spec.cabView.toUpper().contains(QLatin1String(".CVF")) ? -1 : 0;
+    record.driveable = plan.cabView.toUpper().contains(QLatin1String(".CVF")) ? -1 : 0;
     return record;
 }
 
-UnitRecord expectedWagonRecord(const WagonSpec& spec)
+UnitRecord expectedWagonRecord(const WagonSpec& plan)
 {
     UnitRecord record;
-    fillCommon(record, spec, QStringLiteral(".wag"));
-    record.displayName = displayOf(spec, QStringLiteral(".wag"));
-    const QString upper = spec.wagonType.trimmed().toUpper();
+    fillCommon(record, plan, QStringLiteral(".wag"));
+    record.displayName = displayOf(plan, QStringLiteral(".wag"));
+    const QString upper = plan.wagonType.trimmed().toUpper();
     record.unitType = (upper == QLatin1String("FREIGHT") || upper == QLatin1String("CARRIAGE")
                        || upper == QLatin1String("TENDER"))
-                          ? spec.wagonType.trimmed()
+                          ? plan.wagonType.trimmed()
                           : QStringLiteral("????????");
     return record;
 }
