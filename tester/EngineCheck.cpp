@@ -179,22 +179,7 @@ void FileTester::testThisEngine(int idx)
                     closing = line.size();
                 }
             }
-            QString value = trimBlanks(mid(line, opening + 1, closing + 1 - opening));
-            if (value.startsWith(u'"'))
-                value = value.mid(1);
-            const bool found = TesterFiles::fileFound(m_unitBase, value);
-            logShape(value);
-            testedCount += 1;
-            if (!found) {
-                reportFinding(QStringLiteral("[ANIMATION SHAPE FILE]"), ListType::AnimationShapes, FindingLevel::Critical,
-                              &line, [&] {
-                                  return QStringList{QStringLiteral("The animation shape file ") + value
-                                                         + QStringLiteral(" specified by the file ") + file,
-                                                     QStringLiteral("is missing from the folder "),
-                                                     unitRef,
-                                                     kFoundOn + line};
-                              });
-            }
+            testFreightAnimShape(line, opening, closing, file);
         }
 
         // Check E, the Sound line.

@@ -5,6 +5,8 @@
 #include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "tester/LineText.h"
+#include "tester/TesterFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,6 +109,27 @@ void FileTester::yield()
 void FileTester::logShape(const QString& item)
 {
     m_observer->logTestedShape(item);
+}
+
+void FileTester::testFreightAnimShape(QString& line, qsizetype opening, qsizetype closing,
+                                      const QString& file)
+{
+    QString value = LineText::trimBlanks(LineText::mid(line, opening + 1, closing + 1 - opening));
+    if (value.startsWith(u'"'))
+        value = value.mid(1);
+    const bool found = TesterFiles::fileFound(m_unitBase, value);
+    logShape(value);
+    testedCount += 1;
+    if (!found) {
+        reportFinding(QStringLiteral("[ANIMATION SHAPE FILE]"), ListType::AnimationShapes, FindingLevel::Critical,
+                      &line, [&] {
+                          return QStringList{QStringLiteral("The animation shape file ") + value
+                                                 + QStringLiteral(" specified by the file ") + file,
+                                             QStringLiteral("is missing from the folder "),
+                                             unitRef,
+                                             QStringLiteral("The error was found on this line: ") + line};
+                      });
+    }
 }
 
 void FileTester::logSound(const QString& item)

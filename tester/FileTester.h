@@ -112,6 +112,9 @@ private:
     void beginUnit(const QString& folderPath, const QString& folderName, const QString& fileName);
 
     void logShape(const QString& item);
+    // The FreightAnim shape between opening and closing of line: logged, counted and
+    // reported when missing; engines and wagons share the rule.
+    void testFreightAnimShape(QString& line, qsizetype opening, qsizetype closing, const QString& file);
     void logSound(const QString& item);
     void yield();
     void raiseLevel(FindingLevel level);
