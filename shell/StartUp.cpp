@@ -56,11 +56,6 @@ QString wagonFilterMenuItem(const QString& filter)
     return {};
 }
 
-QString startErrorsPath()
-{
-    return reportsFolder() + QStringLiteral("/StartErrors.txt");
-}
-
 bool mstsFolderUsable(const QString& trainsetPath)
 {
     if (isNotSet(trainsetPath))
@@ -149,7 +144,7 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
 
     // 7-8. A fresh start-up error report for this scan.
     ensureReportsFolder();
-    QFile::remove(startErrorsPath());
+    deleteStartErrorReport();
 
     // 9-10. The catalogue, and an empty strip.
     steps.readEngineFiles();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/StartErrorReport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +28,11 @@ QString viewerFolder(const QString& viewerPath);
 QString engineFilterMenuItem(const QString& engineFilter);
 QString wagonFilterMenuItem(const QString& wagonFilter);
 
-// Reports/StartErrors.txt in the program folder.
-QString startErrorsPath();
+// Reports/StartErrors.txt in the program folder; the catalogue owns the report.
+inline QString startErrorsPath()
+{
+    return startErrorReportPath();
+}
 
 // Whether the MSTS trainset folder can be listed (any letter case on disk).
 bool mstsFolderUsable(const QString& trainsetPath);
