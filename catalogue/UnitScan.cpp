@@ -13,12 +13,6 @@
 
 #include <atomic>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // ---- The scans' own texts -------------------------------------------------------
@@ -503,26 +497,6 @@ UnitFileOutcome readBytes(const Profile& p, const QString& fileName, const QStri
     return out;
 }
 
-// Opens path for reading when it is a regular file, with one name lookup.
-bool openRegularFile(QFile& file, const QString& path)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-#else
-    file.setFileName(path);
-    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
-#endif
-}
-
 UnitFileOutcome readFile(const Profile& p, const QString& fileName, const QString& folderPath,
                          bool collectSteps)
 {
@@ -536,7 +510,7 @@ UnitFileOutcome readFile(const Profile& p, const QString& fileName, const QStrin
     QFile file;
     // A file that cannot be opened fails the first-line test. Only regular files are
     // read: a pipe or device under a unit's name would block the read for good.
-    if (!openRegularFile(file, path)) {
+    if (!openUserFile(file, path)) {
         notUnicodeBlock(p, r);
         return out;
     }

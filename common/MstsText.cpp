@@ -3,6 +3,16 @@
 #include "common/AnsiText.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 bool unicodeFirstLineTestBytes(QByteArrayView bytes)
 {
@@ -20,26 +30,30 @@ bool unicodeFirstLineTestBytes(QByteArrayView bytes)
 
 bool unicodeFirstLineTest(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openUserFile(file, path))
         return false;
-    // The count only needs the bytes up to the first CR; stop early once more than
-    // 32 non-zero bytes have been seen so huge one-line files cost nothing.
-    QByteArray head;
+    // The count only needs the bytes up to the first CR: reading stops once more than
+    // 32 counted bytes have been seen, and zero bytes are not kept, so a huge sparse
+    // file costs no memory. A first line of zeros longer than any MSTS file is given up
+    // on rather than read to its end.
+    char chunk[16 * 1024];
+    qint64 seen = 0;
     int counted = 0;
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(4096);
-        if (chunk.isEmpty())
+    while (seen <= kMstsFileCap) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n <= 0)
             break;
-        for (const char b : chunk) {
+        for (qint64 i = 0; i < n; ++i) {
+            const char b = chunk[i];
             if (b == '\r')
-                return !head.isEmpty() && counted == 32;
-            head.append(b);
+                return seen + i > 0 && counted == 32;
             if (b != '\0' && ++counted > 32)
                 return false;
         }
+        seen += n;
     }
-    return counted == 32;
+    return seen <= kMstsFileCap && counted == 32;
 }
 
 QString decodeUtf16Le(QByteArrayView bytes)
@@ -77,12 +91,123 @@ WriteResult writeMstsUnicodeFile(const QString& path, QStringView text)
     return writeFileAtomically(path, encodeMstsUnicode(text));
 }
 
-ReadResult readWholeFile(const QString& path)
+#ifdef Q_OS_UNIX
+namespace {
+
+// Opens a regular file without blocking; -1 for anything else. O_NONBLOCK makes the
+// open of a FIFO return at once, and fstat then turns it away.
+int openRegularFd(const QString& path, struct stat& st)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return {true, file.readAll()};
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        return -1;
+    int fd;
+    do
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+#endif
+
+UserFileRead readUserFile(const QString& path, qint64 maxBytes)
+{
+    UserFileRead out;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    const int fd = openRegularFd(path, st);
+    if (fd < 0)
+        return out;
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        out.failure = ReadFailure::TooLarge;
+        return out;
+    }
+    // Read one byte past the cap at most: a file growing while we read is still caught.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > maxBytes)
+                break;
+            bytes.resize(std::min<qint64>(maxBytes + 1, qint64(got) * 2 + 4096));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return out;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > maxBytes) {
+        out.failure = ReadFailure::TooLarge;
+        return out;
+    }
+    bytes.truncate(got);
+    out.bytes = std::move(bytes);
+    out.failure = ReadFailure::None;
+    return out;
+#else
+    QFile file;
+    if (!openUserFile(file, path))
+        return out;
+    if (file.size() > maxBytes) {
+        out.failure = ReadFailure::TooLarge;
+        return out;
+    }
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return out;
+    if (bytes.size() > maxBytes) {
+        out.failure = ReadFailure::TooLarge;
+        return out;
+    }
+    out.bytes = std::move(bytes);
+    out.failure = ReadFailure::None;
+    return out;
+#endif
+}
+
+bool openUserFile(QFile& file, const QString& path)
+{
+    if (file.isOpen())
+        file.close();
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    const int fd = openRegularFd(path, st);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    file.setFileName(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+#endif
+}
+
+ReadResult readWholeFile(const QString& path, qint64 maxBytes)
+{
+    UserFileRead read = readUserFile(path, maxBytes);
+    ReadResult out;
+    out.ok = read.ok();
+    out.failure = read.failure;
+    out.bytes = std::move(read.bytes);
+    return out;
 }
 
 QStringList splitTextLines(QByteArrayView bytes)
@@ -114,9 +239,9 @@ QStringList splitTextLines(QByteArrayView bytes)
     return lines;
 }
 
-std::optional<QStringList> readTextLines(const QString& path)
+std::optional<QStringList> readTextLines(const QString& path, qint64 maxBytes)
 {
-    const ReadResult read = readWholeFile(path);
+    const ReadResult read = readWholeFile(path, maxBytes);
     if (!read.ok)
         return std::nullopt;
     return splitTextLines(read.bytes);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+class QFile;
+
 // The header line of MSTS text files.
 inline constexpr char kMstsHeader[] = "SIMISA@@@@@@@@@@JINX0D0t______";
 
@@ -38,12 +40,40 @@ WriteResult writeMstsUnicodeFile(const QString& path, QStringView text);
 // after the last line end but zero bytes gives no further line.
 QStringList splitTextLines(QByteArrayView bytes);
 
-// Reads a whole file; nullopt-like empty + ok=false when it cannot be opened.
+// ---- Bounded reads of users' files -------------------------------------------------
+// An installation may hold anything under an expected name: a pipe left by a crashed
+// copy, a link to a device, a huge sparse file. Only regular files are ever read, the
+// open never blocks, and a whole-file read has a size cap.
+
+enum class ReadFailure {
+    None,
+    CannotOpen, // missing, not a regular file (folder, FIFO, device, link to one), no permission, read error
+    TooLarge,   // larger than the cap of the read
+};
+
+struct UserFileRead {
+    QByteArray bytes;
+    ReadFailure failure = ReadFailure::CannotOpen;
+    bool ok() const { return failure == ReadFailure::None; }
+};
+
+// Consist, activity, service, route and unit files are never near this size.
+inline constexpr qint64 kMstsFileCap = 64LL * 1024 * 1024;
+
+// Reads the whole file when it is a regular file of at most maxBytes bytes.
+UserFileRead readUserFile(const QString& path, qint64 maxBytes = kMstsFileCap);
+
+// Opens path read-only for reading piece by piece (line readers) when it is a regular
+// file; the open does not block on a FIFO. false leaves file closed.
+bool openUserFile(QFile& file, const QString& path);
+
+// Reads a whole file of at most maxBytes; ok=false when it cannot be opened or is larger.
 struct ReadResult {
     bool ok = false;
     QByteArray bytes;
+    ReadFailure failure = ReadFailure::CannotOpen;
 };
-ReadResult readWholeFile(const QString& path);
+ReadResult readWholeFile(const QString& path, qint64 maxBytes = kMstsFileCap);
 
-// splitTextLines of a whole file; nullopt when it cannot be opened.
-std::optional<QStringList> readTextLines(const QString& path);
+// splitTextLines of a whole file; nullopt when it cannot be opened or is larger than maxBytes.
+std::optional<QStringList> readTextLines(const QString& path, qint64 maxBytes = kMstsFileCap);
