@@ -1,5 +1,7 @@
 #include "shell/MainWiring.h"
 
+#include "activities/RouteTables.h"
+#include "activities/frmAct.h"
 #include "catalogue/UnitListGestures.h"
 #include "catalogue/UnitLists.h"
 #include "catalogue/UnitScan.h"
@@ -19,6 +21,7 @@
 #include "shell/ShapeViewer.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
+#include "shell/frmWait.h"
 #include "tester/frmDiag.h"
 
 #include <QApplication>
@@ -101,6 +104,7 @@ void connectSubsystems(frmMain& window, AppState& state)
         // feet); it works on this window's state, so it goes too. No test runs by now:
         // the event loop that would run one has ended.
         frmDiag::setConsistLoader({});
+        frmAct::setHooks({});
         delete frmDiag::existing();
         delete wiring;
     });
@@ -261,6 +265,24 @@ void connectSubsystems(frmMain& window, AppState& state)
     });
     window.setCommand(QStringLiteral("frmDiag"), [&state, &window] { frmDiag::open(state, &window); });
 
+    // ---- Activities ----
+    frmAct::Hooks actHooks;
+    actHooks.consistFilePath = [model] { return model->consistFilePath(); };
+    actHooks.setConsistFilePath = [model](const QString& path) { model->setConsistFilePath(path); };
+    actHooks.loadConsistFile = [model] { model->loadConsistFile(); };
+    actHooks.clearAll = [model] { return model->clearAll(); };
+    actHooks.setFileNameBox = [model](const QString& name) { model->setHeaderText(ConsistModel::FileNameBox, name); };
+    actHooks.showWait = [&window](const QString& text) {
+        frmWait* wait = window.waitWindow();
+        wait->Label1->setText(text);
+        wait->show();
+        wait->repaint();
+    };
+    actHooks.closeWait = [&window] { window.waitWindow()->close(); };
+    frmAct::setHooks(actHooks);
+    window.setCommand(QStringLiteral("frmAct"), [&state, &window] { frmAct::open(state, &window); });
+    window.releaseActivityTables = [](bool /*includingLooseUnits*/) { releaseRouteAndActivityTables(); };
+
     // ---- Catalogue windows ----
     window.setCommand(QStringLiteral("frmStats"), [&state, &window] { frmStats::open(state, &window); });
     window.setCommand(QStringLiteral("frmBigOnes"), [&state, &window] { frmBigOnes::open(state, &window); });
@@ -300,5 +322,7 @@ void connectSubsystems(frmMain& window, AppState& state)
         if (frmDiag* diag = frmDiag::existing())
             diag->close();
         frmDesc::closeCurrent();
+        if (frmAct* act = frmAct::existing())
+            act->close();
     };
 }

@@ -892,15 +892,21 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
             lost.consistInstalled = false;
             route.services.append(lost);
         }
-        for (GeneratedService& service : route.services) {
-            service.filePath = route.folderPath + QLatin1String("/SERVICES/") + service.name + QLatin1String(".srv");
+        for (int s = 0; s < route.services.size(); ++s) {
+            GeneratedService& service = route.services[s];
+            // The first service of a route may be stored in upper case and name its
+            // consist in lower case; activities still name both as created.
+            const bool otherCase = options.routeNameCaseDiffers && s == 0;
+            service.filePath = route.folderPath + QLatin1String("/SERVICES/")
+                               + (otherCase ? service.name.toUpper() : service.name) + QLatin1String(".srv");
             TextOut srv(1024);
             srv.line(0, mstsHeaderLine(QLatin1Char('v')));
             srv.blank();
             srv.line(0, QLatin1String("Service_Definition ("));
             srv.line(1, QLatin1String("Serial ( 1 )"));
             srv.line(1, QLatin1String("Name ( ") + service.name + QLatin1String(" )"));
-            srv.line(1, QLatin1String("Train_Config ( ") + quoted(service.consistName) + QLatin1String(" )"));
+            srv.line(1, QLatin1String("Train_Config ( ") + quoted(otherCase ? service.consistName.toLower() : service.consistName)
+                            + QLatin1String(" )"));
             srv.line(1, QLatin1String("PathID ( ") + service.name + QLatin1String("_path )"));
             srv.line(1, QLatin1String("MaxWheelAcceleration ( 0 )"));
             srv.line(1, QLatin1String("Efficiency ( 0.9 )"));
@@ -934,10 +940,32 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
                 const int looseCount = rng.range(1, 2);
                 for (int l = 0; l < looseCount; ++l) {
                     QVector<ConsistUnitRef> units;
+                    int uid = 0;
+                    // Every other loose consist stands with an engine in front.
+                    if (l % 2 == 0 && !cleanEngines.isEmpty())
+                        units.append(refOf(result.engines[cleanEngines[rng.range(0, int(cleanEngines.size()) - 1)]], uid++));
                     const int n = rng.range(2, 6);
                     for (int k = 0; k < n; ++k)
-                        units.append(refOf(result.wagons[looseWagons[rng.range(0, int(looseWagons.size()) - 1)]], k));
+                        units.append(refOf(result.wagons[looseWagons[rng.range(0, int(looseWagons.size()) - 1)]], uid++));
                     activity.looseConsists.append(units);
+                }
+                if (options.looseConsistFaults) {
+                    QVector<ConsistUnitRef>& first = activity.looseConsists.first();
+                    ConsistUnitRef lostWagon;
+                    lostWagon.name = QStringLiteral("Lost_Wagon_") + QString::number(a + 1);
+                    lostWagon.folder = first.constLast().folder;
+                    lostWagon.uid = int(first.size());
+                    lostWagon.installed = false;
+                    first.append(lostWagon);
+                    ConsistUnitRef lostEngine;
+                    lostEngine.isEngine = true;
+                    lostEngine.name = QStringLiteral("Lost_Engine_") + QString::number(a + 1);
+                    lostEngine.folder = QStringLiteral("lost_engines");
+                    lostEngine.uid = int(first.size());
+                    lostEngine.installed = false;
+                    first.append(lostEngine);
+                    activity.brokenLooseLines = {QStringLiteral("WagonData ") + first.constFirst().name,
+                                                 QStringLiteral("EngineData broken reference")};
                 }
             }
             TextOut act(4096);
@@ -1007,11 +1035,18 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
                     act.line(6, QLatin1String("NextWagonUID ( ") + QString::number(units.size()) + QLatin1String(" )"));
                     act.line(6, QLatin1String("Durability ( 1 )"));
                     for (const ConsistUnitRef& unit : units) {
-                        act.line(6, QLatin1String("Wagon ("));
-                        act.line(7, QLatin1String("WagonData ( ") + quoted(unit.name) + QLatin1Char(' ') + quoted(unit.folder)
-                                        + QLatin1String(" )"));
+                        act.line(6, unit.isEngine ? QLatin1String("Engine (") : QLatin1String("Wagon ("));
                         act.line(7, QLatin1String("UiD ( ") + QString::number(unit.uid) + QLatin1String(" )"));
+                        act.line(7, (unit.isEngine ? QLatin1String("EngineData ( ") : QLatin1String("WagonData ( "))
+                                        + quoted(unit.name) + QLatin1Char(' ') + quoted(unit.folder) + QLatin1String(" )"));
                         act.line(6, QLatin1String(")"));
+                    }
+                    if (l == 0) {
+                        for (const QString& broken : activity.brokenLooseLines) {
+                            act.line(6, QLatin1String("Wagon ("));
+                            act.line(7, broken);
+                            act.line(6, QLatin1String(")"));
+                        }
                     }
                     act.line(5, QLatin1String(")"));
                     act.line(4, QLatin1String(")"));

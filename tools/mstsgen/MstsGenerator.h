@@ -93,6 +93,15 @@ struct GeneratorOptions {
     bool mixedCase = false;
     bool openRailsStubs = false;
     int faultsPerKind = 3;
+    // Activities with loose consists get, in their first loose consist, a wagon and an
+    // engine reference whose files are not installed (the engine's folder in lower
+    // case) and a WagonData and an EngineData line without parentheses. Not part of
+    // setAllFaults.
+    bool looseConsistFaults = false;
+    // Service files stored in another letter case than the activities name them, and
+    // Train_Config values in another case than the consist files. Not part of
+    // setAllFaults.
+    bool routeNameCaseDiffers = false;
 
     void setAllFaults(bool on);
 };
@@ -117,6 +126,7 @@ struct ConsistUnitRef {
     QString folder; // TRAINSET sub-folder name
     bool flipped = false;
     int uid = 0;
+    bool installed = true; // false: a planted reference to a unit file that is not there
 };
 
 struct GeneratedConsist {
@@ -139,7 +149,13 @@ struct GeneratedActivity {
     QString name;              // Name line of the header
     QString playerService;
     QStringList trafficServices;
+    // Loose consists (ActivityObject of type WagonsList), units in file order; engines
+    // are written as EngineData, wagons as WagonData, each quoted only when it holds
+    // a blank. Planted missing units have installed == false.
     QVector<QVector<ConsistUnitRef>> looseConsists;
+    // Planted unit reference lines without their parentheses, in file order; they
+    // stand in the first loose consist after its units.
+    QStringList brokenLooseLines;
 };
 
 struct GeneratedRoute {

@@ -1,0 +1,100 @@
+#include "activities/RouteText.h"
+
+#include "common/MstsPath.h"
+#include "common/MstsText.h"
+
+#include <QFileInfo>
+
+namespace RouteText {
+
+std::optional<QStringList> readLines(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::nullopt;
+    std::optional<QStringList> lines = readTextLines(path);
+    if (!lines)
+        return std::nullopt;
+    bool anyLf = false;
+    for (const QString& line : *lines)
+        if (line.contains(u'\n')) {
+            anyLf = true;
+            break;
+        }
+    if (!anyLf)
+        return lines;
+    QStringList split;
+    split.reserve(lines->size());
+    for (const QString& line : *lines) {
+        const QStringList parts = line.split(u'\n');
+        for (const QString& part : parts)
+            split.append(part);
+    }
+    // An LF at the very end of a file gives no further line.
+    if (!split.isEmpty() && split.constLast().isEmpty() && !lines->isEmpty() && lines->constLast().endsWith(u'\n'))
+        split.removeLast();
+    return split;
+}
+
+QString trimSpaces(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isPlainName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(QStringLiteral("..")))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c == u':')
+            return false;
+    return true;
+}
+
+namespace {
+
+QString findEntry(const QString& folder, const QString& name, bool wantFolder)
+{
+    if (folder.isEmpty() || !isPlainName(name))
+        return {};
+    const QStringList names = wantFolder ? MstsPath::listFolders(folder) : MstsPath::listFiles(folder);
+    QString match;
+    for (const QString& candidate : names) {
+        if (candidate == name)
+            return MstsPath::join(folder, candidate);
+        if (match.isEmpty() && candidate.compare(name, Qt::CaseInsensitive) == 0)
+            match = candidate;
+    }
+    return match.isEmpty() ? QString() : MstsPath::join(folder, match);
+}
+
+} // namespace
+
+QString findFile(const QString& folder, const QString& name)
+{
+    return findEntry(folder, name, false);
+}
+
+QString findFolder(const QString& folder, const QString& name)
+{
+    return findEntry(folder, name, true);
+}
+
+bool listable(const QString& folder)
+{
+    return !folder.isEmpty() && MstsPath::folderListable(folder);
+}
+
+QStringList filesMatching(const QString& folder, const QString& pattern)
+{
+    if (folder.isEmpty())
+        return {};
+    return MstsPath::listFiles(folder, pattern);
+}
+
+} // namespace RouteText

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Reading the text files of routes (.trk, .act, .srv, and the .con files they name)
+// and finding them in an installation whose names may be in any letter case.
+namespace RouteText {
+
+// The lines of a route text file by the shared line reader (zero bytes dropped, so
+// UTF-16 files read as plain text). A line also ends at an LF without a CR: files
+// kept under version control often lose their CRs, and a whole file read as one
+// line would give a route or activity name made of several lines. nullopt when the
+// file cannot be opened, is no regular file or is larger than an MSTS file may be.
+std::optional<QStringList> readLines(const QString& path);
+
+// Leading and trailing space characters removed; tabs stay.
+QString trimSpaces(const QString& text);
+
+// A name read from a file that may stand for one file directly inside a folder: not
+// empty, no separator, no "..", no control character or ':'.
+bool isPlainName(const QString& name);
+
+// The native path of the entry `name` (a plain name, any letter case) inside the
+// native folder; empty when there is none or the name is not plain. A link whose
+// target lies elsewhere counts as found: whoever reads it reads through it bounded.
+QString findFile(const QString& folder, const QString& name);
+QString findFolder(const QString& folder, const QString& name);
+
+// True when the folder exists and can be listed.
+bool listable(const QString& folder);
+
+// Files of a folder matching a wildcard (letter case ignored), in name order; folders
+// are not listed. Empty when the folder cannot be listed.
+QStringList filesMatching(const QString& folder, const QString& pattern);
+
+} // namespace RouteText
