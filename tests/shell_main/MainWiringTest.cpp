@@ -422,9 +422,9 @@ TEST_F(MainWiringTest, ThreeDViewOpensTheUnitOfTheFocusedList)
 TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
 {
     start();
-    const QStringList missing = {"mnuLoose", "mnuActivities", "mnuUnicode", "mnuConsUse", "mnuActsUse",
+    const QStringList missing = {"mnuLoose", "mnuUnicode", "mnuConsUse", "mnuActsUse",
                                  "mnuAliasing", "mnuEditUnit"};
-    const QStringList missingButtons = {"activity", "alias", "loose", "activitydependencies", "dependencies"};
+    const QStringList missingButtons = {"alias", "loose", "activitydependencies", "dependencies"};
     for (const QString& name : missing) {
         QAction* item = window->menuItem(name);
         ASSERT_TRUE(item) << qPrintable(name);
@@ -438,10 +438,10 @@ TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
     for (const char* name : {"mnuLoad", "mnuSave", "mnuNew", "mnuExit", "mnuRenumber", "mnuAdd", "mnuInsert",
                              "mnuDelete", "mnuEditFile", "mnuMissing", "mnuPreview", "mnu3D", "mnuPicture",
                              "mnuMaxvel", "mnuAllocated", "mnuBigones", "mnuMSTSpath", "mnuEditor", "mnu3Dviewer",
-                             "mnuScreenshots", "mnuShowPic", "mnuHelpFile", "mnuAbout"})
+                             "mnuScreenshots", "mnuShowPic", "mnuHelpFile", "mnuAbout", "mnuActivities"})
         EXPECT_TRUE(window->menuItem(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char* key : {"exit", "new", "open", "save", "test", "filter", "reorder", "paste", "delete",
-                            "multiple", "random"})
+                            "multiple", "random", "activity"})
         EXPECT_TRUE(window->toolButton(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_TRUE(window->Command3->isEnabled());
 }
