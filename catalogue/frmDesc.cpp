@@ -4,6 +4,7 @@
 #include "common/AppState.h"
 #include "common/Numbers.h"
 #include "common/Settings.h"
+#include "common/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QFont>

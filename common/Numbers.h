@@ -25,6 +25,7 @@ float round2(float x);
 // significant digits, no trailing zeros), the form the captions and tool tips use.
 QString numberText(double value, const QLocale& locale = QLocale());
 
-// Window geometry in the stored records is in twips (1440 per inch).
-int twipsToPixels(int twips, qreal logicalDpi = 96.0);
-int pixelsToTwips(int pixels, qreal logicalDpi = 96.0);
+// Window geometry in the stored records is in twips (1440 per inch). Windows use the
+// forms of common/WindowPlacement.h, which take the DPI from the widget's screen.
+int twipsToPixels(int twips, qreal logicalDpi);
+int pixelsToTwips(int pixels, qreal logicalDpi);

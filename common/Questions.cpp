@@ -2,6 +2,8 @@
 
 #include "common/ProgramFolder.h"
 
+#include <QtGlobal>
+
 namespace {
 Questions* g_instance = nullptr;
 
@@ -19,11 +21,42 @@ Answer firstButton(MessageButtons buttons)
     }
     return Answer::Ok;
 }
+class SafeQuestions : public Questions {
+public:
+    Answer ask(const Message& message) override
+    {
+        const Answer answer = safeAnswer(message.buttons);
+        qWarning("No question handler installed; answered %s to: %s", answer == Answer::Ok ? "Ok"
+                     : answer == Answer::No ? "No" : "Cancel",
+                 qUtf8Printable(message.text));
+        return answer;
+    }
+    std::optional<QString> askText(const QString& prompt, const QString&, const QString&) override
+    {
+        qWarning("No question handler installed; cancelled the prompt: %s", qUtf8Printable(prompt));
+        return std::nullopt;
+    }
+};
 } // namespace
+
+Answer safeAnswer(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return Answer::Ok;
+    case MessageButtons::YesNo:
+        return Answer::No;
+    case MessageButtons::OkCancel:
+    case MessageButtons::YesNoCancel:
+    case MessageButtons::RetryCancel:
+        return Answer::Cancel;
+    }
+    return Answer::Cancel;
+}
 
 Questions& questions()
 {
-    static ScriptedQuestions fallback;
+    static SafeQuestions fallback;
     return g_instance ? *g_instance : fallback;
 }
 

@@ -26,10 +26,15 @@ public:
                                            const QString& initial) = 0;
 };
 
-// The program-wide instance. Until one is installed, a scripted instance that
-// answers every question with its first button stands in (no window appears).
+// The program-wide instance. Until one is installed, a stand-in answers every
+// question with its safe choice (No, Cancel, or Ok when that is the only button),
+// cancels every text prompt and logs each: a program that forgot to install its
+// handler never says Yes to sending something to the trash.
 Questions& questions();
 void setQuestions(Questions* instance); // not owned; nullptr restores the default
+
+// The answer of the stand-in above.
+Answer safeAnswer(MessageButtons buttons);
 
 // Shorthands.
 void showMessage(const QString& text, MessageIcon icon, const QString& title = {});

@@ -7,6 +7,7 @@
 #include "common/Questions.h"
 #include "common/Recycle.h"
 #include "common/Settings.h"
+#include "common/WindowPlacement.h"
 #include "consist/ConsistModel.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "common/Questions.h"
+#include "common/WindowPlacement.h"
 #include "consist/ConsistModel.h"
 
 #include <QKeyEvent>

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/Numbers.h"
 #include "common/Settings.h"
+#include "common/WindowPlacement.h"
 #include "consist/ConsistModel.h"
 #include "consist/PreviewPictures.h"
 

@@ -1,6 +1,7 @@
 #include "consist/frmQtd.h"
 
 #include "common/Numbers.h"
+#include "common/WindowPlacement.h"
 #include "consist/QuantityPrompt.h"
 
 #include <QKeyEvent>

@@ -4,6 +4,7 @@
 #include "common/Numbers.h"
 #include "common/Questions.h"
 #include "common/Settings.h"
+#include "common/WindowPlacement.h"
 #include "consist/ConsistModel.h"
 #include "consist/PreviewPictures.h"
 #include "consist/RandomConsist.h"

@@ -1,6 +1,7 @@
 #include "shell/ProgramPickerWindow.h"
 
 #include "common/Numbers.h"
+#include "common/WindowPlacement.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/OutsideSetupTexts.h"
 #include "shell/PathPickerWidget.h"

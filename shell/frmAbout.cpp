@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "common/ProgramFolder.h"
+#include "common/WindowPlacement.h"
 #include "shell/HelpFileUi.h"
 #include "shell/frmSettings.h"
 

@@ -1,6 +1,7 @@
 #include "shell/frmScrshots.h"
 
 #include "common/Numbers.h"
+#include "common/WindowPlacement.h"
 #include "shell/OutsideSetup.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/OutsideSetupTexts.h"

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Numbers.h"
+#include "common/WindowPlacement.h"
 #include "shell/OutsideSetup.h"
 #include "shell/SettingsEditor.h"
 

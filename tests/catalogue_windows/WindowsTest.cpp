@@ -7,6 +7,7 @@
 #include "common/Numbers.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "common/WindowPlacement.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,41 +1,15 @@
 #include "common/AtomicFile.h"
 #include "common/Settings.h"
 
+#include "ReadOnlyFolder.h"
+#include "SmallDisk.h"
 #include "TestFiles.h"
 
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 namespace {
-
-// Makes every write past `limit` bytes fail (EFBIG) for the lifetime of the object:
-// a disk that fills up in the middle of a write, even for the super-user.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit small = m_old;
-        small.rlim_cur = limit;
-        m_ok = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
 
 class AtomicWrite : public ::testing::Test {
 protected:
@@ -113,12 +87,10 @@ TEST_F(AtomicWrite, MissingFolderIsRefused)
 
 TEST_F(AtomicWrite, ReadOnlyFolderLeavesTheOldFile)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "permission bits do not stop the super-user";
     const QString folder = QFileInfo(target).absolutePath();
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    const WriteResult result = writeFileAtomically(target, "new");
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteResult result;
+    if (!withoutWriteAccess(folder, [&] { result = writeFileAtomically(target, "new"); }))
+        return;
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(readBytes(target), QByteArray("old content\r\n"));
 }

@@ -87,6 +87,4 @@ TEST(Twips, FifteenPerPixelAt96DpiScaledWithTheScreen)
         EXPECT_EQ(twipsToPixels(c.twips, c.dpi), c.pixels) << c.twips << " @ " << c.dpi;
         EXPECT_EQ(pixelsToTwips(c.pixels, c.dpi), c.twips) << c.pixels << " @ " << c.dpi;
     }
-    EXPECT_EQ(twipsToPixels(1440), 96);
-    EXPECT_EQ(pixelsToTwips(100), 1500);
 }

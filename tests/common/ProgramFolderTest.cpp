@@ -1,5 +1,6 @@
 #include "common/ProgramFolder.h"
 
+#include "ReadOnlyFolder.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>
@@ -48,14 +49,11 @@ TEST_F(ProgramFolder, RulesInOrder)
 
 TEST_F(ProgramFolder, ReadOnlyExecutableFolderFallsBackToAppData)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "permission bits do not stop the super-user";
     const QString exe = dir.filePath(QStringLiteral("bin"));
     const QString data = dir.filePath(QStringLiteral("data"));
     ASSERT_TRUE(QDir().mkpath(exe));
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner);
+    VANTOREL_READ_ONLY_FOLDER(readOnly, exe);
     EXPECT_EQ(programFolderFor(QString(), exe, data), data);
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(ProgramFolder, EnvironmentVariableWinsAndReportsLieInside)

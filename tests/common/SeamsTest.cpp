@@ -72,6 +72,24 @@ TEST(Questions, ScriptAnswersInOrderThenFirstButton)
     EXPECT_EQ(answers.script.unscripted, 3); // the message box, the YesNoCancel and the second prompt
 }
 
+TEST(Questions, WithoutAHandlerTheSafeChoice)
+{
+    setQuestions(nullptr);
+    const struct {
+        MessageButtons buttons;
+        Answer answer;
+    } cases[] = {
+        {MessageButtons::Ok, Answer::Ok},
+        {MessageButtons::OkCancel, Answer::Cancel},
+        {MessageButtons::YesNo, Answer::No},
+        {MessageButtons::YesNoCancel, Answer::Cancel},
+        {MessageButtons::RetryCancel, Answer::Cancel},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(askQuestion(QStringLiteral("Send the folder to the trash?"), c.buttons), c.answer);
+    EXPECT_EQ(questions().askText(QStringLiteral("Name?"), {}, QStringLiteral("x")), std::nullopt);
+}
+
 TEST(UnitTables, LimitsAndLookups)
 {
     AppState state;

@@ -4,6 +4,7 @@
 #include "common/Numbers.h"
 #include "common/OutsideProgram.h"
 #include "common/Settings.h"
+#include "common/WindowPlacement.h"
 #include "consist/ConsistChooser.h"
 #include "consist/RandomConsist.h"
 #include "consist/frmLoadCon.h"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPoint>
+#include <optional>
+
+class QWidget;
+
+// Window sizes and places in the stored records and in the layouts are in twips
+// (1440 per inch); these convert at the logical DPI of the screen the widget is on
+// (the primary screen without a widget, 96 without any screen).
+int twipsToPixels(int twips, const QWidget* onScreenOf = nullptr);
+int pixelsToTwips(int pixels, const QWidget* onScreenOf = nullptr);
+qreal logicalDpiFor(const QWidget* onScreenOf = nullptr);
+
+// Where a window opens. The stored place is used only when the whole window then lies
+// on the screens; otherwise, and when none is stored, it is centred over
+// `mainWindow` (over the primary screen without one). It never opens at a negative
+// position, and a small tool window never covers the main window's menu and toolbar.
+// Moves the window (top-left of its frame) and returns where it went.
+QPoint placeWindow(QWidget* window, std::optional<QPoint> storedTopLeft, const QWidget* mainWindow,
+                   bool smallToolWindow = false);
