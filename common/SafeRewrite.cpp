@@ -1,5 +1,7 @@
 #include "common/SafeRewrite.h"
 
+#include "common/MstsText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Files that the rewrites handle (units, activities, cab views, sounds) are far
-// below this; a larger one is refused rather than read into memory.
-constexpr qint64 kRewriteCap = 64LL * 1024 * 1024;
 
 QString native(const QString& path)
 {
@@ -40,7 +38,8 @@ struct Read {
 };
 
 // Opens without blocking (a FIFO never stalls us) and reads only a regular file of at
-// most maxBytes.
+// most maxBytes, like readUserFile, but also gives the size and time stamp of the very
+// file read, which a change check needs.
 Read readRegular(const QString& path, qint64 maxBytes)
 {
     Read r;
@@ -283,7 +282,7 @@ RewriteResult rewriteUserFile(const FileSnapshot& snapshot, QByteArrayView newBy
 
 RewriteResult restoreUserFile(const QString& source, const QString& target, const FileSnapshot& targetSnapshot)
 {
-    const Read copy = readRegular(source, kRewriteCap);
+    const Read copy = readRegular(source, kMstsFileCap);
     if (!copy.error.isEmpty())
         return failed(copy.error);
     struct stat now {};

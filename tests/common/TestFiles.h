@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <unistd.h>
 
 // Small file helpers shared by the common tests.
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
@@ -19,4 +20,10 @@ inline QByteArray readBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Permission bits do not stop the super-user, so tests that rely on them skip then.
+inline bool runningAsRoot()
+{
+    return ::geteuid() == 0;
 }
