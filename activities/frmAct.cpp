@@ -1,16 +1,19 @@
 #include "activities/frmAct.h"
 
 #include "activities/ActivityListing.h"
+#include "activities/LooseConsistTest.h"
 #include "activities/RouteScan.h"
 #include "activities/RouteTables.h"
 #include "activities/RouteText.h"
 #include "common/AppState.h"
 #include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
+#include "common/Questions.h"
 #include "common/Recycle.h"
 #include "tester/frmDiag.h"
 #include "tester/frmErrTyp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
@@ -410,6 +413,74 @@ void frmAct::cmdTest_Click()
 
 void frmAct::cmdTestLoose_Click()
 {
+    const int selected = listAct->currentRow();
+    if (listAct->count() == 0 || selected < 0 || !listAct->currentItem()->isSelected())
+        return;
+    m_state.testSection = QStringLiteral("act");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (g_hooks.showWait)
+        g_hooks.showWait(QStringLiteral("Please wait. Checking files..."));
+    for (const QString& report : LooseConsistTest::reportsDeletedAtStart())
+        QFile::remove(reportsFolder() + u'/' + report);
+
+    // Every line of listAct is tested through its own file, so two activities of one
+    // name are each tested once.
+    QStringList files;
+    if (Check1->isChecked()) {
+        for (int row = 0; row < listAct->count() && row < m_activityFiles.size(); ++row)
+            files.append(m_activityFiles[row]);
+    } else if (selected < m_activityFiles.size()) {
+        files.append(m_activityFiles[selected]);
+    }
+
+    LooseConsistTest::Run run;
+    run.activitiesFolder = ActivityListing::activitiesFolder(chosenRoutePath);
+    run.trainsetPath = m_state.paths.trainsetPath;
+    run.mstsPath = m_state.paths.mstsPath;
+    run.allActivities = Check1->isChecked();
+    AppState& state = m_state;
+    QPointer<QWidget> mainWindow = m_mainWindow;
+    bool firstWrite = true;
+    QString testersSection;
+    const LooseConsistTest::Result result = LooseConsistTest::testActivities(
+        files, run, [&state, mainWindow, &firstWrite, &testersSection](const QString& msg, int type) {
+            frmDiag* diag = frmDiag::instance(state, mainWindow);
+            if (firstWrite) {
+                // A report that cannot be written is told once in this run.
+                diag->tester().clearReportFailureNotice();
+                testersSection = diag->tester().testSection;
+                firstWrite = false;
+            }
+            state.testSection = QStringLiteral("act");
+            return diag->writeErrorByType(msg, type);
+        });
+    // A test run of the tester window that waits in the event loop goes on with its
+    // own section's reports.
+    if (frmDiag* diag = frmDiag::existing(); diag && !firstWrite && diag->isRunning())
+        diag->tester().testSection = testersSection;
+
+    if (g_hooks.closeWait)
+        g_hooks.closeWait();
+    QApplication::restoreOverrideCursor();
+    repaint();
+    if (result.activityUnreadable) {
+        showMessage(QStringLiteral("The folder \"ACTIVITIES\" does not exist or cannot be read from!"),
+                    MessageIcon::Critical);
+        return;
+    }
+    if (!result.foundProblem) {
+        showMessage(QStringLiteral("No errors found."), MessageIcon::Information);
+        return;
+    }
+    if (m_state.paths.editorPath.isEmpty()) {
+        showMessage(QStringLiteral("It isn't possible to show the error list.\nPlease select \"Options\" from the "
+                                   "menu and select a text editor program."),
+                    MessageIcon::Exclamation);
+        return;
+    }
+    cmdShowErr->setEnabled(true);
+    m_state.testSection = QStringLiteral("act");
+    frmErrTyp::open(m_state, m_mainWindow);
 }
 
 void frmAct::Check1_Click()

@@ -1,0 +1,154 @@
+#include "activities/LooseConsistTest.h"
+
+#include "activities/RouteText.h"
+#include "common/MstsPath.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace LooseConsistTest {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool insideFolder(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString root = QDir::cleanPath(folder);
+    return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+}
+
+// The length of TRAINSET\folder\name+ext, or -1 when it cannot be taken. A reference
+// that climbs with ".." stays inside the installation: one that would leave it (or
+// reach a file through a link pointing elsewhere) counts as missing.
+qint64 unitFileLength(const Run& run, const Reference& ref, const QString& extension)
+{
+    QString relative = ref.folder + u'\\' + ref.name + extension;
+    relative.replace(u'\\', u'/');
+    while (relative.startsWith(u'/'))
+        relative.remove(0, 1);
+    const QString logical = QDir::cleanPath(run.trainsetPath + u'/' + relative);
+    if (!insideFolder(logical, run.mstsPath))
+        return -1;
+    const MstsPath::Resolved resolved = MstsPath::resolve(run.trainsetPath, relative);
+    if (!resolved.found())
+        return -1;
+    const QFileInfo info(resolved.path);
+    const QString canonical = info.canonicalFilePath();
+    const QString root = QFileInfo(run.mstsPath).canonicalFilePath();
+    if (canonical.isEmpty() || !insideFolder(canonical, root) || !info.isFile())
+        return -1;
+    return info.size();
+}
+
+} // namespace
+
+Reference splitReference(const QString& text)
+{
+    const QString s = RouteText::trimSpaces(text);
+    Reference ref;
+    if (s.startsWith(u'"')) {
+        ref.nameQuoted = true;
+        const qsizetype close = s.indexOf(u'"', 1);
+        if (close < 0) {
+            ref.name = s.mid(1);
+            ref.folder = s;
+            return ref;
+        }
+        ref.name = s.mid(1, close - 1);
+        const qsizetype further = s.indexOf(u'"', close + 2);
+        if (further >= 0) {
+            ref.folderQuoted = true;
+            ref.folder = RouteText::trimSpaces(s.mid(further + 1, qMax<qsizetype>(0, s.size() - 1 - (further + 1))));
+        } else {
+            const qsizetype pair = s.indexOf(QStringLiteral("\" "));
+            ref.folder = pair < 0 ? s : RouteText::trimSpaces(s.mid(pair + 1));
+        }
+        return ref;
+    }
+    const qsizetype blank = s.indexOf(u' ');
+    if (blank < 0) {
+        ref.folder = s;
+        return ref;
+    }
+    ref.name = s.left(blank);
+    ref.folder = RouteText::trimSpaces(s.mid(blank + 1));
+    if (ref.folder.startsWith(u'"')) {
+        ref.folderQuoted = true;
+        ref.folder = ref.folder.mid(1, qMax<qsizetype>(0, ref.folder.size() - 2));
+    }
+    return ref;
+}
+
+QString syntaxEntry(const QString& activityFile, bool engine)
+{
+    return QStringLiteral("[SYNTAX ERROR]") + kCrLf + QStringLiteral("The activity file ") + activityFile + kCrLf
+           + (engine ? QStringLiteral(" has missing parenthesis in the line \"EngineData\".")
+                     : QStringLiteral(" has missing parenthesis in the line \"WagonData\"."))
+           + kCrLf;
+}
+
+QString missingEntry(const QString& activityFile, bool engine, const QString& name, const QString& folder,
+                     const QString& trainsetText)
+{
+    return (engine ? QStringLiteral("[ENGINE FILE MISSING]") : QStringLiteral("[WAGON FILE MISSING]")) + kCrLf
+           + (engine ? QStringLiteral("The engine file ") : QStringLiteral("The wagon file ")) + name
+           + (engine ? QStringLiteral(".ENG") : QStringLiteral(".WAG")) + QStringLiteral(" does not exist in the folder")
+           + kCrLf + trainsetText + u'\\' + folder + kCrLf + QStringLiteral("(ACTIVITY ") + activityFile + u')';
+}
+
+QStringList reportsDeletedAtStart()
+{
+    return {QStringLiteral("ActMissing.txt"), QStringLiteral("ActSyntax.txt"), QStringLiteral("ActErrList.txt")};
+}
+
+Result testActivities(const QStringList& activityFiles, const Run& run, const Writer& write)
+{
+    Result result;
+    const QString trainsetText = MstsPath::toMsts(run.trainsetPath);
+    auto entry = [&](const QString& msg, int type) {
+        result.foundProblem = true;
+        if (write)
+            write(msg, type);
+    };
+    for (const QString& file : activityFiles) {
+        const std::optional<QStringList> lines = RouteText::readLines(RouteText::findFile(run.activitiesFolder, file));
+        if (!lines) {
+            result.activityUnreadable = true;
+            return result;
+        }
+        for (const QString& line : *lines) {
+            const QString upper = line.toUpper();
+            if (upper.contains(QLatin1String("WAGONDATA"))) {
+                const qsizetype open = line.indexOf(u'(');
+                const qsizetype close = open < 0 ? -1 : line.indexOf(u')', open);
+                if (close < 0) {
+                    entry(syntaxEntry(file, false), 2);
+                    continue; // no engine check on this line
+                }
+                const Reference ref = splitReference(line.mid(open + 1, close - open - 1));
+                if (unitFileLength(run, ref, QStringLiteral(".WAG")) <= 0)
+                    entry(missingEntry(file, false, ref.name, ref.folder, trainsetText), 1);
+            }
+            if (upper.contains(QLatin1String("ENGINEDATA"))) {
+                const qsizetype open = line.indexOf(u'(');
+                const qsizetype close = line.lastIndexOf(u')');
+                // A last ")" before the first "(" is as good as none.
+                if (open < 0 || close < open) {
+                    entry(syntaxEntry(file, true), 2);
+                    continue;
+                }
+                Reference ref = splitReference(line.mid(open + 1, close - open - 1));
+                if (run.allActivities && !(ref.nameQuoted && !ref.folderQuoted))
+                    ref.folder = ref.folder.toUpper();
+                if (unitFileLength(run, ref, QStringLiteral(".ENG")) <= 0)
+                    entry(missingEntry(file, true, ref.name, ref.folder, trainsetText), 1);
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace LooseConsistTest
