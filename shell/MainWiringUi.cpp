@@ -23,6 +23,9 @@
 #include "shell/frmMain.h"
 #include "shell/frmWait.h"
 #include "tester/frmDiag.h"
+#include "unitfiles/frmEngEdit.h"
+#include "unitfiles/frmUnicode.h"
+#include "unitfiles/frmWagEdit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -287,6 +290,23 @@ void connectSubsystems(frmMain& window, AppState& state)
     window.setCommand(QStringLiteral("frmStats"), [&state, &window] { frmStats::open(state, &window); });
     window.setCommand(QStringLiteral("frmBigOnes"), [&state, &window] { frmBigOnes::open(state, &window); });
 
+    // ---- Unit file maintenance ----
+    window.setCommand(QStringLiteral("frmEngEdit"),
+                      [&state, &window] { frmEngEdit::open(state.engineTable, window.locList, &window); });
+    window.setCommand(QStringLiteral("frmWagEdit"),
+                      [&state, &window] { frmWagEdit::open(state.wagonTable, window.wagList, &window); });
+    window.setCommand(QStringLiteral("frmUnicode"), [&state, &window] {
+        frmUnicode::WaitWindow wait;
+        wait.show = [&window](const QString& text) {
+            frmWait* waitWindow = window.waitWindow();
+            waitWindow->Label1->setText(text);
+            waitWindow->show();
+            waitWindow->repaint();
+        };
+        wait.close = [&window] { window.waitWindow()->close(); };
+        frmUnicode::open(state.paths.trainsetPath, wait, &window);
+    });
+
     // ---- Shape viewer and picture capture ----
     auto* viewer = new ShapeViewer(state, convertBmpToJpeg, &window);
     window.setCommand(QStringLiteral("TriDviewer"), [&state, &window, viewer] {
@@ -324,5 +344,7 @@ void connectSubsystems(frmMain& window, AppState& state)
         frmDesc::closeCurrent();
         if (frmAct* act = frmAct::existing())
             act->close();
+        if (frmUnicode* unicode = frmUnicode::current())
+            unicode->close();
     };
 }

@@ -422,8 +422,7 @@ TEST_F(MainWiringTest, ThreeDViewOpensTheUnitOfTheFocusedList)
 TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
 {
     start();
-    const QStringList missing = {"mnuLoose", "mnuUnicode", "mnuConsUse", "mnuActsUse",
-                                 "mnuAliasing", "mnuEditUnit"};
+    const QStringList missing = {"mnuLoose", "mnuConsUse", "mnuActsUse", "mnuAliasing"};
     const QStringList missingButtons = {"alias", "loose", "activitydependencies", "dependencies"};
     for (const QString& name : missing) {
         QAction* item = window->menuItem(name);

@@ -1,0 +1,458 @@
+#include "unitfiles/frmEngEdit.h"
+#include "unitfiles/frmUnicode.h"
+#include "unitfiles/frmWagEdit.h"
+
+#include "catalogue/UnitLists.h"
+#include "common/AppState.h"
+#include "common/MstsPath.h"
+#include "common/MstsText.h"
+#include "common/Questions.h"
+#include "common/Settings.h"
+#include "shell/MainWiring.h"
+#include "shell/frmMain.h"
+#include "shell/frmWait.h"
+#include "tools/mstsgen/MstsGenerator.h"
+#include "ReadOnlyFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString H = QString::fromLatin1(kMstsHeader);
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+class EditWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        MstsPath::clearCache();
+        list.setSortingEnabled(true);
+    }
+
+    // Units in the table and their lines in the sorted list, each line carrying its index.
+    int addUnit(UnitTable& table, bool engine, const QString& name, const QString& text, UnitRecord unit)
+    {
+        const QString folder = dir.filePath(name);
+        const QString fileName = name + (engine ? ".eng" : ".wag");
+        EXPECT_TRUE(writeFile(folder + '/' + fileName, encodeMstsUnicode(text)));
+        unit.folderPath = QDir::toNativeSeparators(folder);
+        unit.folderName = name;
+        unit.fileName = fileName;
+        unit.displayName = name;
+        EXPECT_TRUE(table.add(unit));
+        auto* item = new QListWidgetItem(unitListLine(unit, engine));
+        item->setData(Qt::UserRole, table.count() - 1);
+        list.addItem(item);
+        return table.count() - 1;
+    }
+
+    QListWidgetItem* itemOf(const QString& name)
+    {
+        for (int row = 0; row < list.count(); ++row)
+            if (list.item(row)->text().startsWith(name + ' '))
+                return list.item(row);
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    AppState state;
+    QListWidget list;
+    ScopedScriptedQuestions questions;
+};
+
+QString engineText(const QString& name)
+{
+    return H + "\r\nWagon ( x\r\n\tCoupling (\r\n\t\tType ( Automatic )\r\n\t)\r\n)\r\nEngine ( x\r\n"
+               "\tMaxPower ( 1491kW )\r\n\tName ( \"" + name + "\" )\r\n)\r\n";
+}
+
+} // namespace
+
+TEST_F(EditWindowTest, EngineWindowShowsTheUnitAndWritesItsLineInPlace)
+{
+    UnitRecord unit;
+    unit.maxPower = QStringLiteral("1491kW");
+    unit.frontCoupler = QStringLiteral("B");
+    unit.rearCoupler = QStringLiteral("A");
+    addUnit(state.engineTable, true, "Alpha", engineText("Alpha"), unit);
+    const int index = addUnit(state.engineTable, true, "Bravo", engineText("Bravo"), unit);
+    addUnit(state.engineTable, true, "Charlie", engineText("Charlie"), unit);
+    QListWidgetItem* item = itemOf("Bravo");
+    list.setCurrentItem(item);
+    const int row = list.row(item);
+
+    frmEngEdit window(state.engineTable, &list);
+    ASSERT_TRUE(window.loadUnit());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Modify Locomotive parameters"));
+    EXPECT_EQ(window.Label3->text(), QStringLiteral("Power"));
+    EXPECT_EQ(window.Label5->text(), QStringLiteral("WARNING: this option will modify the engine file."));
+    EXPECT_EQ(window.Text1->text(), QStringLiteral("Bravo"));
+    EXPECT_EQ(window.Text1->maxLength(), 64);
+    EXPECT_EQ(window.Text2->text(), QStringLiteral("1491"));
+    EXPECT_EQ(window.Label4->text(), QStringLiteral("kW"));
+    EXPECT_EQ(window.Combo1->currentText(), QStringLiteral("Bar"));
+    EXPECT_EQ(window.Combo2->currentText(), QStringLiteral("Automatic"));
+    EXPECT_TRUE(window.Combo1->isEditable());
+    EXPECT_TRUE(window.Command1->isDefault());
+
+    // The power box drops the comma and letters; "/" passes.
+    window.Text2->clear();
+    QTest::keyClicks(window.Text2, QStringLiteral("1,/2a5"));
+    EXPECT_EQ(window.Text2->text(), QStringLiteral("1/25"));
+    window.Text2->setText(QStringLiteral("1500"));
+    window.Text1->setText(QStringLiteral("Zulu"));
+    window.Combo2->setCurrentIndex(2);
+    emit window.Combo2->textActivated(window.Combo2->currentText());
+
+    window.Command1->click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    // The line keeps its row although "Zulu" sorts last.
+    ASSERT_EQ(list.item(row), item);
+    EXPECT_EQ(item->text(), QStringLiteral("Zulu                           [BC] 1500kW        ^Bravo.eng"));
+    EXPECT_EQ(item->data(Qt::UserRole).toInt(), index);
+    EXPECT_EQ(state.engineTable.at(index).displayName, QStringLiteral("Zulu"));
+    EXPECT_EQ(state.engineTable.at(index).rearCoupler, QStringLiteral("C"));
+    const QString written = decodeUtf16Le(bytesOf(dir.filePath("Bravo/Bravo.eng")).mid(2));
+    EXPECT_TRUE(written.contains(QStringLiteral("\tMaxPower ( 1500kW )\r\n")));
+    EXPECT_TRUE(written.contains(QStringLiteral("\t\tType ( Chain )\r\n")));
+    EXPECT_TRUE(written.contains(QStringLiteral("\tName ( \"Zulu\" )\r\n")));
+}
+
+TEST_F(EditWindowTest, AFailedWriteGivesTheLineItsOldText)
+{
+    UnitRecord unit;
+    unit.maxPower = QStringLiteral("1491kW");
+    const int index = addUnit(state.engineTable, true, "Echo", engineText("Echo"), unit);
+    list.setCurrentRow(0);
+    const QString oldLine = list.item(0)->text();
+    const UnitRecord before = state.engineTable.at(index);
+
+    frmEngEdit window(state.engineTable, &list);
+    ASSERT_TRUE(window.loadUnit());
+    window.Text1->setText(QStringLiteral("Foxtrot"));
+    window.Text2->setText(QStringLiteral("99"));
+    VANTOREL_READ_ONLY_FOLDER(readOnly, dir.filePath("Echo"));
+    window.Command1->click();
+    EXPECT_EQ(list.item(0)->text(), oldLine);
+    EXPECT_EQ(state.engineTable.at(index), before);
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Critical);
+}
+
+TEST_F(EditWindowTest, WagonWindowTakesAnyKeyAndMassAsTyped)
+{
+    UnitRecord unit;
+    unit.mass = 80;
+    unit.unitType = QStringLiteral("Freight");
+    const int index =
+        addUnit(state.wagonTable, false, "Golf", H + "\r\nWagon ( Golf\r\n\tMass ( 80t )\r\n)\r\n", unit);
+    list.setCurrentRow(0);
+    frmWagEdit window(state.wagonTable, &list);
+    ASSERT_TRUE(window.loadUnit());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Modify Wagon parameters"));
+    EXPECT_EQ(window.Label3->text(), QStringLiteral("Weight"));
+    EXPECT_EQ(window.Label4->text(), QStringLiteral("t"));
+    EXPECT_EQ(window.Text2->text(), QStringLiteral("80"));
+    window.Text2->clear();
+    QTest::keyClicks(window.Text2, QStringLiteral("80 t"));
+    EXPECT_EQ(window.Text2->text(), QStringLiteral("80 t"));
+    window.Command1->click();
+    EXPECT_FLOAT_EQ(state.wagonTable.at(index).mass, 80.0f);
+    EXPECT_TRUE(list.item(0)->text().contains(QStringLiteral("] Freight        ^Golf.wag")));
+    // The name was never in the file: a Name line was added as the last statement.
+    EXPECT_TRUE(decodeUtf16Le(bytesOf(dir.filePath("Golf/Golf.wag")).mid(2))
+                    .endsWith(QStringLiteral("\tMass ( 80..t )\r\n\tName ( \"Golf\" )\r\n)")));
+}
+
+TEST_F(EditWindowTest, AnUnknownUnitOpensNothing)
+{
+    list.addItem(QStringLiteral("Ghost                          [AA] 1kW        ^ghost.eng"));
+    list.setCurrentRow(0);
+    frmEngEdit window(state.engineTable, &list);
+    EXPECT_FALSE(window.loadUnit());
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].text, QStringLiteral("This engine could not be found"));
+    EXPECT_EQ(list.item(0)->text(), QStringLiteral("Ghost                          [AA] 1kW        ^ghost.eng"));
+}
+
+namespace {
+
+class UnicodeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        trainset = dir.filePath(QStringLiteral("TRAINSET"));
+        ASSERT_TRUE(QDir().mkpath(trainset));
+        frmUnicode::WaitWindow wait;
+        wait.show = [this](const QString& text) { waits.append(text); };
+        wait.close = [this] { waits.append(QStringLiteral("closed")); };
+        window = std::make_unique<frmUnicode>(trainset, wait);
+    }
+    QString put(const QString& relative, const QByteArray& bytes)
+    {
+        const QString path = trainset + '/' + relative;
+        EXPECT_TRUE(writeFile(path, bytes));
+        return path;
+    }
+    QStringList listed() const
+    {
+        QStringList out;
+        for (int row = 0; row < window->List1->count(); ++row)
+            out.append(window->List1->item(row)->text());
+        return out;
+    }
+    QString native(const QString& relative) const { return QDir::toNativeSeparators(trainset + '/' + relative); }
+
+    QTemporaryDir dir;
+    QString trainset;
+    QStringList waits;
+    std::unique_ptr<frmUnicode> window;
+    ScopedScriptedQuestions questions;
+};
+
+QByteArray utf16(const QByteArray& latin1)
+{
+    QByteArray out;
+    for (const char c : latin1) {
+        out.append(c);
+        out.append('\0');
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(UnicodeWindowTest, VerifyListsAndConvertWidensOnlyThe8BitFiles)
+{
+    const QByteArray header = QByteArray(kMstsHeader) + "\r\n";
+    put("A/eight.wag", header + "Wagon ( x )\r\n");
+    put("B/nobom.eng", utf16(header));
+    put("C/short.sd", "\xFF\xFE" + utf16("SIMISA\r\n"));
+    put("D/fine.eng", "\xFF\xFE" + utf16(header));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Non-Unicode files"));
+
+    window->checkUnicode();
+    EXPECT_EQ(listed(), (QStringList{native("A/eight.wag"), native("B/nobom.eng"), native("C/short.sd")}));
+    EXPECT_EQ(waits, (QStringList{"Please wait. Checking files...", "closed"}));
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+
+    const QByteArray nobom = bytesOf(trainset + "/B/nobom.eng");
+    const QByteArray shortHeader = bytesOf(trainset + "/C/short.sd");
+    waits.clear();
+    window->Command3_Click();
+    EXPECT_EQ(waits, (QStringList{"Please wait. Converting files...", "closed"}));
+    EXPECT_EQ(listed(), (QStringList{native("B/nobom.eng"), native("C/short.sd")}));
+    EXPECT_EQ(bytesOf(trainset + "/B/nobom.eng"), nobom);
+    EXPECT_EQ(bytesOf(trainset + "/C/short.sd"), shortHeader);
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(questions.script.asked[0].text.contains(native("B/nobom.eng")));
+    EXPECT_TRUE(questions.script.asked[0].text.contains(native("C/short.sd")));
+
+    window->checkUnicode();
+    EXPECT_EQ(listed(), (QStringList{native("B/nobom.eng"), native("C/short.sd")})) << "the 8-bit file passes now";
+}
+
+TEST_F(UnicodeWindowTest, NothingToListSaysSo)
+{
+    put("A/fine.eng", "\xFF\xFE" + utf16(QByteArray(kMstsHeader) + "\r\n"));
+    window->checkUnicode();
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].text, QStringLiteral("All scanned files are in Unicode format"));
+    EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Information);
+    questions.script.asked.clear();
+    window->Command3_Click();
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+}
+
+TEST_F(UnicodeWindowTest, AnUnwritableFileStopsTheRunThere)
+{
+    const QByteArray eight = QByteArray(kMstsHeader) + "\r\nWagon ( x )\r\n";
+    put("A/first.wag", eight);
+    put("B/locked.wag", eight);
+    put("C/last.wag", eight);
+    window->checkUnicode();
+    ASSERT_EQ(listed().size(), 3);
+    {
+        VANTOREL_READ_ONLY_FOLDER(readOnly, trainset + "/B");
+        window->Command3_Click();
+    }
+    EXPECT_EQ(listed(), (QStringList{native("B/locked.wag"), native("C/last.wag")}));
+    EXPECT_TRUE(bytesOf(trainset + "/A/first.wag").startsWith("\xFF\xFE"));
+    EXPECT_EQ(bytesOf(trainset + "/B/locked.wag"), eight);
+    EXPECT_EQ(bytesOf(trainset + "/C/last.wag"), eight);
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    const Message& stop = questions.script.asked[0];
+    EXPECT_EQ(stop.icon, MessageIcon::None);
+    EXPECT_EQ(stop.buttons, MessageButtons::Ok);
+    const QStringList parts = stop.text.split('\n');
+    ASSERT_EQ(parts.size(), 4) << qPrintable(stop.text);
+    EXPECT_EQ(parts[0], QStringLiteral("The file:"));
+    EXPECT_EQ(parts[1], native("B/locked.wag"));
+    EXPECT_EQ(parts[2], QStringLiteral("could not be converted because of the following error:"));
+    EXPECT_FALSE(parts[3].isEmpty());
+    EXPECT_EQ(waits.last(), QStringLiteral("closed"));
+}
+
+// The main window reaches the editors and the non-Unicode window.
+namespace {
+
+struct ModalCatcher {
+    QString className;
+    void arm()
+    {
+        QTimer::singleShot(0, qApp, [this] { poll(0); });
+    }
+
+private:
+    void poll(int tries)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (tries < 200)
+                QTimer::singleShot(5, qApp, [this, tries] { poll(tries + 1); });
+            return;
+        }
+        className = QString::fromLatin1(modal->metaObject()->className());
+        modal->close();
+    }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(msts.isValid());
+        oldHome = qgetenv("VANTOREL_HOME");
+        qputenv("VANTOREL_HOME", home.path().toUtf8());
+        GeneratorOptions options;
+        options.outDir = msts.path();
+        options.engines = 3;
+        options.wagons = 3;
+        options.consists = 1;
+        options.routes = 1;
+        options.activitiesPerRoute = 1;
+        generated = MstsGenerator().generate(options);
+        ASSERT_TRUE(generated.ok) << qPrintable(generated.error);
+        SettingsRecord s;
+        s.setText(Setting::mstsPath, generated.mstsPath);
+        s.setText(Setting::consistsPath, generated.consistsPath);
+        s.setText(Setting::trainsetPath, generated.trainsetPath);
+        s.setText(Setting::soundPath, generated.soundPath);
+        s.setText(Setting::editorPath, QStringLiteral("/usr/bin/editor"));
+        s.setText(Setting::viewerPath, QStringLiteral("NO"));
+        writeSettings(s);
+        window = std::make_unique<frmMain>(state);
+        connectSubsystems(*window, state);
+        ASSERT_TRUE(window->load({}));
+        window->show();
+        ASSERT_GT(window->locList->count(), 0);
+        ASSERT_GT(window->wagList->count(), 0);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (oldHome.isNull())
+            qunsetenv("VANTOREL_HOME");
+        else
+            qputenv("VANTOREL_HOME", oldHome);
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir msts;
+    QByteArray oldHome;
+    ScopedScriptedQuestions answers;
+    GeneratorResult generated;
+    AppState state;
+    std::unique_ptr<frmMain> window;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, EditorsOpenOnlyForASelectedLine)
+{
+    EXPECT_TRUE(window->menuItem(QStringLiteral("mnuEditUnit"))->isEnabled());
+    EXPECT_EQ(window->Image3->toolTip(), QStringLiteral("Click to change parameters"));
+    EXPECT_EQ(window->Image4->toolTip(), QStringLiteral("Click to change parameters"));
+
+    window->locList->setCurrentItem(nullptr);
+    answers.script.asked.clear();
+    QTest::mouseClick(window->Image3, Qt::LeftButton);
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked[0].text, QStringLiteral("You must select an engine from the list."));
+    EXPECT_EQ(answers.script.asked[0].title, QStringLiteral("Change engine parameters"));
+
+    struct Case {
+        QListWidget* list;
+        QLabel* image;
+        const char* window;
+    };
+    const Case cases[] = {{window->locList, window->Image3, "frmEngEdit"},
+                          {window->wagList, window->Image4, "frmWagEdit"}};
+    for (const Case& c : cases) {
+        c.list->setCurrentRow(0);
+        ModalCatcher byImage;
+        byImage.arm();
+        QTest::mouseClick(c.image, Qt::LeftButton);
+        EXPECT_EQ(byImage.className, QString::fromLatin1(c.window));
+
+        c.list->setFocus();
+        ModalCatcher byMenu;
+        byMenu.arm();
+        window->menuItem(QStringLiteral("mnuEditUnit"))->trigger();
+        EXPECT_EQ(byMenu.className, QString::fromLatin1(c.window));
+    }
+}
+
+TEST_F(MainWindowTest, TheTestsMenuOpensTheNonUnicodeWindow)
+{
+    QAction* item = window->menuItem(QStringLiteral("mnuUnicode"));
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    frmUnicode* unicode = frmUnicode::current();
+    ASSERT_TRUE(unicode);
+    EXPECT_TRUE(unicode->isVisible());
+    EXPECT_FALSE(unicode->isModal());
+    item->trigger();
+    EXPECT_EQ(frmUnicode::current(), unicode) << "one window at a time";
+
+    unicode->checkUnicode();
+    EXPECT_FALSE(window->waitWindow()->isVisible());
+    EXPECT_EQ(window->waitWindow()->Label1->text(), QStringLiteral("Please wait. Checking files..."));
+    window->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(frmUnicode::current() && frmUnicode::current()->isVisible());
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,355 @@
+#include "unitfiles/UnitParameterEditor.h"
+
+#include "catalogue/UnitLists.h"
+#include "catalogue/UnitScan.h"
+#include "common/AppState.h"
+#include "common/MstsPath.h"
+#include "common/MstsText.h"
+#include "common/ProgramFolder.h"
+#include "common/Questions.h"
+#include "common/UnitRecord.h"
+#include "tester/FileTester.h"
+#include "tester/TestObserver.h"
+#include "ReadOnlyFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString H = QString::fromLatin1(kMstsHeader);
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class UnitParameterEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        MstsPath::clearCache();
+    }
+
+    // A unit file in its own folder and a table entry for it.
+    int addUnit(UnitTable& table, const QString& folderName, const QString& fileName, const QString& text,
+                UnitRecord unit = {})
+    {
+        const QString folder = dir.filePath(folderName);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile f(folder + '/' + fileName);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeMstsUnicode(text));
+        unit.folderPath = QDir::toNativeSeparators(folder);
+        unit.folderName = folderName;
+        unit.fileName = fileName;
+        EXPECT_TRUE(table.add(unit));
+        return table.count() - 1;
+    }
+
+    static UnitRecord engine(const QString& name, const QString& power, const QString& front = "A",
+                             const QString& rear = "A")
+    {
+        UnitRecord u;
+        u.displayName = name;
+        u.maxPower = power;
+        u.frontCoupler = front;
+        u.rearCoupler = rear;
+        u.unitType = QStringLiteral("Diesel");
+        return u;
+    }
+
+    static QString engineText(const QString& name, const QString& power)
+    {
+        return H + QStringLiteral("\r\nWagon ( x\r\n\tCoupling (\r\n\t\tType ( Automatic )\r\n\t)\r\n\tCoupling (\r\n"
+                                  "\t\tType ( Automatic )\r\n\t)\r\n)\r\nEngine ( x\r\n\tMaxPower ( ") +
+               power + QStringLiteral(" )\r\n\tName ( \"") + name + QStringLiteral("\" )\r\n)\r\n");
+    }
+
+    QTemporaryDir dir;
+    UnitTable engines{kEngineTableLimit};
+    UnitTable wagons{kWagonTableLimit};
+    ScopedScriptedQuestions questions;
+};
+
+} // namespace
+
+TEST_F(UnitParameterEditorTest, LoadShowsPowerAndUnitAndNeverCarriesAUnitOver)
+{
+    struct Case {
+        QString stored;
+        QString box;
+        QString unit;
+    };
+    const QList<Case> cases = {
+        {"1491kW", "1491", "kW"},
+        {"2000hp", "2000", "Hp"},
+        {"750", "750", ""}, // follows a kW engine: still no unit
+        {"1000kW 1341hp", "1000   1341", "Hp"},
+        {" 1.5 KW ", "1.5", "kW"},
+    };
+    UnitParameterEditor editor(UnitKind::Engine, engines);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        const int index = addUnit(engines, "f" + QString::number(engines.count()), "e.eng", engineText("x", "1kW"),
+                                  engine("Name", c.stored));
+        ASSERT_TRUE(editor.load(unitListLine(engines.at(index), true), 3, index));
+        EXPECT_EQ(editor.valueBox, c.box);
+        EXPECT_EQ(editor.powerUnit, c.unit);
+        EXPECT_EQ(editor.unitIndex, index);
+        EXPECT_EQ(editor.lineIndex, 3);
+    }
+}
+
+TEST_F(UnitParameterEditorTest, LoadFindsTheLinesOwnUnitAndShowsCouplerWords)
+{
+    // Two units share a file name: the line's own table index tells which one it is.
+    addUnit(engines, "a", "same.eng", engineText("A", "1kW"), engine("A", "1kW", "B", "C"));
+    const int second = addUnit(engines, "b", "same.eng", engineText("B", "1kW"), engine("B", "1kW", "?", "x"));
+    UnitParameterEditor editor(UnitKind::Engine, engines);
+    ASSERT_TRUE(editor.load(unitListLine(engines.at(second), true), 0, second));
+    EXPECT_EQ(editor.unitIndex, second);
+    EXPECT_EQ(editor.nameBox, QStringLiteral("B"));
+    EXPECT_EQ(editor.frontBox, QStringLiteral("Automatic"));
+    EXPECT_EQ(editor.frontCode, QStringLiteral("?"));
+    EXPECT_EQ(editor.rearBox, QStringLiteral("Automatic"));
+    EXPECT_EQ(editor.unitFilePath(), QDir::toNativeSeparators(dir.filePath("b/same.eng")));
+
+    // Without an index, the first entry of that exact file name.
+    ASSERT_TRUE(editor.load(unitListLine(engines.at(0), true), 0));
+    EXPECT_EQ(editor.unitIndex, 0);
+    EXPECT_EQ(editor.frontBox, QStringLiteral("Bar"));
+    EXPECT_EQ(editor.rearBox, QStringLiteral("Chain"));
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+
+    // The file name is compared exactly: another letter case is not this unit.
+    EXPECT_FALSE(editor.load(QStringLiteral("X [AA] 1kW        ^SAME.eng"), 0));
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].text, QStringLiteral("This engine could not be found"));
+    EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(questions.script.asked[0].title, programTitle());
+
+    UnitParameterEditor wagonEditor(UnitKind::Wagon, wagons);
+    EXPECT_FALSE(wagonEditor.load(QStringLiteral("X [AA] Freight        ^none.wag"), 0));
+    EXPECT_EQ(questions.script.asked.last().text, QStringLiteral("This wagon could not be found"));
+}
+
+TEST_F(UnitParameterEditorTest, MassShowsInTheUsersFormatWithAPoint)
+{
+    UnitRecord wagon;
+    wagon.displayName = QStringLiteral("W");
+    wagon.mass = 12.5f;
+    const int index = addUnit(wagons, "w", "w.wag", H + "\r\nWagon ( w\r\n\tMass ( 12.5t )\r\n)\r\n", wagon);
+    for (const char* locale : {"C", "de_DE", "fr_FR"}) {
+        UnitParameterEditor editor(UnitKind::Wagon, wagons, QLocale(QString::fromLatin1(locale)));
+        ASSERT_TRUE(editor.load(unitListLine(wagons.at(index), false), 0, index));
+        EXPECT_EQ(editor.valueBox, QStringLiteral("12.5")) << locale;
+        EXPECT_TRUE(editor.powerUnit.isEmpty());
+    }
+}
+
+TEST_F(UnitParameterEditorTest, KeysOfTheValueBox)
+{
+    UnitParameterEditor power(UnitKind::Engine, engines);
+    UnitParameterEditor mass(UnitKind::Wagon, wagons);
+    struct Key {
+        int code;
+        bool powerPasses;
+    };
+    const Key keys[] = {{8, true}, {'.', true}, {'/', true}, {'0', true}, {'9', true},
+                        {',', false}, {'-', false}, {':', false}, {'k', false}, {' ', false}};
+    for (const Key& k : keys) {
+        EXPECT_EQ(power.keyPasses(k.code), k.powerPasses) << k.code;
+        EXPECT_TRUE(mass.keyPasses(k.code)) << k.code;
+    }
+}
+
+TEST_F(UnitParameterEditorTest, OkSetsTheEntryTheLineAndTheFile)
+{
+    const int index = addUnit(engines, "e", "e.eng", engineText("Old", "1491kW"), engine("Old", "1491kW", "?", "?"));
+    UnitParameterEditor editor(UnitKind::Engine, engines);
+    const QString oldLine = unitListLine(engines.at(index), true);
+    ASSERT_TRUE(editor.load(oldLine, 0, index));
+    const QString longName = QStringLiteral("A name of thirty-one characters");
+    ASSERT_EQ(longName.size(), 31);
+    editor.nameBox = longName;
+    editor.valueBox = QStringLiteral("1500");
+    editor.frontBox = QStringLiteral("Xylophone"); // typed, not chosen
+    editor.chooseRear(QStringLiteral("Chain"));
+
+    const QString line = editor.ok();
+    EXPECT_EQ(line, longName.left(30) + QStringLiteral(" [XC] 1500kW        ^e.eng"));
+    const UnitRecord& unit = engines.at(index);
+    EXPECT_EQ(unit.displayName, longName);
+    EXPECT_EQ(unit.maxPower, QStringLiteral("1500kW"));
+    EXPECT_EQ(unit.frontCoupler, QStringLiteral("X"));
+    EXPECT_EQ(unit.rearCoupler, QStringLiteral("C"));
+    EXPECT_EQ(bytesOf(editor.unitFilePath()),
+              encodeMstsUnicode(H + QStringLiteral("\r\nWagon ( x\r\n\tCoupling (\r\n\t\tType ( Chain )\r\n\t)\r\n"
+                                                   "\tCoupling (\r\n\t\tType ( Xylophone )\r\n\t)\r\n)\r\n"
+                                                   "Engine ( x\r\n\tMaxPower ( 1500kW )\r\n\tName ( \"") +
+                                longName + QStringLiteral("\" )\r\n)\r\n")));
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+}
+
+TEST_F(UnitParameterEditorTest, UnknownCouplersOpenAsAutomaticAndOkWritesThat)
+{
+    const int index = addUnit(engines, "e", "e.eng", engineText("N", "1kW"), engine("N", "1kW", "?", "?"));
+    UnitParameterEditor editor(UnitKind::Engine, engines);
+    ASSERT_TRUE(editor.load(unitListLine(engines.at(index), true), 0, index));
+    const QString line = editor.ok();
+    EXPECT_EQ(engines.at(index).frontCoupler, QStringLiteral("A"));
+    EXPECT_EQ(engines.at(index).rearCoupler, QStringLiteral("A")) << "set again by the rewrite";
+    EXPECT_TRUE(line.contains(QStringLiteral("[A?]"))) << qPrintable(line);
+}
+
+TEST_F(UnitParameterEditorTest, AFailedWriteLeavesEntryAndLineAsTheFileHasThem)
+{
+    const int index = addUnit(engines, "e", "e.eng", engineText("Old", "1kW"), engine("Old", "1kW"));
+    const UnitRecord before = engines.at(index);
+    const QByteArray fileBefore = bytesOf(dir.filePath("e/e.eng"));
+    UnitParameterEditor editor(UnitKind::Engine, engines);
+    const QString oldLine = unitListLine(before, true);
+    ASSERT_TRUE(editor.load(oldLine, 0, index));
+    editor.nameBox = QStringLiteral("New");
+    editor.valueBox = QStringLiteral("9");
+    editor.chooseRear(QStringLiteral("Bar"));
+
+    {
+        VANTOREL_READ_ONLY_FOLDER(readOnly, dir.filePath("e"));
+        EXPECT_EQ(editor.ok(), oldLine);
+    }
+    EXPECT_EQ(engines.at(index), before);
+    EXPECT_EQ(bytesOf(dir.filePath("e/e.eng")), fileBefore);
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Critical);
+    EXPECT_TRUE(questions.script.asked[0].text.startsWith(QStringLiteral("The file:\n")));
+
+    // A file gone meanwhile: the same.
+    questions.script.asked.clear();
+    ASSERT_TRUE(QFile::remove(dir.filePath("e/e.eng")));
+    EXPECT_EQ(editor.ok(), oldLine);
+    EXPECT_EQ(engines.at(index), before);
+    EXPECT_EQ(questions.script.asked.size(), 1);
+}
+
+TEST_F(UnitParameterEditorTest, ASkippedChangeLeavesItsMemberAsTheFileHasIt)
+{
+    // The first block's Type line lacks its ")": the second block's change is skipped.
+    const QString text = H + QStringLiteral("\r\nWagon ( x\r\n\tCoupling (\r\n\t\tType ( Automatic\r\n\t)\r\n"
+                                            "\tCoupling (\r\n\t\tType ( Chain )\r\n\t)\r\n\tMass ( 1t )\r\n"
+                                            "\tName ( \"Old\" )\r\n)\r\n");
+    UnitRecord wagon;
+    wagon.displayName = QStringLiteral("Old");
+    wagon.frontCoupler = QStringLiteral("C");
+    wagon.rearCoupler = QStringLiteral("A");
+    wagon.unitType = QStringLiteral("Freight");
+    wagon.mass = 1;
+    const int index = addUnit(wagons, "w", "w.wag", text, wagon);
+    UnitParameterEditor editor(UnitKind::Wagon, wagons);
+    ASSERT_TRUE(editor.load(unitListLine(wagons.at(index), false), 0, index));
+    editor.chooseFront(QStringLiteral("Bar"));
+    editor.chooseRear(QStringLiteral("Bar"));
+    editor.valueBox = QStringLiteral("80 t");
+    editor.nameBox = QStringLiteral("New");
+    const QString line = editor.ok();
+    const UnitRecord& unit = wagons.at(index);
+    EXPECT_EQ(unit.frontCoupler, QStringLiteral("C")) << "its Type line still names Chain";
+    EXPECT_EQ(unit.rearCoupler, QStringLiteral("B"));
+    EXPECT_FLOAT_EQ(unit.mass, 80.0f);
+    EXPECT_EQ(unit.displayName, QStringLiteral("New"));
+    EXPECT_EQ(line, unitListLine(unit, false));
+    EXPECT_EQ(editor.valueBox, QStringLiteral("80.."));
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].text, QStringLiteral("The Coupling could not be changed!"));
+}
+
+namespace {
+
+class FindingRecorder : public TestObserver {
+public:
+    void findingReported(const ReportedFinding& finding) override { findings.append(finding.message); }
+    QStringList findings;
+};
+
+} // namespace
+
+// A real engine edited and read back: the catalogue takes the new values and the
+// tester finds nothing it did not find before.
+TEST_F(UnitParameterEditorTest, ACorpusEngineEditedReadsBackCleanly)
+{
+    const QString source = QStringLiteral(VANTOREL_CORPUS_DIR) +
+                           QStringLiteral("/amtrak115+ORTS-Activity/TRAINS/TRAINSET/SF F45Set/SF_5986.eng");
+    if (!QFile::exists(source))
+        GTEST_SKIP() << "corpus not present";
+    const QByteArray oldHome = qgetenv("VANTOREL_HOME");
+    qputenv("VANTOREL_HOME", dir.filePath("program").toLocal8Bit());
+    ASSERT_TRUE(ensureReportsFolder());
+    AppState state;
+    state.paths.mstsPath = dir.filePath("msts");
+    state.paths.trainsetPath = dir.filePath("msts/TRAINS/TRAINSET");
+    state.paths.consistsPath = dir.filePath("msts/TRAINS/CONSISTS");
+    state.paths.soundPath = dir.filePath("msts/SOUND");
+    const QString folder = state.paths.trainsetPath + QStringLiteral("/SF F45Set");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(state.paths.consistsPath));
+    ASSERT_TRUE(QFile::copy(source, folder + QStringLiteral("/SF_5986.eng")));
+    const QByteArray original = bytesOf(folder + QStringLiteral("/SF_5986.eng"));
+
+    auto scanAndTest = [&](QStringList& findings) {
+        ScanOptions options;
+        options.parallel = false;
+        readEngineFiles(state.paths.trainsetPath, state.engineTable, options);
+        EXPECT_EQ(state.engineTable.count(), 1);
+        FindingRecorder recorder;
+        FileTester tester(state, &recorder);
+        tester.testSection = QStringLiteral("eng");
+        tester.testThisEngine(0);
+        findings = recorder.findings;
+    };
+    QStringList before;
+    scanAndTest(before);
+    ASSERT_EQ(state.engineTable.at(0).maxPower, QStringLiteral("2692.8kW"));
+
+    UnitParameterEditor editor(UnitKind::Engine, state.engineTable);
+    ASSERT_TRUE(editor.load(unitListLine(state.engineTable.at(0), true), 0, 0));
+    EXPECT_EQ(editor.valueBox, QStringLiteral("2692.8"));
+    EXPECT_EQ(editor.powerUnit, QStringLiteral("kW"));
+    editor.nameBox = QStringLiteral("Santa Fe F45 renumbered");
+    editor.valueBox = QStringLiteral("2700");
+    editor.chooseRear(QStringLiteral("Chain"));
+    editor.ok();
+    const UnitRecord edited = state.engineTable.at(0);
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+
+    QStringList after;
+    scanAndTest(after);
+    const UnitRecord read = state.engineTable.at(0);
+    EXPECT_EQ(read.displayName, QStringLiteral("Santa Fe F45 renumbered"));
+    EXPECT_EQ(read.maxPower, QStringLiteral("2700kW"));
+    EXPECT_EQ(read.rearCoupler, QStringLiteral("C"));
+    EXPECT_EQ(read.displayName, edited.displayName);
+    EXPECT_EQ(read.maxPower, edited.maxPower);
+    EXPECT_EQ(read.rearCoupler, edited.rearCoupler);
+    EXPECT_EQ(after, before);
+
+    // The lines that only hold the keywords stay as the engine had them.
+    const QString text = decodeUtf16Le(bytesOf(folder + QStringLiteral("/SF_5986.eng")).mid(2));
+    EXPECT_EQ(text.count(QStringLiteral("\tDieselUsedPerHourAtMaxPower ( 194gal )\r\n")), 2);
+    EXPECT_EQ(text.count(QStringLiteral("MaxPower ( 2700kW )")), 1);
+    const QString old = decodeUtf16Le(original.mid(2));
+    EXPECT_EQ(text.size() - old.size(),
+              QStringLiteral("Santa Fe F45 renumbered").size() - QStringLiteral("Santa Fe F45 #5986").size() +
+                  QStringLiteral("MaxPower ( 2700kW )").size() - QStringLiteral("MaxPower ( 2692.8kW)").size() +
+                  QStringLiteral("Chain").size() - QStringLiteral("Automatic").size())
+        << "nothing else changed in length";
+
+    if (oldHome.isNull())
+        qunsetenv("VANTOREL_HOME");
+    else
+        qputenv("VANTOREL_HOME", oldHome);
+}

@@ -1,0 +1,273 @@
+#include "unitfiles/UnitParameterRewrite.h"
+
+#include "common/MstsText.h"
+#include "common/Questions.h"
+#include "ReadOnlyFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString H = QString::fromLatin1(kMstsHeader);
+
+UnitEdits edits(QString value = QStringLiteral("1500"))
+{
+    return {QStringLiteral("New"), value, QStringLiteral("kW"), QStringLiteral("Bar"), QStringLiteral("Chain")};
+}
+
+QStringList outputLines(const QString& text)
+{
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList changed(QStringList lines, const QMap<int, QString>& changes)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        lines[it.key()] = it.value();
+    return lines;
+}
+
+struct PassCase {
+    const char* what;
+    UnitKind kind;
+    QStringList in;
+    QMap<int, QString> changes; // every other line comes out as it went in
+    UnitEdits edits;
+    std::optional<QString> rear;
+    std::optional<QString> front;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST(UnitParameterLinePass, ChangesOnlyTheLinesItsRulesName)
+{
+    const QString T = QStringLiteral("\t");
+    const QList<PassCase> cases = {
+        {"one Coupling block: its Type takes the rear box, the front box goes nowhere", UnitKind::Engine,
+         {H, "Wagon ( x", "\tCoupling (", "\t\tType ( Automatic )", "\t)", "\tName ( \"Old\" )", ")"},
+         {{3, "\t\tType ( Chain )"}, {5, "\tName ( \"New\" )"}}, edits(), "C", std::nullopt, {}},
+        {"two blocks: the first takes the rear box, the second the front box", UnitKind::Wagon,
+         {H, "Wagon ( x", "\tCoupling (", "\t\tSpring ( Stiffness ( 1N/m 2N/m ) )", "\t\tType ( Automatic )",
+          "\t)", "\tCoupling (", "\t\tType ( Automatic )", "\t)", "\tName ( \"Old\" )", ")"},
+         {{4, "\t\tType ( Chain )"}, {7, "\t\tType ( Bar )"}, {9, "\tName ( \"New\" )"}}, edits(), "C", "B", {}},
+        {"a third block is copied unchanged", UnitKind::Wagon,
+         {H, "\tCoupling (", "\t\tType ( Automatic )", "\t)", "\tCoupling (", "\t\tType ( Automatic )", "\t)",
+          "\tCoupling (", "\t\tType ( Automatic )", "\t)", "\tName ( \"Old\" )", ")"},
+         {{2, "\t\tType ( Chain )"}, {5, "\t\tType ( Bar )"}, {10, "\tName ( \"New\" )"}}, edits(), "C", "B", {}},
+        {"blocks after the BrakeEquipmentType line are copied unchanged", UnitKind::Wagon,
+         {H, "\tCoupling (", "\t\tType ( Bar )", "\t)", "\tbrakeequipmenttype ( \"Triple_valve\" )", "\tCoupling (",
+          "\t\tType ( Bar )", "\t)", "\tName ( \"Old\" )", ")"},
+         {{2, "\t\tType ( Chain )"}, {8, "\tName ( \"New\" )"}}, edits(), "C", std::nullopt, {}},
+        {"a Coupling inside a comment is no block: the next real one is the first", UnitKind::Wagon,
+         {H, "\tcomment ( Coupling ( Type ( Automatic ) ) )", "\tCoupling (", "\t\tType ( Automatic )", "\t)",
+          "\tName ( \"Old\" )", ")"},
+         {{3, "\t\tType ( Chain )"}, {5, "\tName ( \"New\" )"}}, edits(), "C", std::nullopt, {}},
+        {"lines between a Coupling line and its Type line take no change", UnitKind::Wagon,
+         {H, "\tCoupling (", "\t\tMass ( 5t )", "\t\tType ( Automatic )", "\t)", "\tMass ( 5t )",
+          "\tName ( \"Old\" )", ")"},
+         {{3, "\t\tType ( Chain )"}, {5, "\tMass ( 1500t )"}, {6, "\tName ( \"New\" )"}}, edits(), "C",
+         std::nullopt, {}},
+        {"a block without a Type line leaves the Engine section's Type line alone", UnitKind::Engine,
+         {H, "Wagon ( x", "\tCoupling (", "\t\tSpring ( Stiffness ( 1N/m 2N/m ) )", "\t)", ")", "Engine ( x",
+          "\tType ( Diesel )", "\tName ( \"Old\" )", ")"},
+         {{8, "\tName ( \"New\" )"}}, edits(), std::nullopt, std::nullopt, {}},
+        {"a Type line with nothing between its parentheses stays, the code is still set", UnitKind::Wagon,
+         {H, "\tCoupling (", "\t\tType ( )", "\t)", "\tName ( \"Old\" )", ")"},
+         {{4, "\tName ( \"New\" )"}}, edits(), "C", std::nullopt, {}},
+        {"a Type line without its closing parenthesis: code set, the next change point skipped", UnitKind::Engine,
+         {H, "\tCoupling (", "\t\tType ( Automatic", "\t)", "\tCoupling (", "\t\tType ( Automatic )", "\t)",
+          "\tMaxPower ( 1kW )", "\tName ( \"Old\" )", ")"},
+         {{7, "\tMaxPower ( 1500kW )"}, {8, "\tName ( \"New\" )"}}, edits(), "C", std::nullopt,
+         {"The Coupling could not be changed!"}},
+        {"MaxPower lines: only lines that are MaxPower statements, each by its own rule", UnitKind::Engine,
+         {H, "\tMaxPower ( 1491kW )", "   MaxPower ( 1491kW )", "\tMaxPower ( 1491kW ) comment", "\tMaxPower( 1kW )",
+          "\tMaxPower ( 1000kW\t# peak )", "\tDieselUsedPerHourAtMaxPower ( 194gal )", "\tmaxpower ( 2hp )\t",
+          "\tMass ( 80t )", "\tName ( \"Old\" )", ")"},
+         {{1, "\tMaxPower ( 1500kW )"},
+          {2, "MaxPower ( 1500kW )"},   // indented with blanks only: replaced whole
+          {3, "\tMaxPower ( 1500kW )"}, // the trailing comment goes with the rest
+          {7, "\tMaxPower ( 1500kW )\t"},
+          {9, "\tName ( \"New\" )"}},
+         edits(), std::nullopt, std::nullopt, {}},
+        {"a wagon's Mass lines take the normalised box, its MaxPower lines nothing", UnitKind::Wagon,
+         {H, "\tMass ( 80t )", "\t\tMass ( 80t )\t", "\tMaxPower ( 1kW )", "\tMassFactor ( 2 )", "\tName ( \"Old\" )", ")"},
+         {{1, "\tMass ( 92.5t )"}, {2, "\t\tMass ( 92.5t )\t"}, {5, "\tName ( \"New\" )"}},
+         edits(QStringLiteral("92,5")), std::nullopt, std::nullopt, {}},
+        {"Name statements: every occurrence of the first one, never a word that holds the name",
+         UnitKind::Engine,
+         {H, "Wagon ( x", "\tDescription ( \"was renamed in 1990\" )", "\tName ( \"Old\" )   ", ")", "Engine ( x",
+          "\tname ( \"Other\" )", "\tName ( \"Old\" )", ")"},
+         {{3, "\tName ( \"New\" )   "}, {7, "\tName ( \"New\" )"}}, edits(), std::nullopt, std::nullopt, {}},
+        {"a Name statement without a blank before its parenthesis", UnitKind::Wagon,
+         {H, "\tName(\"Old\")", ")"}, {{1, "\tName ( \"New\" )"}}, edits(), std::nullopt, std::nullopt, {}},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UnitTextRewrite out = rewriteUnitText(c.in, c.kind, c.edits);
+        EXPECT_EQ(outputLines(out.text), changed(c.in, c.changes));
+        EXPECT_TRUE(out.text.endsWith(QStringLiteral(")\r\n"))) << "every line ends with CR LF";
+        EXPECT_EQ(out.rearCoupler, c.rear);
+        EXPECT_EQ(out.frontCoupler, c.front);
+        EXPECT_EQ(out.messages, c.messages);
+    }
+}
+
+TEST(UnitParameterLinePass, SetsTheMembersFromWhatItWrote)
+{
+    const QStringList engine = {H, "\tMaxPower ( 1kW )", "\tName ( \"Old\" )", ")"};
+    UnitTextRewrite out = rewriteUnitText(engine, UnitKind::Engine, edits());
+    EXPECT_EQ(out.maxPower, QStringLiteral("1500kW"));
+    EXPECT_EQ(out.displayName, QStringLiteral("New"));
+    EXPECT_FALSE(out.mass);
+
+    struct MassCase {
+        QString typed;
+        QString box;
+        QString line;
+        float mass;
+    };
+    const QList<MassCase> masses = {
+        {"92,5", "92.5", "\tMass ( 92.5t )", 92.5f},
+        {"80 t", "80..", "\tMass ( 80..t )", 80.0f},  // the blank and the letter each become a point
+        {"12.345", "12.345", "\tMass ( 12.345t )", 12.34f},
+        {"1/2", "1/2", "\tMass ( 1/2t )", 1.0f},
+    };
+    for (const MassCase& m : masses) {
+        SCOPED_TRACE(m.typed.toStdString());
+        out = rewriteUnitText({H, "\tMass ( 1t )", ")"}, UnitKind::Wagon, edits(m.typed));
+        EXPECT_EQ(out.valueBox, m.box);
+        EXPECT_EQ(outputLines(out.text).value(1), m.line);
+        ASSERT_TRUE(out.mass);
+        EXPECT_FLOAT_EQ(*out.mass, m.mass);
+    }
+
+    // A tab between visible characters hides the line from its own search: the line
+    // stays, the member still takes the value.
+    out = rewriteUnitText({H, "\tMaxPower ( 1000kW\t# peak )", ")"}, UnitKind::Engine, edits());
+    EXPECT_EQ(outputLines(out.text).value(1), QStringLiteral("\tMaxPower ( 1000kW\t# peak )"));
+    EXPECT_EQ(out.maxPower, QStringLiteral("1500kW"));
+
+    // Only exact coupler words set a code; any other typed word is still written.
+    UnitEdits typed = edits();
+    typed.rearBox = QStringLiteral("chain link");
+    out = rewriteUnitText({H, "\tCoupling (", "\t\tType ( Automatic )", "\t)", ")"}, UnitKind::Wagon, typed);
+    EXPECT_EQ(outputLines(out.text).value(2), QStringLiteral("\t\tType ( chain link )"));
+    EXPECT_FALSE(out.rearCoupler);
+}
+
+TEST(UnitParameterLinePass, InsertsANameLineWhenTheFileHasNone)
+{
+    // "renamed" in a description is no Name statement: the line is added instead.
+    const QStringList in = {H, "Wagon ( x", "\tType ( Freight )", "\tDescription ( \"renamed\" )", ")"};
+    const UnitTextRewrite out = rewriteUnitText(in, UnitKind::Wagon, edits());
+    EXPECT_EQ(out.text, H + QStringLiteral("\r\nWagon ( x\r\n\tType ( Freight )\r\n\tDescription ( \"renamed\" )"
+                                           "\r\n\tName ( \"New\" )\r\n)"));
+    EXPECT_FALSE(out.displayName) << "the window has set it already";
+    EXPECT_TRUE(out.messages.isEmpty());
+
+    // With fewer than two closing parentheses there is no block to put it in.
+    const UnitTextRewrite bare = rewriteUnitText({H, "Wagon ( x )"}, UnitKind::Wagon, edits());
+    EXPECT_EQ(bare.text, H + QStringLiteral("\r\nWagon ( x )\r\n"));
+    EXPECT_EQ(bare.messages, QStringList{"The name could not be changed!"});
+}
+
+TEST(UnitParameterLinePass, APendingFailureSkipsTheNameToo)
+{
+    const QStringList in = {H, "\tCoupling (", "\t\tType ( Automatic", "\t)", "\tName ( \"Old\" )", ")"};
+    const UnitTextRewrite out = rewriteUnitText(in, UnitKind::Wagon, edits());
+    EXPECT_EQ(outputLines(out.text), in);
+    EXPECT_EQ(out.messages, QStringList{"The name could not be changed!"});
+    EXPECT_EQ(out.skipped, QList<ChangePoint>{ChangePoint::Name});
+    EXPECT_FALSE(out.displayName);
+    EXPECT_EQ(out.rearCoupler, QStringLiteral("C"));
+}
+
+TEST(UnitParameterLinePass, ReadsLinesAsTheFileHoldsThem)
+{
+    // UTF-16 with its mark: the mark leaves the first line, a lone LF stays in its line,
+    // characters beyond Latin-1 come back whole.
+    const QString text = H + QStringLiteral("\r\nA\nB\r\n\tName ( \"\u0141\u00f3d\u017a\" )\r\nlast");
+    const QStringList lines = unitFileLines(encodeMstsUnicode(text));
+    EXPECT_EQ(lines, (QStringList{H, "A\nB", QStringLiteral("\tName ( \"\u0141\u00f3d\u017a\" )"), "last"}));
+    const UnitTextRewrite out = rewriteUnitText(lines, UnitKind::Wagon, {QStringLiteral("\u0141\u00f3d\u017a 2"), "", "", "", ""});
+    EXPECT_EQ(unitFileBytes(out.text),
+              encodeMstsUnicode(H + QStringLiteral("\r\nA\nB\r\n\tName ( \"\u0141\u00f3d\u017a 2\" )\r\nlast\r\n")));
+
+    // 8-bit text keeps its whole first line: there is no mark to take off.
+    EXPECT_EQ(unitFileLines(QByteArray("SIMISA\r\nx\r\n")), (QStringList{"SIMISA", "x"}));
+}
+
+class UnitParameterFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.filePath(QStringLiteral("unit"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        path = folder + QStringLiteral("/a.wag");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    QByteArray bytesOf(const QString& p) const
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    QString path;
+    const QByteArray original =
+        encodeMstsUnicode(H + QStringLiteral("\r\nWagon ( a\r\n\tMass ( 1t )\r\n\tName ( \"Old\" )\r\n)\r\n"));
+    ScopedScriptedQuestions questions;
+};
+
+TEST_F(UnitParameterFileTest, WritesTheNewTextAsMstsUnicode)
+{
+    const UnitFileRewrite result = writeToUnitFile(path, UnitKind::Wagon, edits(QStringLiteral("2")));
+    EXPECT_TRUE(result.written) << result.error.toStdString();
+    EXPECT_EQ(bytesOf(path), encodeMstsUnicode(H + QStringLiteral("\r\nWagon ( a\r\n\tMass ( 2t )\r\n"
+                                                                  "\tName ( \"New\" )\r\n)\r\n")));
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"a.wag"}) << "no scratch or backup left beside it";
+}
+
+TEST_F(UnitParameterFileTest, AFailedWriteLeavesTheFileAndSaysSo)
+{
+    struct FailCase {
+        const char* what;
+        QString target;
+    };
+    const QList<FailCase> cases = {
+        {"missing file", folder + QStringLiteral("/gone.wag")},
+        {"a folder in the file's place", folder},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        questions.script.asked.clear();
+        const UnitFileRewrite result = writeToUnitFile(c.target, UnitKind::Wagon, edits());
+        EXPECT_FALSE(result.written);
+        ASSERT_EQ(questions.script.asked.size(), 1);
+        EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Critical);
+        EXPECT_TRUE(questions.script.asked[0].text.startsWith(QStringLiteral("The file:\n") +
+                                                              QDir::toNativeSeparators(c.target) + '\n'));
+    }
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/gone.wag")));
+
+    VANTOREL_READ_ONLY_FOLDER(readOnly, folder);
+    questions.script.asked.clear();
+    const UnitFileRewrite result = writeToUnitFile(path, UnitKind::Wagon, edits());
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(bytesOf(path), original);
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Critical);
+}

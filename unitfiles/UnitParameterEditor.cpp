@@ -1,0 +1,202 @@
+#include "unitfiles/UnitParameterEditor.h"
+
+#include "catalogue/UnitFileRules.h"
+#include "catalogue/UnitLists.h"
+#include "common/MstsPath.h"
+#include "common/Numbers.h"
+#include "common/Questions.h"
+#include "common/UnitRecord.h"
+
+namespace {
+
+QString trimmed(QStringView text)
+{
+    return trimBlanks(text).toString();
+}
+
+QString couplerWordOf(const QString& code)
+{
+    if (code == u"B")
+        return QStringLiteral("Bar");
+    if (code == u"C")
+        return QStringLiteral("Chain");
+    return QStringLiteral("Automatic"); // also for "?" and anything else
+}
+
+std::optional<QString> codeOfWord(const QString& word)
+{
+    if (word == u"Automatic")
+        return QStringLiteral("A");
+    if (word == u"Bar")
+        return QStringLiteral("B");
+    if (word == u"Chain")
+        return QStringLiteral("C");
+    return std::nullopt;
+}
+
+} // namespace
+
+UnitParameterEditor::UnitParameterEditor(UnitKind kind, UnitTable& table, QLocale locale)
+    : m_kind(kind), m_table(table), m_locale(std::move(locale))
+{
+}
+
+QStringList UnitParameterEditor::couplerWords()
+{
+    return {QStringLiteral("Automatic"), QStringLiteral("Bar"), QStringLiteral("Chain")};
+}
+
+QString UnitParameterEditor::notFoundText() const
+{
+    return m_kind == UnitKind::Engine ? QStringLiteral("This engine could not be found")
+                                      : QStringLiteral("This wagon could not be found");
+}
+
+bool UnitParameterEditor::load(const QString& selectedLine, int row, int tableIndex)
+{
+    oldLine = selectedLine;
+    // The selected line itself: another line may read the same when two units share
+    // a name and a file name.
+    lineIndex = row;
+    const QString fileName = trimmed(QStringView(selectedLine).mid(selectedLine.lastIndexOf(u'^') + 1));
+    unitIndex = -1;
+    if (tableIndex >= 0 && tableIndex < m_table.count() && m_table.at(tableIndex).fileName == fileName)
+        unitIndex = tableIndex;
+    for (int i = 0; unitIndex < 0 && i < m_table.count(); ++i)
+        if (m_table.at(i).fileName == fileName)
+            unitIndex = i;
+    if (unitIndex < 0 || fileName.isEmpty()) {
+        unitIndex = -1;
+        showMessage(notFoundText(), MessageIcon::Critical);
+        return false;
+    }
+    const UnitRecord& unit = m_table.at(unitIndex);
+    const MstsPath::Resolved file = MstsPath::resolve(unit.folderPath, unit.fileName);
+    m_unitFilePath = file.found() ? file.path : MstsPath::join(unit.folderPath, unit.fileName);
+    nameBox = unit.displayName;
+
+    // Every edit starts without a unit, so none is carried over from the last engine.
+    powerUnit.clear();
+    if (m_kind == UnitKind::Engine) {
+        const QString upper = upperSameLength(unit.maxPower);
+        if (upper.contains(u"KW"))
+            powerUnit = QStringLiteral("kW");
+        if (upper.contains(u"HP"))
+            powerUnit = QStringLiteral("Hp");
+        QString shown = upper;
+        shown = trimmed(shown.replace(QStringLiteral("KW"), QStringLiteral("  ")));
+        shown = trimmed(shown.replace(QStringLiteral("HP"), QStringLiteral("  ")));
+        valueBox = shown;
+    } else {
+        valueBox = normalisedMassText(numberText(unit.mass, m_locale));
+    }
+
+    frontCode = unit.frontCoupler;
+    frontBox = couplerWordOf(frontCode);
+    rearCode = unit.rearCoupler;
+    rearBox = couplerWordOf(rearCode);
+    return true;
+}
+
+void UnitParameterEditor::chooseFront(const QString& word)
+{
+    frontBox = word;
+    if (const auto code = codeOfWord(word))
+        frontCode = *code;
+}
+
+void UnitParameterEditor::chooseRear(const QString& word)
+{
+    rearBox = word;
+    if (const auto code = codeOfWord(word))
+        rearCode = *code;
+}
+
+bool UnitParameterEditor::keyPasses(int code) const
+{
+    if (m_kind == UnitKind::Wagon)
+        return true;
+    return code == 8 || code == 46 || (code >= 47 && code <= 57);
+}
+
+UnitRecord& UnitParameterEditor::entry()
+{
+    return m_table.entry(unitIndex);
+}
+
+QString UnitParameterEditor::listLine() const
+{
+    UnitRecord shown = m_table.at(unitIndex);
+    shown.displayName = nameBox;
+    shown.frontCoupler = frontCode;
+    shown.rearCoupler = rearCode;
+    shown.maxPower = valueBox + powerUnit;
+    return unitListLine(shown, m_kind == UnitKind::Engine);
+}
+
+bool UnitParameterEditor::writeToUnitFile()
+{
+    const UnitEdits edits{nameBox, valueBox, powerUnit, frontBox, rearBox};
+    m_lastRewrite = ::writeToUnitFile(m_unitFilePath, m_kind, edits);
+    return m_lastRewrite.written;
+}
+
+QString UnitParameterEditor::ok()
+{
+    if (unitIndex < 0 || unitIndex >= m_table.count())
+        return oldLine;
+    frontCode = frontBox.left(1);
+    const UnitRecord before = entry();
+
+    UnitRecord& unit = entry();
+    unit.displayName = nameBox;
+    if (m_kind == UnitKind::Engine) {
+        unit.maxPower = valueBox + powerUnit;
+    } else {
+        bool ok = false;
+        const double mass = m_locale.toDouble(valueBox, &ok);
+        unit.mass = float(ok ? mass : leadingDecimalNumber(normalisedMassText(valueBox)));
+    }
+    unit.frontCoupler = frontCode.left(1);
+    unit.rearCoupler = rearCode.left(1);
+    QString line = listLine();
+
+    if (!writeToUnitFile()) {
+        // The file still holds the old values: so do the entry and its line.
+        entry() = before;
+        return oldLine;
+    }
+    const UnitTextRewrite& pass = m_lastRewrite.pass;
+    UnitRecord& after = entry();
+    valueBox = pass.valueBox;
+    if (pass.rearCoupler)
+        after.rearCoupler = *pass.rearCoupler;
+    if (pass.frontCoupler)
+        after.frontCoupler = *pass.frontCoupler;
+    if (pass.maxPower)
+        after.maxPower = *pass.maxPower;
+    if (pass.mass)
+        after.mass = *pass.mass;
+    if (pass.displayName)
+        after.displayName = *pass.displayName;
+    for (const ChangePoint skipped : pass.skipped) {
+        switch (skipped) {
+        case ChangePoint::FirstCoupling:
+            after.rearCoupler = before.rearCoupler;
+            break;
+        case ChangePoint::SecondCoupling:
+            after.frontCoupler = before.frontCoupler;
+            break;
+        case ChangePoint::Value:
+            after.maxPower = before.maxPower;
+            after.mass = before.mass;
+            break;
+        case ChangePoint::Name:
+            after.displayName = before.displayName;
+            break;
+        }
+    }
+    if (!pass.skipped.isEmpty())
+        line = unitListLine(after, m_kind == UnitKind::Engine);
+    return line;
+}

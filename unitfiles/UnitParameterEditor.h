@@ -1,0 +1,76 @@
+#pragma once
+
+#include "catalogue/UnitKind.h"
+#include "unitfiles/UnitParameterRewrite.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+class UnitTable;
+struct UnitRecord;
+
+// What frmEngEdit and frmWagEdit keep and do, without the window: loading from the
+// selected list line, the coupler choices, the power box's key filter and OK (the
+// catalogue entry, the list line and the rewrite of the unit file).
+class UnitParameterEditor {
+public:
+    UnitParameterEditor(UnitKind kind, UnitTable& table, QLocale locale = QLocale());
+
+    // The words of both coupler boxes, in list order.
+    static QStringList couplerWords(); // "Automatic", "Bar", "Chain"
+
+    // Loads the unit of the selected line. row: the selected line's row in its list;
+    // tableIndex: the table index the line carries (-1 when unknown): two units may
+    // share a file name, and the line's own index tells them apart. False, after the
+    // critical "could not be found" message, when no entry has the line's file name.
+    bool load(const QString& selectedLine, int row, int tableIndex = -1);
+
+    // A word chosen from a coupler box's list sets that box's code; any other text
+    // changes nothing. The box's text follows the choice.
+    void chooseFront(const QString& word);
+    void chooseRear(const QString& word);
+
+    // The power box takes Backspace, "." and the character codes 47 to 57 ("/" and the
+    // digits); the wagon's mass box takes every key.
+    bool keyPasses(int characterCode) const;
+
+    // OK: sets the catalogue entry, has the unit file rewritten and gives the text the
+    // list line at lineIndex shows afterwards. When the file could not be written the
+    // entry goes back to what it was and the line keeps its old text; a change the
+    // rewrite had to skip leaves its member as the file still has it.
+    QString ok();
+
+    // The rewrite itself (writeToEngFile / writeToWagFile), with its messages; false
+    // when the unit file stayed as it was.
+    bool writeToUnitFile();
+
+    UnitKind kind() const { return m_kind; }
+    const QString& unitFilePath() const { return m_unitFilePath; }
+
+    // Values the window keeps while it is open.
+    int unitIndex = -1;
+    int lineIndex = -1;
+    QString powerUnit;     // engines: "kW", "Hp" or empty
+    QString frontCode;
+    QString rearCode;
+    // The boxes' texts; the window keeps them equal to its boxes.
+    QString nameBox;
+    QString valueBox;
+    QString frontBox;
+    QString rearBox;
+    QString oldLine;       // the selected line as it was at load
+
+    // The text of the not-found message.
+    QString notFoundText() const;
+
+private:
+    UnitRecord& entry();
+    QString listLine() const;
+
+    UnitKind m_kind;
+    UnitTable& m_table;
+    QLocale m_locale;
+    QString m_unitFilePath;
+    UnitFileRewrite m_lastRewrite;
+};

@@ -1,0 +1,381 @@
+#include "unitfiles/UnitParameterRewrite.h"
+
+#include "common/AnsiText.h"
+#include "common/MstsText.h"
+#include "common/Numbers.h"
+#include "common/Questions.h"
+#include "common/SafeRewrite.h"
+
+#include <QDir>
+
+namespace {
+
+// Blanks only: a tab is not trimmed away.
+QString trimBlanks(const QString& s)
+{
+    qsizetype from = 0;
+    qsizetype to = s.size();
+    while (from < to && s[from] == u' ')
+        ++from;
+    while (to > from && s[to - 1] == u' ')
+        --to;
+    return s.mid(from, to - from);
+}
+
+// Where the line's first word starts (after blanks and tabs).
+qsizetype firstWordStart(const QString& line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t'))
+        ++i;
+    return i;
+}
+
+// True when the line's first word is the keyword, followed by " (" as MSTS writes it
+// (any letter case). A keyword without the blank before its parenthesis is not one.
+bool opensWith(const QString& line, QLatin1StringView keywordAndParen)
+{
+    return QStringView(line).mid(firstWordStart(line)).startsWith(keywordAndParen, Qt::CaseInsensitive);
+}
+
+// The change of parenthesis depth over a piece of text; parentheses inside quoted
+// strings do not count.
+int depthChange(QStringView s)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (quoted) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                quoted = false;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        }
+    }
+    return depth;
+}
+
+std::optional<QString> couplerCode(const QString& word)
+{
+    if (word == u"Automatic")
+        return QStringLiteral("A");
+    if (word == u"Bar")
+        return QStringLiteral("B");
+    if (word == u"Chain")
+        return QStringLiteral("C");
+    return std::nullopt;
+}
+
+class LinePass {
+public:
+    LinePass(const QStringList& lines, UnitKind kind, const UnitEdits& edits)
+        : m_lines(lines), m_kind(kind), m_edits(edits)
+    {
+        m_out.valueBox = edits.value;
+    }
+
+    UnitTextRewrite run()
+    {
+        if (m_lines.isEmpty())
+            return m_out;
+        put(m_lines.first());
+        qsizetype i = 1;
+        while (i < m_lines.size()) {
+            QString line = m_lines[i++];
+            if (line.contains(QLatin1StringView("BRAKEEQUIPMENTTYPE"), Qt::CaseInsensitive))
+                m_brakeSeen = true;
+
+            bool nextLine = false;
+            if (!m_brakeSeen && !m_firstDone && opensWith(line, QLatin1StringView("COUPLING ("))) {
+                if (!couplingBlock(line, i, ChangePoint::FirstCoupling, nextLine))
+                    break; // the file ended while looking for the Type line
+            } else if (!m_brakeSeen && m_firstDone && !m_secondDone &&
+                       opensWith(line, QLatin1StringView("COUPLING ("))) {
+                if (!couplingBlock(line, i, ChangePoint::SecondCoupling, nextLine))
+                    break;
+            }
+            if (nextLine)
+                continue;
+            valueLine(line);
+            put(line);
+        }
+        m_out.text = m_text;
+        nameChange();
+        return m_out;
+    }
+
+private:
+    void put(const QString& line)
+    {
+        m_text += line;
+        m_text += QStringLiteral("\r\n");
+    }
+
+    bool skipIfPending(ChangePoint point, const QString& message, bool keepPending = false)
+    {
+        if (!m_pending)
+            return false;
+        m_out.messages.append(message);
+        m_out.skipped.append(point);
+        m_pending = keepPending;
+        return true;
+    }
+
+    // A Coupling line: copy it and the lines of its block up to the block's Type line,
+    // which becomes the current line. nextLine: the block ended without a Type line,
+    // go on with the next line of the file. False when the file ended first.
+    bool couplingBlock(QString& line, qsizetype& i, ChangePoint point, bool& nextLine)
+    {
+        put(line);
+        int depth = depthChange(QStringView(line).mid(firstWordStart(line)));
+        for (;;) {
+            if (i >= m_lines.size())
+                return false;
+            line = m_lines[i++];
+            if (opensWith(line, QLatin1StringView("TYPE (")))
+                break;
+            put(line);
+            depth += depthChange(line);
+            // Past the block's end: a Type line further on belongs to something else,
+            // such as the Engine section's own Type line.
+            if (depth <= 0) {
+                nextLine = true;
+                return true;
+            }
+        }
+        const bool first = point == ChangePoint::FirstCoupling;
+        const QString& box = first ? m_edits.rearBox : m_edits.frontBox;
+        if (!skipIfPending(point, couplingNotChangedText())) {
+            const qsizetype open = line.indexOf(u'(');
+            const qsizetype close = line.lastIndexOf(u')');
+            if (close > open) {
+                const QString value = trimBlanks(line.mid(open + 1, close - open - 1));
+                if (!value.isEmpty())
+                    line.replace(value, box, Qt::CaseSensitive);
+            } else {
+                // No value to replace: the next change point of this rewrite is skipped.
+                m_pending = true;
+            }
+            if (const auto code = couplerCode(box))
+                (first ? m_out.rearCoupler : m_out.frontCoupler) = *code;
+        }
+        (first ? m_firstDone : m_secondDone) = true;
+        return true;
+    }
+
+    void valueLine(QString& line)
+    {
+        const bool engine = m_kind == UnitKind::Engine;
+        if (!opensWith(line, engine ? QLatin1StringView("MAXPOWER (") : QLatin1StringView("MASS (")))
+            return;
+        if (skipIfPending(ChangePoint::Value, valueNotChangedText(m_kind)))
+            return;
+        QString search = line;
+        if (search.contains(u'\r'))
+            search = trimBlanks(search.replace(u'\r', u' '));
+        if (search.contains(u'\t'))
+            search = trimBlanks(search.replace(u'\t', u' '));
+        QString newLine;
+        if (engine) {
+            newLine = QStringLiteral("MaxPower ( ") + m_edits.value + m_edits.powerUnit + QStringLiteral(" )");
+            m_out.maxPower = m_edits.value + m_edits.powerUnit;
+        } else {
+            m_out.valueBox = normalisedMassText(m_edits.value);
+            newLine = QStringLiteral("Mass ( ") + m_out.valueBox + QStringLiteral("t )");
+            m_out.mass = round2(float(leadingDecimalNumber(m_out.valueBox)));
+        }
+        // A tab between two visible characters makes the search text differ from the
+        // line: the line then stays as it is, while the member still takes the value.
+        if (!search.isEmpty())
+            line.replace(search, newLine, Qt::CaseSensitive);
+    }
+
+    // The Name line: the first line whose own first word is Name ("Name (" before
+    // "Name("); every occurrence of that statement in the text takes the new name.
+    // Without one, a Name line is added as the last statement of the last block.
+    void nameChange()
+    {
+        QString& text = m_out.text;
+        const QString newName = QStringLiteral("Name ( \"") + m_edits.name + QStringLiteral("\" )");
+        qsizetype at = -1;
+        for (const QLatin1StringView keyword : {QLatin1StringView("NAME ("), QLatin1StringView("NAME(")}) {
+            qsizetype lineStart = 0;
+            while (lineStart < text.size()) {
+                qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+                if (lineEnd < 0)
+                    lineEnd = text.size();
+                const QString line = text.mid(lineStart, lineEnd - lineStart);
+                if (opensWith(line, keyword)) {
+                    at = lineStart + firstWordStart(line);
+                    break;
+                }
+                lineStart = lineEnd + 1;
+            }
+            if (at >= 0)
+                break;
+        }
+        if (at >= 0) {
+            qsizetype end = text.indexOf(u'\n', at);
+            if (end < 0)
+                end = text.size();
+            QString old = text.mid(at, end - at);
+            if (old.endsWith(u'\r'))
+                old = trimBlanks(old.replace(u'\r', u' '));
+            if (skipIfPending(ChangePoint::Name, nameNotChangedText(), true))
+                return;
+            text.replace(old, newName, Qt::CaseSensitive);
+            m_out.displayName = m_edits.name;
+            return;
+        }
+        if (skipIfPending(ChangePoint::Name, nameNotChangedText(), true))
+            return;
+        const qsizetype last = text.lastIndexOf(u')');
+        const qsizetype secondLast = last > 0 ? text.lastIndexOf(u')', last - 1) : -1;
+        if (secondLast < 0) {
+            // Nowhere to put the Name line: the file stays without one.
+            m_out.messages.append(nameNotChangedText());
+            m_out.skipped.append(ChangePoint::Name);
+            return;
+        }
+        text.truncate(secondLast + 1);
+        text += QStringLiteral("\r\n\t") + newName + QStringLiteral("\r\n)");
+    }
+
+    const QStringList& m_lines;
+    UnitKind m_kind;
+    const UnitEdits& m_edits;
+    UnitTextRewrite m_out;
+    QString m_text;
+    bool m_firstDone = false;
+    bool m_secondDone = false;
+    bool m_brakeSeen = false;
+    bool m_pending = false;
+};
+
+QStringList splitLines(QStringView text)
+{
+    QStringList lines;
+    QString line;
+    bool pending = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            lines.append(line);
+            line.clear();
+            pending = false;
+            qsizetype j = i + 1;
+            while (j < n && text[j] == QChar(0))
+                ++j;
+            if (j < n && text[j] == u'\n')
+                i = j;
+            continue;
+        }
+        if (c == QChar(0))
+            continue;
+        line.append(c);
+        pending = true;
+    }
+    if (pending)
+        lines.append(line);
+    return lines;
+}
+
+} // namespace
+
+QStringList unitFileLines(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE", 2)))
+        return splitLines(decodeUtf16Le(bytes.sliced(2)));
+    return splitTextLines(bytes);
+}
+
+UnitTextRewrite rewriteUnitText(const QStringList& lines, UnitKind kind, const UnitEdits& edits)
+{
+    return LinePass(lines, kind, edits).run();
+}
+
+QByteArray unitFileBytes(const QString& text)
+{
+    return encodeMstsUnicode(text);
+}
+
+UnitFileRewrite rewriteUnitFile(const QString& path, UnitKind kind, const UnitEdits& edits)
+{
+    UnitFileRewrite result;
+    const FileSnapshot snapshot = snapshotUserFile(path, kMstsFileCap);
+    if (!snapshot.ok) {
+        result.error = snapshot.error;
+        return result;
+    }
+    result.pass = rewriteUnitText(unitFileLines(snapshot.bytes), kind, edits);
+    const RewriteResult written = rewriteUserFile(snapshot, unitFileBytes(result.pass.text));
+    result.written = written.outcome != RewriteOutcome::Failed;
+    result.error = written.error;
+    return result;
+}
+
+UnitFileRewrite writeToUnitFile(const QString& path, UnitKind kind, const UnitEdits& edits)
+{
+    UnitFileRewrite result = rewriteUnitFile(path, kind, edits);
+    for (const QString& message : std::as_const(result.pass.messages))
+        showMessage(message, MessageIcon::Critical);
+    if (!result.written)
+        showMessage(unitFileNotWrittenText(QDir::toNativeSeparators(path), result.error), MessageIcon::Critical);
+    return result;
+}
+
+QString couplingNotChangedText()
+{
+    return QStringLiteral("The Coupling could not be changed!");
+}
+
+QString valueNotChangedText(UnitKind kind)
+{
+    return kind == UnitKind::Engine ? QStringLiteral("The Power could not be changed!")
+                                    : QStringLiteral("The Weight could not be changed!");
+}
+
+QString nameNotChangedText()
+{
+    return QStringLiteral("The name could not be changed!");
+}
+
+QString unitFileNotWrittenText(const QString& nativePath, const QString& error)
+{
+    return QStringLiteral("The file:\n") + nativePath +
+           QStringLiteral("\ncould not be changed because of the following error:\n") + error;
+}
+
+QString normalisedMassText(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() < 47 || c.unicode() > 57)
+            c = u'.';
+    return out;
+}
+
+double leadingDecimalNumber(QStringView text)
+{
+    qsizetype i = 0;
+    bool point = false;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c == u'.' && !point)
+            point = true;
+        else if (!(c >= u'0' && c <= u'9'))
+            break;
+        ++i;
+    }
+    bool ok = false;
+    const double value = text.left(i).toString().toDouble(&ok);
+    return ok ? value : 0.0;
+}
