@@ -8,50 +8,31 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 enum class FirstLine { Passes, Fails, Unreadable };
 
 // The first-line test on a regular file, reading only as far as the verdict needs.
-// Opened without following a link and without blocking, so a FIFO or device put in
-// the file's place is never waited on.
 FirstLine firstLineOf(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    QFile file;
+    if (!openUserFile(file, path))
         return FirstLine::Unreadable;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return FirstLine::Unreadable;
-    }
     QByteArray head;
     int counted = 0;
-    bool lineEnded = false;
-    char buffer[4096];
-    while (!lineEnded && counted <= 32 && head.size() < kMstsFileCap) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            ::close(fd);
-            return FirstLine::Unreadable;
-        }
-        if (n == 0)
+    while (counted <= 32 && head.size() < kMstsFileCap) {
+        const QByteArray chunk = file.read(4096);
+        if (chunk.isEmpty())
             break;
-        for (ssize_t i = 0; i < n; ++i) {
-            head.append(buffer[i]);
-            if (buffer[i] == '\r') {
-                lineEnded = true;
-                break;
-            }
-            if (buffer[i] != '\0')
-                ++counted;
-        }
+        const qsizetype lineEnd = chunk.indexOf('\r');
+        head += lineEnd < 0 ? chunk : chunk.left(lineEnd + 1);
+        if (lineEnd >= 0)
+            break;
+        counted += int(chunk.size() - chunk.count('\0'));
     }
-    ::close(fd);
+    if (file.error() != QFileDevice::NoError)
+        return FirstLine::Unreadable;
     return unicodeFirstLineTestBytes(head) ? FirstLine::Passes : FirstLine::Fails;
 }
 
