@@ -1,6 +1,6 @@
 #include "unitfiles/ParameterEditWindow.h"
 
-#include "common/Numbers.h"
+#include "common/WindowPlacement.h"
 #include "common/UnitRecord.h"
 
 #include <QComboBox>
@@ -36,7 +36,7 @@ const WindowTexts kWagonTexts = {
 
 int px(int twips)
 {
-    return twipsToPixels(twips);
+    return twipsToPixels(twips, nullptr);
 }
 
 QFont labelFont(bool bold = false)
@@ -220,7 +220,6 @@ void ParameterEditWindow::runModal(QWidget* parent)
     if (!loadUnit())
         return;
     adjustSize();
-    if (parent)
-        move(parent->geometry().center() - rect().center());
+    placeWindow(this, std::nullopt, parent);
     exec();
 }

@@ -1,6 +1,6 @@
 #include "unitfiles/frmUnicode.h"
 
-#include "common/Numbers.h"
+#include "common/WindowPlacement.h"
 #include "common/Questions.h"
 #include "unitfiles/UnicodeFiles.h"
 
@@ -21,7 +21,7 @@ QPointer<frmUnicode> g_current;
 
 int px(int twips)
 {
-    return twipsToPixels(twips);
+    return twipsToPixels(twips, nullptr);
 }
 
 // The hourglass while a check or conversion holds the program; every message is
@@ -89,8 +89,7 @@ frmUnicode* frmUnicode::open(const QString& trainsetPath, WaitWindow wait, QWidg
         g_current = new frmUnicode(trainsetPath, std::move(wait), parent);
         g_current->setAttribute(Qt::WA_DeleteOnClose);
         g_current->adjustSize();
-        if (parent)
-            g_current->move(parent->geometry().center() - g_current->rect().center());
+        placeWindow(g_current, std::nullopt, parent);
     }
     g_current->show();
     g_current->raise();
