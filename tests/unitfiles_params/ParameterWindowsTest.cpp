@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <initializer_list>
 #include <gtest/gtest.h>
 
 namespace {
@@ -455,4 +456,38 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// Texts keep their whole width at 100 % and at 150 % (fonts half as large again).
+TEST(ParameterWindowTexts, FitTheirControlsAtBothScales)
+{
+    for (const qreal scale : {1.0, 1.5}) {
+        UnitTable engines(kEngineTableLimit);
+        UnitTable wagons(kWagonTableLimit);
+        QListWidget list;
+        frmEngEdit engine(engines, &list);
+        frmWagEdit wagon(wagons, &list);
+        frmUnicode unicode(QString(), {});
+        for (QWidget* window : std::initializer_list<QWidget*>{&engine, &wagon, &unicode}) {
+            for (QWidget* child : window->findChildren<QWidget*>()) {
+                QFont font = child->font();
+                font.setPointSizeF(font.pointSizeF() * scale);
+                child->setFont(font);
+            }
+            window->adjustSize();
+            window->show();
+            QApplication::processEvents();
+            for (const QLabel* label : window->findChildren<QLabel*>()) {
+                if (label->text().isEmpty())
+                    continue;
+                const QSize need = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width()))
+                                                     : label->sizeHint();
+                EXPECT_GE(label->width(), need.width()) << qPrintable(label->objectName()) << " at " << scale;
+                EXPECT_GE(label->height(), need.height()) << qPrintable(label->objectName()) << " at " << scale;
+            }
+            for (const QPushButton* button : window->findChildren<QPushButton*>())
+                EXPECT_GE(button->width(), button->sizeHint().width()) << qPrintable(button->objectName());
+            window->hide();
+        }
+    }
 }
