@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -347,6 +348,97 @@ TEST_F(UnitParameterEditorTest, ACorpusEngineEditedReadsBackCleanly)
                   QStringLiteral("MaxPower ( 2700kW )").size() - QStringLiteral("MaxPower ( 2692.8kW)").size() +
                   QStringLiteral("Chain").size() - QStringLiteral("Automatic").size())
         << "nothing else changed in length";
+
+    if (oldHome.isNull())
+        qunsetenv("VANTOREL_HOME");
+    else
+        qputenv("VANTOREL_HOME", oldHome);
+}
+
+// Every unit of the corpus installation edited once: each reads back with what was
+// typed, and the tester finds exactly what it found before.
+TEST_F(UnitParameterEditorTest, EveryCorpusUnitEditedReadsBackCleanly)
+{
+    const QString corpusTrainset =
+        QStringLiteral(VANTOREL_CORPUS_DIR) + QStringLiteral("/amtrak115+ORTS-Activity/TRAINS/TRAINSET");
+    if (!QDir(corpusTrainset).exists())
+        GTEST_SKIP() << "corpus not present";
+    const QByteArray oldHome = qgetenv("VANTOREL_HOME");
+    qputenv("VANTOREL_HOME", dir.filePath("program").toLocal8Bit());
+    ASSERT_TRUE(ensureReportsFolder());
+    AppState state;
+    state.paths.mstsPath = dir.filePath("msts");
+    state.paths.trainsetPath = dir.filePath("msts/TRAINS/TRAINSET");
+    state.paths.consistsPath = dir.filePath("msts/TRAINS/CONSISTS");
+    state.paths.soundPath = dir.filePath("msts/SOUND");
+    ASSERT_TRUE(QDir().mkpath(state.paths.consistsPath));
+    for (const QString& folder : QDir(corpusTrainset).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir from(corpusTrainset + '/' + folder);
+        for (const QString& file : from.entryList({"*.eng", "*.wag"}, QDir::Files)) {
+            QDir().mkpath(state.paths.trainsetPath + '/' + folder);
+            ASSERT_TRUE(QFile::copy(from.filePath(file), state.paths.trainsetPath + '/' + folder + '/' + file));
+        }
+    }
+
+    // Findings per unit file, from a fresh scan of both tables.
+    auto scanAndTest = [&state] {
+        ScanOptions options;
+        options.parallel = false;
+        readEngineFiles(state.paths.trainsetPath, state.engineTable, options);
+        readWagonFiles(state.paths.trainsetPath, state.wagonTable, options);
+        QMap<QString, QStringList> findings;
+        FindingRecorder recorder;
+        FileTester tester(state, &recorder);
+        tester.testSection = QStringLiteral("eng");
+        for (int i = 0; i < state.engineTable.count(); ++i) {
+            recorder.findings.clear();
+            tester.testThisEngine(i);
+            findings[state.engineTable.at(i).folderName + '/' + state.engineTable.at(i).fileName] = recorder.findings;
+        }
+        tester.testSection = QStringLiteral("wag");
+        for (int i = 0; i < state.wagonTable.count(); ++i) {
+            recorder.findings.clear();
+            tester.testThisWagon(i);
+            findings[state.wagonTable.at(i).folderName + '/' + state.wagonTable.at(i).fileName] = recorder.findings;
+        }
+        return findings;
+    };
+    const QMap<QString, QStringList> before = scanAndTest();
+    ASSERT_GT(state.engineTable.count(), 5);
+    ASSERT_GT(state.wagonTable.count(), 20);
+    questions.script.asked.clear(); // the scan's question about its error report
+
+    QMap<QString, UnitRecord> edited;
+    for (UnitTable* table : {&state.engineTable, &state.wagonTable}) {
+        const UnitKind kind = table == &state.engineTable ? UnitKind::Engine : UnitKind::Wagon;
+        for (int i = 0; i < table->count(); ++i) {
+            UnitParameterEditor editor(kind, *table);
+            ASSERT_TRUE(editor.load(unitListLine(table->at(i), kind == UnitKind::Engine), i, i));
+            editor.nameBox = editor.nameBox.left(40) + QStringLiteral(" edited");
+            editor.valueBox = kind == UnitKind::Engine ? QStringLiteral("1234") : QStringLiteral("56.5");
+            editor.chooseRear(QStringLiteral("Bar"));
+            editor.ok();
+            edited[table->at(i).folderName + '/' + table->at(i).fileName] = table->at(i);
+        }
+    }
+    EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
+
+    const QMap<QString, QStringList> after = scanAndTest();
+    EXPECT_EQ(after.keys(), before.keys());
+    for (UnitTable* table : {&state.engineTable, &state.wagonTable}) {
+        for (const UnitRecord& read : table->units()) {
+            const QString key = read.folderName + '/' + read.fileName;
+            SCOPED_TRACE(key.toStdString());
+            const UnitRecord& typed = edited[key];
+            EXPECT_EQ(read.displayName, typed.displayName);
+            EXPECT_EQ(read.rearCoupler, typed.rearCoupler);
+            if (table == &state.engineTable)
+                EXPECT_EQ(read.maxPower, typed.maxPower);
+            else
+                EXPECT_FLOAT_EQ(read.mass, 56.5f);
+            EXPECT_EQ(after.value(key), before.value(key));
+        }
+    }
 
     if (oldHome.isNull())
         qunsetenv("VANTOREL_HOME");
