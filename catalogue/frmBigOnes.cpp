@@ -2,6 +2,7 @@
 
 #include "catalogue/BigOnes.h"
 #include "common/AppState.h"
+#include "common/WindowPlacement.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -78,7 +79,7 @@ frmBigOnes::frmBigOnes(AppState& state, QWidget* mainWindow)
 
     if (mainWindow) {
         adjustSize();
-        move(mainWindow->frameGeometry().center() - rect().center());
+        placeWindow(this, std::nullopt, mainWindow);
     }
 }
 

@@ -2,8 +2,7 @@
 
 #include "catalogue/UnitDescription.h"
 #include "common/AppState.h"
-#include "common/Numbers.h"
-#include "common/Settings.h"
+#include "common/SettingsStore.h"
 #include "common/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -41,16 +40,6 @@ constexpr int kDefaultPictureHeight = 2463;
 constexpr int kDefaultPictureWidth = 3840;
 constexpr int kGapBesideMain = 6;
 
-int px(int twips)
-{
-    return twipsToPixels(twips);
-}
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
 } // namespace
 
 QPointer<frmDesc> frmDesc::s_current;
@@ -63,7 +52,7 @@ frmDesc::frmDesc(AppState& state, QWidget* mainWindow)
     setObjectName(QStringLiteral("frmDesc"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kCaption);
-    setFixedSize(px(kFormWidth), px(kFormHeight));
+    setFixedSize(twipsToPixels(kFormWidth), twipsToPixels(kFormHeight));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -132,17 +121,19 @@ frmDesc::frmDesc(AppState& state, QWidget* mainWindow)
     connect(SliderH, &QSlider::valueChanged, this, &frmDesc::sizePictureWidth);
 
     // Loading: the stored place, or beside the main window; the stored picture size.
-    readSettings(m_state.settings);
-    const int left = m_state.settings.integer(Setting::descFormLeft);
-    const int top = m_state.settings.integer(Setting::descFormTop);
+    const SettingsStore& settings = settingsStore();
+    const int left = settings.integer(SettingKey::descFormLeft).value_or(0);
+    const int top = settings.integer(SettingKey::descFormTop).value_or(0);
+    std::optional<QPoint> place;
     if (left != 0) {
-        move(px(left), px(top));
+        place = QPoint(twipsToPixels(left, this), twipsToPixels(top, this));
     } else if (mainWindow) {
         const QRect main = mainWindow->frameGeometry();
-        move(main.x() + main.width() + px(kGapBesideMain), main.y());
+        place = QPoint(main.x() + main.width() + twipsToPixels(kGapBesideMain, this), main.y());
     }
-    const int height = m_state.settings.integer(Setting::descPictureHeight);
-    const int width = m_state.settings.integer(Setting::descPictureWidth);
+    placeWindow(this, place, mainWindow);
+    const int height = settings.integer(SettingKey::descPictureHeight).value_or(0);
+    const int width = settings.integer(SettingKey::descPictureWidth).value_or(0);
     sliderV->setValue(height != 0 ? height : kDefaultPictureHeight);
     SliderH->setValue(width != 0 ? width : kDefaultPictureWidth);
     // A stored value equal to the slider's start does not signal a change.
@@ -185,13 +176,13 @@ void frmDesc::fillGestureHooks(UnitListGestures::Hooks& hooks, AppState& state,
 void frmDesc::closeEvent(QCloseEvent* event)
 {
     // Unloading: keep the place (not when minimised) and the picture size.
+    SettingsStore& settings = settingsStore();
     if (!isMinimized()) {
-        m_state.settings.setInteger(Setting::descFormLeft, pixelsToTwips(x()));
-        m_state.settings.setInteger(Setting::descFormTop, pixelsToTwips(y()));
+        settings.setInteger(SettingKey::descFormLeft, pixelsToTwips(x(), this));
+        settings.setInteger(SettingKey::descFormTop, pixelsToTwips(y(), this));
     }
-    m_state.settings.setInteger(Setting::descPictureHeight, sliderV->value());
-    m_state.settings.setInteger(Setting::descPictureWidth, SliderH->value());
-    writeSettings(m_state.settings);
+    settings.setInteger(SettingKey::descPictureHeight, sliderV->value());
+    settings.setInteger(SettingKey::descPictureWidth, SliderH->value());
     if (s_current == this)
         s_current = nullptr;
     event->accept();
@@ -202,7 +193,7 @@ void frmDesc::sizePictureHeight(int twips)
     const int top = int(kFormHeight / 4.712 - twips / 2.0);
     for (QLabel* image : {Image1, Image2}) {
         QRect r = image->geometry();
-        image->setGeometry(r.x(), px(top), r.width(), px(twips));
+        image->setGeometry(r.x(), twipsToPixels(top), r.width(), twipsToPixels(twips));
     }
 }
 
@@ -211,7 +202,7 @@ void frmDesc::sizePictureWidth(int twips)
     const int left = int(kFormWidth / 2.05 - twips / 2.0);
     for (QLabel* image : {Image1, Image2}) {
         QRect r = image->geometry();
-        image->setGeometry(px(left), r.y(), px(twips), r.height());
+        image->setGeometry(twipsToPixels(left), r.y(), twipsToPixels(twips), r.height());
     }
 }
 

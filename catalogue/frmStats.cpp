@@ -1,6 +1,7 @@
 #include "catalogue/frmStats.h"
 
 #include "common/AppState.h"
+#include "common/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -117,7 +118,7 @@ frmStats::frmStats(AppState& state, QWidget* mainWindow)
 
     if (mainWindow) {
         adjustSize();
-        move(mainWindow->frameGeometry().center() - rect().center());
+        placeWindow(this, std::nullopt, mainWindow);
     }
 }
 

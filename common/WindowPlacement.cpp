@@ -104,6 +104,13 @@ int pixelsToTwips(int pixels, const QWidget* onScreenOf)
     return pixelsToTwips(pixels, logicalDpiFor(onScreenOf));
 }
 
+QRect twipsRect(int left, int top, int width, int height, const QWidget* onScreenOf)
+{
+    const qreal dpi = logicalDpiFor(onScreenOf);
+    return QRect(twipsToPixels(left, dpi), twipsToPixels(top, dpi), twipsToPixels(width, dpi),
+                 twipsToPixels(height, dpi));
+}
+
 QPoint placeWindow(QWidget* window, std::optional<QPoint> storedTopLeft, const QWidget* mainWindow,
                    bool smallToolWindow)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <optional>
 
 class QWidget;
@@ -11,6 +12,8 @@ class QWidget;
 int twipsToPixels(int twips, const QWidget* onScreenOf = nullptr);
 int pixelsToTwips(int pixels, const QWidget* onScreenOf = nullptr);
 qreal logicalDpiFor(const QWidget* onScreenOf = nullptr);
+// A rectangle given in twips, the form the window layouts are written in.
+QRect twipsRect(int left, int top, int width, int height, const QWidget* onScreenOf = nullptr);
 
 // Where a window opens. The stored place is used only when the whole window then lies
 // on the screens; otherwise, and when none is stored, it is centred over

@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
-#include "common/Settings.h"
+#include "common/SettingsStore.h"
 #include "consist/ConsistModel.h"
 
 #include <algorithm>
@@ -140,8 +140,7 @@ int firstLetterIndex(const QVector<ListEntry>& entries, QChar typed)
 
 void storeChoice(AppState& state, const QString& chosenLine)
 {
-    state.settings.setText(Setting::lastConsist, chosenLine);
-    writeSettings(state.settings);
+    settingsStore().setValue(SettingKey::lastConsist, chosenLine);
 }
 
 bool loadChosen(ConsistModel& model)

@@ -1,6 +1,6 @@
 #include "consist/StripTotalsWidget.h"
 
-#include "common/Numbers.h"
+#include "common/WindowPlacement.h"
 #include "consist/ConsistModel.h"
 
 #include <QFontMetrics>
@@ -26,8 +26,7 @@ StripTotalsWidget::StripTotalsWidget(ConsistModel& model, QWidget* parent)
     : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("totalsArea"));
-    const qreal dpi = logicalDpiY();
-    auto px = [dpi](int twips) { return twipsToPixels(twips, dpi); };
+    const auto px = [this](int twips) { return twipsToPixels(twips, this); };
     setFixedSize(px(kWidthTwips), px(kHeightTwips));
 
     QFont font = this->font();
@@ -65,10 +64,9 @@ StripTotalsWidget::StripTotalsWidget(ConsistModel& model, QWidget* parent)
 
 void StripTotalsWidget::showTotals()
 {
-    const qreal dpi = logicalDpiY();
-    const int valueWidth = twipsToPixels(kValueWidth, dpi);
+    const int valueWidth = twipsToPixels(kValueWidth, this);
     // The feet label may grow leftwards over the margin, up to the box's left edge.
-    const int feetRoom = twipsToPixels(kValueLeft + kValueWidth, dpi);
+    const int feetRoom = twipsToPixels(kValueLeft + kValueWidth, this);
 
     // Totals keep their designed size, but a wide screen font must not cut digits off the
     // left: the text shrinks until it fits its room.
@@ -87,8 +85,8 @@ void StripTotalsWidget::showTotals()
     show(lblLenght, m_model.lengthText(), kDesignPoints, valueWidth);
     show(lblWagons, m_model.wagonsText(), kDesignPoints, valueWidth);
     show(lblFeet, m_model.feetText(), m_model.feetFontPoints(), feetRoom);
-    const QRect column(twipsToPixels(kValueLeft, dpi), twipsToPixels(kRowTops[3], dpi), valueWidth,
-                       twipsToPixels(kRowHeight, dpi));
+    const QRect column(twipsToPixels(kValueLeft, this), twipsToPixels(kRowTops[3], this), valueWidth,
+                       twipsToPixels(kRowHeight, this));
     const int width = qMin(column.right() + 1, qMax(column.width(), lblFeet->sizeHint().width()));
     lblFeet->setGeometry(column.right() + 1 - width, column.top(), width, column.height());
 }

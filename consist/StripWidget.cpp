@@ -1,6 +1,6 @@
 #include "consist/StripWidget.h"
 
-#include "common/Numbers.h"
+#include "common/WindowPlacement.h"
 #include "consist/ConsistModel.h"
 #include "consist/StripImageList.h"
 
@@ -288,12 +288,10 @@ void StripWidget::createControls()
 
 void StripWidget::placeControls()
 {
-    const qreal dpi = logicalDpiY();
-    auto px = [dpi](int left, int top, int width, int height) {
-        return QRect(twipsToPixels(left, dpi), twipsToPixels(top, dpi), twipsToPixels(width, dpi),
-                     twipsToPixels(height, dpi));
+    const auto px = [this](int left, int top, int width, int height) {
+        return twipsRect(left, top, width, height, this);
     };
-    setFixedSize(twipsToPixels(kWidthTwips, dpi), twipsToPixels(kHeightTwips, dpi));
+    setFixedSize(twipsToPixels(kWidthTwips, this), twipsToPixels(kHeightTwips, this));
     for (int i = 0; i < 6; ++i) {
         const int left = kSlotLeft + kSlotPitch * i;
         Text1[i]->setGeometry(px(left, kNumberTop, kSlotWidth, kNumberHeight));
@@ -333,10 +331,8 @@ void StripWidget::paintEvent(QPaintEvent*)
 {
     // The dark panels at the two ends of the strip, behind the arrows.
     QPainter p(this);
-    const qreal dpi = logicalDpiY();
     for (int left : {kLeftPanel, kRightPanel}) {
-        p.fillRect(QRect(twipsToPixels(left, dpi), twipsToPixels(kPanelTop, dpi),
-                         twipsToPixels(kPanelWidth, dpi), twipsToPixels(kPanelHeight, dpi)),
+        p.fillRect(twipsRect(left, kPanelTop, kPanelWidth, kPanelHeight, this),
                    kStripGrey);
     }
 }

@@ -2,11 +2,10 @@
 
 #include "common/AppState.h"
 #include "common/MstsPath.h"
-#include "common/Numbers.h"
 #include "common/OutsideProgram.h"
 #include "common/Questions.h"
 #include "common/Recycle.h"
-#include "common/Settings.h"
+#include "common/SettingsStore.h"
 #include "common/WindowPlacement.h"
 #include "consist/ConsistModel.h"
 
@@ -33,16 +32,6 @@ const QString kNoEditor = QStringLiteral(
     "Please select \"Options\" from the menu and choose a text editor program.");
 
 const QColor kListGround(229, 241, 159);
-
-int px(int twips)
-{
-    return twipsToPixels(twips);
-}
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
 
 // The little train under the list: a steam engine and two wagons, black on orange.
 QPixmap trainPicture(bool engine)
@@ -75,7 +64,7 @@ frmLoadCon::frmLoadCon(AppState& state, ConsistModel& model, QWidget* mainWindow
     setObjectName(QStringLiteral("frmLoadCon"));
     setWindowTitle(kCaption);
     setModal(true);
-    setFixedSize(px(7575), px(4890));
+    setFixedSize(twipsToPixels(7575), twipsToPixels(4890));
 
     QFont listFont(QStringLiteral("Courier New"));
     listFont.setStyleHint(QFont::Monospace);
@@ -181,9 +170,8 @@ bool frmLoadCon::event(QEvent* event)
 void frmLoadCon::activate()
 {
     conList->setFocus();
-    readSettings(m_state.settings);
     const int row = ConsistChooser::preselectedIndex(
-        m_entries, m_state.settings.text(Setting::lastConsist));
+        m_entries, settingsStore().value(SettingKey::lastConsist).value_or(QString()));
     if (row >= 0)
         conList->setCurrentRow(row);
 }

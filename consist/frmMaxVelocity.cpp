@@ -35,16 +35,6 @@ const QString kBothValues = QStringLiteral("Both MaxVelocity values are needed."
 
 const QColor kBoxGround(255, 255, 225);
 
-int px(int twips)
-{
-    return twipsToPixels(twips);
-}
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
 } // namespace
 
 frmMaxVelocity::frmMaxVelocity(ConsistModel& model, QWidget* parent)
@@ -55,7 +45,7 @@ frmMaxVelocity::frmMaxVelocity(ConsistModel& model, QWidget* parent)
     setObjectName(QStringLiteral("frmMaxVelocity"));
     setWindowTitle(kCaption);
     setModal(true);
-    setFixedSize(px(6495), px(6270));
+    setFixedSize(twipsToPixels(6495), twipsToPixels(6270));
 
     Label12 = new QLabel(kWarning, this);
     Label12->setObjectName(QStringLiteral("Label12"));

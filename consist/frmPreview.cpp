@@ -1,8 +1,7 @@
 #include "consist/frmPreview.h"
 
 #include "common/AppState.h"
-#include "common/Numbers.h"
-#include "common/Settings.h"
+#include "common/SettingsStore.h"
 #include "common/WindowPlacement.h"
 #include "consist/ConsistModel.h"
 #include "consist/PreviewPictures.h"
@@ -19,16 +18,6 @@ const QString kCaption = QStringLiteral("Preview");
 const QString kRefresh = QStringLiteral("R");
 const QString kRefreshTip = QStringLiteral("Refresh");
 
-int px(int twips)
-{
-    return twipsToPixels(twips);
-}
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
 } // namespace
 
 QPointer<frmPreview> frmPreview::s_current;
@@ -41,7 +30,7 @@ frmPreview::frmPreview(AppState& state, ConsistModel& model, QWidget* mainWindow
     setObjectName(QStringLiteral("frmPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kCaption);
-    setFixedSize(px(8685), px(1020));
+    setFixedSize(twipsToPixels(8685), twipsToPixels(1020));
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -135,19 +124,21 @@ bool frmPreview::event(QEvent* event)
 
 void frmPreview::activate()
 {
-    readSettings(m_state.settings);
     if (!isMinimized()) {
-        move(px(m_state.settings.integer(Setting::previewFormLeft)),
-             px(m_state.settings.integer(Setting::previewFormTop)));
+        // A small tool window: never over the main window's menu and toolbar.
+        const SettingsStore& settings = settingsStore();
+        placeWindow(this,
+                    QPoint(twipsToPixels(settings.integer(SettingKey::previewFormLeft).value_or(0), this),
+                           twipsToPixels(settings.integer(SettingKey::previewFormTop).value_or(0), this)),
+                    parentWidget(), true);
     }
 }
 
 void frmPreview::closeEvent(QCloseEvent* event)
 {
     // A place that does not fit the record is not stored; closing goes on anyway.
-    m_state.settings.setInteger(Setting::previewFormLeft, pixelsToTwips(x()));
-    m_state.settings.setInteger(Setting::previewFormTop, pixelsToTwips(y()));
-    writeSettings(m_state.settings);
+    settingsStore().setInteger(SettingKey::previewFormLeft, pixelsToTwips(x(), this));
+    settingsStore().setInteger(SettingKey::previewFormTop, pixelsToTwips(y(), this));
     if (s_current == this)
         s_current = nullptr;
     event->accept();

@@ -1,6 +1,5 @@
 #include "consist/frmQtd.h"
 
-#include "common/Numbers.h"
 #include "common/WindowPlacement.h"
 #include "consist/QuantityPrompt.h"
 
@@ -17,16 +16,6 @@ const QString kInstruction = QStringLiteral("Select the number of wagons to inse
 const QString kOk = QStringLiteral("OK");
 const QString kCancel = QStringLiteral("Cancel");
 
-int px(int twips)
-{
-    return twipsToPixels(twips);
-}
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
 } // namespace
 
 int frmQtd::multipleCount = 0;
@@ -37,7 +26,7 @@ frmQtd::frmQtd(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmQtd"));
     setModal(true);
-    setFixedSize(px(6510), px(1605));
+    setFixedSize(twipsToPixels(6510), twipsToPixels(1605));
 
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSizeF(11.25);

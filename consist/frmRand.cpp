@@ -1,9 +1,8 @@
 #include "consist/frmRand.h"
 
 #include "common/AppState.h"
-#include "common/Numbers.h"
 #include "common/Questions.h"
-#include "common/Settings.h"
+#include "common/SettingsStore.h"
 #include "common/WindowPlacement.h"
 #include "consist/ConsistModel.h"
 #include "consist/PreviewPictures.h"
@@ -44,16 +43,6 @@ const QString kTooMany = QStringLiteral("The maximum number of wagons you can ad
 
 const char* const kCouplerCodes[] = {"A", "C", "B"};
 
-int px(int twips)
-{
-    return twipsToPixels(twips);
-}
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
 // The two picture buttons: a box with a tick, and an empty box.
 QIcon checkIcon(bool ticked)
 {
@@ -84,7 +73,7 @@ frmRand::frmRand(AppState& state, ConsistModel& model, QWidget* mainWindow)
     setObjectName(QStringLiteral("frmRand"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kCaption);
-    setFixedSize(px(8310), px(5385));
+    setFixedSize(twipsToPixels(8310), twipsToPixels(5385));
 
     QFont listFont(QStringLiteral("Courier New"));
     listFont.setStyleHint(QFont::Monospace);
@@ -180,9 +169,11 @@ frmRand::frmRand(AppState& state, ConsistModel& model, QWidget* mainWindow)
     connect(Command2, &QPushButton::clicked, this, &frmRand::Command2_Click);
 
     // Loading: the stored place, automatic couplers and freight wagons.
-    readSettings(m_state.settings);
-    move(px(m_state.settings.integer(Setting::randomFormLeft)),
-         px(m_state.settings.integer(Setting::randomFormTop)));
+    const SettingsStore& settings = settingsStore();
+    placeWindow(this,
+                QPoint(twipsToPixels(settings.integer(SettingKey::randomFormLeft).value_or(0), this),
+                       twipsToPixels(settings.integer(SettingKey::randomFormTop).value_or(0), this)),
+                mainWindow, true);
     Option1[0]->setChecked(true);
     Option1_Click(0);
     Option2[0]->setChecked(true);
@@ -315,9 +306,8 @@ void frmRand::Command2_Click()
 
 void frmRand::closeEvent(QCloseEvent* event)
 {
-    m_state.settings.setInteger(Setting::randomFormLeft, pixelsToTwips(x()));
-    m_state.settings.setInteger(Setting::randomFormTop, pixelsToTwips(y()));
-    writeSettings(m_state.settings);
+    settingsStore().setInteger(SettingKey::randomFormLeft, pixelsToTwips(x(), this));
+    settingsStore().setInteger(SettingKey::randomFormTop, pixelsToTwips(y(), this));
     if (s_current == this)
         s_current = nullptr;
     event->accept();

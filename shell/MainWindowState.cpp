@@ -1,6 +1,6 @@
 #include "shell/MainWindowState.h"
 
-#include "common/Settings.h"
+#include "common/SettingsStore.h"
 
 #include <algorithm>
 
@@ -65,14 +65,14 @@ QRect rectOf(const QVector<Placed>& layout, const QString& name)
     return it == layout.end() ? QRect() : it->twips;
 }
 
-void storeMainWindowPosition(SettingsRecord& settings, int leftTwips, int topTwips,
+void storeMainWindowPosition(SettingsStore& settings, int leftTwips, int topTwips,
                              int heightTwips, bool minimised)
 {
     if (!minimised) {
-        settings.setInteger(Setting::mainFormLeft, leftTwips);
-        settings.setInteger(Setting::mainFormTop, topTwips);
+        settings.setInteger(SettingKey::mainFormLeft, leftTwips);
+        settings.setInteger(SettingKey::mainFormTop, topTwips);
     }
-    settings.setInteger(Setting::mainFormHeight, heightTwips);
+    settings.setInteger(SettingKey::mainFormHeight, heightTwips);
 }
 
 } // namespace MainWindowState

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVector>
 
-class SettingsRecord;
+class SettingsStore;
 
 // The main window's geometry rules, in twips, independent of any widget so they can
 // be checked on their own. H is the window's outer height as the settings record
@@ -41,7 +41,7 @@ QRect rectOf(const QVector<Placed>& layout, const QString& name);
 // Close sequence, step 2: the stored position. Left and top are kept as they were
 // when the window is minimised; a value that does not fit a 16-bit member is not
 // stored either (the member keeps its value).
-void storeMainWindowPosition(SettingsRecord& settings, int leftTwips, int topTwips,
+void storeMainWindowPosition(SettingsStore& settings, int leftTwips, int topTwips,
                              int heightTwips, bool minimised);
 
 } // namespace MainWindowState

@@ -7,6 +7,8 @@
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
 #include "common/Recycle.h"
+#include "common/SettingsStore.h"
+#include "common/WindowPlacement.h"
 #include "catalogue/UnitListGestures.h"
 #include "shell/HelpFileUi.h"
 #include "shell/MainLists.h"
@@ -158,8 +160,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        const qreal dpi = logicalDpiY();
-        auto px = [dpi](int twips) { return twipsToPixels(twips, dpi); };
+        const auto px = [this](int twips) { return twipsToPixels(twips, this); };
         p.fillRect(QRect(px(15), 0, px(975), px(1455)), kStripGrey);
         p.fillRect(QRect(px(9255), 0, px(975), px(1455)), kStripGrey);
         for (int i = 0; i < 6; ++i) {
@@ -216,10 +217,9 @@ frmMain::frmMain(AppState& state, QWidget* parent) : QMainWindow(parent), m_stat
     m_wait = new frmWait(this);
     m_wait->hide();
 
-    const qreal dpi = logicalDpiY();
-    setFixedWidth(twipsToPixels(MainWindowState::kClientWidth, dpi));
+    setFixedWidth(twipsToPixels(MainWindowState::kClientWidth, this));
     m_central->setMinimumHeight(
-        twipsToPixels(MainWindowState::centralHeightFor(MainWindowState::kMinMainFormHeight), dpi));
+        twipsToPixels(MainWindowState::centralHeightFor(MainWindowState::kMinMainFormHeight), this));
     updateCommandStates();
     placeControls();
 
@@ -353,8 +353,7 @@ void frmMain::buildToolbar()
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
-    const qreal dpi = logicalDpiY();
-    const int icon = twipsToPixels(270, dpi);
+    const int icon = twipsToPixels(270, this);
     Toolbar1->setIconSize(QSize(icon, icon));
     Toolbar1->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: none; }"
                                            "QToolButton { padding: 1px; margin: 0px; }"));
@@ -583,16 +582,14 @@ void frmMain::buildControls()
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(statusPanel1, 1);
     statusBar()->setSizeGripEnabled(false);
-    statusBar()->setFixedHeight(twipsToPixels(MainWindowState::kStatusBarHeight, logicalDpiY()));
+    statusBar()->setFixedHeight(twipsToPixels(MainWindowState::kStatusBarHeight, this));
 }
 
 void frmMain::placeControls()
 {
-    const qreal dpi = logicalDpiY();
     const auto layout = MainWindowState::layoutFor(outerHeightTwips());
-    auto px = [dpi](const QRect& twips) {
-        return QRect(twipsToPixels(twips.left(), dpi), twipsToPixels(twips.top(), dpi),
-                     twipsToPixels(twips.width(), dpi), twipsToPixels(twips.height(), dpi));
+    const auto px = [this](const QRect& twips) {
+        return twipsRect(twips.left(), twips.top(), twips.width(), twips.height(), this);
     };
     for (const MainWindowState::Placed& placed : layout) {
         QWidget* widget = placed.name == QLatin1String("Toolbar1")
@@ -633,7 +630,7 @@ int frmMain::outerHeightTwips() const
 {
     const int central = m_central ? m_central->height() : 0;
     return MainWindowState::clampHeight(
-        MainWindowState::outerHeightFor(pixelsToTwips(central, logicalDpiY())));
+        MainWindowState::outerHeightFor(pixelsToTwips(central, this)));
 }
 
 // ---- Commands of other subsystems ----
@@ -761,15 +758,16 @@ bool frmMain::load(const CommandLine& commandLine, frmSplash* splash)
     m_commandLine = commandLine;
 
     // Settings first, then the window where it was left (a first start: the top-left
-    // corner at the minimum height).
-    readSettings(m_state.settings);
-    const qreal dpi = logicalDpiY();
-    const int storedHeight = MainWindowState::clampHeight(m_state.settings.integer(Setting::mainFormHeight));
-    move(twipsToPixels(m_state.settings.integer(Setting::mainFormLeft), dpi),
-         twipsToPixels(m_state.settings.integer(Setting::mainFormTop), dpi));
+    // corner at the minimum height); a place off every screen counts as none.
+    const SettingsStore& settings = settingsStore();
+    const int storedHeight = MainWindowState::clampHeight(settings.integer(SettingKey::mainFormHeight).value_or(0));
     ensurePolished();
     const int chrome = menuBar()->sizeHint().height() + statusBar()->height();
-    resize(width(), chrome + twipsToPixels(MainWindowState::centralHeightFor(storedHeight), dpi));
+    resize(width(), chrome + twipsToPixels(MainWindowState::centralHeightFor(storedHeight), this));
+    const auto left = settings.integer(SettingKey::mainFormLeft);
+    const auto top = settings.integer(SettingKey::mainFormTop);
+    placeWindow(this, QPoint(twipsToPixels(left.value_or(0), this), twipsToPixels(top.value_or(0), this)),
+                nullptr);
     placeControls();
 
     m_state.debugMode = commandLine.debugMode;
@@ -971,14 +969,13 @@ void frmMain::filterCommand(const QString& menuItem)
         m_state.paths.engineFilter = value;
         checkEngineFilterItem(menuItem);
         readEngFilter();
-        m_state.settings.setText(Setting::engineFilter, value);
+        settingsStore().setValue(SettingKey::engineFilter, value);
     } else {
         m_state.paths.wagonFilter = value;
         checkWagonFilterItem(menuItem);
         readWagFilter();
-        m_state.settings.setText(Setting::wagonFilter, value);
+        settingsStore().setValue(SettingKey::wagonFilter, value);
     }
-    writeSettings(m_state.settings);
 }
 
 bool frmMain::consistChanged() const
@@ -1188,13 +1185,12 @@ void frmMain::mnuShowPic_Click()
     if (!item->isChecked()) {
         if (m_picture.close)
             m_picture.close();
-        m_state.settings.setText(Setting::showPicture, QStringLiteral("off"));
+        settingsStore().setValue(SettingKey::showPicture, QStringLiteral("off"));
     } else {
         if (m_picture.show)
             m_picture.show();
-        m_state.settings.setText(Setting::showPicture, QStringLiteral("on"));
+        settingsStore().setValue(SettingKey::showPicture, QStringLiteral("on"));
     }
-    writeSettings(m_state.settings);
 }
 
 void frmMain::showRecentConsists(const QStringList& names)
@@ -1288,10 +1284,8 @@ void frmMain::closeEvent(QCloseEvent* event)
     }
     m_closing = true;
 
-    const qreal dpi = logicalDpiY();
-    MainWindowState::storeMainWindowPosition(m_state.settings, pixelsToTwips(pos().x(), dpi),
-                                             pixelsToTwips(pos().y(), dpi), outerHeightTwips(), isMinimized());
-    writeSettings(m_state.settings);
+    MainWindowState::storeMainWindowPosition(settingsStore(), pixelsToTwips(pos().x(), this),
+                                             pixelsToTwips(pos().y(), this), outerHeightTwips(), isMinimized());
 
     if (m_consist.releaseSlots)
         m_consist.releaseSlots();

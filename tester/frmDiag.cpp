@@ -4,6 +4,7 @@
 #include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "common/WindowPlacement.h"
 #include "tester/TestWindowRules.h"
 #include "tester/TestWindowTexts.h"
 #include "tester/frmErrTyp.h"
@@ -30,11 +31,6 @@ namespace {
 
 QPointer<frmDiag> g_window;
 std::function<void(const QString&)> g_consistLoader;
-
-int px(int twips)
-{
-    return twips / 15;
-}
 
 // The list keeps its items in name order, without regard to letter case.
 class TestListItem : public QListWidgetItem {
@@ -108,7 +104,7 @@ frmDiag::frmDiag(AppState& state, QWidget* opener)
     setObjectName(QStringLiteral("frmDiag"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Texts::caption);
-    setFixedSize(px(9270), px(7170));
+    setFixedSize(twipsToPixels(9270), twipsToPixels(7170));
     m_tester.testSection = m_state.testSection;
     buildControls();
     Form_Load();
@@ -139,11 +135,10 @@ frmDiag* frmDiag::open(AppState& state, QWidget* opener)
     frmDiag* window = instance(state, opener);
     if (!window->m_centred) {
         window->m_centred = true;
-        if (QWidget* centre = opener ? opener : window->m_opener.data()) {
-            QRect frame = window->frameGeometry();
-            frame.moveCenter(centre->frameGeometry().center());
-            window->move(frame.topLeft());
-        }
+        // Centred over the window that opened it, but never above the screen's top
+        // when it is the taller of the two.
+        if (QWidget* centre = opener ? opener : window->m_opener.data())
+            placeWindow(window, std::nullopt, centre);
     }
     window->show();
     window->raise();
@@ -218,34 +213,34 @@ void frmDiag::reject()
 
 void frmDiag::buildControls()
 {
-    const int right = px(4920);
+    const int right = twipsToPixels(4920);
 
     for (int k = 0; k < 3; ++k) {
         const QString captions[3] = {Texts::engines, Texts::wagons, Texts::consists};
         Command1[k] = makeButton(this, QStringLiteral("Command1_%1").arg(k), captions[k],
-                                 QRect(px(120) + k * px(1260), px(120), px(1200), px(375)));
+                                 QRect(twipsToPixels(120) + k * twipsToPixels(1260), twipsToPixels(120), twipsToPixels(1200), twipsToPixels(375)));
         connect(Command1[k], &QPushButton::clicked, this, [this, k] { Command1_Click(k); });
     }
     cmdCheckAll = new QToolButton(this);
     cmdCheckAll->setObjectName(QStringLiteral("cmdCheckAll"));
     cmdCheckAll->setToolTip(Texts::checkAllTip);
     cmdCheckAll->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    cmdCheckAll->setGeometry(px(3960), px(120), px(375), px(375));
+    cmdCheckAll->setGeometry(twipsToPixels(3960), twipsToPixels(120), twipsToPixels(375), twipsToPixels(375));
     connect(cmdCheckAll, &QToolButton::clicked, this, &frmDiag::cmdCheckAll_Click);
     cmdUncheckAll = new QToolButton(this);
     cmdUncheckAll->setObjectName(QStringLiteral("cmdUncheckAll"));
     cmdUncheckAll->setToolTip(Texts::uncheckAllTip);
     cmdUncheckAll->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    cmdUncheckAll->setGeometry(px(4380), px(120), px(375), px(375));
+    cmdUncheckAll->setGeometry(twipsToPixels(4380), twipsToPixels(120), twipsToPixels(375), twipsToPixels(375));
     connect(cmdUncheckAll, &QToolButton::clicked, this, &frmDiag::cmdUncheckAll_Click);
 
-    lblCount = makeLabel(this, QStringLiteral("lblCount"), QString(), QRect(px(120), px(540), px(4600), px(255)));
+    lblCount = makeLabel(this, QStringLiteral("lblCount"), QString(), QRect(twipsToPixels(120), twipsToPixels(540), twipsToPixels(4600), twipsToPixels(255)));
 
     diagList = new QListWidget(this);
     diagList->setObjectName(QStringLiteral("diagList"));
     diagList->setFont(logFont());
     paintPaleYellowGreen(diagList);
-    diagList->setGeometry(px(120), px(810), px(4635), px(4500));
+    diagList->setGeometry(twipsToPixels(120), twipsToPixels(810), twipsToPixels(4635), twipsToPixels(4500));
     diagList->setSortingEnabled(true);
     diagList->viewport()->installEventFilter(this);
     connect(diagList, &QListWidget::itemClicked, this, [this] { diagList_Click(); });
@@ -256,100 +251,100 @@ void frmDiag::buildControls()
 
     Check1 = new QCheckBox(Texts::testCabViews, this);
     Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setGeometry(px(120), px(5400), px(3000), px(285));
+    Check1->setGeometry(twipsToPixels(120), twipsToPixels(5400), twipsToPixels(3000), twipsToPixels(285));
     Check2 = new QCheckBox(Texts::testSoundFiles, this);
     Check2->setObjectName(QStringLiteral("Check2"));
-    Check2->setGeometry(px(120), px(5700), px(3000), px(285));
+    Check2->setGeometry(twipsToPixels(120), twipsToPixels(5700), twipsToPixels(3000), twipsToPixels(285));
     Check3 = new QCheckBox(Texts::checkDuplicatedFiles, this);
     Check3->setObjectName(QStringLiteral("Check3"));
-    Check3->setGeometry(px(120), px(6000), px(3000), px(285));
+    Check3->setGeometry(twipsToPixels(120), twipsToPixels(6000), twipsToPixels(3000), twipsToPixels(285));
     for (QCheckBox* box : {Check1, Check2, Check3})
         box->setEnabled(false);
     // The checkers read the boxes anew for every line.
     connect(Check1, &QCheckBox::toggled, this, [this](bool on) { m_tester.testCabViews = on; });
     connect(Check2, &QCheckBox::toggled, this, [this](bool on) { m_tester.testSoundFiles = on; });
 
-    Label1 = makeLabel(this, QStringLiteral("Label1"), QString(), QRect(px(120), px(6360), px(4600), px(255)));
+    Label1 = makeLabel(this, QStringLiteral("Label1"), QString(), QRect(twipsToPixels(120), twipsToPixels(6360), twipsToPixels(4600), twipsToPixels(255)));
 
-    cmdTest = makeButton(this, QStringLiteral("cmdTest"), Texts::startTest, QRect(right, px(120), px(2520), px(450)));
+    cmdTest = makeButton(this, QStringLiteral("cmdTest"), Texts::startTest, QRect(right, twipsToPixels(120), twipsToPixels(2520), twipsToPixels(450)));
     cmdTest->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     connect(cmdTest, &QPushButton::clicked, this, &frmDiag::cmdTest_Click);
-    cmdExit = makeButton(this, QStringLiteral("cmdExit"), Texts::exit, QRect(px(7560), px(120), px(1560), px(450)));
+    cmdExit = makeButton(this, QStringLiteral("cmdExit"), Texts::exit, QRect(twipsToPixels(7560), twipsToPixels(120), twipsToPixels(1560), twipsToPixels(450)));
     connect(cmdExit, &QPushButton::clicked, this, &frmDiag::cmdExit_Click);
-    cmdStop = makeButton(this, QStringLiteral("cmdStop"), Texts::stopTest, QRect(px(7560), px(120), px(1560), px(450)));
+    cmdStop = makeButton(this, QStringLiteral("cmdStop"), Texts::stopTest, QRect(twipsToPixels(7560), twipsToPixels(120), twipsToPixels(1560), twipsToPixels(450)));
     connect(cmdStop, &QPushButton::clicked, this, &frmDiag::cmdStop_Click);
     cmdStop->raise();
     cmdStop->hide();
 
     cmdEditCon = makeButton(this, QStringLiteral("cmdEditCon"), Texts::sendConsistToEditor,
-                            QRect(right, px(660), px(2520), px(375)));
+                            QRect(right, twipsToPixels(660), twipsToPixels(2520), twipsToPixels(375)));
     cmdEditCon->setEnabled(false);
     connect(cmdEditCon, &QPushButton::clicked, this, &frmDiag::cmdEditCon_Click);
     cmdDelCon = makeButton(this, QStringLiteral("cmdDelCon"), Texts::deleteConsistsWithErrors,
-                           QRect(right, px(1080), px(2520), px(375)));
+                           QRect(right, twipsToPixels(1080), twipsToPixels(2520), twipsToPixels(375)));
     cmdDelCon->hide();
     connect(cmdDelCon, &QPushButton::clicked, this, &frmDiag::cmdDelCon_Click);
 
-    cmdShowErr = makeButton(this, QStringLiteral("cmdShowErr"), Texts::showLists, QRect(px(7560), px(660), px(1560), px(330)));
+    cmdShowErr = makeButton(this, QStringLiteral("cmdShowErr"), Texts::showLists, QRect(twipsToPixels(7560), twipsToPixels(660), twipsToPixels(1560), twipsToPixels(330)));
     cmdShowErr->setToolTip(Texts::showListsTip);
     cmdShowErr->setEnabled(false);
     connect(cmdShowErr, &QPushButton::clicked, this, &frmDiag::cmdShowErr_Click);
-    cmdDelRep = makeButton(this, QStringLiteral("cmdDelRep"), Texts::delReports, QRect(px(7560), px(1035), px(1560), px(330)));
+    cmdDelRep = makeButton(this, QStringLiteral("cmdDelRep"), Texts::delReports, QRect(twipsToPixels(7560), twipsToPixels(1035), twipsToPixels(1560), twipsToPixels(330)));
     cmdDelRep->setToolTip(Texts::delReportsTip);
     connect(cmdDelRep, &QPushButton::clicked, this, &frmDiag::cmdDelRep_Click);
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(right, px(1500), px(2160), px(1200));
-    Label7 = makeLabel(Frame1, QStringLiteral("Label7"), Texts::errorLevel, QRect(px(60), px(30), px(2000), px(240)));
+    Frame1->setGeometry(right, twipsToPixels(1500), twipsToPixels(2160), twipsToPixels(1200));
+    Label7 = makeLabel(Frame1, QStringLiteral("Label7"), Texts::errorLevel, QRect(twipsToPixels(60), twipsToPixels(30), twipsToPixels(2000), twipsToPixels(240)));
     const QString levelTips[3] = {Texts::criticalErrors, Texts::seriousErrors, Texts::minorErrors};
     const QStyle::StandardPixmap levelIcons[3] = {QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxWarning,
                                                   QStyle::SP_MessageBoxInformation};
     for (int i = 0; i < 3; ++i) {
         Image1[i] = makeLabel(Frame1, QStringLiteral("Image1_%1").arg(i), QString(),
-                              QRect(px(120 + 690 * i), px(300), px(480), px(480)));
-        Image1[i]->setPixmap(style()->standardIcon(levelIcons[i]).pixmap(px(480), px(480)));
+                              QRect(twipsToPixels(120 + 690 * i), twipsToPixels(300), twipsToPixels(480), twipsToPixels(480)));
+        Image1[i]->setPixmap(style()->standardIcon(levelIcons[i]).pixmap(twipsToPixels(480), twipsToPixels(480)));
         Image1[i]->setToolTip(levelTips[i]);
         Label6[i] = makeLabel(Frame1, QStringLiteral("Label6_%1").arg(i), QStringLiteral("0"),
-                              QRect(px(120 + 690 * i), px(840), px(600), px(255)));
+                              QRect(twipsToPixels(120 + 690 * i), twipsToPixels(840), twipsToPixels(600), twipsToPixels(255)));
     }
 
-    imgErrors = makeLabel(this, QStringLiteral("imgErrors"), QString(), QRect(px(7560), px(1560), px(480), px(480)));
-    imgErrors->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(px(480), px(480)));
+    imgErrors = makeLabel(this, QStringLiteral("imgErrors"), QString(), QRect(twipsToPixels(7560), twipsToPixels(1560), twipsToPixels(480), twipsToPixels(480)));
+    imgErrors->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(twipsToPixels(480), twipsToPixels(480)));
     imgErrors->setToolTip(Texts::errorIconTip);
-    Label8 = makeLabel(this, QStringLiteral("Label8"), Texts::errorCount, QRect(px(7560), px(2070), px(1560), px(255)));
-    Label4 = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("0"), QRect(px(7560), px(2340), px(1560), px(255)));
+    Label8 = makeLabel(this, QStringLiteral("Label8"), Texts::errorCount, QRect(twipsToPixels(7560), twipsToPixels(2070), twipsToPixels(1560), twipsToPixels(255)));
+    Label4 = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("0"), QRect(twipsToPixels(7560), twipsToPixels(2340), twipsToPixels(1560), twipsToPixels(255)));
     for (QWidget* w : {static_cast<QWidget*>(imgErrors), static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label4)})
         w->hide();
 
     QLabel** headings[6] = {&Label10, &Label11, &Label12, &Label13, &Label14, &Label15};
     for (int i = 0; i < 6; ++i) {
-        const QRect column(right + i * px(690), px(2820), px(690), px(255));
+        const QRect column(right + i * twipsToPixels(690), twipsToPixels(2820), twipsToPixels(690), twipsToPixels(255));
         *headings[i] = makeLabel(this, QStringLiteral("Label%1").arg(10 + i), Texts::categoryHeadings[i], column);
         Label9[i] = makeLabel(this, QStringLiteral("Label9_%1").arg(i), QStringLiteral("0"),
-                              column.translated(0, px(270)));
+                              column.translated(0, twipsToPixels(270)));
     }
 
-    Label2 = makeLabel(this, QStringLiteral("Label2"), Texts::filesWithErrors, QRect(right, px(3450), px(1800), px(255)));
-    lblErrors = makeLabel(this, QStringLiteral("lblErrors"), QStringLiteral("0"), QRect(px(6780), px(3450), px(1200), px(255)));
+    Label2 = makeLabel(this, QStringLiteral("Label2"), Texts::filesWithErrors, QRect(right, twipsToPixels(3450), twipsToPixels(1800), twipsToPixels(255)));
+    lblErrors = makeLabel(this, QStringLiteral("lblErrors"), QStringLiteral("0"), QRect(twipsToPixels(6780), twipsToPixels(3450), twipsToPixels(1200), twipsToPixels(255)));
     Label2->hide();
     lblErrors->hide();
-    Label5 = makeLabel(this, QStringLiteral("Label5"), QString(), QRect(right, px(3750), px(4200), px(255)));
-    Label3 = makeLabel(this, QStringLiteral("Label3"), Texts::testedFiles, QRect(right, px(4050), px(4200), px(255)));
+    Label5 = makeLabel(this, QStringLiteral("Label5"), QString(), QRect(right, twipsToPixels(3750), twipsToPixels(4200), twipsToPixels(255)));
+    Label3 = makeLabel(this, QStringLiteral("Label3"), Texts::testedFiles, QRect(right, twipsToPixels(4050), twipsToPixels(4200), twipsToPixels(255)));
 
     listTestedShapes = makeLog(this, QStringLiteral("listTestedShapes"));
     listTestedShapes->setToolTip(Texts::testedShapesTip);
-    listTestedShapes->setGeometry(right, px(4320), px(4200), px(1050));
+    listTestedShapes->setGeometry(right, twipsToPixels(4320), twipsToPixels(4200), twipsToPixels(1050));
     listTestedSounds = makeLog(this, QStringLiteral("listTestedSounds"));
     listTestedSounds->setToolTip(Texts::testedSoundsTip);
-    listTestedSounds->setGeometry(right, px(5430), px(4200), px(1050));
+    listTestedSounds->setGeometry(right, twipsToPixels(5430), twipsToPixels(4200), twipsToPixels(1050));
     connect(listTestedSounds, &QListWidget::itemDoubleClicked, this, [this] { listTestedSounds_DblClick(); });
     listFailed = makeLog(this, QStringLiteral("listFailed"));
     listFailed->hide();
 
     pBar = new QProgressBar(this);
     pBar->setObjectName(QStringLiteral("pBar"));
-    pBar->setGeometry(0, px(7170) - px(300), px(9270), px(300));
+    pBar->setGeometry(0, twipsToPixels(7170) - twipsToPixels(300), twipsToPixels(9270), twipsToPixels(300));
     pBar->setMinimum(0);
     pBar->setTextVisible(false);
     pBar->hide();

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Questions.h"
+#include "common/WindowPlacement.h"
 #include "tester/TestWindowRules.h"
 #include "tester/frmDiag.h"
 
@@ -19,11 +20,6 @@ namespace {
 QPointer<frmErrTyp> g_viewer;
 
 // Twips of the layout to pixels at 96 dots per inch.
-int px(int twips)
-{
-    return twips / 15;
-}
-
 } // namespace
 
 frmErrTyp::frmErrTyp(AppState& state, QWidget* parent)
@@ -32,7 +28,7 @@ frmErrTyp::frmErrTyp(AppState& state, QWidget* parent)
     setObjectName(QStringLiteral("frmErrTyp"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Rules::caption);
-    setFixedSize(px(4860), px(3885));
+    setFixedSize(twipsToPixels(4860), twipsToPixels(3885));
     setMouseTracking(true);
 
     QFont buttonFont(QStringLiteral("MS Sans Serif"));
@@ -47,7 +43,7 @@ frmErrTyp::frmErrTyp(AppState& state, QWidget* parent)
         auto* button = new QPushButton(Rules::buttonCaption(i), this);
         button->setObjectName(QStringLiteral("Command1_%1").arg(i));
         button->setFont(buttonFont);
-        button->setGeometry(px(120), px(120 + 360 * i), px(1935), px(375));
+        button->setGeometry(twipsToPixels(120), twipsToPixels(120 + 360 * i), twipsToPixels(1935), twipsToPixels(375));
         button->setEnabled(false);
         button->setAutoDefault(false);
         button->setMouseTracking(true);
@@ -62,21 +58,21 @@ frmErrTyp::frmErrTyp(AppState& state, QWidget* parent)
         help->setPalette(paleYellowGreen);
         help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         help->setMargin(3);
-        help->setGeometry(px(2160), px(120), px(2580), px(2880));
+        help->setGeometry(twipsToPixels(2160), twipsToPixels(120), twipsToPixels(2580), twipsToPixels(2880));
         help->hide();
         Label1[i] = help;
     }
 
     cmdExit = new QPushButton(Rules::exit, this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    cmdExit->setGeometry(px(120), px(2760), px(1935), px(375));
+    cmdExit->setGeometry(twipsToPixels(120), twipsToPixels(2760), twipsToPixels(1935), twipsToPixels(375));
     cmdExit->setAutoDefault(false);
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
 
     Label2 = new QLabel(Rules::moreDetails, this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
-    Label2->setGeometry(px(120), px(3180), px(4620), px(600));
+    Label2->setGeometry(twipsToPixels(120), twipsToPixels(3180), twipsToPixels(4620), twipsToPixels(600));
 }
 
 frmErrTyp::~frmErrTyp() = default;

@@ -21,10 +21,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 
 using namespace conwin;
 
@@ -493,6 +497,51 @@ TEST_F(RandomWindowTest, FixedSeedGivesTheSameConsistAndThePlaceIsKept)
               (QSet<QString>{"box1.wag", "box2.wag", "box3.wag"}));
     EXPECT_EQ(storedSettings().integer(Setting::randomFormLeft), 1440);
     EXPECT_EQ(storedSettings().integer(Setting::randomFormTop), 2880);
+}
+
+TEST_F(RandomWindowTest, SmallWindowsOpenOnTheScreenAndOffTheMainMenuAndToolbar)
+{
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("&File"));
+    main.addToolBar(QStringLiteral("Toolbar1"))->addAction(QStringLiteral("New"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(screen.left(), screen.top(), 500, 300);
+    main.show();
+    QApplication::processEvents();
+    const QToolBar* bar = main.findChild<QToolBar*>();
+    const int barBottom = bar->mapToGlobal(QPoint(0, bar->height())).y();
+
+    const struct {
+        const char* name;
+        int left, top; // twips
+    } stored[] = {
+        {"nothing stored", 0, 0},
+        {"above the screen", 300, -540},
+        {"far right", 30000, 1500},
+    };
+    for (const auto& c : stored) {
+        SCOPED_TRACE(c.name);
+        SettingsRecord record;
+        record.setInteger(Setting::previewFormLeft, c.left);
+        record.setInteger(Setting::previewFormTop, c.top);
+        record.setInteger(Setting::randomFormLeft, c.left);
+        record.setInteger(Setting::randomFormTop, c.top);
+        ASSERT_TRUE(writeSettings(record));
+
+        frmPreview* preview = frmPreview::open(state, *model, &main);
+        preview->show();
+        preview->activate();
+        frmRand* random = frmRand::open(state, *model, &main);
+        for (QWidget* window : {static_cast<QWidget*>(preview), static_cast<QWidget*>(random)}) {
+            const QRect where(window->pos(), window->frameGeometry().size());
+            EXPECT_GE(where.top(), barBottom) << window->objectName().toStdString();
+            EXPECT_GE(where.left(), 0) << window->objectName().toStdString();
+            EXPECT_LE(where.right(), screen.right()) << window->objectName().toStdString();
+        }
+        preview->close();
+        random->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // --- maximum-velocity calculator ------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "common/Settings.h"
+#include "common/SettingsStore.h"
 #include "shell/MainWindowState.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,18 +38,21 @@ TEST(MainWindowStateTest, TallerWindowGrowsListsAndMovesTheLowerControls)
 
 TEST(MainWindowStateTest, StoredPositionKeepsLeftAndTopWhenMinimisedOrOutOfRange)
 {
-    SettingsRecord s;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.bin"));
+    ASSERT_TRUE(writeSettings(SettingsRecord(), file));
+    SettingsFileStore s(file);
     storeMainWindowPosition(s, 300, 450, 7000, false);
-    EXPECT_EQ(s.integer(Setting::mainFormLeft), 300);
-    EXPECT_EQ(s.integer(Setting::mainFormTop), 450);
-    EXPECT_EQ(s.integer(Setting::mainFormHeight), 7000);
+    EXPECT_EQ(s.integer(SettingKey::mainFormLeft), 300);
+    EXPECT_EQ(s.integer(SettingKey::mainFormTop), 450);
+    EXPECT_EQ(s.integer(SettingKey::mainFormHeight), 7000);
 
     storeMainWindowPosition(s, -48000, -48000, 6500, true);
-    EXPECT_EQ(s.integer(Setting::mainFormLeft), 300);
-    EXPECT_EQ(s.integer(Setting::mainFormTop), 450);
-    EXPECT_EQ(s.integer(Setting::mainFormHeight), 6500);
+    EXPECT_EQ(s.integer(SettingKey::mainFormLeft), 300);
+    EXPECT_EQ(s.integer(SettingKey::mainFormTop), 450);
+    EXPECT_EQ(s.integer(SettingKey::mainFormHeight), 6500);
 
     storeMainWindowPosition(s, 40000, 90, 6600, false); // left does not fit 16 bits
-    EXPECT_EQ(s.integer(Setting::mainFormLeft), 300);
-    EXPECT_EQ(s.integer(Setting::mainFormTop), 90);
+    EXPECT_EQ(s.integer(SettingKey::mainFormLeft), 300);
+    EXPECT_EQ(s.integer(SettingKey::mainFormTop), 90);
 }

@@ -4,10 +4,12 @@
 #include "tools/mstsgen/MstsGenerator.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -453,6 +455,24 @@ TEST_F(frmDiagTest, ClosingTheTestWindowClosesTheViewer)
     flushDeletes();
     EXPECT_EQ(frmErrTyp::existing(), nullptr);
     EXPECT_EQ(frmDiag::existing(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(frmDiagTest, OpensOnTheScreenOverAShortOpener)
+{
+    // Centred over a short window at the screen's top, the taller test window would
+    // start above the screen.
+    QWidget opener;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    opener.setGeometry(screen.left() + 20, screen.top(), 300, 40);
+    opener.show();
+    frmDiag* w = frmDiag::open(state, &opener);
+    EXPECT_GE(w->pos().y(), screen.top());
+    EXPECT_GE(w->pos().x(), 0);
+    EXPECT_TRUE(screen.contains(QRect(w->pos(), w->frameGeometry().size())) || w->height() > screen.height());
 }
 
 } // namespace
