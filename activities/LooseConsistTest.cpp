@@ -3,8 +3,6 @@
 #include "activities/RouteText.h"
 #include "common/MstsPath.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace LooseConsistTest {
 
@@ -12,35 +10,9 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool insideFolder(const QString& path, const QString& folder)
-{
-    if (folder.isEmpty())
-        return false;
-    const QString root = QDir::cleanPath(folder);
-    return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
-}
-
-// The length of TRAINSET\folder\name+ext, or -1 when it cannot be taken. A reference
-// that climbs with ".." stays inside the installation: one that would leave it (or
-// reach a file through a link pointing elsewhere) counts as missing.
 qint64 unitFileLength(const Run& run, const Reference& ref, const QString& extension)
 {
-    QString relative = ref.folder + u'\\' + ref.name + extension;
-    relative.replace(u'\\', u'/');
-    while (relative.startsWith(u'/'))
-        relative.remove(0, 1);
-    const QString logical = QDir::cleanPath(run.trainsetPath + u'/' + relative);
-    if (!insideFolder(logical, run.mstsPath))
-        return -1;
-    const MstsPath::Resolved resolved = MstsPath::resolve(run.trainsetPath, relative);
-    if (!resolved.found())
-        return -1;
-    const QFileInfo info(resolved.path);
-    const QString canonical = info.canonicalFilePath();
-    const QString root = QFileInfo(run.mstsPath).canonicalFilePath();
-    if (canonical.isEmpty() || !insideFolder(canonical, root) || !info.isFile())
-        return -1;
-    return info.size();
+    return RouteText::installedFileLength(run.mstsPath, run.trainsetPath, ref.folder + u'\\' + ref.name + extension);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace RouteText {
@@ -95,6 +96,36 @@ QStringList filesMatching(const QString& folder, const QString& pattern)
     if (folder.isEmpty())
         return {};
     return MstsPath::listFiles(folder, pattern);
+}
+
+namespace {
+
+bool insideFolder(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString root = QDir::cleanPath(folder);
+    return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+}
+
+} // namespace
+
+qint64 installedFileLength(const QString& mstsPath, const QString& base, const QString& relative)
+{
+    QString rest = relative;
+    rest.replace(u'\\', u'/');
+    while (rest.startsWith(u'/'))
+        rest.remove(0, 1);
+    if (mstsPath.isEmpty() || !insideFolder(QDir::cleanPath(base + u'/' + rest), mstsPath))
+        return -1;
+    const MstsPath::Resolved resolved = MstsPath::resolve(base, rest);
+    if (!resolved.found())
+        return -1;
+    const QFileInfo info(resolved.path);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !insideFolder(canonical, QFileInfo(mstsPath).canonicalFilePath()) || !info.isFile())
+        return -1;
+    return info.size();
 }
 
 } // namespace RouteText

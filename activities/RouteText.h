@@ -35,4 +35,10 @@ bool listable(const QString& folder);
 // are not listed. Empty when the folder cannot be listed.
 QStringList filesMatching(const QString& folder, const QString& pattern);
 
+// The length of the file `relative` (either separator, any letter case) below the
+// native folder base, or -1 when it cannot be taken. A name that climbs with ".."
+// stays inside the installation mstsPath: one that would leave it, or that reaches a
+// file through a link pointing elsewhere, counts as missing and is never touched.
+qint64 installedFileLength(const QString& mstsPath, const QString& base, const QString& relative);
+
 } // namespace RouteText

@@ -2,6 +2,7 @@
 
 #include "activities/RouteTables.h"
 #include "activities/frmAct.h"
+#include "activities/frmDep1.h"
 #include "catalogue/UnitListGestures.h"
 #include "catalogue/UnitLists.h"
 #include "catalogue/UnitScan.h"
@@ -108,6 +109,7 @@ void connectSubsystems(frmMain& window, AppState& state)
         // the event loop that would run one has ended.
         frmDiag::setConsistLoader({});
         frmAct::setHooks({});
+        frmDep1::setConsistLoader({});
         delete frmDiag::existing();
         delete wiring;
     });
@@ -285,6 +287,16 @@ void connectSubsystems(frmMain& window, AppState& state)
     frmAct::setHooks(actHooks);
     window.setCommand(QStringLiteral("frmAct"), [&state, &window] { frmAct::open(state, &window); });
     window.releaseActivityTables = [](bool /*includingLooseUnits*/) { releaseRouteAndActivityTables(); };
+    frmDep1::setConsistLoader([model](const QString& path) {
+        model->setConsistFilePath(path);
+        model->loadConsistFile();
+    });
+    // Cancelling the editor's question about a missing consist gives the tree the focus back.
+    QObject::connect(model, &ConsistModel::creationDeclined, &window, [] {
+        if (frmDep1* dep = frmDep1::existing(); dep && dep->isVisible())
+            dep->activateWindow();
+    });
+    window.setCommand(QStringLiteral("frmDep1"), [&state, &window] { frmDep1::open(state, &window); });
 
     // ---- Catalogue windows ----
     window.setCommand(QStringLiteral("frmStats"), [&state, &window] { frmStats::open(state, &window); });
@@ -346,5 +358,7 @@ void connectSubsystems(frmMain& window, AppState& state)
             act->close();
         if (frmUnicode* unicode = frmUnicode::current())
             unicode->close();
+        if (frmDep1* dep = frmDep1::existing())
+            dep->close();
     };
 }

@@ -422,8 +422,8 @@ TEST_F(MainWiringTest, ThreeDViewOpensTheUnitOfTheFocusedList)
 TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
 {
     start();
-    const QStringList missing = {"mnuLoose", "mnuConsUse", "mnuActsUse", "mnuAliasing"};
-    const QStringList missingButtons = {"alias", "loose", "activitydependencies", "dependencies"};
+    const QStringList missing = {"mnuLoose", "mnuConsUse", "mnuAliasing"};
+    const QStringList missingButtons = {"alias", "loose", "dependencies"};
     for (const QString& name : missing) {
         QAction* item = window->menuItem(name);
         ASSERT_TRUE(item) << qPrintable(name);
@@ -437,10 +437,10 @@ TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
     for (const char* name : {"mnuLoad", "mnuSave", "mnuNew", "mnuExit", "mnuRenumber", "mnuAdd", "mnuInsert",
                              "mnuDelete", "mnuEditFile", "mnuMissing", "mnuPreview", "mnu3D", "mnuPicture",
                              "mnuMaxvel", "mnuAllocated", "mnuBigones", "mnuMSTSpath", "mnuEditor", "mnu3Dviewer",
-                             "mnuScreenshots", "mnuShowPic", "mnuHelpFile", "mnuAbout", "mnuActivities"})
+                             "mnuScreenshots", "mnuShowPic", "mnuHelpFile", "mnuAbout", "mnuActivities", "mnuActsUse"})
         EXPECT_TRUE(window->menuItem(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char* key : {"exit", "new", "open", "save", "test", "filter", "reorder", "paste", "delete",
-                            "multiple", "random", "activity"})
+                            "multiple", "random", "activity", "activitydependencies"})
         EXPECT_TRUE(window->toolButton(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_TRUE(window->Command3->isEnabled());
 }

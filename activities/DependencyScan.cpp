@@ -1,0 +1,211 @@
+#include "activities/DependencyScan.h"
+
+#include "activities/ActivityListing.h"
+#include "activities/RouteScan.h"
+#include "activities/RouteText.h"
+#include "common/MstsPath.h"
+#include "common/Questions.h"
+
+#include <QFileInfo>
+
+namespace DependencyScan {
+
+namespace {
+
+const QString kCriticalTitle = QStringLiteral("Critical error");
+
+QString trimBlanks(const QString& text)
+{
+    return RouteText::trimSpaces(text);
+}
+
+struct Scan {
+    const Input& input;
+    Sink& sink;
+    QString trainset;
+    QString activityName; // the last one read in this scan
+    int n = 0;            // loose consists met
+    int j = 0;            // service files met
+
+    bool unitIsMissing(const UnitReference& ref) const
+    {
+        return RouteText::installedFileLength(input.mstsPath, trainset, ref.folder + u'\\' + ref.fileName) < 1;
+    }
+
+    void addUnit(const QString& parentKey, const UnitReference& ref)
+    {
+        const bool missing = unitIsMissing(ref);
+        sink.addNode(parentKey, QString(), ref.fileName, missing ? MissingUnitIcon : PresentUnitIcon);
+        if (missing)
+            sink.scrollLastIntoView();
+    }
+
+    // false: the scan ends at once.
+    bool readActivity(const QString& file, const QStringList& lines)
+    {
+        bool loose = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!sink.yieldBeforeLine())
+                return false;
+            QString line = lines[i];
+            if (line.contains(QLatin1String("RouteID (")) && i + 1 < lines.size()) {
+                line = lines[++i];
+                const qsizetype a = line.indexOf(u'(');
+                const qsizetype b = line.lastIndexOf(u')');
+                QString name = a >= 0 && b > a ? trimBlanks(line.mid(a + 1, b - a - 1)) : QString();
+                name.replace(u'"', u' ');
+                activityName = trimBlanks(name);
+            }
+            if (line.toUpper().contains(QLatin1String("LOOSE CONSIST"))) {
+                loose = true;
+                ++n;
+                sink.addNode(QStringLiteral("A1"), QStringLiteral("B") + QString::number(n), activityName, LooseConsistIcon);
+            }
+            if (!loose)
+                continue;
+            for (const auto& [keyword, extension] : {std::pair{QLatin1String("EngineData ("), QStringLiteral(".eng")},
+                                                     std::pair{QLatin1String("WagonData ("), QStringLiteral(".wag")}}) {
+                if (!line.contains(keyword))
+                    continue;
+                const std::optional<UnitReference> ref = readUnitReference(line, extension);
+                if (!ref) {
+                    showMessage(QStringLiteral("The activity ") + file + QStringLiteral(" contains an error."),
+                                MessageIcon::Critical, kCriticalTitle);
+                    return true; // this file ends, the scan goes on
+                }
+                addUnit(QStringLiteral("B") + QString::number(n), *ref);
+            }
+        }
+        return true;
+    }
+
+    bool readService(const QString& file, const QStringList& lines)
+    {
+        const QString key = QStringLiteral("C") + QString::number(j);
+        for (const QString& line : lines) {
+            if (!sink.yieldBeforeLine())
+                return false;
+            if (!line.contains(QLatin1String("Train_Config (")))
+                continue;
+            const std::optional<UnitReference> consist = readUnitReference(line, QString());
+            if (!consist) {
+                showMessage(QStringLiteral("The service ") + file + QStringLiteral(" contains an error."),
+                            MessageIcon::Critical, kCriticalTitle);
+                return true;
+            }
+            const QString text = consist->name + QStringLiteral(".con");
+            // A name that is no plain file name never leaves the consists folder: missing.
+            const QString path = RouteText::findFile(input.consistsPath, consist->name + QStringLiteral(".CON"));
+            const qint64 length = path.isEmpty()
+                                      ? -1
+                                      : RouteText::installedFileLength(input.mstsPath, input.consistsPath,
+                                                                       QFileInfo(path).fileName());
+            if (length < 1) {
+                sink.addNode(QStringLiteral("A1"), key, text, MissingConsistIcon);
+                sink.scrollLastIntoView();
+                continue;
+            }
+            sink.addNode(QStringLiteral("A1"), key, text, ServiceConsistIcon);
+            const std::optional<QStringList> conLines = RouteText::readLines(path);
+            if (!conLines)
+                continue; // present but unreadable: a consist node without units
+            for (const QString& conLine : *conLines) {
+                if (!sink.yieldBeforeLine())
+                    return false;
+                QString extension;
+                if (conLine.contains(QLatin1String("EngineData (")))
+                    extension = QStringLiteral(".eng");
+                else if (conLine.contains(QLatin1String("WagonData (")))
+                    extension = QStringLiteral(".wag");
+                else
+                    continue;
+                const std::optional<UnitReference> ref = readUnitReference(conLine, extension);
+                if (!ref) {
+                    showMessage(QStringLiteral("The service ") + file + QStringLiteral(" contains an error."),
+                                MessageIcon::Critical, kCriticalTitle);
+                    break; // the consist file ends, the service is read on
+                }
+                addUnit(key, *ref);
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+std::optional<UnitReference> readUnitReference(const QString& line, const QString& extension)
+{
+    const qsizetype p = line.indexOf(u'(');
+    if (p < 0)
+        return std::nullopt;
+    qsizetype q = line.indexOf(u' ', p + 2);
+    if (q < 0)
+        return std::nullopt;
+    QString segment = line.mid(p + 1, q - p);
+    QString name = trimBlanks(segment);
+    if (name.startsWith(u'"')) {
+        q = line.indexOf(u'"', p + 3);
+        if (q < 0)
+            return std::nullopt;
+        segment = line.mid(p + 1, q - p);
+        name = trimBlanks(segment);
+        name = name.mid(1, qMax<qsizetype>(0, name.size() - 2));
+    }
+    QString rest = line;
+    rest.replace(segment, QStringLiteral(" "));
+    const qsizetype p2 = rest.indexOf(u'(');
+    const qsizetype r = p2 < 0 ? -1 : rest.indexOf(u')', p2 + 2);
+    if (r < 0)
+        return std::nullopt;
+    QString folder = trimBlanks(rest.mid(p2 + 1, r - 1 - p2));
+    if (folder.startsWith(u'"')) {
+        const qsizetype close = folder.indexOf(u'"', 1);
+        folder = close < 0 ? folder.mid(1) : folder.mid(1, close - 1);
+    }
+    if (folder.isEmpty())
+        folder = name;
+    return UnitReference{name, folder, name + extension};
+}
+
+Outcome scanOne(const Input& input, Sink& sink)
+{
+    sink.addNode(QString(), QStringLiteral("R"), QStringLiteral("ROUTE"), NoIcon);
+    if (input.mstsPath.isEmpty())
+        return Outcome::NoMstsPath;
+    if (!RouteText::listable(RouteScan::routesFolder(input.mstsPath))) {
+        showMessage(QStringLiteral("The folder \"ROUTES\" does not exist or cannot be read from!"), MessageIcon::Critical);
+        return Outcome::NoRoutesFolder;
+    }
+    Scan scan{input, sink, MstsPath::join(MstsPath::join(input.mstsPath, QStringLiteral("TRAINS")), QStringLiteral("TRAINSET"))};
+    const int index = input.routes ? RouteScan::findRouteByName(*input.routes, input.routeName) : -1;
+    const QString routePath = index >= 0 ? input.routes->at(index).routePath : QString();
+    sink.addNode(QStringLiteral("R"), QStringLiteral("A1"), input.routeName, RouteIcon);
+    sink.scrollLastIntoView();
+    sink.showRouteName(input.routeName);
+
+    const QString activities = routePath.isEmpty() ? QString() : ActivityListing::activitiesFolder(routePath);
+    for (const QString& file : RouteText::filesMatching(activities, QStringLiteral("*.act"))) {
+        if (sink.stopRequested())
+            return Outcome::Stopped;
+        const std::optional<QStringList> lines = RouteText::readLines(MstsPath::join(activities, file));
+        if (!lines || lines->isEmpty())
+            continue;
+        if (!scan.readActivity(file, *lines))
+            return Outcome::Abandoned;
+    }
+    const QString services = routePath.isEmpty() ? QString() : ActivityListing::servicesFolder(routePath);
+    for (const QString& file : RouteText::filesMatching(services, QStringLiteral("*.srv"))) {
+        if (sink.stopRequested())
+            return Outcome::Stopped;
+        ++scan.j;
+        const std::optional<QStringList> lines = RouteText::readLines(MstsPath::join(services, file));
+        if (!lines || lines->isEmpty())
+            continue;
+        if (!scan.readService(file, *lines))
+            return Outcome::Abandoned;
+    }
+    return Outcome::Complete;
+}
+
+} // namespace DependencyScan
