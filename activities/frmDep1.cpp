@@ -218,19 +218,30 @@ void frmDep1::Form_Load(QWidget* mainWindow)
     SettingsStore& store = settingsStore();
     const int height = store.integer(SettingKey::depFormHeight).value_or(0);
     const int width = store.integer(SettingKey::depFormWidth).value_or(0);
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    resize(twipsToPixels(width > 0 ? width : kDefaultWidth, mainWindow) - frameExtra.width(),
-           twipsToPixels(height > 0 ? height : kDefaultHeight, mainWindow) - frameExtra.height());
+    m_outerTwips = QSize(width > 0 ? width : kDefaultWidth, height > 0 ? height : kDefaultHeight);
     const std::optional<int> left = store.integer(SettingKey::depFormLeft);
     const std::optional<int> top = store.integer(SettingKey::depFormTop);
-    std::optional<QPoint> stored;
     if (left && top)
-        stored = QPoint(twipsToPixels(*left, mainWindow), twipsToPixels(*top, mainWindow));
-    placeWindow(this, stored, mainWindow);
+        m_storedTopLeft = QPoint(twipsToPixels(*left, mainWindow), twipsToPixels(*top, mainWindow));
+    m_mainWindow = mainWindow;
+    resize(twipsToPixels(m_outerTwips.width(), mainWindow), twipsToPixels(m_outerTwips.height(), mainWindow));
     stopScan = 0;
     getRoutes();
     Command1[1]->show();
     Command1[1]->setEnabled(false);
+}
+
+void frmDep1::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // The stored size is the outer one: the frame is known once the window is shown.
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    resize(twipsToPixels(m_outerTwips.width(), this) - frameExtra.width(),
+           twipsToPixels(m_outerTwips.height(), this) - frameExtra.height());
+    placeWindow(this, m_storedTopLeft, m_mainWindow);
 }
 
 void frmDep1::getRoutes()

@@ -74,6 +74,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     frmDep1(AppState& state, QWidget* mainWindow);
@@ -96,5 +97,9 @@ private:
     bool m_scanning = false;
     bool m_expanding = false;
     bool m_cursorSet = false;
+    bool m_placed = false;
+    QSize m_outerTwips;
+    std::optional<QPoint> m_storedTopLeft;
+    QPointer<QWidget> m_mainWindow;
     bool m_closing = false; // closed while working: the work ends, then the window goes
 };
