@@ -265,14 +265,24 @@ void frmDep1::layoutControls()
             return;
         widget->setGeometry(px(left), px(top), px(width), px(height));
     };
+    // Designed sizes, grown where a text needs more (larger fonts, higher scaling).
+    auto fit = [this](QWidget* widget, int width, int height) {
+        const QSize hint = widget->sizeHint();
+        return QSize(qMax(width, pixelsToTwips(hint.width(), this)), qMax(height, pixelsToTwips(hint.height(), this)));
+    };
     place(TreeView, 20, 0, w - 100, h - 1600);
-    place(Label1, 120, h - 1400, w - 100, 255);
+    place(Label1, 120, h - 1400, w - 100, fit(Label1, 0, 255).height());
     const int buttonTop = h - 1000;
-    for (QPushButton* b : {Command1[0], Command1[1]})
-        place(b, 240, buttonTop, qMax(1215, pixelsToTwips(b->sizeHint().width(), this)), 375);
-    place(Command2, 1920, buttonTop, qMax(1215, pixelsToTwips(Command2->sizeHint().width(), this)), 375);
-    place(Combo1, 3600, buttonTop, 2655, qMax(315, pixelsToTwips(Combo1->sizeHint().height(), this)));
-    place(Command4, 6000, h - 1400, 255, 255);
+    for (QPushButton* b : {Command1[0], Command1[1], Command2}) {
+        const QSize size = fit(b, 1215, 375);
+        place(b, b == Command2 ? 1920 : 240, buttonTop, size.width(), size.height());
+    }
+    const QSize combo = fit(Combo1, 2655, 315);
+    place(Combo1, 3600, buttonTop, 2655, combo.height());
+    // The "?" button is small by design: grown only as far as its text needs.
+    const QFontMetrics metrics(Command4->font());
+    const int helpSide = qMax(255, pixelsToTwips(qMax(metrics.horizontalAdvance(QStringLiteral("?")), metrics.height()) + 8, this));
+    place(Command4, 6000, h - 1400, helpSide, helpSide);
     const QSize label2 = Label2->sizeHint();
     place(Label2, w / 2 - 2370, h / 2 - 800, qMax(4545, pixelsToTwips(label2.width(), this)),
           qMax(495, pixelsToTwips(label2.height(), this)));

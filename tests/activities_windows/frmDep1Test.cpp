@@ -13,6 +13,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <initializer_list>
 
 namespace {
 
@@ -242,6 +246,47 @@ TEST_F(frmDep1Test, LegendShowsTheSixPictures)
             EXPECT_NE(frmDep1::picture(index).toImage(), frmDep1::picture(other).toImage()) << index << other;
     w->Command3_Click();
     EXPECT_TRUE(w->Frame1->isHidden());
+}
+
+} // namespace
+
+namespace {
+
+// Texts keep their whole width and height at 100 % and at 150 % (fonts half as large
+// again), in the browser and in the dependency window.
+TEST_F(frmDep1Test, TextsFitTheirControlsAtBothScales)
+{
+    plant(1);
+    for (const qreal scale : {1.0, 1.5}) {
+        QPointer<frmAct> act = frmAct::open(state, nullptr);
+        QPointer<frmDep1> dep = frmDep1::open(state, nullptr);
+        dep->Label1->setText(QStringLiteral("Main"));
+        dep->Frame1->show();
+        for (QWidget* window : std::initializer_list<QWidget*>{act, dep}) {
+            for (QWidget* child : window->findChildren<QWidget*>()) {
+                QFont font = child->font();
+                font.setPointSizeF(font.pointSizeF() * scale);
+                child->setFont(font);
+            }
+            window->resize(window->size() + QSize(1, 1)); // lays the controls out again
+            QApplication::processEvents();
+            for (const QLabel* label : window->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || label->isHidden())
+                    continue;
+                const QSize need = label->sizeHint();
+                EXPECT_GE(label->width(), need.width()) << qPrintable(label->objectName()) << " at " << scale;
+                EXPECT_GE(label->height(), need.height()) << qPrintable(label->objectName()) << " at " << scale;
+            }
+            for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                const QFontMetrics metrics(button->font());
+                const QString text = QString(button->text()).remove(u'&');
+                EXPECT_GE(button->width(), metrics.horizontalAdvance(text)) << qPrintable(button->objectName()) << " at " << scale;
+                EXPECT_GE(button->height(), metrics.height()) << qPrintable(button->objectName()) << " at " << scale;
+            }
+        }
+        delete act;
+        delete dep;
+    }
 }
 
 } // namespace
