@@ -2,6 +2,7 @@
 
 #include "common/AnsiText.h"
 #include "common/MstsPath.h"
+#include "common/MstsText.h"
 #include "common/Questions.h"
 #include "common/UnitRecord.h"
 
@@ -12,18 +13,6 @@
 namespace {
 
 const QString kFileError = QStringLiteral("There has been an error in the file ");
-
-// Blanks only: a tab at either end is part of what the file says.
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool holdsAny(const QString& line, std::initializer_list<const char16_t*> needles)
 {

@@ -61,17 +61,6 @@ QString upperSameLength(QStringView text)
     return out;
 }
 
-QStringView trimBlanks(QStringView text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && isBlank(text[from]))
-        ++from;
-    while (to > from && isBlank(text[to - 1]))
-        --to;
-    return text.sliced(from, to - from);
-}
-
 WorkingText::WorkingText(QString text)
     : m_text(std::move(text))
     , m_upper(upperSameLength(m_text))
@@ -353,7 +342,7 @@ QString wagonLineName(QStringView lineValue)
         if (c == u'\n' || c == u'\r' || c == u'"')
             c = u' ';
     }
-    return trimBlanks(s).toString();
+    return trimBlanks(s);
 }
 
 float sizeValue(QStringView value)
@@ -371,7 +360,7 @@ float massValue(QStringView value)
     QString v = value.toString();
     if (v.contains(u'"')) {
         v.replace(u'"', u' ');
-        v = trimBlanks(v).toString();
+        v = trimBlanks(v);
     }
     if (!v.isEmpty() && (v.back() == u't' || v.back() == u'T'))
         v.chop(1);
@@ -396,13 +385,13 @@ QString nameValue(QStringView lineValue)
     if (v.endsWith(u'\n'))
         v.chop(1);
     v.replace(u'\r', u' ');
-    v = trimBlanks(v).toString();
+    v = trimBlanks(v);
     const qsizetype lastQuote = v.lastIndexOf(u'"');
     if (v.indexOf(u')', lastQuote < 0 ? 0 : lastQuote + 1) >= 0) {
         v.chop(1);
-        v = trimBlanks(v).toString();
+        v = trimBlanks(v);
     }
     v.replace(u'"', u' ');
-    v = trimBlanks(v).toString();
+    v = trimBlanks(v);
     return trimBlanks(QStringView(v).left(kDisplayNameLimit)).toString();
 }

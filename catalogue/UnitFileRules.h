@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/MstsText.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -16,9 +18,6 @@
 // Upper case one character at a time, so the result keeps the length of the input
 // (QString::toUpper turns "ß" into "SS" and would shift every later position).
 QString upperSameLength(QStringView text);
-
-// Removes leading and trailing blanks (U+0020) only; tabs and line ends stay.
-QStringView trimBlanks(QStringView text);
 
 // The working text of one unit file and its upper-case form, kept in step.
 class WorkingText {

@@ -1,6 +1,7 @@
 #include "common/MstsText.h"
 
 #include "common/AnsiText.h"
+#include "common/MstsLineReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from] == u' ')
+        ++from;
+    while (to > from && text[to - 1] == u' ')
+        --to;
+    return text.sliced(from, to - from);
+}
+
+QString trimBlanks(const QString& text)
+{
+    const QStringView trimmed = trimBlanks(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
 
 bool unicodeFirstLineTestBytes(QByteArrayView bytes)
 {
@@ -30,30 +48,9 @@ bool unicodeFirstLineTestBytes(QByteArrayView bytes)
 
 bool unicodeFirstLineTest(const QString& path)
 {
-    QFile file;
-    if (!openUserFile(file, path))
-        return false;
-    // The count only needs the bytes up to the first CR: reading stops once more than
-    // 32 counted bytes have been seen, and zero bytes are not kept, so a huge sparse
-    // file costs no memory. A first line of zeros longer than any MSTS file is given up
-    // on rather than read to its end.
-    char chunk[16 * 1024];
-    qint64 seen = 0;
-    int counted = 0;
-    while (seen <= kMstsFileCap) {
-        const qint64 n = file.read(chunk, sizeof chunk);
-        if (n <= 0)
-            break;
-        for (qint64 i = 0; i < n; ++i) {
-            const char b = chunk[i];
-            if (b == '\r')
-                return seen + i > 0 && counted == 32;
-            if (b != '\0' && ++counted > 32)
-                return false;
-        }
-        seen += n;
-    }
-    return seen <= kMstsFileCap && counted == 32;
+    // Only the first line is read, and no more of it than the test needs.
+    MstsLineReader reader;
+    return reader.open(path) && reader.firstLinePasses();
 }
 
 QString decodeUtf16Le(QByteArrayView bytes)
@@ -212,31 +209,7 @@ ReadResult readWholeFile(const QString& path, qint64 maxBytes)
 
 QStringList splitTextLines(QByteArrayView bytes)
 {
-    QStringList lines;
-    QByteArray line;
-    bool pending = false; // bytes other than zeros seen since the last line end
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char b = bytes[i];
-        if (b == '\r') {
-            lines.append(fromAnsi(line));
-            line.clear();
-            pending = false;
-            qsizetype j = i + 1;
-            while (j < n && bytes[j] == '\0')
-                ++j;
-            if (j < n && bytes[j] == '\n')
-                i = j;
-            continue;
-        }
-        if (b == '\0')
-            continue;
-        line.append(b);
-        pending = true;
-    }
-    if (pending)
-        lines.append(fromAnsi(line));
-    return lines;
+    return splitLines(bytes, MstsLineReader::splitRule());
 }
 
 std::optional<QStringList> readTextLines(const QString& path, qint64 maxBytes)

@@ -9,6 +9,11 @@
 
 class QFile;
 
+// Removes leading and trailing blanks (U+0020) only: MSTS trims blanks, and a tab at
+// either end of a value is the value's own.
+QStringView trimBlanks(QStringView text);
+QString trimBlanks(const QString& text);
+
 // The header line of MSTS text files.
 inline constexpr char kMstsHeader[] = "SIMISA@@@@@@@@@@JINX0D0t______";
 
@@ -37,7 +42,8 @@ WriteResult writeMstsUnicodeFile(const QString& path, QStringView text);
 // other byte is one Windows-1252 character. A UTF-16LE file of plain text thus reads
 // as its plain characters, its first line starting with the two byte-order-mark
 // characters (U+00FF U+00FE). An LF without a CR stays part of the line. Nothing
-// after the last line end but zero bytes gives no further line.
+// after the last line end but zero bytes gives no further line. A line keeps at most
+// MstsLineReader::kMaxLineLength characters. (MstsLineReader::splitRule.)
 QStringList splitTextLines(QByteArrayView bytes);
 
 // ---- Bounded reads of users' files -------------------------------------------------

@@ -1,6 +1,7 @@
 #include "consist/ConsistFile.h"
 
 #include "common/AnsiText.h"
+#include "common/MstsLineReader.h"
 #include "common/MstsText.h"
 #include "common/Numbers.h"
 
@@ -19,18 +20,6 @@ const QString kDefaultDurability = QStringLiteral("1.00000");
 QString quotedIfBlank(const QString& name)
 {
     return name.contains(u' ') ? u'"' + name + u'"' : name;
-}
-
-// MSTS trims blanks only; tabs inside a value are the value's own.
-QString trimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin).toString();
 }
 
 } // namespace
@@ -131,127 +120,6 @@ QString baseKeyOfType(const QString& unitType)
 
 namespace {
 
-// Splits a consist file into lines: a line ends at CR, an LF right after it is
-// skipped, NUL characters are dropped and a lone LF stays part of its line (MSTS's
-// own reading). Files that begin with FF FE are decoded as UTF-16LE, so names
-// outside Latin-1 survive; other files are read byte by byte as Windows-1252.
-class LineReader {
-public:
-    explicit LineReader(QIODevice& device) : m_device(device) {}
-
-    // Reads the first line and applies the first-line test: the byte-order mark and
-    // the 30 header characters, that is 32 non-zero bytes before the first CR.
-    bool firstLinePasses()
-    {
-        if (!fill(2))
-            return false;
-        m_utf16 = m_buffer.size() >= 2 && uchar(m_buffer[0]) == 0xFF && uchar(m_buffer[1]) == 0xFE;
-        int nonZeroBytes = 0;
-        bool sawEnd = false;
-        for (;;) {
-            int unit = 0;
-            if (!nextUnit(unit))
-                break;
-            if (unit == '\r') {
-                skipLineFeed();
-                sawEnd = true;
-                break;
-            }
-            nonZeroBytes += (unit & 0xFF) != 0;
-            nonZeroBytes += m_utf16 && (unit >> 8) != 0;
-            if (nonZeroBytes > 32)
-                return false; // no need to read a long first line to its end
-        }
-        Q_UNUSED(sawEnd);
-        return nonZeroBytes == 32;
-    }
-
-    enum class Next { Line, End, TooLong };
-
-    Next next(QString& line)
-    {
-        line.clear();
-        int unit = 0;
-        if (!nextUnit(unit))
-            return Next::End;
-        for (;;) {
-            if (unit == '\r') {
-                skipLineFeed();
-                return Next::Line;
-            }
-            if (unit != 0) {
-                if (line.size() >= kMaxLineLength)
-                    return Next::TooLong;
-                line.append(m_utf16 ? QChar(char16_t(unit)) : ansiChar(unit));
-            }
-            if (!nextUnit(unit))
-                return Next::Line;
-        }
-    }
-
-private:
-    static QChar ansiChar(int byte)
-    {
-        static const QString table = [] {
-            QByteArray all(256, '\0');
-            for (int i = 0; i < 256; ++i)
-                all[i] = char(i);
-            return fromAnsi(all);
-        }();
-        return table.size() == 256 ? table[byte] : QChar(byte);
-    }
-
-    bool fill(qsizetype wanted)
-    {
-        if (m_buffer.size() - m_pos >= wanted)
-            return true;
-        m_buffer.remove(0, m_pos);
-        m_pos = 0;
-        while (m_buffer.size() < wanted) {
-            const QByteArray chunk = m_device.read(64 * 1024);
-            if (chunk.isEmpty())
-                break;
-            m_buffer += chunk;
-        }
-        return m_buffer.size() >= wanted;
-    }
-
-    bool nextUnit(int& unit)
-    {
-        const qsizetype size = m_utf16 ? 2 : 1;
-        if (!fill(size))
-            return false;
-        const auto* p = reinterpret_cast<const uchar*>(m_buffer.constData()) + m_pos;
-        unit = m_utf16 ? (p[0] | (p[1] << 8)) : p[0];
-        m_pos += size;
-        return true;
-    }
-
-    bool peekUnit(int& unit)
-    {
-        const qsizetype size = m_utf16 ? 2 : 1;
-        if (!fill(size))
-            return false;
-        const auto* p = reinterpret_cast<const uchar*>(m_buffer.constData()) + m_pos;
-        unit = m_utf16 ? (p[0] | (p[1] << 8)) : p[0];
-        return true;
-    }
-
-    void skipLineFeed()
-    {
-        int unit = 0;
-        while (peekUnit(unit) && unit == 0)
-            nextUnit(unit);
-        if (peekUnit(unit) && unit == '\n')
-            nextUnit(unit);
-    }
-
-    QIODevice& m_device;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
-    bool m_utf16 = false;
-};
-
 // The value between the first "(" and the first ")" after it; nullopt when either
 // is missing.
 std::optional<QString> bracketValue(const QString& line)
@@ -262,7 +130,7 @@ std::optional<QString> bracketValue(const QString& line)
     const qsizetype close = line.indexOf(u')', open + 1);
     if (close < 0)
         return std::nullopt;
-    return trimBlanks(QStringView(line).mid(open + 1, close - open - 1));
+    return trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
 }
 
 // The value between the first double quote and the next one.
@@ -272,7 +140,7 @@ std::optional<QString> quotedValue(const QString& line)
     const qsizetype close = line.indexOf(u'"', open + 1);
     if (close < 0)
         return std::nullopt;
-    return trimBlanks(QStringView(line).mid(open + 1, close - open - 1));
+    return trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
 }
 
 // The unit name of an EngineData / WagonData line; nullopt when the line is broken.
@@ -284,14 +152,14 @@ std::optional<QString> referenceName(const QString& line)
     const qsizetype blank = line.indexOf(u' ', open + 4);
     if (blank < 0 || open + 4 > line.size())
         return std::nullopt;
-    QString name = trimBlanks(QStringView(line).mid(open + 1, blank - open));
+    QString name = trimBlanks(QStringView(line).mid(open + 1, blank - open)).toString();
     if (name.startsWith(u'"')) {
         // A quoted name holds blanks: it runs to the quote that closes the opening one.
         const qsizetype quote = line.indexOf(u'"', open + 1);
         const qsizetype closing = line.indexOf(u'"', quote + 1);
         if (closing < 0)
             return std::nullopt;
-        name = trimBlanks(QStringView(line).mid(quote + 1, closing - quote - 1));
+        name = trimBlanks(QStringView(line).mid(quote + 1, closing - quote - 1)).toString();
     }
     return name;
 }
@@ -305,7 +173,7 @@ std::optional<float> uidValue(const QString& line, const QLocale& locale, bool& 
         broken = true;
         return std::nullopt;
     }
-    const QString text = trimBlanks(QStringView(line).mid(open + 1, blank - open));
+    const QString text = trimBlanks(QStringView(line).mid(open + 1, blank - open)).toString();
     bool ok = false;
     float value = locale.toFloat(text, &ok);
     if (!ok) // files written with a point read alike under any locale
@@ -327,7 +195,12 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
                 const QLocale& locale)
 {
     ReadResult result;
-    LineReader reader(device);
+    // A line ends at CR, an LF right after it is skipped, NULs are dropped and a lone
+    // LF stays part of its line (MSTS's own reading). Files that begin with FF FE are
+    // read as UTF-16LE, so names outside Latin-1 survive; an overlong line ends the
+    // reading instead of growing without bound.
+    MstsLineReader reader(MstsLineReader::consistRule());
+    reader.attach(device);
     if (!reader.firstLinePasses()) {
         result.status = ReadStatus::NotUnicode;
         return result;
@@ -340,12 +213,12 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
     bool atEnd = false;
     for (int lineNumber = 2; lineNumber <= 10; ++lineNumber) {
         if (!atEnd) {
-            const LineReader::Next got = reader.next(line);
-            if (got == LineReader::Next::TooLong) {
+            const MstsLineReader::Next got = reader.next(line);
+            if (got == MstsLineReader::Next::TooLong) {
                 result.status = ReadStatus::ContentError;
                 return result;
             }
-            if (got == LineReader::Next::End)
+            if (got == MstsLineReader::Next::End)
                 atEnd = true;
         }
         if (atEnd) {
@@ -360,7 +233,7 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             if (line.contains(u'"'))
                 value = quotedValue(line);
             else
-                value = trimBlanks(QStringView(line).mid(line.indexOf(u'(') + 1));
+                value = trimBlanks(QStringView(line).mid(line.indexOf(u'(') + 1)).toString();
             if (value)
                 result.trainCfgName = *value;
             else
@@ -379,7 +252,7 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
                     valueError = true;
                 } else {
                     const QString value =
-                        trimBlanks(QStringView(line).mid(open + 1, close - open - 1));
+                        trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
                     result.description = value;
                     if (value.contains(u' ')) {
                         result.status = ReadStatus::NameError;
@@ -435,10 +308,10 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
     };
 
     for (;;) {
-        const LineReader::Next got = reader.next(line);
-        if (got == LineReader::Next::End)
+        const MstsLineReader::Next got = reader.next(line);
+        if (got == MstsLineReader::Next::End)
             break;
-        if (got == LineReader::Next::TooLong) {
+        if (got == MstsLineReader::Next::TooLong) {
             result.status = ReadStatus::ContentError;
             return result;
         }

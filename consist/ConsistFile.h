@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MstsLineReader.h"
 #include "common/UnitRecord.h"
 
 #include <QLocale>
@@ -78,7 +79,7 @@ struct ReadResult {
 
 // Reads a consist file from device. Lines longer than this are not a consist file;
 // they end the reading with ContentError instead of growing without bound.
-inline constexpr qsizetype kMaxLineLength = 1 << 20;
+inline constexpr qsizetype kMaxLineLength = MstsLineReader::kMaxLineLength;
 
 ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
                 const QLocale& locale);

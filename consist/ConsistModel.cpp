@@ -947,9 +947,13 @@ void ConsistModel::loadConsistFile()
     m_header[DescriptionBox].clear();
 
     ConsistFile::ReadResult result;
-    QFile file(resolved.path);
-    if (!resolved.found() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    // Only a regular file is read: a pipe or device under a consist's name would block
+    // or never end. A file beyond any consist's size is not a consist.
+    if (!resolved.found() || !openUserFile(file, resolved.path))
         result.status = ConsistFile::ReadStatus::NotUnicode;
+    else if (file.size() > kMstsFileCap)
+        result.status = ConsistFile::ReadStatus::ContentError;
     else
         result = ConsistFile::read(file, m_state.engineTable, m_state.wagonTable, m_locale);
 

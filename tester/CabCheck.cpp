@@ -4,7 +4,7 @@
 #include "tester/LineText.h"
 #include "tester/TestObserver.h"
 #include "tester/TesterFiles.h"
-#include "tester/TextLineReader.h"
+#include "common/MstsLineReader.h"
 #include "tester/UnitLineRules.h"
 
 using namespace LineText;
@@ -12,7 +12,8 @@ using namespace LineText;
 void FileTester::testCab(const QString& b1, const QString& b2)
 {
     const FolderPair unit = folderFor(b1);
-    TextLineReader reader;
+    MstsLineReader reader(MstsLineReader::testerRule());
+    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
     const MstsPath::Resolved cab = TesterFiles::resolve(unit.native, QStringLiteral("CABVIEW\\") + b2);
     if (!cab.found()) {
         reportFinding(QStringLiteral("[CAB DEFINITION FILE]"), ListType::CabViews, FindingLevel::Critical, nullptr, [&] {

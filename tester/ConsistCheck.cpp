@@ -5,7 +5,7 @@
 #include "tester/LineText.h"
 #include "tester/TestObserver.h"
 #include "tester/TesterFiles.h"
-#include "tester/TextLineReader.h"
+#include "common/MstsLineReader.h"
 #include "tester/UnitLineRules.h"
 
 using namespace LineText;
@@ -39,7 +39,8 @@ void FileTester::testThisConsist(const QString& con)
     const QString trainsetText = MstsPath::toMsts(m_state.paths.trainsetPath);
     const QString failedPath = MstsPath::join(consistsPath, con);
 
-    TextLineReader reader;
+    MstsLineReader reader(MstsLineReader::testerRule());
+    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
     const MstsPath::Resolved consistFile = TesterFiles::resolve(consistsPath, con);
     if (!consistFile.found() || !reader.open(consistFile.path)) {
         reportFinding(QStringLiteral("[CONSIST FILE MISSING]"), ListType::Missing, FindingLevel::Critical, nullptr, [&] {

@@ -5,7 +5,7 @@
 #include "tester/LineText.h"
 #include "tester/TestObserver.h"
 #include "tester/TesterFiles.h"
-#include "tester/TextLineReader.h"
+#include "common/MstsLineReader.h"
 #include "tester/UnitLineRules.h"
 
 using namespace LineText;
@@ -28,7 +28,8 @@ void FileTester::testThisEngine(int idx)
     beginUnit(unit.folderPath, unit.folderName, unit.fileName);
     m_observer->showCurrentFile(unit.folderName + u'\\' + file);
 
-    TextLineReader reader;
+    MstsLineReader reader(MstsLineReader::testerRule());
+    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
     const MstsPath::Resolved enginePath = TesterFiles::resolve(m_unitBase, file);
     if (!enginePath.found() || !reader.open(enginePath.path)) {
         reportFinding(QStringLiteral("[ENGINE FILE MISSING]"), ListType::Missing, FindingLevel::Critical, nullptr,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/MstsText.h"
+
 #include <QString>
 
 #include <string_view>
@@ -71,17 +73,8 @@ inline QString left(const QString& text, qsizetype count)
     return count <= 0 ? QString() : text.left(count);
 }
 
-// Removes blanks (only U+0020) at both ends; Tabs stay.
-inline QString trimBlanks(const QString& text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text.at(b) == u' ')
-        ++b;
-    while (e > b && text.at(e - 1) == u' ')
-        --e;
-    return text.mid(b, e - b);
-}
+// Blanks (only U+0020) off both ends; tabs stay.
+using ::trimBlanks;
 
 // Upper case one character at a time, so positions found in the result hold in the
 // original line (no character turns into two).

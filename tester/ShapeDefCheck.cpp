@@ -4,7 +4,7 @@
 #include "tester/LineText.h"
 #include "tester/TestObserver.h"
 #include "tester/TesterFiles.h"
-#include "tester/TextLineReader.h"
+#include "common/MstsLineReader.h"
 
 using namespace LineText;
 
@@ -12,7 +12,8 @@ void FileTester::testShapeDef(const QString& filePath, const QString& fileName, 
 {
     const FolderPair unit = folderFor(filePath);
     const QString definitionName = b + u'd';
-    TextLineReader reader;
+    MstsLineReader reader(MstsLineReader::testerRule());
+    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
     const MstsPath::Resolved definition = TesterFiles::resolve(unit.native, definitionName);
     if (!definition.found() || !reader.open(definition.path)) {
         reportFinding(QStringLiteral("[SHAPE DEFINITION FILE MISSING]"), ListType::Shapes, FindingLevel::Critical, nullptr,

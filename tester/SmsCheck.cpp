@@ -5,7 +5,7 @@
 #include "tester/LineText.h"
 #include "tester/TestObserver.h"
 #include "tester/TesterFiles.h"
-#include "tester/TextLineReader.h"
+#include "common/MstsLineReader.h"
 
 using namespace LineText;
 
@@ -51,7 +51,8 @@ bool FileTester::lookUpSoundFile(const FolderPair& unit, const QString& b2, cons
 void FileTester::testSms(const QString& b1, const QString& b2, const QString& b3)
 {
     const FolderPair unit = folderFor(b1);
-    TextLineReader reader;
+    MstsLineReader reader(MstsLineReader::testerRule());
+    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
     bool opened = false;
     const MstsPath::Resolved own = TesterFiles::resolve(unit.native, QStringLiteral("SOUND\\") + b2);
     if (own.found()) {

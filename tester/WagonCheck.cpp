@@ -5,7 +5,7 @@
 #include "tester/LineText.h"
 #include "tester/TestObserver.h"
 #include "tester/TesterFiles.h"
-#include "tester/TextLineReader.h"
+#include "common/MstsLineReader.h"
 #include "tester/UnitLineRules.h"
 
 using namespace LineText;
@@ -27,7 +27,8 @@ void FileTester::testThisWagon(int idx)
     beginUnit(unit.folderPath, unit.folderName, unit.fileName);
     m_observer->showCurrentFile(unit.folderName + u'\\' + file);
 
-    TextLineReader reader;
+    MstsLineReader reader(MstsLineReader::testerRule());
+    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
     const MstsPath::Resolved wagonPath = TesterFiles::resolve(m_unitBase, file);
     if (!wagonPath.found() || !reader.open(wagonPath.path)) {
         reportFinding(QStringLiteral("[WAGON FILE MISSING]"), ListType::Missing, FindingLevel::Critical, nullptr, [&] {

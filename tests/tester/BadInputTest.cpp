@@ -1,6 +1,6 @@
 #include "CheckExpect.h"
 
-#include "tester/TextLineReader.h"
+#include "common/MstsLineReader.h"
 
 #include <QRandomGenerator>
 
@@ -93,10 +93,10 @@ TEST_F(BadInputTest, HugeFileWithoutLineEnds)
     runAll(bytes);
     EXPECT_TRUE(tagsOf().contains(QStringLiteral("[SYNTAX ERROR]"))); // the consist's first line
 
-    TextLineReader reader;
+    MstsLineReader reader(MstsLineReader::testerRule());
     writeBytes(home.path() + QStringLiteral("/big.txt"), bytes + "\r\nnext");
     ASSERT_TRUE(reader.open(home.path() + QStringLiteral("/big.txt")));
-    EXPECT_EQ(reader.readLine().size(), TextLineReader::kMaxLineLength);
+    EXPECT_EQ(reader.readLine().size(), MstsLineReader::kMaxLineLength);
     EXPECT_EQ(reader.readLine(), QStringLiteral("next"));
     EXPECT_TRUE(reader.atEnd());
 }
@@ -131,14 +131,14 @@ TEST_F(BadInputTest, LineReading)
     };
     for (const Case& c : cases) {
         writeBytes(home.path() + QStringLiteral("/l.txt"), c.bytes);
-        TextLineReader reader;
+        MstsLineReader reader(MstsLineReader::testerRule());
         ASSERT_TRUE(reader.open(home.path() + QStringLiteral("/l.txt")));
         QStringList got;
         while (!reader.atEnd())
             got.append(reader.readLine());
         EXPECT_EQ(got, c.lines) << c.bytes.toHex().toStdString();
     }
-    TextLineReader reader;
+    MstsLineReader reader(MstsLineReader::testerRule());
     EXPECT_FALSE(reader.open(home.path()));
     EXPECT_FALSE(reader.open(home.path() + QStringLiteral("/none")));
 }

@@ -2,7 +2,7 @@
 
 #include "common/AnsiText.h"
 #include "tester/LineText.h"
-#include "tester/TextLineReader.h"
+#include "common/MstsLineReader.h"
 #include "tester/UnitLineRules.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ QStringList plainLines(const QByteArray& bytes)
                     pos = ahead + 1;
                 break;
             }
-            if (c != 0 && kept.size() < TextLineReader::kMaxLineLength)
+            if (c != 0 && kept.size() < MstsLineReader::kMaxLineLength)
                 kept.append(c);
         }
         lines.append(fromAnsi(kept));
@@ -41,7 +41,7 @@ QStringList plainLines(const QByteArray& bytes)
 
 QStringList readerLines(const QString& path)
 {
-    TextLineReader reader;
+    MstsLineReader reader(MstsLineReader::testerRule());
     EXPECT_TRUE(reader.open(path));
     QStringList lines;
     while (!reader.atEnd())
@@ -94,12 +94,12 @@ TEST_F(FastLineTest, OverlongUnicodeLineKeepsTheLimitInCharacters)
 {
     // UTF-16 text without line end: the NULs do not count towards the kept length.
     QByteArray bytes;
-    for (qsizetype i = 0; i < TextLineReader::kMaxLineLength + 5000; ++i)
+    for (qsizetype i = 0; i < MstsLineReader::kMaxLineLength + 5000; ++i)
         bytes += QByteArray("q\0", 2);
     bytes += QByteArray("\r\0\n\0z\0", 6);
     const QStringList lines = readerLines(write(bytes));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], QString(TextLineReader::kMaxLineLength, u'q'));
+    EXPECT_EQ(lines[0], QString(MstsLineReader::kMaxLineLength, u'q'));
     EXPECT_EQ(lines[1], QStringLiteral("z"));
 }
 
