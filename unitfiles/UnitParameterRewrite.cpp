@@ -10,18 +10,6 @@
 
 namespace {
 
-// Blanks only: a tab is not trimmed away.
-QString trimBlanks(const QString& s)
-{
-    qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && s[from] == u' ')
-        ++from;
-    while (to > from && s[to - 1] == u' ')
-        --to;
-    return s.mid(from, to - from);
-}
-
 // Where the line's first word starts (after blanks and tabs).
 qsizetype firstWordStart(const QString& line)
 {
