@@ -1,5 +1,8 @@
 #include "ShellFixture.h"
 
+#include "activities/RouteTables.h"
+#include "activities/frmAct.h"
+#include "activities/frmDep1.h"
 #include "catalogue/UnitLists.h"
 #include "catalogue/frmBigOnes.h"
 #include "catalogue/frmDesc.h"
@@ -28,6 +31,7 @@
 #include "tools/mstsgen/MstsGenerator.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -459,4 +463,42 @@ TEST_F(MainWiringTest, ClosingTheMainWindowClosesTheOtherWindows)
     EXPECT_TRUE(!diag || !diag->isVisible());
     EXPECT_FALSE(frmDesc::current());
     EXPECT_TRUE(!frmPreview::current() || !frmPreview::current()->isVisible());
+}
+
+// The activity browser hands a consist of the generated route to the editor; the
+// browser and the dependency tree go with the main window.
+TEST_F(MainWiringTest, ActivityWindowsWorkWithTheEditor)
+{
+    start();
+    window->toolButton(QStringLiteral("activity"))->trigger();
+    QPointer<frmAct> act = frmAct::existing();
+    ASSERT_TRUE(act);
+    ASSERT_EQ(act->listRoutes->count(), 1);
+    act->listRoutes->setCurrentRow(0);
+    act->listAct->setCurrentRow(0);
+    ASSERT_GT(act->listCon->count(), 0);
+    act->listCon->setCurrentRow(0);
+    act->listCon_DblClick();
+    EXPECT_TRUE(act->isHidden());
+    const QString consist = generated.routes[0].services[0].consistName;
+    EXPECT_EQ(window->Text2[0]->text(), consist);
+    EXPECT_GT(routeTable().at(0).routeName.size(), 0);
+
+    // Shown again: the same window with what it listed.
+    window->menuItem(QStringLiteral("mnuActivities"))->trigger();
+    EXPECT_EQ(frmAct::existing(), act.data());
+    EXPECT_FALSE(act->isHidden());
+    EXPECT_EQ(act->listCon->currentRow(), 0);
+
+    window->toolButton(QStringLiteral("activitydependencies"))->trigger();
+    QPointer<frmDep1> dep = frmDep1::existing();
+    ASSERT_TRUE(dep);
+    EXPECT_EQ(dep->Combo1->count(), 1);
+
+    answers.script.queue(Answer::No);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window->programEnded());
+    EXPECT_FALSE(act);
+    EXPECT_FALSE(dep);
 }
