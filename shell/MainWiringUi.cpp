@@ -303,10 +303,12 @@ void connectSubsystems(frmMain& window, AppState& state)
     window.setCommand(QStringLiteral("frmBigOnes"), [&state, &window] { frmBigOnes::open(state, &window); });
 
     // ---- Unit file maintenance ----
-    window.setCommand(QStringLiteral("frmEngEdit"),
-                      [&state, &window] { frmEngEdit::open(state.engineTable, window.locList, &window); });
-    window.setCommand(QStringLiteral("frmWagEdit"),
-                      [&state, &window] { frmWagEdit::open(state.wagonTable, window.wagList, &window); });
+    window.setCommand(QStringLiteral("frmEngEdit"), [&state, &window] {
+        frmEngEdit::open(state.engineTable, window.locList, &window, &frmMain::tableIndexOf);
+    });
+    window.setCommand(QStringLiteral("frmWagEdit"), [&state, &window] {
+        frmWagEdit::open(state.wagonTable, window.wagList, &window, &frmMain::tableIndexOf);
+    });
     window.setCommand(QStringLiteral("frmUnicode"), [&state, &window] {
         frmUnicode::WaitWindow wait;
         wait.show = [&window](const QString& text) {

@@ -59,11 +59,13 @@ void styleBox(QWidget* box)
 
 } // namespace
 
-ParameterEditWindow::ParameterEditWindow(UnitKind kind, UnitTable& table, QListWidget* list, QWidget* parent)
+ParameterEditWindow::ParameterEditWindow(UnitKind kind, UnitTable& table, QListWidget* list, QWidget* parent,
+                                         TableIndexOf tableIndexOf)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_editor(kind, table),
-      m_list(list)
+      m_list(list),
+      m_tableIndexOf(std::move(tableIndexOf))
 {
     setObjectName(kind == UnitKind::Engine ? QStringLiteral("frmEngEdit") : QStringLiteral("frmWagEdit"));
     setModal(true);
@@ -169,9 +171,8 @@ bool ParameterEditWindow::loadUnit()
     const QListWidgetItem* item = m_list ? m_list->currentItem() : nullptr;
     if (!item)
         return false;
-    bool known = false;
-    const int tableIndex = item->data(Qt::UserRole).toInt(&known);
-    if (!m_editor.load(item->text(), m_list->row(item), known ? tableIndex : -1))
+    const int tableIndex = m_tableIndexOf ? m_tableIndexOf(item) : -1;
+    if (!m_editor.load(item->text(), m_list->row(item), tableIndex))
         return false;
     Text1->setText(m_editor.nameBox);
     Text2->setText(m_editor.valueBox);

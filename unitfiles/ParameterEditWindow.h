@@ -3,11 +3,13 @@
 #include "unitfiles/UnitParameterEditor.h"
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 // The body shared by frmEngEdit and frmWagEdit: a modal window over the unit of the
@@ -15,9 +17,13 @@ class QPushButton;
 class ParameterEditWindow : public QDialog {
     Q_OBJECT
 public:
+    // The table index a list line carries (-1 when unknown), as the main window keeps it.
+    using TableIndexOf = std::function<int(const QListWidgetItem*)>;
+
     // list: locList / wagList, which must have a selected line; table: engineTable /
-    // wagonTable.
-    ParameterEditWindow(UnitKind kind, UnitTable& table, QListWidget* list, QWidget* parent = nullptr);
+    // wagonTable. Without tableIndexOf the unit is found by the line's file name alone.
+    ParameterEditWindow(UnitKind kind, UnitTable& table, QListWidget* list, QWidget* parent = nullptr,
+                        TableIndexOf tableIndexOf = {});
 
     // Reads the selected line; false (after the not-found message) when its unit is not
     // in the table: the window then has nothing to edit and closes at once.
@@ -56,5 +62,6 @@ private:
 
     UnitParameterEditor m_editor;
     QListWidget* m_list;
+    TableIndexOf m_tableIndexOf;
 };
 
