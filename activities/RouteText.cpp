@@ -38,13 +38,7 @@ std::optional<QStringList> readLines(const QString& path)
 
 QString trimSpaces(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
+    return trimBlanks(text);
 }
 
 bool isPlainName(const QString& name)
