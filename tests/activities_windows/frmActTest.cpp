@@ -127,6 +127,17 @@ TEST_F(frmActTest, ConsistLinesGoToTheEditorByTheirOwnFile)
     EXPECT_TRUE(w->isHidden());
     EXPECT_EQ(calls, QStringList{QStringLiteral("load ") + path(QStringLiteral("TRAINS/CONSISTS/[x].con"))});
 
+    // An arrow key is a click on the line it moves to.
+    w->show();
+    w->listCon->setCurrentRow(0);
+    press(w->listCon, Qt::Key_Down);
+    EXPECT_EQ(w->listCon->currentRow(), 1);
+    EXPECT_EQ(consistFilePath, path(QStringLiteral("TRAINS/CONSISTS/[x].con")));
+    press(w->listCon, Qt::Key_Up);
+    EXPECT_EQ(consistFilePath, path(QStringLiteral("TRAINS/CONSISTS/COAL.con")));
+    w->listCon->setCurrentRow(1);
+    w->hide();
+
     // Shown again: no new scan, everything as it was.
     writeRoute(QStringLiteral("Zed"), QStringLiteral("Name ( Late )"));
     EXPECT_EQ(frmAct::open(state, nullptr), w);
