@@ -1,6 +1,7 @@
 #include "unitfiles/UnitParameterRewrite.h"
 
 #include "common/AnsiText.h"
+#include "common/MstsLineReader.h"
 #include "common/MstsText.h"
 #include "common/Numbers.h"
 #include "common/Questions.h"
@@ -247,42 +248,26 @@ private:
     bool m_pending = false;
 };
 
-QStringList splitLines(QStringView text)
-{
-    QStringList lines;
-    QString line;
-    bool pending = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            lines.append(line);
-            line.clear();
-            pending = false;
-            qsizetype j = i + 1;
-            while (j < n && text[j] == QChar(0))
-                ++j;
-            if (j < n && text[j] == u'\n')
-                i = j;
-            continue;
-        }
-        if (c == QChar(0))
-            continue;
-        line.append(c);
-        pending = true;
-    }
-    if (pending)
-        lines.append(line);
-    return lines;
-}
-
 } // namespace
 
-QStringList unitFileLines(QByteArrayView bytes)
+std::optional<QStringList> unitFileLines(QByteArrayView bytes)
 {
-    if (bytes.startsWith(QByteArrayView("\xFF\xFE", 2)))
-        return splitLines(decodeUtf16Le(bytes.sliced(2)));
-    return splitTextLines(bytes);
+    MstsLineReader reader({MstsLineReader::Characters::Utf16WhenMarked, MstsLineReader::Overlong::Refuse,
+                           MstsLineReader::LastLine::NeedsCharacters});
+    reader.attachBytes(bytes);
+    QStringList lines;
+    QString line;
+    for (;;) {
+        const MstsLineReader::Next next = reader.next(line);
+        if (next == MstsLineReader::Next::End)
+            break;
+        if (next == MstsLineReader::Next::TooLong)
+            return std::nullopt;
+        lines.append(line);
+    }
+    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF)))
+        lines.first().remove(0, 1);
+    return lines;
 }
 
 UnitTextRewrite rewriteUnitText(const QStringList& lines, UnitKind kind, const UnitEdits& edits)
@@ -303,7 +288,12 @@ UnitFileRewrite rewriteUnitFile(const QString& path, UnitKind kind, const UnitEd
         result.error = snapshot.error;
         return result;
     }
-    result.pass = rewriteUnitText(unitFileLines(snapshot.bytes), kind, edits);
+    const std::optional<QStringList> lines = unitFileLines(snapshot.bytes);
+    if (!lines) {
+        result.error = QStringLiteral("A line of the file is too long to be read whole.");
+        return result;
+    }
+    result.pass = rewriteUnitText(*lines, kind, edits);
     const RewriteResult written = rewriteUserFile(snapshot, unitFileBytes(result.pass.text));
     result.written = written.outcome != RewriteOutcome::Failed;
     result.error = written.error;

@@ -37,8 +37,9 @@ struct UnitTextRewrite {
 // The lines of a unit file as the rewrite reads them: a file beginning with FF FE is
 // UTF-16LE (its byte-order mark left off the first line); any other file is 8-bit
 // text. A line ends at CR, an LF right after it is skipped, a lone LF stays part of
-// the line and zero characters are dropped.
-QStringList unitFileLines(QByteArrayView bytes);
+// the line and zero characters are dropped. nullopt when a line is too long to be
+// taken whole: such a file is never rewritten, since part of it would be lost.
+std::optional<QStringList> unitFileLines(QByteArrayView bytes);
 
 // The line pass and the Name change over lines read by unitFileLines. Only lines
 // whose own first word is the keyword take a change (Coupling, its block's Type line,

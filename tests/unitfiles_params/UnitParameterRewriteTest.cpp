@@ -1,5 +1,6 @@
 #include "unitfiles/UnitParameterRewrite.h"
 
+#include "common/MstsLineReader.h"
 #include "common/MstsText.h"
 #include "common/Questions.h"
 #include "ReadOnlyFolder.h"
@@ -195,7 +196,7 @@ TEST(UnitParameterLinePass, ReadsLinesAsTheFileHoldsThem)
     // UTF-16 with its mark: the mark leaves the first line, a lone LF stays in its line,
     // characters beyond Latin-1 come back whole.
     const QString text = H + QStringLiteral("\r\nA\nB\r\n\tName ( \"\u0141\u00f3d\u017a\" )\r\nlast");
-    const QStringList lines = unitFileLines(encodeMstsUnicode(text));
+    const QStringList lines = unitFileLines(encodeMstsUnicode(text)).value();
     EXPECT_EQ(lines, (QStringList{H, "A\nB", QStringLiteral("\tName ( \"\u0141\u00f3d\u017a\" )"), "last"}));
     const UnitTextRewrite out = rewriteUnitText(lines, UnitKind::Wagon, {QStringLiteral("\u0141\u00f3d\u017a 2"), "", "", "", ""});
     EXPECT_EQ(unitFileBytes(out.text),
@@ -203,6 +204,12 @@ TEST(UnitParameterLinePass, ReadsLinesAsTheFileHoldsThem)
 
     // 8-bit text keeps its whole first line: there is no mark to take off.
     EXPECT_EQ(unitFileLines(QByteArray("SIMISA\r\nx\r\n")), (QStringList{"SIMISA", "x"}));
+    EXPECT_EQ(unitFileLines(QByteArray("SIMISA\r\n\0\0", 10)), (QStringList{"SIMISA"}));
+
+    // A line too long to be read whole: nothing to rewrite, rather than a file cut short.
+    QByteArray longLine = QByteArray(kMstsHeader) + "\r\n";
+    longLine += QByteArray(MstsLineReader::kMaxLineLength + 1, 'x');
+    EXPECT_FALSE(unitFileLines(longLine));
 }
 
 class UnitParameterFileTest : public ::testing::Test {
@@ -247,9 +254,17 @@ TEST_F(UnitParameterFileTest, AFailedWriteLeavesTheFileAndSaysSo)
         const char* what;
         QString target;
     };
+    const QString longLine = folder + QStringLiteral("/long.wag");
+    {
+        QFile f(longLine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(kMstsHeader) + "\r\n" + QByteArray(MstsLineReader::kMaxLineLength + 10, 'x') + "\r\n");
+    }
+    const QByteArray longBytes = bytesOf(longLine);
     const QList<FailCase> cases = {
         {"missing file", folder + QStringLiteral("/gone.wag")},
         {"a folder in the file's place", folder},
+        {"a line too long to take whole", longLine},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,6 +277,7 @@ TEST_F(UnitParameterFileTest, AFailedWriteLeavesTheFileAndSaysSo)
                                                               QDir::toNativeSeparators(c.target) + '\n'));
     }
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/gone.wag")));
+    EXPECT_EQ(bytesOf(longLine), longBytes);
 
     VANTOREL_READ_ONLY_FOLDER(readOnly, folder);
     questions.script.asked.clear();
