@@ -1,5 +1,6 @@
 #include "unitfiles/UnicodeFiles.h"
 
+#include "common/MstsLineReader.h"
 #include "common/MstsText.h"
 #include "common/SafeRewrite.h"
 
@@ -16,24 +17,10 @@ enum class FirstLine { Passes, Fails, Unreadable };
 // The first-line test on a regular file, reading only as far as the verdict needs.
 FirstLine firstLineOf(const QString& path)
 {
-    QFile file;
-    if (!openUserFile(file, path))
+    MstsLineReader reader(MstsLineReader::splitRule());
+    if (!reader.open(path))
         return FirstLine::Unreadable;
-    QByteArray head;
-    int counted = 0;
-    while (counted <= 32 && head.size() < kMstsFileCap) {
-        const QByteArray chunk = file.read(4096);
-        if (chunk.isEmpty())
-            break;
-        const qsizetype lineEnd = chunk.indexOf('\r');
-        head += lineEnd < 0 ? chunk : chunk.left(lineEnd + 1);
-        if (lineEnd >= 0)
-            break;
-        counted += int(chunk.size() - chunk.count('\0'));
-    }
-    if (file.error() != QFileDevice::NoError)
-        return FirstLine::Unreadable;
-    return unicodeFirstLineTestBytes(head) ? FirstLine::Passes : FirstLine::Fails;
+    return reader.firstLinePasses() ? FirstLine::Passes : FirstLine::Fails;
 }
 
 bool lessAlphabetically(const QString& a, const QString& b)
