@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVector>
+#include <optional>
+
+// The text rules of the loose-consist editor: how an activity names itself, where its
+// loose consists lie, how a unit reference line names its unit, and the keys and
+// labels the editor's tree and table use. Positions are 0-based here.
+namespace LooseText {
+
+inline constexpr char16_t kLabelPrefix[] = u"LOOSE CONSIST ";
+
+// "LOOSE CONSIST " + n.
+QString looseConsistLabel(int n);
+
+// True when the text holds "LOOSE CONSIST" in any mix of case.
+bool holdsLooseConsist(QStringView activityText);
+
+// The name between the first "(" after the first "Name (" and the next ")", blanks
+// trimmed, quotes kept. Empty when there is no such pair.
+QString activityName(QStringView activityText);
+
+// The activity list line: file name, " --> ", activity name.
+QString activityListLine(const QString& fileName, const QString& name);
+
+// One loose consist as cut from the activity: from the first character of the line
+// holding "Train_Config (" up to, not including, its "Direction (".
+struct Block {
+    int number = 0;          // n, from 1
+    qsizetype start = 0;     // first character of the "Train_Config (" line
+    qsizetype end = 0;       // the "Direction (" that ends it; == start when it has none
+    bool complete = false;   // false: no "Direction (" of its own (none at all, or only
+                             // after the next loose consist); such a block is empty
+    qsizetype length() const { return end - start; }
+};
+QVector<Block> cutLooseConsists(QStringView activityText);
+
+// The name a line holding "EngineData (" or "WagonData (" gives: the first value after
+// the "(", with the quotes taken off a quoted one. Empty when there is none.
+QString unitReferenceName(QStringView line);
+
+// A unit reference of a loose consist, in file order.
+struct Reference {
+    bool engine = false;
+    QString name;     // as read
+    QString fileName; // name + ".eng" / ".wag"
+    int position = 0; // k: engines and wagons counted together, from 1
+    int line = 0;     // index of its line in the block's lines
+};
+// A line holding both keywords gives two references, the engine first.
+QVector<Reference> unitReferences(const QStringList& blockLines);
+
+// Tree keys: "Activity", "A" + n, "E" + n + "_" + k, "C" + n + "_" + k.
+inline constexpr char16_t kRootKey[] = u"Activity";
+QString looseConsistKey(int n);
+QString unitNodeKey(bool engine, int n, int k);
+struct UnitKey {
+    bool engine = false;
+    int looseConsist = 0;
+    int position = 0;
+};
+std::optional<UnitKey> parseUnitNodeKey(QStringView key);
+
+// The tab that holds position k: tab 0 for positions of 0 or less, (k - 1) / 6 up to
+// 60, nullopt above (the tab stays as it is).
+std::optional<int> tabOfPosition(int k);
+
+// Tab 1 to 9 becomes available when its first position (7, 13, ..., 55) is used.
+std::optional<int> tabOpenedBy(int position);
+
+// Lengths as the window shows them: metres in the user's number format, feet with a
+// point; both without trailing zeros.
+QString metresText(float metres);
+float metresToFeet(float metres);
+QString feetText(float metres);
+
+// Whole metres of a catalogue length, a half going to the even neighbour.
+int wholeMetres(float length);
+
+} // namespace LooseText

@@ -1,0 +1,520 @@
+#include "activities/LooseEditor.h"
+#include "activities/LooseText.h"
+#include "common/AnsiText.h"
+#include "common/ScratchFolder.h"
+#include "common/UnitRecord.h"
+#include "LooseFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+class LooseEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        trainset = dir.path() + "/MSTS/TRAINS/TRAINSET";
+        acts = dir.path() + "/MSTS/ROUTES/R/ACTIVITIES";
+        program = dir.path() + "/program";
+        QDir().mkpath(acts);
+        QDir().mkpath(program);
+        scratch = std::make_unique<ScratchFolder>(program);
+        editor = std::make_unique<LooseEditor>(engines, wagons, table, *scratch);
+    }
+
+    // A catalogue entry, with its folder (and picture when asked) on disk.
+    void addUnit(bool engine, const QString& folder, const QString& fileName, float length, bool picture = true)
+    {
+        UnitRecord unit;
+        unit.folderPath = trainset + "/" + folder;
+        unit.folderName = folder;
+        unit.fileName = fileName;
+        unit.displayName = "Display " + fileName;
+        unit.length = length;
+        QDir().mkpath(unit.folderPath);
+        if (picture)
+            writeFileBytes(unit.folderPath + "/" + fileName.chopped(4) + ".jpg", "jpeg");
+        (engine ? engines : wagons).add(unit);
+    }
+
+    QString writeActivity(const QString& fileName, const QByteArray& bytes)
+    {
+        const QString path = acts + "/" + fileName;
+        EXPECT_TRUE(writeFileBytes(path, bytes));
+        return path;
+    }
+
+    LooseEditor::OpenResult open(const QString& fileName)
+    {
+        return editor->openActivity(acts, fileName, fileName + " --> \"Run\"");
+    }
+
+    QStringList keys(const LooseEditor::OpenResult& opened) const
+    {
+        QStringList out;
+        for (const LooseEditor::Node& node : opened.nodes)
+            out << node.key;
+        return out;
+    }
+
+    QString scratchFile(const QString& name) const { return scratch->path() + "/" + name; }
+
+    LooseEditor::ReplaceResult replace(const QString& key, const QString& oldName, const QString& newName,
+                                       bool engine, int tableIndex = -1)
+    {
+        return editor->replace({key, oldName, newName, tableIndex, engine});
+    }
+
+    QTemporaryDir dir;
+    QString trainset, acts, program;
+    UnitTable engines{kEngineTableLimit};
+    UnitTable wagons{kWagonTableLimit};
+    LooseUnitTable table;
+    std::unique_ptr<ScratchFolder> scratch;
+    std::unique_ptr<LooseEditor> editor;
+};
+
+// Loose consist 1: engine, two wagons; loose consist 2: one engine that is not installed.
+const QVector<LooseConsistPlan> kTwoLooseConsists = {
+    {engineLine("Loco1", "Locos"), wagonLine("BOX CAR", "Freight"), wagonLine("Hopper", "Freight")},
+    {engineLine("Ghost", "Nowhere")}};
+
+} // namespace
+
+TEST_F(LooseEditorTest, SearchListsOnlyReadableActivitiesWithLooseConsists)
+{
+    writeActivity("b_loose.act", unicodeBytes(activityText("Bee", kTwoLooseConsists)));
+    writeActivity("a_lower.act", unicodeBytes("Name ( Lower )\r\nloose consist somewhere\r\n"));
+    writeActivity("c_none.act", unicodeBytes(activityText("None", {})));
+    writeActivity("d_empty.act", QByteArray());
+    writeActivity("e_8bit.act", "Name ( Eight )\r\nLOOSE CONSIST\r\n");
+    QDir().mkpath(acts + "/f_folder.act");
+    writeActivity("g.txt", unicodeBytes(activityText("NotAct", kTwoLooseConsists)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(acts + "/h_fifo.act").constData(), 0600), 0);
+
+    int yields = 0;
+    editor->setYield([&yields] { ++yields; });
+    const QVector<LooseEditor::ActivityLine> lines = editor->searchActsForLoose(acts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].fileName, "a_lower.act");
+    EXPECT_EQ(lines[0].line, "a_lower.act --> Lower");
+    EXPECT_EQ(lines[1].line, "b_loose.act --> \"Bee\"");
+    EXPECT_GE(yields, 6); // once before each activity file
+    EXPECT_TRUE(editor->searchActsForLoose(dir.path() + "/missing").isEmpty());
+}
+
+TEST_F(LooseEditorTest, OpeningBuildsTheTreeAndTheTable)
+{
+    addUnit(true, "Locos", "Loco1.eng", 20.3f);
+    addUnit(false, "Freight", "Box car.wag", 12.4f);
+    addUnit(false, "Freight", "Hopper.wag", 14.0f);
+    addUnit(false, "Other", "Hopper.wag", 15.0f); // installed twice: the first one counts
+    writeActivity("run.act", unicodeBytes(activityText("Run", kTwoLooseConsists)));
+
+    const LooseEditor::OpenResult opened = open("run.act");
+    ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+    EXPECT_EQ(keys(opened), QStringList({"Activity", "A1", "E1_1", "C1_2", "C1_3", "A2", "E2_1"}));
+    const QStringList texts = [&] {
+        QStringList out;
+        for (const auto& node : opened.nodes)
+            out << node.text;
+        return out;
+    }();
+    EXPECT_EQ(texts, QStringList({"run.act --> \"Run\"", "LOOSE CONSIST 1", "Loco1.eng", "BOX CAR.wag", "Hopper.wag",
+                                  "LOOSE CONSIST 2", "Ghost.eng"}));
+    const QVector<int> icons = {1, 2, 3, 4, 4, 2, 5};
+    for (int i = 0; i < icons.size(); ++i) {
+        EXPECT_EQ(opened.nodes[i].icon, icons[i]) << i;
+        EXPECT_EQ(opened.nodes[i].index, i + 1);
+    }
+    EXPECT_EQ(opened.nodes[2].parentKey, "A1");
+    EXPECT_EQ(opened.nodes[6].parentKey, "A2");
+
+    // Rows: the catalogue's file name (any case matched), the first of two copies.
+    EXPECT_EQ(table.at(1).fileName, "Box car.wag");
+    EXPECT_EQ(table.at(1).pictureFile, "Box car.jpg");
+    EXPECT_EQ(table.at(2).folderPath, trainset + "/Freight");
+    EXPECT_EQ(table.at(2).position, 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(table.at(row).looseConsistLabel, "LOOSE CONSIST 1");
+    const LooseUnitRecord missing = table.at(3);
+    EXPECT_EQ(missing.looseConsistLabel, "LOOSE CONSIST 2");
+    EXPECT_EQ(missing.fileName, "Ghost.eng");
+    EXPECT_EQ(missing.folderPath, " ");
+    EXPECT_EQ(missing.pictureFile, " ");
+    EXPECT_EQ(missing.length, 0.0f);
+    EXPECT_EQ(missing.position, 1);
+    EXPECT_EQ(table.at(4), LooseUnitRecord());
+
+    // Scratch files only in the private folder: the copy and one 8-bit file per loose consist.
+    EXPECT_EQ(fileBytes(scratchFile("run.act")), fileBytes(acts + "/run.act"));
+    const QByteArray block = fileBytes(scratchFile("LOOSE CONSIST 1.old.lse"));
+    EXPECT_TRUE(block.startsWith("\t\t\t\tTrain_Config (\r\n"));
+    EXPECT_TRUE(block.endsWith(")\r\n\t\t\t\t\r\n"));
+    EXPECT_FALSE(block.contains('\0'));
+    EXPECT_TRUE(QFileInfo::exists(scratchFile("LOOSE CONSIST 2.old.lse")));
+    EXPECT_EQ(QDir(program).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(LooseEditorTest, OpeningAgainReplacesEverything)
+{
+    writeActivity("one.act", unicodeBytes(activityText("One", kTwoLooseConsists)));
+    writeActivity("two.act", unicodeBytes(activityText("Two", {{wagonLine("W", "F")}})));
+    ASSERT_EQ(open("one.act").outcome, LooseEditor::OpenOutcome::Opened);
+    ASSERT_EQ(open("two.act").outcome, LooseEditor::OpenOutcome::Opened);
+    EXPECT_FALSE(QFileInfo::exists(scratchFile("one.act")));
+    EXPECT_FALSE(QFileInfo::exists(scratchFile("LOOSE CONSIST 2.old.lse")));
+    EXPECT_EQ(table.at(1), LooseUnitRecord());
+    EXPECT_EQ(table.at(0).fileName, "W.wag");
+}
+
+TEST_F(LooseEditorTest, ScratchFilesNeverTouchTheUsersFiles)
+{
+    // A user's files in the program folder carry the names the editor's scratch files have.
+    writeFileBytes(program + "/x.act", "mine");
+    writeFileBytes(program + "/y.lse", "mine too");
+    writeFileBytes(program + "/LOOSE CONSIST 1.old.lse", "and this");
+    writeActivity("run.act", unicodeBytes(activityText("Run", kTwoLooseConsists)));
+    ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
+    ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
+    editor->unload();
+    EXPECT_FALSE(QFileInfo::exists(scratchFile("run.act")));
+    EXPECT_FALSE(QFileInfo::exists(scratchFile("LOOSE CONSIST 1.old.lse")));
+    EXPECT_EQ(fileBytes(program + "/x.act"), "mine");
+    EXPECT_EQ(fileBytes(program + "/y.lse"), "mine too");
+    EXPECT_EQ(fileBytes(program + "/LOOSE CONSIST 1.old.lse"), "and this");
+    EXPECT_TRUE(QFileInfo::exists(acts + "/run.act"));
+}
+
+TEST_F(LooseEditorTest, BadActivitiesOpenCleanly)
+{
+    struct Case {
+        const char* fileName;
+        QByteArray bytes;
+        LooseEditor::OpenOutcome outcome;
+        QStringList keys;
+    };
+    const QString noDirection = "Name ( X )\r\nLoose consist\r\n\tTrain_Config (\r\n\t\tWagonData ( W F )\r\n)\r\n";
+    const QString unbalanced = "Name ( ( X\r\n\tTrain_Config ( ( (\r\n\t\tWagonData ( W F\r\n\t\tEngineData ( E\r\n"
+                               "\tDirection ( ) ) )\r\n)))";
+    const Case cases[] = {
+        {"none.act", unicodeBytes(activityText("None", {})), LooseEditor::OpenOutcome::Opened, {"Activity"}},
+        {"nodir.act", unicodeBytes(noDirection), LooseEditor::OpenOutcome::Opened, {"Activity", "A1"}},
+        {"unbalanced.act", unicodeBytes(unbalanced), LooseEditor::OpenOutcome::Opened,
+         {"Activity", "A1", "C1_1", "E1_2"}},
+        {"eightbit.act", toAnsi(activityText("8", kTwoLooseConsists)), LooseEditor::OpenOutcome::Opened, {"Activity"}},
+        {"empty.act", QByteArray(), LooseEditor::OpenOutcome::Missing, {"Activity"}},
+    };
+    for (const Case& c : cases) {
+        writeActivity(c.fileName, c.bytes);
+        const LooseEditor::OpenResult opened = open(c.fileName);
+        EXPECT_EQ(opened.outcome, c.outcome) << c.fileName;
+        EXPECT_EQ(keys(opened), c.keys) << c.fileName;
+    }
+    EXPECT_EQ(open("gone.act").outcome, LooseEditor::OpenOutcome::Missing);
+    EXPECT_EQ(editor->openActivity(acts, "../R/ACTIVITIES/none.act", "x").nodes.size(), 1);
+    EXPECT_FALSE(editor->isOpen());
+    QDir().mkpath(acts + "/folder.act");
+    EXPECT_EQ(open("folder.act").outcome, LooseEditor::OpenOutcome::Unreadable);
+}
+
+TEST_F(LooseEditorTest, LargeActivityAndManyUnits)
+{
+    // 2,100 wagons in one loose consist, then 61 in a second, inside an activity padded to 50 MB.
+    addUnit(false, "F", "W.wag", 10.25f, false);
+    LooseConsistPlan many(2100, wagonLine("W", "F"));
+    LooseConsistPlan sixtyOne(61, wagonLine("W", "F"));
+    QString text = activityText("Big", {many, sixtyOne});
+    text.replace("Tr_Activity_File (", "Tr_Activity_File (\r\n\t\tBriefing ( \"" + QString(25'000'000, u'x') + "\" )");
+    writeActivity("big.act", unicodeBytes(text));
+    const LooseEditor::OpenResult opened = open("big.act");
+    ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+    EXPECT_EQ(opened.nodes.size(), 1 + 2 + 2100 + 61);
+    EXPECT_EQ(opened.nodes.last().key, "C2_61");
+    EXPECT_EQ(table.at(LooseUnitTable::kRows - 1).looseConsistLabel, "LOOSE CONSIST 1");
+    // The first loose consist fills the table to its end: pictures, but no length.
+    const LooseEditor::Shown first = editor->showLooseConsist("LOOSE CONSIST 1");
+    EXPECT_TRUE(first.found);
+    EXPECT_EQ(first.pictures.size(), 60);
+    EXPECT_FALSE(first.length.has_value());
+    // The second has no rows at all.
+    EXPECT_FALSE(editor->showLooseConsist("LOOSE CONSIST 2").found);
+}
+
+TEST_F(LooseEditorTest, ShowingALooseConsist)
+{
+    addUnit(false, "F", "W.wag", 12.34f);
+    addUnit(false, "G", "NoPic.wag", 0.333f, false);
+    LooseConsistPlan units(60, wagonLine("W", "F"));
+    units.append(wagonLine("NoPic", "G"));
+    units.append(wagonLine("Unknown", "H"));
+    writeActivity("run.act", unicodeBytes(activityText("Run", {units})));
+    ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
+    const LooseEditor::Shown shown = editor->showLooseConsist("LOOSE CONSIST 1");
+    ASSERT_TRUE(shown.found);
+    ASSERT_EQ(shown.pictures.size(), 60);
+    EXPECT_EQ(shown.pictures[0].position, 1);
+    EXPECT_EQ(shown.pictures[0].path, trainset + "/F/W.jpg");
+    EXPECT_EQ(shown.availableTabs, QVector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ASSERT_TRUE(shown.length.has_value());
+    // round2 after every unit: 60 x 12.34 + 0.33 + 0
+    EXPECT_FLOAT_EQ(*shown.length, 740.73f);
+    EXPECT_FALSE(editor->showLooseConsist("LOOSE CONSIST 2").found);
+
+    writeActivity("pics.act", unicodeBytes(activityText("Pics", {{wagonLine("NoPic", "G"), wagonLine("Unknown", "H")}})));
+    ASSERT_EQ(open("pics.act").outcome, LooseEditor::OpenOutcome::Opened);
+    const LooseEditor::Shown placeholders = editor->showLooseConsist("LOOSE CONSIST 1");
+    ASSERT_EQ(placeholders.pictures.size(), 2);
+    EXPECT_TRUE(placeholders.pictures[0].path.isEmpty());
+    EXPECT_TRUE(placeholders.pictures[1].path.isEmpty());
+    EXPECT_TRUE(placeholders.availableTabs.isEmpty());
+}
+
+TEST_F(LooseEditorTest, PictureNamesFromUnitFilesStayBesideTheUnit)
+{
+    // A Wagon line may name anything; the picture is only ever sought beside the unit.
+    addUnit(false, "F", "..\\..\\..\\secret.wag", 10.0f, false);
+    writeFileBytes(dir.path() + "/MSTS/secret.jpg", "jpeg");
+    writeActivity("run.act", unicodeBytes(activityText("Run", {{wagonLine("..\\..\\..\\secret", "F")}})));
+    ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
+    const LooseEditor::Shown shown = editor->showLooseConsist("LOOSE CONSIST 1");
+    ASSERT_EQ(shown.pictures.size(), 1);
+    EXPECT_TRUE(shown.pictures[0].path.isEmpty());
+}
+
+TEST_F(LooseEditorTest, TwoClickRuleAcrossLooseConsists)
+{
+    using Kind = LooseEditor::NodeKind;
+    addUnit(true, "Locos", "Loco1.eng", 20.0f);
+    writeActivity("run.act", unicodeBytes(activityText("Run", kTwoLooseConsists)));
+    ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
+    struct Step {
+        LooseEditor::Click click;
+        bool stopped;
+        QString currentUnit;
+        QString lastLabel;
+    };
+    const QString lc1 = "LOOSE CONSIST 1";
+    const QString lc2 = "LOOSE CONSIST 2";
+    const Step steps[] = {
+        {{Kind::Root, {}, "run.act", 0}, true, "", ""},
+        {{Kind::Unit, lc1, "Loco1.eng", 1}, false, "", lc1},       // shows loose consist 1, chooses nothing
+        {{Kind::Unit, lc1, "Hopper.wag", 3}, false, "Hopper.wag", lc1}, // now a click chooses
+        {{Kind::Unit, lc2, "Ghost.eng", 1}, false, "Hopper.wag", lc2},  // first click in another one
+        {{Kind::LooseConsist, lc1, lc1, 1}, true, "Hopper.wag", lc2},   // a loose-consist node of another one
+        {{Kind::Unit, lc2, "Ghost.eng", 1}, false, "Ghost.eng", lc2},
+        {{Kind::LooseConsist, lc2, lc2, 4}, false, lc2, lc2},        // its own label: becomes the current unit
+    };
+    for (const Step& step : steps) {
+        const LooseEditor::ClickOutcome outcome = editor->treeClicked(step.click);
+        EXPECT_EQ(outcome.show, step.click.kind != Kind::Root) << step.click.text.toStdString();
+        EXPECT_EQ(outcome.stopped, step.stopped) << step.click.text.toStdString();
+        EXPECT_EQ(editor->currentUnit(), step.currentUnit) << step.click.text.toStdString();
+        EXPECT_EQ(editor->lastLooseLabel(), step.lastLabel) << step.click.text.toStdString();
+    }
+    // Status: the display name of the first row with exactly that file name.
+    LooseEditor::ClickOutcome loco = editor->treeClicked({Kind::Unit, lc1, "Loco1.eng", 1});
+    loco = editor->treeClicked({Kind::Unit, lc1, "Loco1.eng", 1});
+    EXPECT_EQ(loco.status, QString("Display Loco1.eng"));
+    EXPECT_EQ(loco.tab, 0);
+    EXPECT_EQ(loco.markedPosition, 1);
+    EXPECT_EQ(editor->treeClicked({Kind::Unit, lc1, "LOCO1.ENG", 61}).status, std::nullopt);
+    EXPECT_EQ(editor->treeClicked({Kind::Unit, lc1, "LOCO1.ENG", 61}).tab, std::nullopt);
+}
+
+namespace {
+
+// W, W, E, W with a catalogue holding every unit and a few replacements.
+class LooseReplaceTest : public LooseEditorTest {
+protected:
+    void SetUp() override
+    {
+        LooseEditorTest::SetUp();
+        addUnit(false, "Freight", "W1.wag", 12.4f);
+        addUnit(false, "Freight", "W2.wag", 12.6f);
+        addUnit(true, "Locos", "E3.eng", 20.0f);
+        addUnit(false, "Freight", "W4.wag", 13.4f);
+        addUnit(false, "Long Cars", "Long car.wag", 12.6f);
+        addUnit(true, "Locos", "Big.eng", 22.0f);
+        text = activityText("Run", {{wagonLine("W1", "Freight"), wagonLine("W2", "Freight"), engineLine("E3", "Locos"),
+                                     wagonLine("W4", "Freight")},
+                                    {wagonLine("W1", "Freight")}});
+        original = unicodeBytes(text);
+        path = writeActivity("run.act", original);
+        ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
+    }
+
+    QString text;
+    QByteArray original;
+    QString path;
+};
+
+} // namespace
+
+TEST_F(LooseReplaceTest, ReplacingWritesTheActivityAndItsBackup)
+{
+    const LooseEditor::ReplaceResult result = replace("E1_3", "E3.eng", "Big.eng", true);
+    ASSERT_EQ(result.outcome, LooseEditor::ReplaceResult::Replaced) << result.error.toStdString();
+    QString expected = text;
+    expected.replace("EngineData ( E3 Locos )", "EngineData ( Big Locos )");
+    EXPECT_EQ(fileBytes(path), unicodeBytes(expected));
+    EXPECT_EQ(fileBytes(path + ".bak"), original);
+    EXPECT_EQ(result.row, 2);
+    EXPECT_EQ(result.position, 3);
+    EXPECT_EQ(result.nodeText, "Big.eng");
+    EXPECT_EQ(result.icon, LooseEditor::EngineIcon);
+    EXPECT_EQ(result.picturePath, trainset + "/Locos/Big.jpg");
+    EXPECT_EQ(table.at(2).fileName, "Big.eng");
+    EXPECT_EQ(table.at(2).displayName, "Display Big.eng");
+    EXPECT_EQ(table.at(2).length, 22.0f);
+    EXPECT_EQ(table.at(2).looseConsistLabel, "LOOSE CONSIST 1");
+    EXPECT_FALSE(QFileInfo::exists(scratchFile("LOOSE CONSIST 1.lse")));
+    EXPECT_TRUE(fileBytes(scratchFile("LOOSE CONSIST 1.old.lse")).contains("EngineData ( Big Locos )"));
+
+    // A second one in the same loose consist starts from the first one's text; the
+    // backup then holds the activity as it was between the two.
+    const QByteArray between = fileBytes(path);
+    ASSERT_EQ(replace("C1_4", "W4.wag", "Long car.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
+    expected.replace("WagonData ( W4 Freight )", "WagonData ( \"Long car\" \"Long Cars\" )");
+    EXPECT_EQ(fileBytes(path), unicodeBytes(expected));
+    EXPECT_EQ(fileBytes(path + ".bak"), between);
+}
+
+TEST_F(LooseReplaceTest, LengthsInWholeMetres)
+{
+    struct Case {
+        const char* key;
+        const char* oldName;
+        const char* newName;
+        int oldMetres, newMetres;
+        bool exceeded;
+    };
+    const Case cases[] = {
+        {"C1_1", "W1.wag", "W2.wag", 12, 13, true},        // 12.4 m by 12.6 m
+        {"C1_2", "W2.wag", "W4.wag", 13, 13, false},       // 12.6 m by 13.4 m
+        {"C1_4", "Unknown.wag", "W1.wag", 0, 12, true},    // a unit that was not installed
+    };
+    for (const Case& c : cases) {
+        const LooseEditor::ReplaceResult result = replace(c.key, c.oldName, c.newName, false);
+        ASSERT_EQ(result.outcome, LooseEditor::ReplaceResult::Replaced) << c.key;
+        EXPECT_EQ(result.oldMetres, c.oldMetres) << c.key;
+        EXPECT_EQ(result.newMetres, c.newMetres) << c.key;
+        EXPECT_EQ(result.lengthExceeded, c.exceeded) << c.key;
+    }
+}
+
+TEST_F(LooseReplaceTest, FolderAndLengthComeFromTheChosenEntry)
+{
+    // The same file name installed twice: the list line's own entry gives both.
+    addUnit(false, "Copy Two", "W2.wag", 18.0f);
+    const int second = wagons.count() - 1;
+    const LooseEditor::ReplaceResult result = replace("C1_1", "W1.wag", "W2.wag", false, second);
+    ASSERT_EQ(result.outcome, LooseEditor::ReplaceResult::Replaced);
+    EXPECT_EQ(result.newMetres, 18);
+    EXPECT_TRUE(decodeUtf16Le(fileBytes(path)).contains("WagonData ( W2 \"Copy Two\" )"));
+    EXPECT_EQ(table.at(0).folderPath, trainset + "/Copy Two");
+}
+
+TEST_F(LooseReplaceTest, RefusalsLeaveEverythingAsItWas)
+{
+    struct Case {
+        const char* why;
+        LooseEditor::ReplaceRequest request;
+    };
+    const Case cases[] = {
+        {"wagon for an engine", {"E1_3", "E3.eng", "W2.wag", -1, false}},
+        {"engine for a wagon", {"C1_1", "W1.wag", "Big.eng", -1, true}},
+        {"not installed", {"C1_1", "W1.wag", "Nothing.wag", -1, false}},
+        {"no such position", {"C1_9", "W1.wag", "W2.wag", -1, false}},
+        {"past position 60", {"C1_61", "W1.wag", "W2.wag", -1, false}},
+    };
+    const LooseUnitRecord before = table.at(0);
+    for (const Case& c : cases) {
+        const LooseEditor::ReplaceResult result = editor->replace(c.request);
+        EXPECT_EQ(result.outcome, LooseEditor::ReplaceResult::Failed) << c.why;
+        EXPECT_FALSE(result.error.isEmpty()) << c.why;
+    }
+    EXPECT_EQ(fileBytes(path), original);
+    EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+    EXPECT_EQ(table.at(0), before);
+    // Nothing to do at all: no new unit, or not a unit node.
+    EXPECT_EQ(replace("C1_1", "W1.wag", "", false).outcome, LooseEditor::ReplaceResult::Nothing);
+    EXPECT_EQ(replace("A1", "LOOSE CONSIST 1", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Nothing);
+}
+
+TEST_F(LooseReplaceTest, ActivityChangedBehindTheEditorIsRefused)
+{
+    QString changed = text;
+    changed.replace("ID ( 1 )", "ID ( 77 )");
+    const QByteArray theirs = unicodeBytes(changed);
+    ASSERT_TRUE(writeFileBytes(path, theirs));
+    const LooseEditor::ReplaceResult result = replace("C1_1", "W1.wag", "W2.wag", false);
+    EXPECT_EQ(result.outcome, LooseEditor::ReplaceResult::Failed);
+    EXPECT_EQ(fileBytes(path), theirs);
+    EXPECT_EQ(table.at(0).fileName, "W1.wag");
+}
+
+TEST_F(LooseReplaceTest, FailedBackupChangesNothing)
+{
+    // The backup's place is taken by a folder: it cannot be made, so nothing is written.
+    QDir().mkpath(path + ".bak/inside");
+    const LooseEditor::ReplaceResult result = replace("C1_1", "W1.wag", "W2.wag", false);
+    EXPECT_EQ(result.outcome, LooseEditor::ReplaceResult::Failed);
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_EQ(fileBytes(path), original);
+    EXPECT_EQ(table.at(0).fileName, "W1.wag");
+    EXPECT_TRUE(fileBytes(scratchFile("LOOSE CONSIST 1.old.lse")).contains("WagonData ( W1 Freight )"));
+    EXPECT_FALSE(QFileInfo::exists(scratchFile("LOOSE CONSIST 1.lse")));
+    // Once the way is clear the same replacement goes through.
+    QDir(path + ".bak").removeRecursively();
+    EXPECT_EQ(replace("C1_1", "W1.wag", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
+}
+
+TEST_F(LooseReplaceTest, CancelRestoresTheActivityAsOpened)
+{
+    ASSERT_EQ(replace("C1_1", "W1.wag", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
+    ASSERT_EQ(replace("E1_3", "E3.eng", "Big.eng", true).outcome, LooseEditor::ReplaceResult::Replaced);
+    ASSERT_EQ(replace("C2_1", "W1.wag", "W4.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
+    const QByteArray lastBackup = fileBytes(path + ".bak");
+    const LooseEditor::CancelResult cancelled = editor->cancel();
+    ASSERT_EQ(cancelled.outcome, LooseEditor::CancelResult::Restored) << cancelled.error.toStdString();
+    EXPECT_EQ(fileBytes(path), original);
+    EXPECT_EQ(fileBytes(path + ".bak"), lastBackup);
+}
+
+TEST_F(LooseReplaceTest, CancelWithoutItsCopyLeavesTheActivity)
+{
+    ASSERT_EQ(replace("C1_1", "W1.wag", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
+    const QByteArray replaced = fileBytes(path);
+    struct Case {
+        const char* why;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"copy removed", [&] { QFile::remove(scratchFile("run.act")); }},
+        {"copy damaged", [&] { writeFileBytes(scratchFile("run.act"), original.left(original.size() - 2)); }},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        const LooseEditor::CancelResult cancelled = editor->cancel();
+        EXPECT_EQ(cancelled.outcome, LooseEditor::CancelResult::Failed) << c.why;
+        EXPECT_FALSE(cancelled.error.isEmpty()) << c.why;
+        EXPECT_EQ(fileBytes(path), replaced) << c.why;
+    }
+}
+
+TEST_F(LooseReplaceTest, CancelRefusesAnActivityChangedBehindTheEditor)
+{
+    ASSERT_EQ(replace("C1_1", "W1.wag", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
+    const QByteArray theirs = unicodeBytes(text + "\r\n");
+    ASSERT_TRUE(writeFileBytes(path, theirs));
+    EXPECT_EQ(editor->cancel().outcome, LooseEditor::CancelResult::Failed);
+    EXPECT_EQ(fileBytes(path), theirs);
+}

@@ -1,0 +1,156 @@
+#include "activities/LooseSplice.h"
+#include "activities/LooseText.h"
+#include "LooseFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray blockFileOf(const QByteArray& activity, int n)
+{
+    const QString text = decodeUtf16Le(activity);
+    const QVector<LooseText::Block> blocks = LooseText::cutLooseConsists(text);
+    const LooseText::Block& block = blocks.at(n - 1);
+    return looseBlockFileBytes(QStringView(text).mid(block.start, block.length()));
+}
+
+LooseUnitChange changeOf(const QByteArray& activity, int n, int k, bool engine, const QString& name,
+                         const QString& folder)
+{
+    LooseUnitChange change;
+    change.looseConsist = n;
+    change.position = k;
+    change.engine = engine;
+    change.newName = name;
+    change.newFolder = folder;
+    change.oldBlockFile = blockFileOf(activity, n);
+    return change;
+}
+
+// The activity text with one unique line replaced: what a splice must give, byte for byte.
+QByteArray withLine(const QString& text, const QString& oldLine, const QString& newLine)
+{
+    EXPECT_EQ(text.count(oldLine), 1) << oldLine.toStdString();
+    QString changed = text;
+    changed.replace(oldLine, newLine);
+    return unicodeBytes(changed);
+}
+
+const QVector<LooseConsistPlan> kWagonWagonEngineWagon = {
+    {wagonLine("W1", "Freight"), wagonLine("W2", "Freight"), engineLine("E3", "Locos"), wagonLine("W4", "Freight")}};
+
+} // namespace
+
+TEST(LooseSpliceTest, OnlyTheChosenUnitLineChanges)
+{
+    const QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+    const QByteArray before = unicodeBytes(text);
+    struct Case {
+        int k;
+        bool engine;
+        QString name, folder, oldLine, newLine;
+    };
+    const Case cases[] = {
+        {3, true, "New Loco", "Loco Folder", "EngineData ( E3 Locos )", "EngineData ( \"New Loco\" \"Loco Folder\" )"},
+        {3, true, "NL", "LF", "EngineData ( E3 Locos )", "EngineData ( NL LF )"},
+        {4, false, "Tank", "Tanks", "WagonData ( W4 Freight )", "WagonData ( Tank Tanks )"},
+        {1, false, "Box car", "Freight", "WagonData ( W1 Freight )", "WagonData ( \"Box car\" Freight )"},
+    };
+    for (const Case& c : cases) {
+        const LooseSpliceResult result = spliceLooseUnit(before, changeOf(before, 1, c.k, c.engine, c.name, c.folder));
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.activityBytes, withLine(text, c.oldLine, c.newLine)) << c.k;
+        EXPECT_TRUE(result.activityBytes.startsWith("\xFF\xFE"));
+        EXPECT_EQ(result.newLine, QStringLiteral("\t\t\t\t\t\t\t") + c.newLine);
+        // The new scratch file is the new loose consist as the next replacement will find it.
+        EXPECT_EQ(result.newBlockFile, blockFileOf(result.activityBytes, 1));
+    }
+}
+
+TEST(LooseSpliceTest, QuotedNamesWithoutBlanksAreWrittenBare)
+{
+    const QString text = activityText(QStringLiteral("Run"), {{wagonLine("Box car", "Two words")}});
+    const QByteArray before = unicodeBytes(text);
+    const LooseSpliceResult result = spliceLooseUnit(before, changeOf(before, 1, 1, false, "Hopper", "Bulk"));
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.activityBytes, withLine(text, "WagonData ( \"Box car\" \"Two words\" )", "WagonData ( Hopper Bulk )"));
+}
+
+TEST(LooseSpliceTest, TwoReplacementsInARow)
+{
+    const QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+    const QByteArray before = unicodeBytes(text);
+    const LooseSpliceResult first = spliceLooseUnit(before, changeOf(before, 1, 2, false, "X", "Y"));
+    ASSERT_TRUE(first.ok);
+    LooseUnitChange second = changeOf(first.activityBytes, 1, 4, false, "Z", "Y");
+    second.oldBlockFile = first.newBlockFile; // the scratch file the first one left
+    const LooseSpliceResult result = spliceLooseUnit(first.activityBytes, second);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    QString expected = text;
+    expected.replace("WagonData ( W2 Freight )", "WagonData ( X Y )");
+    expected.replace("WagonData ( W4 Freight )", "WagonData ( Z Y )");
+    EXPECT_EQ(result.activityBytes, unicodeBytes(expected));
+
+    // The scratch file of before the first replacement no longer describes the activity.
+    const LooseSpliceResult stale = spliceLooseUnit(first.activityBytes, changeOf(before, 1, 4, false, "Z", "Y"));
+    EXPECT_FALSE(stale.ok);
+}
+
+TEST(LooseSpliceTest, BytesAroundTheLooseConsistStayAsTheyWere)
+{
+    // Odd separators the activity may hold around a loose consist, a character no
+    // 8-bit code page holds inside it, and an odd last byte: all kept.
+    QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+    text.replace("\t\t\t\tTrain_Config (", "\r\n\t\t\t\t\r\n\t\t\t\tTrain_Config (");
+    text.replace("\t\t\t\tDirection (", "\t\t\t\t\r\n\r\n\t\t\t\tDirection (");
+    text.replace("Loose consist.", QString::fromUtf16(u"\u0141\u00f3\u017c\u0119 \u4e2d"));
+    text.replace("\t\t\t\t\t\tSerial", "\t\t\t\t\t\tComment ( lf\nonly )\r\n\t\t\t\t\t\tSerial");
+    QByteArray before = unicodeBytes(text);
+    before.append('\x07');
+    const LooseSpliceResult result = spliceLooseUnit(before, changeOf(before, 1, 3, true, "L", "F"));
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    QByteArray expected = withLine(text, "EngineData ( E3 Locos )", "EngineData ( L F )");
+    expected.append('\x07');
+    EXPECT_EQ(result.activityBytes, expected);
+}
+
+TEST(LooseSpliceTest, IdenticalLooseConsistsChangeOnlyTheChosenOne)
+{
+    const LooseConsistPlan same = {wagonLine("W1", "F"), wagonLine("W2", "F")};
+    const QString text = activityText(QStringLiteral("Run"), {same, same});
+    const QByteArray before = unicodeBytes(text);
+    const LooseSpliceResult result = spliceLooseUnit(before, changeOf(before, 2, 2, false, "N", "F"));
+    ASSERT_TRUE(result.ok);
+    const QString after = decodeUtf16Le(result.activityBytes).mid(1); // without the byte-order mark
+    const qsizetype second = text.indexOf("Train_Config (", text.indexOf("Train_Config (") + 1);
+    EXPECT_EQ(after.left(second), text.left(second));
+    EXPECT_TRUE(after.mid(second).contains("WagonData ( N F )"));
+}
+
+TEST(LooseSpliceTest, RefusesWhatCannotBeWrittenSafely)
+{
+    const QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+    const QByteArray before = unicodeBytes(text);
+    struct Case {
+        const char* why;
+        LooseUnitChange change;
+    };
+    LooseUnitChange changedOnDisk = changeOf(before, 1, 1, false, "N", "F");
+    changedOnDisk.oldBlockFile.replace("W2", "W9");
+    const Case cases[] = {
+        {"engine line asked as a wagon", changeOf(before, 1, 3, false, "N", "F")},
+        {"wagon line asked as an engine", changeOf(before, 1, 1, true, "N", "F")},
+        {"no unit at that position", changeOf(before, 1, 5, false, "N", "F")},
+        {"no such loose consist", [&] { auto c = changeOf(before, 1, 1, false, "N", "F"); c.looseConsist = 2; return c; }()},
+        {"loose consist changed since it was read", changedOnDisk},
+        {"quote in the name", changeOf(before, 1, 1, false, "N\"x", "F")},
+        {"empty folder", changeOf(before, 1, 1, false, "N", "")},
+        {"line break in the folder", changeOf(before, 1, 1, false, "N", "F\r\nDirection ( 0 )")},
+    };
+    for (const Case& c : cases) {
+        const LooseSpliceResult result = spliceLooseUnit(before, c.change);
+        EXPECT_FALSE(result.ok) << c.why;
+        EXPECT_FALSE(result.error.isEmpty()) << c.why;
+        EXPECT_TRUE(result.activityBytes.isEmpty()) << c.why;
+    }
+}
