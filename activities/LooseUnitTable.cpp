@@ -21,3 +21,9 @@ int LooseUnitTable::firstRowOf(const QString& label) const
             return row;
     return -1;
 }
+
+LooseUnitTable& looseUnitTable()
+{
+    static LooseUnitTable table;
+    return table;
+}

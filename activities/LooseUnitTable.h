@@ -41,3 +41,6 @@ public:
 private:
     QVector<LooseUnitRecord> m_rows;
 };
+
+// The program-wide table: it lives for the whole run, like the catalogue.
+LooseUnitTable& looseUnitTable();
