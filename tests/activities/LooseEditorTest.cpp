@@ -518,3 +518,45 @@ TEST_F(LooseReplaceTest, CancelRefusesAnActivityChangedBehindTheEditor)
     EXPECT_EQ(editor->cancel().outcome, LooseEditor::CancelResult::Failed);
     EXPECT_EQ(fileBytes(path), theirs);
 }
+
+TEST_F(LooseEditorTest, CorpusActivityExtractsAndTakesAReplacement)
+{
+    const QString source = QStringLiteral(VANTOREL_CORPUS_DIR) + "/amtrak115+ORTS-Activity/ROUTE/atsfrp3/ACTIVITIES/C-YCCH.act";
+    if (!QFileInfo::exists(source))
+        GTEST_SKIP() << "corpus not present";
+    const QByteArray original = fileBytes(source);
+    const QString path = writeActivity("C-YCCH.act", original);
+    addUnit(false, "ATSF_GA152", "ATSF_74902.wag", 16.2f);
+    addUnit(false, "Hoppers", "New hopper.wag", 17.0f);
+
+    EXPECT_EQ(editor->searchActsForLoose(acts).size(), 1);
+    const LooseEditor::OpenResult opened = open("C-YCCH.act");
+    ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+    const QString text = decodeUtf16Le(original);
+    const int looseConsists = int(LooseText::cutLooseConsists(text).size());
+    EXPECT_GT(looseConsists, 1);
+    const LooseEditor::Node& first = opened.nodes.at(2);
+    EXPECT_EQ(first.key, "C1_1");
+    EXPECT_EQ(first.text, "ATSF_74902.wag");
+    EXPECT_EQ(first.icon, LooseEditor::WagonIcon);
+    EXPECT_EQ(table.at(0).folderPath, trainset + "/ATSF_GA152");
+
+    const LooseEditor::ReplaceResult result = replace("C1_2", "ATSF_74902.wag", "New hopper.wag", false);
+    ASSERT_EQ(result.outcome, LooseEditor::ReplaceResult::Replaced) << result.error.toStdString();
+    const QByteArray after = fileBytes(path);
+    EXPECT_EQ(fileBytes(path + ".bak"), original);
+    EXPECT_TRUE(after.startsWith("\xFF\xFE"));
+    // Only the second unit's line differs.
+    const QString afterText = decodeUtf16Le(after);
+    const QString oldLine = "WagonData ( ATSF_74902 \"Santa Fe Ga-152 Weathered\" )";
+    const qsizetype firstLine = text.indexOf(oldLine);
+    const qsizetype secondLine = text.indexOf(oldLine, firstLine + 1);
+    QString expected = text;
+    expected.replace(secondLine, oldLine.size(), "WagonData ( \"New hopper\" Hoppers )");
+    EXPECT_EQ(afterText, expected);
+
+    // Opened again, the activity shows the new unit where the old one was.
+    const LooseEditor::OpenResult reopened = open("C-YCCH.act");
+    EXPECT_EQ(reopened.nodes.at(3).text, "New hopper.wag");
+    EXPECT_EQ(int(LooseText::cutLooseConsists(afterText).size()), looseConsists);
+}
