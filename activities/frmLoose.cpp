@@ -352,6 +352,7 @@ void frmLoose::buildControls()
     Command5 = new QPushButton(tr8(kExit), this);
     named(Command5, "Command5");
     Command5->setGeometry(rect(8400, 3090, 1215, 375));
+    Command5->setShortcut(QKeySequence(Qt::Key_Escape)); // the window's cancel button
 
     Label7 = new QLabel(tr8(kAvailable), this);
     named(Label7, "Label7");
