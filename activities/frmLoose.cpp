@@ -2,6 +2,7 @@
 
 #include "activities/LooseText.h"
 #include "activities/LooseUnitTable.h"
+#include "activities/RouteScan.h"
 #include "catalogue/UnitLists.h"
 #include "common/AppState.h"
 #include "common/MstsPath.h"
@@ -63,7 +64,6 @@ const char* const kWagListTip = "Available wagons for replacement (right-click t
 const char* const kInstructions = " Instructions ";
 const char* const kOk = "OK";
 const char* const kNowEditing = "Now editing:    ";
-const char* const kNoRoutes = "The folder \"ROUTES\" does not exist or cannot be read from!";
 const char* const kReplaceFailed = "An error ocurred while trying to change this activity and\n"
                                    "your original file hasn't been changed. The cause for this error was:\n";
 const char* const kCancelFailed = "The activity could not be restored and has been left as it is. "
@@ -203,6 +203,14 @@ frmLoose::frmLoose(AppState& state, LooseUnitTable& looseUnitTable, const Hooks&
     setObjectName(QStringLiteral("frmLoose"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr8(kCaption));
+    // The loose-consist editor's route scan and route look-up, unless told otherwise.
+    if (!m_hooks.readRoutes)
+        m_hooks.readRoutes = [&state] { return readRoutes(state.paths.mstsPath); };
+    if (!m_hooks.routePathOf)
+        m_hooks.routePathOf = [](const QString& name) {
+            const int index = RouteScan::findRouteByName(routeTable(), name, 1000);
+            return index >= 0 ? routeTable().at(index).routePath : QString();
+        };
     m_popup = [](QMenu* menu, const QPoint& at) { return menu->exec(at); };
     // Work that reads many files lets the window repaint, without taking clicks meanwhile.
     m_editor->setYield([this] { yieldToEvents(); });
@@ -676,13 +684,9 @@ void frmLoose::SearchActsForLoose()
     const QString msts = m_state.paths.mstsPath;
     if (msts.isEmpty())
         return;
+    if (!RouteScan::checkRoutesFolder(msts))
+        return; // its message said why
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const MstsPath::Resolved routes = MstsPath::resolve(msts, QStringLiteral("ROUTES"));
-    if (!routes.found() || !MstsPath::folderListable(routes.path)) {
-        QApplication::restoreOverrideCursor();
-        showMessage(tr8(kNoRoutes), MessageIcon::Critical);
-        return;
-    }
     const QString routePath = m_hooks.routePathOf ? m_hooks.routePathOf(Combo1->currentText()) : QString();
     const MstsPath::Resolved activities =
         routePath.isEmpty() ? MstsPath::Resolved() : MstsPath::resolve(routePath, QStringLiteral("ACTIVITIES"));

@@ -1,8 +1,10 @@
 #include "shell/MainWiring.h"
 
+#include "activities/LooseUnitTable.h"
 #include "activities/RouteTables.h"
 #include "activities/frmAct.h"
 #include "activities/frmDep1.h"
+#include "activities/frmLoose.h"
 #include "catalogue/UnitListGestures.h"
 #include "catalogue/UnitLists.h"
 #include "catalogue/UnitScan.h"
@@ -286,7 +288,29 @@ void connectSubsystems(frmMain& window, AppState& state)
     actHooks.closeWait = [&window] { window.waitWindow()->close(); };
     frmAct::setHooks(actHooks);
     window.setCommand(QStringLiteral("frmAct"), [&state, &window] { frmAct::open(state, &window); });
-    window.releaseActivityTables = [](bool /*includingLooseUnits*/) { releaseRouteAndActivityTables(); };
+    window.releaseActivityTables = [](bool includingLooseUnits) {
+        releaseRouteAndActivityTables();
+        if (includingLooseUnits)
+            looseUnitTable().clear();
+    };
+
+    // ---- Loose-consist editor: its lists are copies of these, its filters these ----
+    window.setCommand(QStringLiteral("frmLoose"), [&state, &window] {
+        frmLoose::Hooks hooks;
+        hooks.mainLocList = window.locList;
+        hooks.mainWagList = window.wagList;
+        hooks.mainFilterItem = [&window](const QString& menuItem) { window.filterCommand(menuItem); };
+        hooks.selectMainLine = [&window](bool engines, int row) {
+            QListWidget* list = engines ? window.locList : window.wagList;
+            if (list->currentRow() != row)
+                list->setCurrentRow(row); // runs the list's click handler
+            else if (engines)
+                window.locList_Click();
+            else
+                window.wagList_Click();
+        };
+        frmLoose::open(state, looseUnitTable(), hooks, &window);
+    });
     frmDep1::setConsistLoader([model](const QString& path) {
         model->setConsistFilePath(path);
         model->loadConsistFile();
@@ -360,6 +384,7 @@ void connectSubsystems(frmMain& window, AppState& state)
             act->close();
         if (frmUnicode* unicode = frmUnicode::current())
             unicode->close();
+        frmLoose::closeCurrent();
         if (frmDep1* dep = frmDep1::existing())
             dep->close();
     };
