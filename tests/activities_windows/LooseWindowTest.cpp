@@ -395,8 +395,11 @@ TEST_F(LooseWindowReplaceTest, FailureTellsWhatHappenedAndChangesNothing)
     // Changed behind the editor's back: refused the same way, their file kept.
     const QByteArray theirs = unicodeBytes(text + "\r\n");
     writeFileBytes(path, theirs);
-    chooseListLine(true, "E3.eng");
+    click("C1_2");
+    click("C1_2");
+    chooseListLine(false, "W4.wag");
     EXPECT_FALSE(window->Command2_Click());
+    EXPECT_EQ(window->nodeByKey("C1_2")->text(0), "W2.wag");
     EXPECT_EQ(answers.script.asked.size(), 2);
     EXPECT_EQ(fileBytes(path), theirs);
 }
