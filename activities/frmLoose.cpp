@@ -519,8 +519,13 @@ void frmLoose::closeEvent(QCloseEvent* event)
 {
     if (!isMinimized()) {
         const QPoint place = pos();
-        settingsStore().setInteger(SettingKey::looseFormLeft, pixelsToTwips(place.x(), this));
-        settingsStore().setInteger(SettingKey::looseFormTop, pixelsToTwips(place.y(), this));
+        const int left = pixelsToTwips(place.x(), this);
+        const int top = pixelsToTwips(place.y(), this);
+        settingsStore().setInteger(SettingKey::looseFormLeft, left);
+        settingsStore().setInteger(SettingKey::looseFormTop, top);
+        // The shared copy too: the main window writes it whole when it closes.
+        m_state.settings.setInteger(Setting::looseFormLeft, left);
+        m_state.settings.setInteger(Setting::looseFormTop, top);
     }
     // The scratch files go; the activity and its backup stay.
     m_editor->unload();

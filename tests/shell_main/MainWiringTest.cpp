@@ -12,6 +12,8 @@
 #include "common/Numbers.h"
 #include "common/OutsideProgram.h"
 #include "common/Questions.h"
+#include "activities/LooseUnitTable.h"
+#include "activities/frmLoose.h"
 #include "consist/ConsistModel.h"
 #include "consist/StripTotalsWidget.h"
 #include "consist/StripWidget.h"
@@ -32,6 +34,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QPointer>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -426,8 +430,8 @@ TEST_F(MainWiringTest, ThreeDViewOpensTheUnitOfTheFocusedList)
 TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
 {
     start();
-    const QStringList missing = {"mnuLoose", "mnuConsUse", "mnuAliasing"};
-    const QStringList missingButtons = {"alias", "loose", "dependencies"};
+    const QStringList missing = {"mnuConsUse", "mnuAliasing"};
+    const QStringList missingButtons = {"alias", "dependencies"};
     for (const QString& name : missing) {
         QAction* item = window->menuItem(name);
         ASSERT_TRUE(item) << qPrintable(name);
@@ -441,10 +445,11 @@ TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
     for (const char* name : {"mnuLoad", "mnuSave", "mnuNew", "mnuExit", "mnuRenumber", "mnuAdd", "mnuInsert",
                              "mnuDelete", "mnuEditFile", "mnuMissing", "mnuPreview", "mnu3D", "mnuPicture",
                              "mnuMaxvel", "mnuAllocated", "mnuBigones", "mnuMSTSpath", "mnuEditor", "mnu3Dviewer",
-                             "mnuScreenshots", "mnuShowPic", "mnuHelpFile", "mnuAbout", "mnuActivities", "mnuActsUse"})
+                             "mnuScreenshots", "mnuShowPic", "mnuHelpFile", "mnuAbout", "mnuActivities", "mnuActsUse",
+                             "mnuLoose"})
         EXPECT_TRUE(window->menuItem(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char* key : {"exit", "new", "open", "save", "test", "filter", "reorder", "paste", "delete",
-                            "multiple", "random", "activity", "activitydependencies"})
+                            "multiple", "random", "activity", "activitydependencies", "loose"})
         EXPECT_TRUE(window->toolButton(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_TRUE(window->Command3->isEnabled());
 }
@@ -501,4 +506,43 @@ TEST_F(MainWiringTest, ActivityWindowsWorkWithTheEditor)
     EXPECT_TRUE(window->programEnded());
     EXPECT_FALSE(act);
     EXPECT_FALSE(dep);
+}
+
+TEST_F(MainWiringTest, LooseConsistEditorSharesTheListsAndFilters)
+{
+    start();
+    window->toolButton(QStringLiteral("loose"))->trigger();
+    QPointer<frmLoose> loose = frmLoose::current();
+    ASSERT_TRUE(loose);
+    EXPECT_TRUE(loose->isVisible());
+    ASSERT_EQ(loose->locList->count(), window->locList->count());
+    EXPECT_EQ(loose->Combo1->count(), 1); // the generated route
+
+    // A filter chosen here is the main window's filter, shown and stored.
+    loose->setPopupRunner([&](QMenu*, const QPoint&) { return loose->menuItem(QStringLiteral("mnuLocAI")); });
+    loose->listMouseDown(true, Qt::RightButton, QPoint());
+    EXPECT_TRUE(window->menuItem(QStringLiteral("mnuLocAI"))->isChecked());
+    EXPECT_FALSE(window->menuItem(QStringLiteral("mnuLocAll"))->isChecked());
+    EXPECT_EQ(state.paths.engineFilter, QStringLiteral("AI"));
+    EXPECT_EQ(storedSettings().trimmed(Setting::engineFilter), QStringLiteral("AI"));
+    ASSERT_EQ(loose->locList->count(), window->locList->count());
+    for (int row = 0; row < loose->locList->count(); ++row)
+        EXPECT_EQ(loose->locList->item(row)->text(), window->locList->item(row)->text());
+    // A line chosen here is chosen there, by its index.
+    if (loose->locList->count() > 0) {
+        loose->locList->setCurrentRow(loose->locList->count() - 1);
+        loose->listMouseDown(true, Qt::LeftButton, QPoint());
+        EXPECT_EQ(window->locList->currentRow(), loose->locList->count() - 1);
+    }
+
+    // The loose-unit table goes with a new MSTS folder, not with the main window.
+    looseUnitTable().row(0).fileName = QStringLiteral("kept.wag");
+    window->releaseActivityTables(false);
+    EXPECT_EQ(looseUnitTable().at(0).fileName, QStringLiteral("kept.wag"));
+    window->releaseActivityTables(true);
+    EXPECT_TRUE(looseUnitTable().isEmpty());
+
+    answers.script.queue(Answer::No);
+    window->close();
+    EXPECT_TRUE(!loose || !loose->isVisible());
 }
