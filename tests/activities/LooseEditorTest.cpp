@@ -1,9 +1,13 @@
+#include "activities/LooseConsistTest.h"
 #include "activities/LooseEditor.h"
 #include "activities/LooseText.h"
 #include "common/AnsiText.h"
 #include "common/ScratchFolder.h"
 #include "common/UnitRecord.h"
+#include "tools/mstsgen/MstsGenerator.h"
 #include "LooseFixture.h"
+#include "ReadOnlyFolder.h"
+#include "SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -559,4 +563,108 @@ TEST_F(LooseEditorTest, CorpusActivityExtractsAndTakesAReplacement)
     const LooseEditor::OpenResult reopened = open("C-YCCH.act");
     EXPECT_EQ(reopened.nodes.at(3).text, "New hopper.wag");
     EXPECT_EQ(int(LooseText::cutLooseConsists(afterText).size()), looseConsists);
+
+    // The loose-consist test reads the new reference: present while its file is
+    // there, reported missing once it is not.
+    writeFileBytes(trainset + "/Hoppers/New hopper.wag", "unit");
+    auto entriesNaming = [&](const QString& name) {
+        QStringList entries;
+        LooseConsistTest::Run run;
+        run.activitiesFolder = acts;
+        run.trainsetPath = trainset;
+        run.mstsPath = dir.path() + "/MSTS";
+        LooseConsistTest::testActivities({"C-YCCH.act"}, run, [&](const QString& msg, int) {
+            if (msg.contains(name))
+                entries << msg;
+            WriteResult ok;
+            ok.ok = true;
+            return ok;
+        });
+        return entries;
+    };
+    EXPECT_TRUE(entriesNaming("New hopper").isEmpty());
+    QFile::remove(trainset + "/Hoppers/New hopper.wag");
+    EXPECT_EQ(entriesNaming("New hopper").size(), 1);
+}
+
+TEST_F(LooseReplaceTest, ReadOnlyFolderLeavesTheActivityAndItsBackup)
+{
+    ASSERT_EQ(replace("C1_1", "W1.wag", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
+    const QByteArray first = fileBytes(path);
+    VANTOREL_READ_ONLY_FOLDER(guard, acts);
+    const LooseEditor::ReplaceResult result = replace("C1_2", "W2.wag", "Long car.wag", false);
+    EXPECT_EQ(result.outcome, LooseEditor::ReplaceResult::Failed);
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_EQ(fileBytes(path), first);
+    EXPECT_EQ(fileBytes(path + ".bak"), original);
+    EXPECT_EQ(table.at(1).fileName, "W2.wag");
+}
+
+TEST_F(LooseReplaceTest, FullDiskLeavesTheActivityAndItsBackup)
+{
+    ASSERT_EQ(replace("C1_1", "W1.wag", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
+    const QByteArray first = fileBytes(path);
+    LooseEditor::ReplaceResult result;
+    {
+        // Room for the backup (as long as the activity) but not for the longer new activity.
+        FileSizeLimit disk(rlim_t(first.size() + 1));
+        if (!disk.ok())
+            GTEST_SKIP() << "no file size limit here";
+        result = replace("C1_2", "W2.wag", "Long car.wag", false);
+    }
+    EXPECT_EQ(result.outcome, LooseEditor::ReplaceResult::Failed);
+    EXPECT_EQ(fileBytes(path), first);
+    const QByteArray backup = fileBytes(path + ".bak");
+    EXPECT_TRUE(backup == first || backup == original); // a whole activity either way
+    EXPECT_EQ(table.at(1).fileName, "W2.wag");
+    // Once there is room the same replacement goes through.
+    EXPECT_EQ(replace("C1_2", "W2.wag", "Long car.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
+}
+
+TEST_F(LooseEditorTest, GeneratedActivitiesExtractAsWritten)
+{
+    GeneratorOptions options;
+    options.outDir = dir.path() + "/generated";
+    options.engines = 6;
+    options.wagons = 10;
+    options.routes = 1;
+    options.activitiesPerRoute = 4;
+    options.seed = 5;
+    const GeneratorResult generated = MstsGenerator().generate(options);
+    ASSERT_TRUE(generated.ok) << generated.error.toStdString();
+    for (const bool engine : {true, false}) {
+        for (const GeneratedUnit& unit : engine ? generated.engines : generated.wagons) {
+            if (!unit.catalogued)
+                continue;
+            UnitRecord record = unit.expected;
+            record.folderPath = QFileInfo(unit.filePath).absolutePath();
+            record.folderName = QFileInfo(record.folderPath).fileName();
+            (engine ? engines : wagons).add(record);
+        }
+    }
+    int checked = 0;
+    for (const GeneratedActivity& activity : generated.routes.at(0).activities) {
+        if (activity.looseConsists.isEmpty())
+            continue;
+        const QString folder = QFileInfo(activity.filePath).absolutePath();
+        const LooseEditor::OpenResult opened = editor->openActivity(folder, activity.fileName, activity.fileName);
+        ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+        QStringList expectedKeys = {"Activity"};
+        for (int l = 0; l < activity.looseConsists.size(); ++l) {
+            expectedKeys << LooseText::looseConsistKey(l + 1);
+            for (int k = 0; k < activity.looseConsists[l].size(); ++k)
+                expectedKeys << LooseText::unitNodeKey(activity.looseConsists[l][k].isEngine, l + 1, k + 1);
+        }
+        QStringList keys;
+        for (const LooseEditor::Node& node : opened.nodes) {
+            keys << node.key;
+            if (node.key.contains(u'_')) {
+                EXPECT_TRUE(node.icon == LooseEditor::EngineIcon || node.icon == LooseEditor::WagonIcon)
+                    << node.text.toStdString();
+            }
+        }
+        EXPECT_EQ(keys, expectedKeys);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
