@@ -1,9 +1,16 @@
 #include "common/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
-WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+WriteResult writeRegularFile(const QString& path, QByteArrayView bytes)
 {
     QSaveFile file(path);
     // Unbuffered: a buffered QSaveFile flushes inside commit() and takes a short write
@@ -20,6 +27,35 @@ WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
     }
     if (!file.commit())
         return {false, file.errorString()};
+    return {true, {}};
+}
+
+} // namespace
+
+WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return writeRegularFile(path, bytes);
+    // QSaveFile would write to the link's target, wherever that lies. The bytes go to
+    // a new file beside the link instead, which then replaces the link itself.
+    QString sibling;
+    for (int n = 0;; ++n) {
+        sibling = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new")
+                  + (n ? QString::number(n) : QString());
+        if (!QFileInfo::exists(sibling) && !QFileInfo(sibling).isSymLink())
+            break;
+        if (n == 100)
+            return {false, QStringLiteral("No temporary file could be made beside the link.")};
+    }
+    const WriteResult written = writeRegularFile(sibling, bytes);
+    if (!written)
+        return written;
+    if (::rename(QFile::encodeName(sibling).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(sibling);
+        return {false, why};
+    }
     return {true, {}};
 }
 

@@ -5,7 +5,8 @@
 
 // Every file the program writes goes through here: the bytes go to a temporary file
 // in the target's folder which then replaces the target, so a failed write never
-// leaves half a file and never destroys the old one.
+// leaves half a file and never destroys the old one. A target that is a link is
+// replaced by a regular file: nothing is ever written through a link.
 struct WriteResult {
     bool ok = false;
     QString error; // human-readable reason when !ok

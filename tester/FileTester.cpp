@@ -12,6 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -27,17 +33,37 @@ QString reportFailureText(const QString& path, const QString& reason)
 // One entry is added with one write at the end of the file. Rewriting the whole report
 // for every finding (as the atomic writer does) costs time that grows with the square
 // of the findings, and a run over a large installation writes thousands; an append
-// never touches the entries already there, and a report is complete after each entry.
+// never touches the entries already there. An entry that does not fit (a full disk)
+// is cut off again, so the report always ends after a whole entry. A report that is
+// a link, a FIFO or anything but a regular file is not written.
 WriteResult appendEntry(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return {false, file.errorString()};
-    if (file.write(bytes) != bytes.size())
-        return {false, file.errorString()};
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return {false, file.errorString()};
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return {false, QString::fromLocal8Bit(std::strerror(errno))};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {false, QStringLiteral("not a regular file")};
+    }
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            if (::ftruncate(fd, st.st_size) != 0) {
+                // Nothing more can be done here; the failure is told either way.
+            }
+            ::close(fd);
+            return {false, QString::fromLocal8Bit(std::strerror(error))};
+        }
+        done += n;
+    }
+    if (::close(fd) != 0)
+        return {false, QString::fromLocal8Bit(std::strerror(errno))};
     return {true, {}};
 }
 

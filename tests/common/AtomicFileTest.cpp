@@ -94,3 +94,25 @@ TEST_F(AtomicWrite, ReadOnlyFolderLeavesTheOldFile)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(readBytes(target), QByteArray("old content\r\n"));
 }
+
+namespace {
+
+TEST_F(AtomicWrite, ALinkIsReplacedNeverWrittenThrough)
+{
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString folder = QFileInfo(target).absolutePath();
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "append" : "write");
+        ASSERT_TRUE(writeBytes(victim, "keep"));
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::link(victim, target));
+        const WriteResult result = append ? appendFileAtomically(target, "more") : writeFileAtomically(target, "new");
+        EXPECT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(readBytes(victim), QByteArray("keep"));
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        EXPECT_EQ(readBytes(target), append ? QByteArray("keepmore") : QByteArray("new"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.txt")});
+    }
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -452,6 +454,25 @@ TEST_F(ConsistModelTest, FailedWriteIsReportedAndKeepsTheOldFileAndTheChangeMark
     EXPECT_FALSE(model->saveConsistFile());
     EXPECT_TRUE(model->consistChanged());
     EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Critical);
+}
+
+TEST_F(ConsistModelTest, AConsistThatIsALinkIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath("outside.con");
+    writeBytes(outside, "not ours");
+    ASSERT_TRUE(QFile::link(outside, consistPath("linked.con")));
+    addWagons(1, box());
+    model->setHeaderText(ConsistModel::FileNameBox, "linked");
+    answers.script.queue(Answer::Yes); // overwrite
+    ASSERT_TRUE(model->saveConsistFile());
+    EXPECT_EQ(readBytes(outside), "not ours");
+    const QFileInfo saved(consistPath("linked.con"));
+    EXPECT_FALSE(saved.isSymLink());
+    EXPECT_TRUE(saved.isFile());
+    EXPECT_TRUE(readBytes(consistPath("linked.con")).startsWith("\xFF\xFE"));
+    EXPECT_EQ(QDir(state.paths.consistsPath).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"linked.con"}) << "no temporary file left beside it";
 }
 
 TEST_F(ConsistModelTest, FileNameMustBeAPlainName)

@@ -1,6 +1,9 @@
+#include "SmallDisk.h"
 #include "TesterFixture.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -195,6 +198,46 @@ TEST_F(ReportsTest, UnwritableReportIsToldOncePerRunAndFindingsStillCount)
     // The loose-consist test gets the failure back from the writer.
     tester->testSection = QStringLiteral("act");
     EXPECT_FALSE(bool(tester->writeErrorByType(QStringLiteral("[X]"), 1)));
+}
+
+TEST_F(ReportsTest, AnEntryThatDoesNotFitIsCutBackToTheLastWholeOne)
+{
+    tester->testSection = QStringLiteral("eng");
+    tester->startRun();
+    ASSERT_TRUE(bool(tester->writeErrorByType(QStringLiteral("[FIRST]"), 2)));
+    const QByteArray whole = report(QStringLiteral("EngSyntax.txt"));
+    ASSERT_FALSE(whole.isEmpty());
+    WriteResult cut;
+    {
+        // The disk fills up a few bytes into the second entry.
+        FileSizeLimit limit(rlim_t(whole.size() + 10));
+        ASSERT_TRUE(limit.ok());
+        cut = tester->writeErrorByType(QStringLiteral("[SECOND]\r\n") + QString(200, u'x'), 2);
+    }
+    EXPECT_FALSE(bool(cut));
+    EXPECT_EQ(report(QStringLiteral("EngSyntax.txt")), whole);
+    EXPECT_EQ(tester->categoryCounts[0], 1);
+    EXPECT_EQ(answers.script.asked.size(), 1) << "told once";
+    // Room again: the next entry follows the last whole one.
+    ASSERT_TRUE(bool(tester->writeErrorByType(QStringLiteral("[THIRD]"), 2)));
+    EXPECT_TRUE(report(QStringLiteral("EngSyntax.txt")).startsWith(whole + "[THIRD]"));
+}
+
+TEST_F(ReportsTest, AReportThatIsALinkIsNotWrittenThrough)
+{
+    tester->testSection = QStringLiteral("eng");
+    tester->startRun();
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    ASSERT_TRUE(QFile::link(victim, reportsFolder() + QStringLiteral("/EngMissing.txt")));
+    EXPECT_FALSE(bool(tester->writeErrorByType(QStringLiteral("[MISSING]"), 1)));
+    QFile back(victim);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("keep"));
 }
 
 TEST_F(ReportsTest, RunStartAndSectionResetZeroTheRightCounters)
