@@ -330,11 +330,15 @@ TEST_F(StripWarning, CouplingWarningBlinksForTwoSeconds)
     EXPECT_EQ(strip->Timer1->interval(), 2000);
     EXPECT_EQ(strip->Timer2->interval(), 250);
 
-    bool blinked = false;
-    QTimer::singleShot(300, [&] { blinked = strip->Label2->isHidden(); });
-    QTest::qWait(320);
-    EXPECT_TRUE(blinked);
-    QTRY_VERIFY_WITH_TIMEOUT(!strip->Timer1->isActive(), 3000);
+    // Recorded at each blink tick rather than sampled at a moment: the blink timer is
+    // due long before the stop timer, so the order holds however loaded the machine is.
+    QList<bool> hiddenAfterTick;
+    QObject::connect(strip->Timer2, &QTimer::timeout, strip,
+                     [&] { hiddenAfterTick.append(strip->Label2->isHidden()); });
+    QTRY_VERIFY_WITH_TIMEOUT(!strip->Timer1->isActive(), 10000);
+    ASSERT_GE(hiddenAfterTick.size(), 2);
+    EXPECT_TRUE(hiddenAfterTick[0]);
+    EXPECT_FALSE(hiddenAfterTick[1]);
     EXPECT_TRUE(strip->Label2->isHidden());
     EXPECT_FALSE(strip->Timer2->isActive());
 }
