@@ -432,6 +432,7 @@ void frmLoose::buildControls()
     named(Command4, "Command4");
     frameLayout->addWidget(Command4, 0, Qt::AlignHCenter);
     Frame1->hide();
+    fitTexts();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -530,6 +531,40 @@ void frmLoose::closeEvent(QCloseEvent* event)
     // The scratch files go; the activity and its backup stay.
     m_editor->unload();
     event->accept();
+}
+
+void frmLoose::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+        fitTexts();
+    QWidget::changeEvent(event);
+}
+
+void frmLoose::fitTexts()
+{
+    auto fit = [](QWidget* widget, QSize need, bool growLeft) {
+        const QRect place = widget->geometry();
+        const int width = qMax(place.width(), need.width());
+        const int height = qMax(place.height(), need.height());
+        if (width == place.width() && height == place.height())
+            return;
+        const int left = growLeft ? place.right() + 1 - width : place.left();
+        widget->setGeometry(qMax(0, left), place.top(), width, height);
+    };
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || label->wordWrap() || label->parentWidget() != this)
+            continue;
+        fit(label, label->sizeHint(), label->alignment() & Qt::AlignRight);
+    }
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->parentWidget() != this)
+            continue;
+        const QFontMetrics metrics(button->font());
+        const QString text = QString(button->text()).remove(u'&');
+        const int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        fit(button, QSize(metrics.horizontalAdvance(text) + iconWidth + 8, metrics.height() + 4), false);
+    }
+    fit(Frame1, Frame1->sizeHint(), false);
 }
 
 void frmLoose::keyPressEvent(QKeyEvent* event)

@@ -81,6 +81,10 @@ public:
     void listMouseDown(bool engines, Qt::MouseButton button, const QPoint& globalPos);
     void TreeView_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
 
+    // Widens (and heightens) every text control that its text, in its font, needs:
+    // the places are the defaults, the texts must fit at any scale.
+    void fitTexts();
+
     // The length shown in lblLenght (metres) and, from it, lblFeet.
     void setLength(float metres);
     float length() const { return m_length; }
@@ -134,6 +138,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -452,3 +452,30 @@ TEST_F(LooseWindowReplaceTest, CancelWithoutTheCopyLeavesTheActivity)
     EXPECT_EQ(fileBytes(path), replaced);
     EXPECT_EQ(window->nodeByKey("C1_1")->text(0), "W4.wag");
 }
+
+TEST_F(LooseWindowTest, TextsFitTheirControlsAtBothScales)
+{
+    openWindow();
+    window->setLength(12345.6f);
+    window->Command3_Click();
+    for (const qreal scale : {1.0, 1.5}) {
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            QFont font = child->font();
+            font.setPointSizeF(font.pointSizeF() * scale);
+            child->setFont(font);
+        }
+        window->fitTexts();
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || label->wordWrap() || label->parentWidget() != window.get())
+                continue;
+            EXPECT_GE(label->width(), label->sizeHint().width()) << qPrintable(label->objectName()) << " at " << scale;
+            EXPECT_GE(label->height(), label->sizeHint().height()) << qPrintable(label->objectName()) << " at " << scale;
+        }
+        for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+            const QFontMetrics metrics(button->font());
+            const QString text = QString(button->text()).remove(u'&');
+            EXPECT_GE(button->width(), metrics.horizontalAdvance(text)) << qPrintable(button->objectName()) << " at " << scale;
+        }
+        EXPECT_GE(window->Frame1->height(), window->Frame1->sizeHint().height()) << scale;
+    }
+}
