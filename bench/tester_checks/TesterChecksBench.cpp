@@ -7,7 +7,13 @@
 // every benchmark. Smaller installations (for profiling under callgrind) are chosen with
 // TESTER_BENCH_ENGINES and TESTER_BENCH_WAGONS; TESTER_BENCH_DIR puts the installation
 // in a given folder (generated anew there) instead of a temporary one.
+// VANTOREL_BENCH_MSTS=<MSTS folder> tests an existing installation instead: its units
+// are found by the catalogue scan, as at start-up, and nothing in it is written.
+//
+// BM_ScanSameTree scans the same installation with cold folder listings; at the end
+// the full test run is printed as a multiple of that scan.
 
+#include "catalogue/UnitScan.h"
 #include "common/AppState.h"
 #include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
@@ -22,11 +28,42 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
+
+// Mean wall time of one iteration, by name, for the ratio printed at the end.
+std::map<std::string, double>& meanSeconds()
+{
+    static std::map<std::string, double> m;
+    return m;
+}
+
+class Stopwatch {
+public:
+    Stopwatch(benchmark::State& state, std::string name)
+        : m_state(state), m_name(std::move(name)), m_start(std::chrono::steady_clock::now())
+    {
+    }
+    ~Stopwatch()
+    {
+        if (m_state.iterations() == 0)
+            return;
+        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - m_start;
+        meanSeconds()[m_name] = d.count() / double(m_state.iterations());
+    }
+
+private:
+    benchmark::State& m_state;
+    std::string m_name;
+    std::chrono::steady_clock::time_point m_start;
+};
 
 int envCount(const char* name, int fallback)
 {
@@ -93,6 +130,24 @@ Installation& installation()
         qputenv("VANTOREL_HOME", i.homeDir->path().toUtf8());
         ensureReportsFolder();
 
+        const QString existing = qEnvironmentVariable("VANTOREL_BENCH_MSTS");
+        if (!existing.isEmpty()) {
+            const MstsPath::Resolved trainset = MstsPath::resolve(existing, QStringLiteral("TRAINS\\TRAINSET"));
+            if (!trainset.found()) {
+                i.error = QStringLiteral("no TRAINS\\TRAINSET in ") + existing;
+                return i;
+            }
+            i.state.paths.mstsPath = existing;
+            i.state.paths.trainsetPath = trainset.path;
+            i.state.paths.consistsPath = MstsPath::resolve(existing, QStringLiteral("TRAINS\\CONSISTS")).path;
+            i.state.paths.soundPath = MstsPath::resolve(existing, QStringLiteral("SOUND")).path;
+            ScopedScriptedQuestions answers;
+            readEngineFiles(i.state.paths.trainsetPath, i.state.engineTable);
+            readWagonFiles(i.state.paths.trainsetPath, i.state.wagonTable);
+            i.ok = true;
+            return i;
+        }
+
         QString out = qEnvironmentVariable("TESTER_BENCH_DIR");
         if (out.isEmpty()) {
             i.outDir = std::make_unique<QTemporaryDir>();
@@ -149,6 +204,7 @@ void runUnits(benchmark::State& st, Units which, bool coldListings)
     const int engines = which == Units::Wagons ? 0 : inst.state.engineTable.count();
     const int wagons = which == Units::Engines ? 0 : inst.state.wagonTable.count();
 
+    Stopwatch watch(st, which != Units::Both ? "part" : coldListings ? "test_cold" : "test_warm");
     for (auto _ : st) {
         observer = CountingObserver();
         if (coldListings)
@@ -186,6 +242,31 @@ void BM_TestAllUnits(benchmark::State& st) { runUnits(st, Units::Both, false); }
 // The same run with the folder listings forgotten first, as the first run after start-up.
 void BM_TestAllUnitsColdListings(benchmark::State& st) { runUnits(st, Units::Both, true); }
 
+// The catalogue scan of the same installation, folder listings forgotten first as at
+// start-up: the yardstick for a full test run.
+void BM_ScanSameTree(benchmark::State& st)
+{
+    Installation& inst = installation();
+    if (!inst.ok) {
+        st.SkipWithError(qPrintable(QStringLiteral("generation failed: ") + inst.error));
+        return;
+    }
+    ScopedScriptedQuestions answers;
+    UnitTable engines(kEngineTableLimit);
+    UnitTable wagons(kWagonTableLimit);
+    {
+        Stopwatch watch(st, "scan_cold");
+        for (auto _ : st) {
+            MstsPath::clearCache();
+            readEngineFiles(inst.state.paths.trainsetPath, engines);
+            readWagonFiles(inst.state.paths.trainsetPath, wagons);
+            benchmark::DoNotOptimize(engines.count() + wagons.count());
+        }
+    }
+    st.counters["engines"] = engines.count();
+    st.counters["wagons"] = wagons.count();
+}
+
 // The cost of one finding on its own: counted, composed and appended to its report.
 void BM_ReportFindings(benchmark::State& st)
 {
@@ -218,10 +299,32 @@ void BM_ReportFindings(benchmark::State& st)
 
 } // namespace
 
+BENCHMARK(BM_ScanSameTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ReportFindings)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TestEngines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TestWagons)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TestAllUnits)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TestAllUnitsColdListings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    const auto& m = meanSeconds();
+    const auto scan = m.find("scan_cold");
+    std::printf("\nOne run; other work on the machine moves these figures.\n");
+    if (scan != m.end() && scan->second > 0.0) {
+        for (const char* run : {"test_cold", "test_warm"}) {
+            const auto t = m.find(run);
+            if (t == m.end())
+                continue;
+            const double ratio = t->second / scan->second;
+            std::printf("full tester run (%s listings) / scan: %6.2fx  (goal <= 3x: %s)\n",
+                        run == std::string("test_cold") ? "cold" : "warm", ratio, ratio <= 3.0 ? "met" : "NOT met");
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}
