@@ -574,12 +574,22 @@ ScanResult runScan(const Profile& p, const QString& trainsetPath, UnitTable& tab
     const QStringList folders = MstsPath::listFolders(trainsetPath);
     progress.setStatus(p.loading);
     progress.setRange(int(folders.size()));
+    QList<QString> folderPaths;
+    folderPaths.reserve(folders.size());
+    for (const QString& name : folders)
+        folderPaths.append(MstsPath::join(trainsetPath, name));
+    // Listing thousands of folders one after another kept one core busy while the
+    // others waited: workers list them, and the listings are taken in folder order.
+    const auto listOne = [](const QString& folder) { return MstsPath::listFiles(folder); };
+    QFuture<QStringList> listings;
+    if (options.parallel)
+        listings = QtConcurrent::mapped(folderPaths, listOne);
     for (int i = 0; i < folders.size(); ++i) {
         progress.setValue(i);
-        const QString folder = MstsPath::join(trainsetPath, folders[i]);
+        const QString& folder = folderPaths[i];
         // The pattern "*.eng" / "*.wag" is a plain ending test, done here without
         // building a pattern matcher for each of thousands of folders.
-        const QStringList files = MstsPath::listFiles(folder);
+        const QStringList files = options.parallel ? listings.resultAt(i) : listOne(folder);
         for (const QString& name : files) {
             // The file list shows ordinary files only.
             if (name.isEmpty() || name.startsWith(u'.') || !name.endsWith(p.upperExtension, Qt::CaseInsensitive))
