@@ -15,6 +15,7 @@
 #include "consist/ConsistModel.h"
 #include "consist/StripTotalsWidget.h"
 #include "consist/StripWidget.h"
+#include "consist/frmDep.h"
 #include "consist/frmLoadCon.h"
 #include "consist/frmMaxVelocity.h"
 #include "consist/frmPreview.h"
@@ -177,16 +178,37 @@ void connectSubsystems(frmMain& window, AppState& state)
         else
             window.Command2_Click();
     };
-    // The consists-using-a-unit window is not there yet: without it the gestures ask
-    // no dependency question.
-    wiring->gestures = std::make_unique<UnitListGestures>(state, gestureHooks);
-    UnitListGestures* gestures = wiring->gestures.get();
 
     // ---- Consist editor: the model, the strip and the totals ----
     auto* model = new ConsistModel(state, &window);
     auto* strip = new StripWidget(*model, &window);
     auto* totals = new StripTotalsWidget(*model, &window);
     window.setStripWidgets(strip, totals);
+
+    // The consists that use a unit; a double click there loads one into the editor.
+    gestureHooks.openDependencies = [&state, &window, model](const DependencyTarget& unit) {
+        frmDep::open(unit, state.paths.consistsPath, [model](const QString& path) {
+            model->setConsistFilePath(path);
+            model->loadConsistFile();
+        }, &window);
+    };
+    wiring->gestures = std::make_unique<UnitListGestures>(state, gestureHooks);
+    UnitListGestures* gestures = wiring->gestures.get();
+    window.setCommand(QStringLiteral("searchForDependencies"), [&window, gestures] {
+        // The menu and the toolbar leave the focus where it was: on the list, or on a
+        // control whose text then tells that no unit is selected.
+        QWidget* focus = window.focusWidget();
+        if (focus == window.locList || focus == window.wagList) {
+            const bool engines = focus == window.locList;
+            gestures->searchForDependencies(engines ? UnitKind::Engine : UnitKind::Wagon,
+                                            selectionOf(engines ? window.locList : window.wagList));
+            return;
+        }
+        UnitListSelection other;
+        if (const auto* edit = qobject_cast<const QLineEdit*>(focus))
+            other.line = edit->text();
+        gestures->searchForDependencies(std::nullopt, other);
+    });
 
     frmMain::ListHooks lists;
     lists.keyDown = [&window, gestures](bool engines, int key, Qt::KeyboardModifiers modifiers) {

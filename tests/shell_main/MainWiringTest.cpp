@@ -17,6 +17,7 @@
 #include "consist/ConsistModel.h"
 #include "consist/StripTotalsWidget.h"
 #include "consist/StripWidget.h"
+#include "consist/frmDep.h"
 #include "consist/frmLoadCon.h"
 #include "consist/frmMaxVelocity.h"
 #include "consist/frmPreview.h"
@@ -40,6 +41,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -261,13 +263,122 @@ TEST_F(MainWiringTest, DelAsksBeforeAnythingIsDeletedAndNoKeepsTheUnit)
     list->setFocus();
     list->setCurrentRow(0);
     answers.script.queue(Answer::No);
+    answers.script.queue(Answer::No); // no search of the consists either
     QTest::keyClick(list, Qt::Key_Delete);
-    ASSERT_EQ(answers.script.asked.size(), 1);
+    ASSERT_EQ(answers.script.asked.size(), 2);
     EXPECT_TRUE(answers.script.asked[0].text.startsWith(QStringLiteral("Do you really want to delete this locomotive?")));
+    EXPECT_EQ(answers.script.asked[1].text,
+              QStringLiteral("You can still search all consists related to this locomotive. Check now?"));
     EXPECT_EQ(list->count(), before);
 
     QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
-    EXPECT_EQ(answers.script.asked.size(), 1); // Shift+Del is no gesture
+    EXPECT_EQ(answers.script.asked.size(), 2); // Shift+Del is no gesture
+}
+
+TEST_F(MainWiringTest, DelHandsTheDeletedUnitToTheListOfConsistsUsingIt)
+{
+    QTemporaryDir trash;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(trash.path()));
+    const auto restore = qScopeGuard([&oldData] {
+        if (oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldData);
+    });
+    start();
+
+    // A wagon that a generated consist names, and every consist that names it.
+    QListWidget* list = window->wagList;
+    int row = -1;
+    QStringList users;
+    for (int i = 0; i < list->count() && row < 0; ++i) {
+        const UnitRecord& unit = unitOfRow(list, i);
+        for (const GeneratedConsist& consist : generated.consists) {
+            for (const ConsistUnitRef& ref : consist.units) {
+                if (!ref.isEngine && ref.name.compare(unit.fileName.chopped(4), Qt::CaseInsensitive) == 0
+                    && ref.folder.compare(unit.folderName, Qt::CaseInsensitive) == 0
+                    && !users.contains(QFileInfo(consist.filePath).fileName()))
+                    users << QFileInfo(consist.filePath).fileName();
+            }
+        }
+        if (!users.isEmpty())
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    const UnitRecord deleted = unitOfRow(list, row);
+
+    list->setFocus();
+    list->setCurrentRow(row);
+    answers.script.queue(Answer::Yes); // delete the folder
+    answers.script.queue(Answer::Yes); // search the consists now
+    QStringList listed;
+    QString caption;
+    ModalCatcher catcher;
+    catcher.act = [&](QWidget* modal) {
+        if (auto* dep = qobject_cast<frmDep*>(modal)) {
+            listed = dep->entries();
+            caption = dep->windowTitle();
+        }
+        modal->close();
+    };
+    catcher.arm();
+    QTest::keyClick(list, Qt::Key_Delete);
+
+    EXPECT_EQ(catcher.className, QStringLiteral("frmDep"));
+    EXPECT_EQ(caption, QStringLiteral("Wagon dependencies..."));
+    // The unit has left the rescanned table, yet its consists are found by its old names.
+    for (int i = 0; i < state.wagonTable.count(); ++i) {
+        const UnitRecord& unit = state.wagonTable.at(i);
+        EXPECT_FALSE(unit.fileName == deleted.fileName && unit.folderName == deleted.folderName);
+    }
+    for (const QString& consist : users)
+        EXPECT_TRUE(listed.contains(consist)) << qPrintable(consist);
+    EXPECT_EQ(answers.script.unscripted, 0);
+}
+
+TEST_F(MainWiringTest, ConsistsUsingLooksForTheUnitOfTheFocusedList)
+{
+    start();
+    // An engine that a generated consist names.
+    QListWidget* list = window->locList;
+    int row = -1;
+    for (int i = 0; i < list->count() && row < 0; ++i) {
+        const UnitRecord& unit = unitOfRow(list, i);
+        for (const GeneratedConsist& consist : generated.consists) {
+            for (const ConsistUnitRef& ref : consist.units) {
+                if (ref.isEngine && ref.name.compare(unit.fileName.chopped(4), Qt::CaseInsensitive) == 0
+                    && ref.folder.compare(unit.folderName, Qt::CaseInsensitive) == 0)
+                    row = i;
+            }
+        }
+    }
+    ASSERT_GE(row, 0);
+    list->setFocus();
+    list->setCurrentRow(row);
+    QString caption;
+    bool anyListed = false;
+    ModalCatcher catcher;
+    catcher.act = [&](QWidget* modal) {
+        if (auto* dep = qobject_cast<frmDep*>(modal)) {
+            caption = dep->windowTitle();
+            anyListed = !dep->foundNone();
+        }
+        modal->close();
+    };
+    catcher.arm();
+    window->toolButton(QStringLiteral("dependencies"))->trigger();
+    EXPECT_EQ(catcher.className, QStringLiteral("frmDep"));
+    EXPECT_EQ(caption, QStringLiteral("Engine dependencies..."));
+    EXPECT_TRUE(anyListed);
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+
+    // With the focus on the file-name box there is no unit.
+    window->Text2[0]->setFocus();
+    window->menuItem(QStringLiteral("mnuConsUse"))->trigger();
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked[0].text,
+              QStringLiteral("Nothing selected, please click on an engine or wagon first."));
 }
 
 TEST_F(MainWiringTest, NameLabelClickSelectsTheUnitsLine)
@@ -430,8 +541,8 @@ TEST_F(MainWiringTest, ThreeDViewOpensTheUnitOfTheFocusedList)
 TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
 {
     start();
-    const QStringList missing = {"mnuConsUse", "mnuAliasing"};
-    const QStringList missingButtons = {"alias", "dependencies"};
+    const QStringList missing = {"mnuAliasing"};
+    const QStringList missingButtons = {"alias"};
     for (const QString& name : missing) {
         QAction* item = window->menuItem(name);
         ASSERT_TRUE(item) << qPrintable(name);
@@ -446,10 +557,10 @@ TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
                              "mnuDelete", "mnuEditFile", "mnuMissing", "mnuPreview", "mnu3D", "mnuPicture",
                              "mnuMaxvel", "mnuAllocated", "mnuBigones", "mnuMSTSpath", "mnuEditor", "mnu3Dviewer",
                              "mnuScreenshots", "mnuShowPic", "mnuHelpFile", "mnuAbout", "mnuActivities", "mnuActsUse",
-                             "mnuLoose"})
+                             "mnuLoose", "mnuConsUse"})
         EXPECT_TRUE(window->menuItem(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char* key : {"exit", "new", "open", "save", "test", "filter", "reorder", "paste", "delete",
-                            "multiple", "random", "activity", "activitydependencies", "loose"})
+                            "multiple", "random", "activity", "activitydependencies", "loose", "dependencies"})
         EXPECT_TRUE(window->toolButton(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_TRUE(window->Command3->isEnabled());
 }

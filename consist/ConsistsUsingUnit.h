@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The consists of the consists folder that name one engine or wagon: what the
+// consists-using-a-unit window (frmDep) lists, checks and deletes.
+namespace ConsistsUsingUnit {
+
+// Which spellings of a unit reference count. The full program also finds the quoted
+// ones; the light program only NAME FOLDER without quotes.
+enum class Forms { All, BareOnly };
+
+// The texts searched for, in the order they are tested: NAME FOLDER, "NAME" FOLDER,
+// NAME "FOLDER", "NAME" "FOLDER" (BareOnly: the first one), where NAME is the unit's
+// file name less its four-character extension and both are in upper case. Empty when
+// the file name or the folder name gives no unit.
+QStringList referenceForms(const QString& fileName, const QString& folderName, Forms forms);
+
+// How many of the forms occur in a consist's text; letter case is ignored.
+int formsFoundIn(QStringView consistText, const QStringList& forms);
+
+// The consists folder's "*.con" files, one entry per form found in each: the file's
+// name as the folder lists it, sorted without regard to case. A consist naming the
+// unit in two spellings stands twice. Files that cannot be read, that are no UTF-16
+// text, or that are links leading out of the folder are passed over.
+QStringList findConsists(const QString& consistsPath, const QString& fileName,
+                         const QString& folderName, Forms forms);
+
+// The file an entry stands for, directly in the consists folder; empty unless the
+// entry is a plain file name.
+QString consistPathOf(const QString& consistsPath, const QString& entry);
+
+// The names to ask about: each checked entry once, in list order.
+QStringList distinctEntries(const QStringList& checkedEntries);
+
+// The question asked before anything goes to the trash: questionText, then the
+// consists one per line (a long list ends with how many more there are).
+QString deleteQuestion(const QString& questionText, const QStringList& names);
+
+// What Delete does with the checked entries: nothing to delete does nothing; otherwise
+// asks deleteQuestion (Yes / No) and, on Yes, sends each consist to the trash. false
+// when the user said No (nothing was touched).
+bool deleteConsists(const QString& consistsPath, const QStringList& checkedEntries,
+                    const QString& questionText);
+
+} // namespace ConsistsUsingUnit
