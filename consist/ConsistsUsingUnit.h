@@ -12,6 +12,14 @@ namespace ConsistsUsingUnit {
 // ones; the light program only NAME FOLDER without quotes.
 enum class Forms { All, BareOnly };
 
+// The unit looked for: its kind and its names as the catalogue had them (after a Del
+// the unit is no longer in the catalogue, so the names travel on their own).
+struct UnitToFind {
+    bool engine = true;
+    QString fileName;   // with its four-character extension
+    QString folderName; // the folder below TRAINSET
+};
+
 // The texts searched for, in the order they are tested: NAME FOLDER, "NAME" FOLDER,
 // NAME "FOLDER", "NAME" "FOLDER" (BareOnly: the first one), where NAME is the unit's
 // file name less its four-character extension and both are in upper case. Empty when

@@ -33,7 +33,7 @@ frmDepOptions frmDepOptions::light(frmDepTexts texts)
     return options;
 }
 
-frmDep::frmDep(const DependencyTarget& unit, const QString& consistsPath, QWidget* owner,
+frmDep::frmDep(const ConsistsUsingUnit::UnitToFind& unit, const QString& consistsPath, QWidget* owner,
                Options options)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -42,7 +42,7 @@ frmDep::frmDep(const DependencyTarget& unit, const QString& consistsPath, QWidge
     const Texts& texts = m_options.texts;
     setObjectName(QStringLiteral("frmDep"));
     setModal(true);
-    setWindowTitle(unit.kind == UnitKind::Engine ? texts.engineCaption : texts.wagonCaption);
+    setWindowTitle(unit.engine ? texts.engineCaption : texts.wagonCaption);
 
     Label1 = new QLabel(texts.label, this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -105,7 +105,7 @@ frmDep::frmDep(const DependencyTarget& unit, const QString& consistsPath, QWidge
     }
 }
 
-void frmDep::open(const DependencyTarget& unit, const QString& consistsPath,
+void frmDep::open(const ConsistsUsingUnit::UnitToFind& unit, const QString& consistsPath,
                   const ConsistLoader& loadConsist, QWidget* owner, Options options)
 {
     QString chosen;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "catalogue/UnitListGestures.h"
 #include "consist/ConsistsUsingUnit.h"
 
 #include <QDialog>
@@ -49,13 +48,13 @@ public:
     using ConsistLoader = std::function<void(const QString& path)>;
 
     // Runs the search for unit (its kind picks the caption).
-    frmDep(const DependencyTarget& unit, const QString& consistsPath, QWidget* owner,
+    frmDep(const ConsistsUsingUnit::UnitToFind& unit, const QString& consistsPath, QWidget* owner,
            Options options = {});
 
     // What the unit lists' gestures run: the search, then either the message that no
     // consist uses the unit or the window, modal, with the focus on its list. After a
     // double click the chosen consist is loaded once the window has gone.
-    static void open(const DependencyTarget& unit, const QString& consistsPath,
+    static void open(const ConsistsUsingUnit::UnitToFind& unit, const QString& consistsPath,
                      const ConsistLoader& loadConsist, QWidget* owner, Options options = {});
 
     bool foundNone() const;

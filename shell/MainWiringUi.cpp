@@ -187,10 +187,12 @@ void connectSubsystems(frmMain& window, AppState& state)
 
     // The consists that use a unit; a double click there loads one into the editor.
     gestureHooks.openDependencies = [&state, &window, model](const DependencyTarget& unit) {
-        frmDep::open(unit, state.paths.consistsPath, [model](const QString& path) {
-            model->setConsistFilePath(path);
-            model->loadConsistFile();
-        }, &window);
+        frmDep::open({unit.kind == UnitKind::Engine, unit.fileName, unit.folderName}, state.paths.consistsPath,
+                     [model](const QString& path) {
+                         model->setConsistFilePath(path);
+                         model->loadConsistFile();
+                     },
+                     &window);
     };
     wiring->gestures = std::make_unique<UnitListGestures>(state, gestureHooks);
     UnitListGestures* gestures = wiring->gestures.get();
