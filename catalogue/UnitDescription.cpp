@@ -141,16 +141,14 @@ UnitDescription::FileText UnitDescription::readUnitFile(const QString& modelPath
 {
     FileText result;
     const MstsPath::Resolved r = MstsPath::resolve(modelPath, e);
-    QFile file(r.path.isEmpty() ? MstsPath::join(modelPath, e) : r.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    // A name that leads nowhere (or out of the installation) is not opened at all.
+    const UserFileRead read = r.found() ? readUserFile(r.path) : UserFileRead();
+    if (!read.ok()) {
+        result.error = read.failure == ReadFailure::TooLarge ? QStringLiteral("The file is too large.")
+                                                             : QStringLiteral("The file cannot be opened.");
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        return result;
-    }
+    const QByteArray& bytes = read.bytes;
     result.ok = true;
     if (bytes.startsWith("\xFF\xFE")) {
         result.text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));

@@ -214,13 +214,10 @@ WorkingText WorkingText::fromBytes(QByteArrayView bytes)
 
 std::optional<QString> readUnitText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const UserFileRead read = readUserFile(path);
+    if (!read.ok())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return unitTextFromBytes(bytes);
+    return unitTextFromBytes(read.bytes);
 }
 
 void cutDescription(WorkingText& text)

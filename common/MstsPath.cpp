@@ -31,6 +31,14 @@ struct Listing {
 
 QMutex g_mutex;
 QHash<QString, Listing> g_cache;
+QString g_root; // cleaned; guarded by g_mutex
+
+bool within(const QString& path, const QString& folder)
+{
+    if (folder == QStringLiteral("/"))
+        return path.startsWith(u'/');
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == u'/');
+}
 
 bool lessNoCase(const QString& a, const QString& b)
 {
@@ -106,8 +114,16 @@ Listing listingOf(const QString& folder, bool force = false, bool* fresh = nullp
 
 Resolved missing(Lookup status, QString path, const QStringList& parts, int from)
 {
+    // Built in one go: a reference may hold a great many elements.
+    qsizetype size = path.size();
     for (int j = from; j < parts.size(); ++j)
-        path = joinNames(path, parts[j]);
+        size += parts[j].size() + 1;
+    path.reserve(size);
+    for (int j = from; j < parts.size(); ++j) {
+        if (!path.endsWith(u'/'))
+            path += u'/';
+        path += parts[j];
+    }
     Resolved result;
     result.status = status;
     result.path = path;
@@ -150,6 +166,19 @@ QString join(const QString& folder, const QString& name)
     return joinNames(folder, name);
 }
 
+void setInstallationRoot(const QString& mstsFolder)
+{
+    const QString cleaned = mstsFolder.trimmed().isEmpty() ? QString() : QDir::cleanPath(toNative(mstsFolder.trimmed()));
+    QMutexLocker lock(&g_mutex);
+    g_root = cleaned;
+}
+
+QString installationRoot()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_root;
+}
+
 Resolved resolve(const QString& base, const QString& reference)
 {
     Resolved result;
@@ -181,6 +210,25 @@ Resolved resolve(const QString& base, const QString& reference)
         if (badName(part))
             return result;
         parts.append(part);
+    }
+    // A reference read from a file inside the installation stays inside it: MSTS
+    // references climb with "..", but never above the MSTS folder.
+    const QString root = installationRoot();
+    if (!root.isEmpty() && !base.isEmpty() && within(QDir::cleanPath(base), root)) {
+        bool outside;
+        if (current == QStringLiteral("/")) {
+            outside = !within(QDir::cleanPath(u'/' + parts.join(u'/')), root);
+        } else {
+            qsizetype climbs = 0;
+            while (climbs < parts.size() && parts[climbs] == QStringLiteral(".."))
+                ++climbs;
+            const qsizetype depth =
+                QStringView(current).sliced(root == QStringLiteral("/") ? 0 : root.size())
+                    .split(u'/', Qt::SkipEmptyParts).size();
+            outside = climbs > depth;
+        }
+        if (outside)
+            return missing(Lookup::FolderMissing, current, parts, 0);
     }
     if (parts.isEmpty()) {
         result.path = current;

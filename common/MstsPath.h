@@ -26,6 +26,12 @@ struct Resolved {
 // A name not in a cached listing is looked up once more before it counts missing.
 Resolved resolve(const QString& base, const QString& reference);
 
+// The MSTS folder (native). A reference resolved from a folder inside it never leaves
+// it: one that climbs above it with ".." or names a place outside counts as missing
+// (FolderMissing), and nothing outside is looked at. Empty, the default: no limit.
+void setInstallationRoot(const QString& mstsFolder);
+QString installationRoot();
+
 // Same as resolve, with base = "" and a native or MSTS absolute path.
 Resolved resolvePath(const QString& path);
 

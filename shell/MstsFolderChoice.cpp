@@ -1,5 +1,7 @@
 #include "shell/MstsFolderChoice.h"
 
+#include "common/MstsPath.h"
+
 #include "common/AppState.h"
 #include "common/Settings.h"
 
@@ -37,6 +39,7 @@ SetResult setFolder(AppState& state, const QString& text)
         return SetResult::InvalidFolder;
     PathVariables& paths = state.paths;
     paths.mstsPath = folder;
+    MstsPath::setInstallationRoot(folder);
     paths.consistsPath = folder + QStringLiteral("/TRAINS/CONSISTS");
     paths.trainsetPath = folder + QStringLiteral("/TRAINS/TRAINSET");
     paths.soundPath = folder + QStringLiteral("/SOUND");

@@ -94,8 +94,10 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
         paths.consistsPath = settings.trimmed(Setting::consistsPath);
         paths.trainsetPath = settings.trimmed(Setting::trainsetPath);
         paths.soundPath = settings.trimmed(Setting::soundPath);
-        if (mstsFolderUsable(paths.trainsetPath))
+        if (mstsFolderUsable(paths.trainsetPath)) {
+            MstsPath::setInstallationRoot(paths.mstsPath);
             break;
+        }
         showMessage(cannotFindMstsText(), MessageIcon::Critical, QStringLiteral("ERROR"));
         steps.setBusyPointer(false);
         if (!steps.showFrmPath())

@@ -34,6 +34,7 @@ struct ReferenceKind {
 void FileTester::testThisConsist(const QString& con)
 {
     m_observer->showCurrentFile(con);
+    MstsPath::setInstallationRoot(m_state.paths.mstsPath);
     const QString consistsPath = m_state.paths.consistsPath;
     const QString consistsText = MstsPath::toMsts(consistsPath);
     const QString trainsetText = MstsPath::toMsts(m_state.paths.trainsetPath);

@@ -342,6 +342,8 @@ void FileTester::resetLevelCounts()
 
 void FileTester::beginUnit(const QString& folderPath, const QString& folderName, const QString& fileName)
 {
+    // The files a unit names are looked for inside the installation only.
+    MstsPath::setInstallationRoot(m_state.paths.mstsPath);
     m_unitBase = folderPath;
     unitFolder = MstsPath::toMsts(folderPath).toUpper() + u'\\';
     unitRef = folderName + u'\\' + fileName;

@@ -187,3 +187,63 @@ TEST(MstsPathText, SeparatorsOnly)
     EXPECT_EQ(MstsPath::join(QStringLiteral("/a/"), QStringLiteral("b")), QStringLiteral("/a/b"));
     EXPECT_EQ(MstsPath::join(QStringLiteral("/a"), QStringLiteral("b")), QStringLiteral("/a/b"));
 }
+
+// References read from files climb with ".." as MSTS's do, but never above the MSTS
+// folder: what lies beyond counts as missing, even when it exists.
+TEST(MstsPathInstallation, ReferencesNeverLeaveTheMstsFolder)
+{
+    QTemporaryDir dir;
+    const QString top = QDir::cleanPath(dir.path());
+    const QString msts = top + QStringLiteral("/Msts");
+    ASSERT_TRUE(writeBytes(msts + QStringLiteral("/TRAINS/TRAINSET/Dash9/dash9.eng"), "x"));
+    ASSERT_TRUE(writeBytes(msts + QStringLiteral("/TRAINS/common.cab/cab.cvf"), "x"));
+    ASSERT_TRUE(writeBytes(top + QStringLiteral("/secret.cvf"), "outside"));
+    const QString unit = msts + QStringLiteral("/TRAINS/TRAINSET/Dash9");
+    MstsPath::clearCache();
+    MstsPath::setInstallationRoot(msts);
+
+    const struct {
+        const char* reference;
+        Lookup status;
+    } cases[] = {
+        {"..\\..\\common.cab\\CAB.CVF", Lookup::Found},
+        {"..\\..\\..\\TRAINS\\common.cab\\cab.cvf", Lookup::Found}, // up to the MSTS folder itself
+        {"..\\..\\..\\..\\secret.cvf", Lookup::FolderMissing},
+        {"..\\..\\..\\..\\Msts\\TRAINS\\common.cab\\cab.cvf", Lookup::FolderMissing}, // left it on the way
+        {"x\\..\\..\\..\\..\\..\\secret.cvf", Lookup::FolderMissing},
+        {"/etc/passwd", Lookup::FolderMissing},
+        {"\\etc\\passwd", Lookup::FolderMissing},
+        {"CabView\\..\\dash9.eng", Lookup::Found},
+    };
+    for (const auto& c : cases) {
+        const MstsPath::Resolved r = MstsPath::resolve(unit, QString::fromLatin1(c.reference));
+        EXPECT_EQ(r.status, c.status) << c.reference;
+    }
+    // Twelve climbs reach the root of any disk: still missing.
+    QString twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve += QStringLiteral("..\\");
+    EXPECT_FALSE(MstsPath::fileExists(unit, twelve + QStringLiteral("etc\\passwd")));
+
+    // Stored paths, and bases outside the installation, keep their full reach.
+    EXPECT_TRUE(MstsPath::resolvePath(top + QStringLiteral("/secret.cvf")).found());
+    EXPECT_TRUE(MstsPath::resolve(top, QStringLiteral("secret.cvf")).found());
+    MstsPath::setInstallationRoot(QString());
+    EXPECT_TRUE(MstsPath::resolve(unit, QStringLiteral("..\\..\\..\\..\\secret.cvf")).found());
+}
+
+TEST(MstsPathInstallation, DeepMissingReferenceGivesItsWholeGuess)
+{
+    QTemporaryDir dir;
+    const QString base = QDir::cleanPath(dir.path());
+    QString reference;
+    const int elements = 200000;
+    reference.reserve(elements * 2);
+    for (int i = 0; i < elements; ++i)
+        reference += QStringLiteral("a\\");
+    reference += QStringLiteral("x.sms");
+    const MstsPath::Resolved r = MstsPath::resolve(base, reference);
+    EXPECT_EQ(r.status, Lookup::FolderMissing);
+    EXPECT_EQ(r.path.size(), base.size() + elements * 2 + 6);
+    EXPECT_TRUE(r.path.endsWith(QStringLiteral("/a/a/x.sms")));
+}
