@@ -1070,6 +1070,10 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
         result.error = writer.error();
         return result;
     }
+    if (options.hostileFiles && !plantHostileFiles(result)) {
+        result.error = QStringLiteral("cannot plant the hostile files");
+        return result;
+    }
     result.ok = true;
     return result;
 }

@@ -102,6 +102,9 @@ struct GeneratorOptions {
     // Train_Config values in another case than the consist files. Not part of
     // setAllFaults.
     bool routeNameCaseDiffers = false;
+    // What a broken or hostile installation holds (see plantHostileFiles). Not part of
+    // setAllFaults.
+    bool hostileFiles = false;
 
     void setAllFaults(bool on);
 };
@@ -185,10 +188,20 @@ struct GeneratorResult {
     QVector<GeneratedRoute> routes;
     QVector<PlantedFault> faults;  // every planted fault, stubs included
     QStringList textFiles;         // every MSTS text file written (8-bit faults included)
+    QStringList hostilePaths;      // every hostile thing planted (hostileFiles)
+    bool sparseFilesMade = false;  // the file system made the huge sparse files
     qint64 bytesWritten = 0;
 
     const GeneratedUnit* findUnit(const QString& fileName) const; // case-insensitive
 };
+
+// Plants into a generated installation what broken and hostile installations hold:
+// FIFOs, links to devices, huge sparse files (where the file system makes them) and
+// symlink loops under unit and consist names, a unit whose cab view, sound and shape
+// definition are huge sparse files, one whose sound reference climbs out of the MSTS
+// folder to outside.sms beside it, and one whose sound reference has 200,000 elements. The units named
+// HostileBig, HostileClimb and HostileDeep are well-formed and belong in the catalogue.
+bool plantHostileFiles(GeneratorResult& result);
 
 class MstsGenerator {
 public:

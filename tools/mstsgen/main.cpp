@@ -15,7 +15,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: mstsgen --out DIR --engines N --wagons N --seed S [--consists N] [--routes N]\n"
-                 "               [--activities N] [--faults] [--realistic] [--program-folder DIR]\n");
+                 "               [--activities N] [--faults] [--hostile] [--realistic] [--program-folder DIR]\n");
     return 2;
 }
 
@@ -67,6 +67,8 @@ int main(int argc, char** argv)
             ok = number(options.activitiesPerRoute);
         } else if (arg == QLatin1String("--faults")) {
             options.setAllFaults(true);
+        } else if (arg == QLatin1String("--hostile")) {
+            options.hostileFiles = true;
         } else if (arg == QLatin1String("--realistic")) {
             options.realisticSize = true;
         } else if (arg == QLatin1String("--program-folder")) {
