@@ -27,6 +27,7 @@
 #include "shell/frmMain.h"
 #include "shell/frmWait.h"
 #include "tester/frmDiag.h"
+#include "unitfiles/frmAlias.h"
 #include "unitfiles/frmEngEdit.h"
 #include "unitfiles/frmUnicode.h"
 #include "unitfiles/frmWagEdit.h"
@@ -389,6 +390,20 @@ void connectSubsystems(frmMain& window, AppState& state)
                          // Made hidden when it is not open, so the picture is there when it is.
                          descWindow()->setUnitPicture(picturePath);
                      });
+
+    // ---- Aliasing ----
+    window.setCommand(QStringLiteral("frmAlias"), [&state, &window] {
+        WaitWindowHooks wait;
+        wait.show = [&window](const QString& text) {
+            frmWait* waitWindow = window.waitWindow();
+            waitWindow->Label1->setText(text);
+            waitWindow->show();
+            waitWindow->repaint();
+            QApplication::processEvents();
+        };
+        wait.close = [&window] { window.waitWindow()->close(); };
+        frmAlias::open(state, &window, wait);
+    });
 
     // ---- About ----
     window.setCommand(QStringLiteral("frmAbout"), [&state, &window] {

@@ -541,8 +541,8 @@ TEST_F(MainWiringTest, ThreeDViewOpensTheUnitOfTheFocusedList)
 TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
 {
     start();
-    const QStringList missing = {"mnuAliasing"};
-    const QStringList missingButtons = {"alias"};
+    const QStringList missing;
+    const QStringList missingButtons;
     for (const QString& name : missing) {
         QAction* item = window->menuItem(name);
         ASSERT_TRUE(item) << qPrintable(name);
@@ -557,10 +557,10 @@ TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
                              "mnuDelete", "mnuEditFile", "mnuMissing", "mnuPreview", "mnu3D", "mnuPicture",
                              "mnuMaxvel", "mnuAllocated", "mnuBigones", "mnuMSTSpath", "mnuEditor", "mnu3Dviewer",
                              "mnuScreenshots", "mnuShowPic", "mnuHelpFile", "mnuAbout", "mnuActivities", "mnuActsUse",
-                             "mnuLoose", "mnuConsUse"})
+                             "mnuLoose", "mnuConsUse", "mnuAliasing"})
         EXPECT_TRUE(window->menuItem(QString::fromLatin1(name))->isEnabled()) << name;
     for (const char* key : {"exit", "new", "open", "save", "test", "filter", "reorder", "paste", "delete",
-                            "multiple", "random", "activity", "activitydependencies", "loose", "dependencies"})
+                            "multiple", "random", "activity", "activitydependencies", "loose", "dependencies", "alias"})
         EXPECT_TRUE(window->toolButton(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_TRUE(window->Command3->isEnabled());
 }

@@ -1,0 +1,213 @@
+#include "AliasFixture.h"
+
+#include "common/AppState.h"
+#include "common/Settings.h"
+#include "common/SettingsStore.h"
+#include "unitfiles/AliasPickerWindow.h"
+#include "unitfiles/frmAlias.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace {
+
+using namespace AliasTexts;
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "unitfiles_alias_window_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+class AliasWindowTest : public AliasFixture {
+protected:
+    void SetUp() override
+    {
+        app();
+        AliasFixture::SetUp();
+        state.paths.mstsPath = msts.path();
+        state.paths.trainsetPath = trainset();
+    }
+    // The catalogue as the window sees it.
+    void catalogue()
+    {
+        for (const UnitRecord& unit : engines.units())
+            state.engineTable.add(unit);
+    }
+    static QStringList items(const QListWidget* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts.append(list->item(i)->text());
+        return texts;
+    }
+    static void select(QListWidget* list, const QString& text)
+    {
+        const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list->setCurrentItem(found.first());
+        found.first()->setSelected(true);
+    }
+
+    AppState state;
+};
+
+TEST_F(AliasWindowTest, WarningIsShownUntilItsBoxIsTickedOnOk)
+{
+    EXPECT_TRUE(frmAlias::warningWanted());
+    {
+        frmAlias::Dialog warning;
+        EXPECT_EQ(warning.Label1->text(), kWarning);
+        EXPECT_EQ(warning.Check1->text(), QStringLiteral("Don't show this warning anymore"));
+        EXPECT_FALSE(warning.Check1->isChecked());
+        warning.OKButton_Click();
+    }
+    EXPECT_TRUE(frmAlias::warningWanted());
+    {
+        frmAlias::Dialog warning;
+        warning.Check1->setChecked(true);
+        warning.OKButton_Click();
+    }
+    EXPECT_FALSE(frmAlias::warningWanted());
+    SettingsRecord record;
+    ASSERT_TRUE(readSettings(record));
+    EXPECT_EQ(record.integer(Setting::aliasWarningOff), 1);
+}
+
+TEST_F(AliasWindowTest, LoadingSortsTheEnginesBehindTheWaitWindow)
+{
+    addStandardEngines();
+    catalogue();
+    frmAlias window(state);
+    QStringList waitCalls;
+    window.load({[&](const QString& text) { waitCalls.append(text); }, [&] { waitCalls.append("closed"); }});
+    EXPECT_EQ(waitCalls, (QStringList{"Please wait. Selecting engines...", "closed"}));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Aliases"));
+    EXPECT_EQ(items(window.listBaseEngineCabs), (QStringList{kNoAlias, "dash9.eng", "Target.eng"}));
+    EXPECT_EQ(items(window.listBaseEngineSounds), (QStringList{kNoAlias, "dash9.eng", "Target.eng", "other.eng"}));
+    EXPECT_EQ(items(window.listNotAliased), QStringList{});
+    EXPECT_TRUE(window.Check1->isChecked());
+    EXPECT_EQ(window.Check1->text(), QStringLiteral("  Backup aliased engine"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    select(window.listBaseEngineSounds, "Target.eng");
+    window.listBaseEngineSounds_Click();
+    EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Target engine"));
+    select(window.listBaseEngineSounds, kNoAlias);
+    window.listBaseEngineSounds_Click();
+    EXPECT_EQ(window.StatusBar->currentMessage(), QString());
+}
+
+TEST_F(AliasWindowTest, ButtonsAliasAndRestoreTheSelectedEngine)
+{
+    addStandardEngines();
+    // Make the target one to alias: its cab view already refers elsewhere.
+    writeFile("TARGET/CABVIEW/target.cvf", cvf({"Graphic ( ..\\\\x.ace )"}));
+    catalogue();
+    const QByteArray original = fileBytes("TARGET/Target.eng");
+    frmAlias window(state);
+    window.load();
+    ASSERT_EQ(items(window.listNotAliased), QStringList{"Target.eng"});
+
+    window.cmdRestore_Click();
+    expectOnlyMessage(kNoRestoreTarget, MessageIcon::Exclamation);
+
+    answers.script.asked.clear();
+    select(window.listNotAliased, "Target.eng");
+    window.cmdEngAlias_Click();
+    expectOnlyMessage(kNoCabSource, MessageIcon::Exclamation);
+
+    answers.script.asked.clear();
+    select(window.listBaseEngineCabs, "dash9.eng");
+    select(window.listBaseEngineSounds, kNoAlias);
+    window.cmdEngAlias_Click();
+    expectOnlyMessage(kAliased, MessageIcon::Information);
+    EXPECT_NE(fileBytes("TARGET/Target.eng"), original);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    answers.script.asked.clear();
+    window.cmdRestore_Click();
+    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    EXPECT_EQ(fileBytes("TARGET/Target.eng"), original);
+}
+
+TEST_F(AliasWindowTest, FolderButtonsUseThePickersAndOfferTheOldFolder)
+{
+    addStandardEngines();
+    writeFile("TARGET/CABVIEW/target.cvf", cvf({"Graphic ( ..\\\\x.ace )"}));
+    catalogue();
+    frmAlias window(state);
+    window.load();
+    QStringList starts;
+    window.pickEngineCab = [&](const QString& start) {
+        starts.append(start);
+        return trainset() + "/DASH9/CABVIEW/dash9.cvf";
+    };
+
+    window.cmdEngCabFolderAlias_Click();
+    expectOnlyMessage(kNoTarget, MessageIcon::Exclamation);
+    EXPECT_TRUE(starts.isEmpty());
+
+    answers.script.asked.clear();
+    select(window.listNotAliased, "Target.eng");
+    answers.script.queue(Answer::Ok);     // the success message
+    answers.script.queue(Answer::Cancel); // keep the folder
+    window.cmdEngCabFolderAlias_Click();
+    EXPECT_EQ(starts, QStringList{trainset()});
+    ASSERT_EQ(answers.script.asked.size(), 2);
+    EXPECT_EQ(answers.script.asked[0].text, kAliased);
+    EXPECT_EQ(answers.script.asked[1].text, kEraseSubFolder);
+    EXPECT_EQ(aliasCabPath, trainset() + "/DASH9/CABVIEW/dash9.cvf");
+
+    // Cancelling the second sound picker ends it without a word.
+    answers.script.asked.clear();
+    window.pickCabSound = [&] { return trainset() + "/DASH9/SOUND/d9cab.sms"; };
+    window.pickEngineSound = [&](const QString& start) {
+        starts.append(start);
+        return QString();
+    };
+    window.cmdEngSndFolderAlias_Click();
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+    EXPECT_EQ(starts.last(), trainset() + "/DASH9/SOUND/");
+}
+
+TEST_F(AliasWindowTest, PickerShowsTheFolderFromTrainsAndSetsOnlyAPickedFile)
+{
+    addStandardEngines();
+    writeFile("DASH9/CABVIEW/other file.cvf", cvf({}));
+    frmAliasEngCab picker(trainset() + "/DASH9/CABVIEW");
+    EXPECT_EQ(picker.windowTitle(), QStringLiteral("Alias engine cabview from folder"));
+    EXPECT_EQ(picker.Label1->text(), QStringLiteral("Please select the path for the source cabview"));
+    EXPECT_EQ(items(picker.File1), (QStringList{"dash9.cvf", "other file.cvf"}));
+    EXPECT_EQ(picker.lblPath->text(), QDir::toNativeSeparators("../TRAINS/TRAINSET/DASH9/CABVIEW"));
+
+    picker.Command1_Click(); // nothing picked: stays open
+    EXPECT_TRUE(picker.result().isEmpty());
+    EXPECT_NE(picker.Command1->text(), QString());
+
+    select(picker.File1, "other file.cvf");
+    picker.File1_Click();
+    EXPECT_EQ(picker.lblPath->text(), QDir::toNativeSeparators("../TRAINS/TRAINSET/DASH9/CABVIEW/other file.cvf"));
+    picker.Command1_Click();
+    EXPECT_EQ(picker.result(), trainset() + "/DASH9/CABVIEW/other file.cvf");
+
+    frmAliasEngSnd sounds(trainset() + "/DASH9/SOUND/");
+    EXPECT_EQ(items(sounds.File1), (QStringList{"d9cab.sms", "d9eng.sms"}));
+    select(sounds.File1, "d9eng.sms");
+    sounds.File1_Click();
+    sounds.Command2_Click();
+    EXPECT_TRUE(sounds.result().isEmpty());
+
+    // A start folder that does not exist leaves the tree at the root.
+    frmAliasCabSnd lost(trainset() + "/NOWHERE");
+    EXPECT_EQ(lost.folder(), QDir::rootPath());
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "unitfiles/AliasPickerWindow.h"
+
+#include "common/MstsPath.h"
+#include "common/Numbers.h"
+#include "common/WindowPlacement.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+
+struct PickerTexts {
+    const char* caption;
+    const char* request;
+    const char* hint;
+    const char* pattern;
+};
+
+PickerTexts textsOf(AliasPickerWindow::Kind kind)
+{
+    switch (kind) {
+    case AliasPickerWindow::Kind::EngineCab:
+        return {"Alias engine cabview from folder", "Please select the path for the source cabview",
+                "An engine cabview file has the extension .CVF.", "*.cvf"};
+    case AliasPickerWindow::Kind::CabSound:
+        return {"Alias cab sounds from folder", "Please select the path for the source cab sounds",
+                "A cab sound file has the extension .SMS.  There are two files like this inside the sound folder. "
+                "This one is for the cabview sounds.",
+                "*.sms"};
+    case AliasPickerWindow::Kind::EngineSound:
+        break;
+    }
+    return {"Alias engine sounds from folder", "Please select the path for the source engine sounds",
+            "An engine sound file has the extension .SMS.  There are two files like this inside the sound folder. "
+            "This one is for the engine sounds.",
+            "*.sms"};
+}
+
+const char* const kYellow = "background-color: rgb(229, 241, 159);";
+
+} // namespace
+
+AliasPickerWindow::AliasPickerWindow(Kind kind, const QString& startFolder, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    const PickerTexts texts = textsOf(kind);
+    m_pattern = QString::fromLatin1(texts.pattern);
+    setObjectName(kind == Kind::EngineCab ? QStringLiteral("frmAliasEngCab")
+                  : kind == Kind::CabSound ? QStringLiteral("frmAliasCabSnd")
+                                           : QStringLiteral("frmAliasEngSnd"));
+    setWindowTitle(QString::fromLatin1(texts.caption));
+    const qreal dpi = logicalDpiY();
+    auto px = [dpi](int twips) { return twipsToPixels(twips, dpi); };
+    QFont font = this->font();
+    font.setPointSizeF(9.75);
+    setFont(font);
+
+    Label1 = new QLabel(QString::fromLatin1(texts.request), this);
+    QFont bold = font;
+    bold.setBold(true);
+    Label1->setFont(bold);
+    lblPath = new QLabel(this);
+    lblPath->setFrameShape(QFrame::Box);
+    lblPath->setStyleSheet(QString::fromLatin1(kYellow));
+    lblPath->setMinimumWidth(px(6015));
+    lblPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_model = new QFileSystemModel(this);
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_model->setRootPath(QDir::rootPath());
+    Dir1 = new QTreeView(this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setModel(m_model);
+    Dir1->setRootIndex(m_model->index(QDir::rootPath()));
+    for (int column = 1; column < m_model->columnCount(); ++column)
+        Dir1->hideColumn(column);
+    Dir1->header()->hide();
+    Dir1->setStyleSheet(QString::fromLatin1(kYellow));
+    Dir1->setMinimumSize(px(3615), px(1980));
+
+    File1 = new QListWidget(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setStyleSheet(QString::fromLatin1(kYellow));
+    File1->setMinimumSize(px(3615), px(570));
+
+    Label2 = new QLabel(QString::fromLatin1(texts.hint), this);
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setMinimumWidth(px(2055));
+    Command1 = new QPushButton(QStringLiteral("&Set"), this);
+    Command1->setDefault(true);
+    Command2 = new QPushButton(QStringLiteral("&Cancel"), this);
+    Label3 = new QLabel(this);
+    Label3->hide();
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0, 1, 2);
+    grid->addWidget(lblPath, 1, 0, 1, 2);
+    grid->addWidget(Dir1, 2, 0, 3, 1);
+    grid->addWidget(Label2, 2, 1);
+    grid->addWidget(Command1, 3, 1);
+    grid->addWidget(Command2, 4, 1);
+    grid->addWidget(File1, 5, 0);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(2, 1);
+
+    connect(Dir1, &QTreeView::clicked, this, [this](const QModelIndex& index) { setFolder(m_model->filePath(index)); });
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) {
+                if (index.isValid() && m_model->filePath(index) != m_folder)
+                    setFolder(m_model->filePath(index));
+            });
+    connect(File1, &QListWidget::itemClicked, this, [this] { File1_Click(); });
+    connect(File1, &QListWidget::currentItemChanged, this, [this] { File1_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+
+    resize(px(6300), px(3765));
+    // A start folder that cannot be shown leaves the tree at its root.
+    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir())
+        setFolder(QFileInfo(startFolder).absoluteFilePath());
+    else
+        setFolder(QDir::rootPath());
+    placeWindow(this, std::nullopt, parent);
+}
+
+QString AliasPickerWindow::pick(Kind kind, const QString& startFolder, QWidget* parent)
+{
+    AliasPickerWindow window(kind, startFolder, parent);
+    window.exec();
+    return window.result();
+}
+
+void AliasPickerWindow::setFolder(const QString& folder)
+{
+    m_folder = QDir::cleanPath(folder);
+    const QModelIndex index = m_model->index(m_folder);
+    if (index.isValid() && Dir1->currentIndex() != index) {
+        Dir1->setCurrentIndex(index);
+        Dir1->expand(index);
+        Dir1->scrollTo(index);
+    }
+    Label3->setText(QDir::toNativeSeparators(m_folder));
+    strip();
+    listFiles();
+}
+
+void AliasPickerWindow::listFiles()
+{
+    const QSignalBlocker block(File1);
+    File1->clear();
+    File1->addItems(MstsPath::listFiles(m_folder, m_pattern));
+    File1->setCurrentRow(-1);
+}
+
+void AliasPickerWindow::File1_Click()
+{
+    QListWidgetItem* item = File1->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    Label3->setText(QDir::toNativeSeparators(MstsPath::join(m_folder, item->text())));
+    strip();
+}
+
+void AliasPickerWindow::strip()
+{
+    const QString text = Label3->text();
+    const QString trains = QDir::separator() + QStringLiteral("TRAINS");
+    const qsizetype at = text.indexOf(trains, 0, Qt::CaseInsensitive);
+    const QString up = QStringLiteral("..") + QDir::separator();
+    lblPath->setText(at < 0 ? up + text : up + text.mid(at + 1));
+}
+
+void AliasPickerWindow::Command1_Click()
+{
+    QListWidgetItem* item = File1->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    m_result = QDir::fromNativeSeparators(Label3->text());
+    accept();
+}
+
+void AliasPickerWindow::Command2_Click()
+{
+    reject();
+}
+
+void AliasPickerWindow::reject()
+{
+    // The close box and Esc count as "&Cancel".
+    m_result.clear();
+    QDialog::reject();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+// The aliasing tools' own texts, spelled as the users of this program know them.
+namespace AliasTexts {
+
+inline const QString kNoAlias = QStringLiteral("-- NO ALIAS --");
+
+inline const QString kOpenError = QStringLiteral("There has been an error while opening the file ");
+inline const QString kWriteError = QStringLiteral("There has been an error while writing to the file ");
+inline const QString kAliasError = QStringLiteral("An error ocurred while aliasing this engine");
+inline QString containsError(const QString& path)
+{
+    return QStringLiteral("The file ") + path + QStringLiteral(" contains an error!");
+}
+inline const QString kErrorTitle = QStringLiteral("ERROR");
+inline const QString kAliased = QStringLiteral("The locomotive has been aliased! Please test it to search for missing files\n"
+                                               "and check if the alias has been sucsessful.");
+
+inline const QString kNoEngines = QStringLiteral("There are no engines to alias!");
+inline const QString kNoTarget = QStringLiteral("You must provide an engine to alias!");
+inline const QString kNoCabSource = QStringLiteral("You must provide a cabview source to alias from or choose\n"
+                                                   "\"-- NO ALIAS --\" to leave it unchanged!");
+inline const QString kNoSoundSource = QStringLiteral("You must provide a sound source to alias from or choose\n"
+                                                     "\"-- NO ALIAS --\" to leave it unchanged!");
+inline const QString kSelfAlias = QStringLiteral("You cannot alias an engine to itself!");
+inline const QString kIncompleteSounds = QStringLiteral("The set of two files needed for the aliasing of this engine is not complete!\n"
+                                                        "You must choose one file for the cabview and two files for the sounds.");
+
+inline const QString kNoRestoreTarget = QStringLiteral("You must provide an engine to restore!");
+inline const QString kNothingToRestore = QStringLiteral("There is no engine to restore!");
+inline QString restoreFailed(const QString& displayName)
+{
+    return QStringLiteral("There was an error while trying to restore the engine ") + displayName + QStringLiteral(" !");
+}
+inline QString restored(const QString& displayName)
+{
+    return QStringLiteral("The engine ") + displayName + QStringLiteral(" has been restored!");
+}
+
+inline const QString kEraseSubFolder = QStringLiteral("This engine contains a sub-folder no longer needed. Do you wish to erase it?");
+
+// Said after a failure once everything written so far was taken back.
+inline const QString kLeftAsItWas = QStringLiteral("The engine and its folders were left as they were.");
+inline const QString kNotPutBack = QStringLiteral("These files could not be put back as they were:");
+// Said when other engines of the same folder still use a sub-folder offered for erasing.
+inline const QString kSharedSubFolder = QStringLiteral("Other engines in this folder still use it:");
+
+inline const QString kWarning = QStringLiteral(
+    "WARNING: This option will modify the selected engine "
+    "in the list \"Engine to alias\". It's advisable to leave the backup "
+    "option checked. The existing cab and sound definition "
+    "files will be replaced by the new ones. "
+    "For more information see the Help file under the topic Aliasing ");
+
+} // namespace AliasTexts

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "common/UnitRecord.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The aliasing operations on the files of an installation: sorting the engines into
+// sources and targets, the alias from an engine or a folder, the restore and the
+// offer to erase a sub-folder. Each operation tells the user what happened through
+// the questions interface; a failure part-way takes back everything written so far.
+
+struct AliasLists {
+    QStringList cabSources;    // listBaseEngineCabs after "-- NO ALIAS --"
+    QStringList soundSources;  // listBaseEngineSounds after "-- NO ALIAS --"
+    QStringList notAliased;    // listNotAliased
+};
+
+// readEngineFiles of the aliasing window: sorts engineTable into the three lists.
+// A .cvf or .sms that cannot be read ends the sorting with a message; the lists keep
+// what they received so far.
+// busy(false) is called before that message (the normal pointer comes back).
+AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<void(bool)>& busy = {});
+
+struct AliasContext {
+    const UnitTable& engines;
+    QString trainsetPath;
+    bool backup = true;                 // "  Backup aliased engine"
+    std::function<void(bool)> busy;     // hourglass on / off (may be empty)
+};
+
+// The selections of the aliasing window's lists (empty: nothing selected).
+struct EngineAliasRequest {
+    int targetCount = 0;   // entries of listNotAliased
+    QString target;
+    QString cabSource;     // a file name or "-- NO ALIAS --"
+    QString soundSource;
+};
+
+// "Alias from &Engine". True when the alias was made.
+bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& request);
+
+// "Alias &cabs from Folder" after the picker: pickedCvf is the picked file's full path.
+bool aliasCabsFromFolder(const AliasContext& context, const QString& target, const QString& pickedCvf);
+
+// "Alias &sounds from Folder" after the two pickers.
+bool aliasSoundsFromFolder(const AliasContext& context, const QString& target, const QString& cabSoundPath,
+                           const QString& engineSoundPath);
+
+// After a folder alias: offers to send the engine's sub-folder ("CABVIEW" or "SOUND")
+// to the trash. Not offered when a picked file lies inside it; names the other
+// engines of the same folder that still use it.
+void offerSubFolderErase(const UnitTable& engines, const QString& subFolder, int engineIndex,
+                         const QStringList& pickedFiles);
+
+// "Restore engine": puts the engine as it was before its first alias back, together
+// with the cab-view and sound files that alias replaced.
+bool restoreEngine(const AliasContext& context, const QString& target);
+
+// Deletes the scratch engine copies this run made (and nothing else).
+void deleteScratchEngines();
+
+// Where an engine's backups lie: the file "<ENGINE>.bk" and the folder of replaced
+// cab-view and sound files beside it.
+QString engineBackupPath(const QString& folderPath, const QString& listText);
+QString folderBackupPath(const QString& folderPath, const QString& listText);
