@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Where the windows both editions share take their texts from. Each text site names
+// the text's number in the light edition's table and gives the full edition's own
+// wording; the full edition shows that wording, the light edition the table's text in
+// its chosen language. Texts only the full edition has stay plain literals.
+class TextSource {
+public:
+    virtual ~TextSource() = default;
+    virtual QString text(int textId, QStringView fullEditionText) const = 0;
+};
+
+// The installed source's text; the full edition's wording while none is installed.
+QString uiText(int textId, QStringView fullEditionText);
+void setTextSource(const TextSource* source); // not owned; nullptr: the full edition's texts
+// True while a numbered table answers (the light edition).
+bool textsFromTable();
