@@ -1,5 +1,6 @@
 #include "catalogue/frmDesc.h"
 
+#include "common/TextSource.h"
 #include "catalogue/UnitDescription.h"
 #include "common/AppState.h"
 #include "common/SettingsStore.h"
@@ -51,7 +52,7 @@ frmDesc::frmDesc(AppState& state, QWidget* mainWindow)
 {
     setObjectName(QStringLiteral("frmDesc"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(kCaption);
+    setWindowTitle(uiText(692, kCaption));
     setFixedSize(twipsToPixels(kFormWidth), twipsToPixels(kFormHeight));
 
     Image1 = new QLabel(this);
@@ -67,7 +68,7 @@ frmDesc::frmDesc(AppState& state, QWidget* mainWindow)
     Image2->setToolTip(kPlaceholderTip);
     Image2->hide();
 
-    Label4 = new QLabel(kPictureSize, this);
+    Label4 = new QLabel(uiText(693, kPictureSize), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setGeometry(twipsRect(160, 3250, 2000, 240));
 
@@ -78,7 +79,7 @@ frmDesc::frmDesc(AppState& state, QWidget* mainWindow)
     sliderV->setRange(kPictureHeightMin, kPictureHeightMax);
     sliderV->setSingleStep(50);
     sliderV->setPageStep(250);
-    sliderV->setToolTip(kVerticalTip);
+    sliderV->setToolTip(uiText(766, kVerticalTip));
     sliderV->setGeometry(twipsRect(400, 3500, 3600, 360));
 
     auto* labelH = new QLabel(QStringLiteral("H"), this);
@@ -88,7 +89,7 @@ frmDesc::frmDesc(AppState& state, QWidget* mainWindow)
     SliderH->setRange(kPictureWidthMin, kPictureWidthMax);
     SliderH->setSingleStep(50);
     SliderH->setPageStep(250);
-    SliderH->setToolTip(kHorizontalTip);
+    SliderH->setToolTip(uiText(767, kHorizontalTip));
     SliderH->setGeometry(twipsRect(400, 3900, 3600, 360));
 
     Text1 = new QPlainTextEdit(this);
@@ -99,7 +100,7 @@ frmDesc::frmDesc(AppState& state, QWidget* mainWindow)
     Text1->setFont(courier);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Text1->setPlainText(kNoDescription);
+    Text1->setPlainText(uiText(694, kNoDescription));
     Text1->setGeometry(twipsRect(160, 4400, 3840, 2200));
 
     const QStyle::StandardPixmap arrows[2] = {QStyle::SP_ArrowUp, QStyle::SP_ArrowDown};

@@ -2,14 +2,18 @@
 #   <name>_core : logic on QtCore only (parsing, scanning, models, checks, rewrites)
 #   <name>_ui   : windows and widgets on QtWidgets, thin over the core
 # Files are sorted by name: frm*.cpp, Dialog*.cpp and *Widget.cpp / *Window.cpp /
-# *Ui.cpp / Qt*.cpp are windows; everything else is core.
+# *Ui.cpp / Qt*.cpp are windows; everything else is core. EXCLUDE names files that
+# go into a library of their own.
 function(vantorel_subsystem name)
-  cmake_parse_arguments(S "" "" "CORE_DEPS;UI_DEPS" ${ARGN})
+  cmake_parse_arguments(S "" "" "CORE_DEPS;UI_DEPS;EXCLUDE" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(_core "")
   set(_ui "")
   foreach(_f ${_all})
     get_filename_component(_n ${_f} NAME)
+    if(_n IN_LIST S_EXCLUDE)
+      continue()
+    endif()
     if(_n MATCHES "^(frm|Dialog|Qt)" OR _n MATCHES "(Widget|Window|Ui)\\.cpp$")
       list(APPEND _ui ${_f})
     else()

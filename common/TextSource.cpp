@@ -1,5 +1,7 @@
 #include "common/TextSource.h"
 
+#include <QStringList>
+
 namespace {
 const TextSource* g_source = nullptr;
 }
@@ -19,4 +21,14 @@ void setTextSource(const TextSource* source)
 bool textsFromTable()
 {
     return g_source != nullptr;
+}
+
+QString uiTextLines(std::initializer_list<int> textIds, QStringView fullEditionText)
+{
+    if (!g_source)
+        return fullEditionText.toString();
+    QStringList lines;
+    for (int id : textIds)
+        lines.append(g_source->text(id, {}));
+    return lines.join(u'\n');
 }

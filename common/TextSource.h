@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <initializer_list>
 
 // Where the windows both editions share take their texts from. Each text site names
 // the text's number in the light edition's table and gives the full edition's own
@@ -18,3 +19,6 @@ QString uiText(int textId, QStringView fullEditionText);
 void setTextSource(const TextSource* source); // not owned; nullptr: the full edition's texts
 // True while a numbered table answers (the light edition).
 bool textsFromTable();
+
+// A message of several lines, each a numbered text in the light edition.
+QString uiTextLines(std::initializer_list<int> textIds, QStringView fullEditionText);

@@ -1,5 +1,6 @@
 #include "consist/ConsistChooser.h"
 
+#include "common/TextSource.h"
 #include "common/AppState.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
@@ -19,11 +20,11 @@ QString consistListLine(const QString& fileName, int wagonCount)
     QString line = fileName;
     line += QString(qMax<qsizetype>(0, kCountColumn - fileName.size()), u' ');
     if (wagonCount <= 0)
-        line += QStringLiteral("No wagons");
+        line += uiText(709, u"No wagons");
     else if (wagonCount < 10)
-        line += u' ' + QString::number(wagonCount) + QStringLiteral(" wagons");
+        line += u' ' + QString::number(wagonCount) + uiText(710, u" wagons");
     else
-        line += QString::number(wagonCount) + QStringLiteral(" wagons");
+        line += QString::number(wagonCount) + uiText(710, u" wagons");
     return line;
 }
 

@@ -4,6 +4,7 @@
 #include "common/MstsText.h"
 #include "common/Numbers.h"
 #include "common/Questions.h"
+#include "common/TextSource.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -221,8 +222,8 @@ QString ConsistModel::pictureToolTip(int pictureIndex) const
     const UnitRecord& unit = slot(slotOfPicture(pictureIndex));
     if (unit.fileName.isEmpty())
         return {};
-    return u' ' + unit.fileName + QStringLiteral("   Length: ") + numberText(unit.length, m_locale)
-        + QStringLiteral("m   Weight:") + numberText(unit.mass, m_locale) + QStringLiteral("t  ");
+    return u' ' + unit.fileName + uiText(759, u"   Length: ") + numberText(unit.length, m_locale)
+        + u'm' + uiText(760, u"   Weight:") + numberText(unit.mass, m_locale) + QStringLiteral("t  ");
 }
 
 QString ConsistModel::numberBoxText(int pictureIndex) const
@@ -259,7 +260,7 @@ void ConsistModel::refreshPics()
         if (shown <= kMaxUnitNumber)
             unit.uid = float(shown);
         else
-            showMessage(kNumberTooBig, MessageIcon::Critical);
+            showMessage(uiText(647, kNumberTooBig), MessageIcon::Critical);
     }
     emit stripChanged();
 }
@@ -345,7 +346,7 @@ void ConsistModel::checkCouplers(int s)
             mismatch = true;
     }
     if (mismatch)
-        raiseWarning(kWarningCoupling);
+        raiseWarning(uiText(569, kWarningCoupling));
 }
 
 void ConsistModel::clearSelectedUnits()
@@ -379,7 +380,7 @@ bool ConsistModel::offerToSaveChanges()
 {
     if (!m_consistChanged)
         return true;
-    if (askQuestion(kSaveChanges, MessageButtons::YesNo, MessageIcon::Question) == Answer::Yes) {
+    if (askQuestion(uiText(570, kSaveChanges), MessageButtons::YesNo, MessageIcon::Question) == Answer::Yes) {
         // The user wants the consist kept: when it was not written, whatever asked
         // must not throw it away.
         if (!saveConsistFile())
@@ -436,7 +437,7 @@ bool ConsistModel::addFromList(const QString& listLine, bool engine)
     m_consistChanged = true;
     const qint64 number = nextUnitNumber();
     if (engine && entry.driveable == 0)
-        raiseWarning(kWarningNonDriveable);
+        raiseWarning(uiText(774, kWarningNonDriveable));
 
     const int s = firstFreeSlot();
     if (s < 0)
@@ -540,7 +541,7 @@ void ConsistModel::cmdShift(int index)
     }
     refreshPics();
     if (gap == 0 && m_slots[0].driveable == 0)
-        raiseWarning(kWarningNonDriveable);
+        raiseWarning(uiText(774, kWarningNonDriveable));
 }
 
 // --- number boxes and name labels ----------------------------------------------------------
@@ -549,7 +550,7 @@ bool ConsistModel::numberBoxChanged(int pictureIndex, const QString& text)
 {
     const double value = leadingNumber(text.trimmed());
     if (value > kMaxUnitNumber) {
-        showMessage(kNumberTooBig, MessageIcon::Critical);
+        showMessage(uiText(647, kNumberTooBig), MessageIcon::Critical);
         return false;
     }
     m_slots[slotOfPicture(pictureIndex)].uid = float(value);
@@ -576,7 +577,7 @@ ConsistModel::NameLabelTarget ConsistModel::nameLabelClicked(int pictureIndex)
         }
     }
     if (target.fileName.isEmpty())
-        showMessage(target.engineList ? kEngineMissing : kUnitMissing, MessageIcon::Critical);
+        showMessage(target.engineList ? uiText(571, kEngineMissing) : uiText(571, kUnitMissing), MessageIcon::Critical);
     return target;
 }
 
@@ -755,7 +756,7 @@ void ConsistModel::reorderUnits()
 {
     m_consistChanged = true;
     if (roundHalfEven(m_slots[0].uid) > qint64(kMaxUnitNumber)) {
-        showMessage(kNumberTooBig, MessageIcon::Critical);
+        showMessage(uiText(647, kNumberTooBig), MessageIcon::Critical);
         return;
     }
     float number = 0;
@@ -790,7 +791,7 @@ bool ConsistModel::saveConsistFile()
     for (int s = 0; s < kStripSlots && !anyUnit; ++s)
         anyUnit = slotUsed(s);
     if (!anyUnit) {
-        showMessage(kConsistEmpty, MessageIcon::Exclamation);
+        showMessage(uiText(651, kConsistEmpty), MessageIcon::Exclamation);
         return false;
     }
 
@@ -817,7 +818,7 @@ bool ConsistModel::saveConsistFile()
 
     const QString name = m_header[FileNameBox];
     if (name.isEmpty()) {
-        showMessage(kNoFileName, MessageIcon::Exclamation);
+        showMessage(uiText(652, kNoFileName), MessageIcon::Exclamation);
         return false;
     }
     if (!isPlainConsistName(name)) {
@@ -835,14 +836,14 @@ bool ConsistModel::saveConsistFile()
     const QString path = resolved.found() ? resolved.path : MstsPath::join(folderOfConsists(), fileName);
     const QFileInfo existing(path);
     if (existing.isFile() && existing.size() > 0
-        && askQuestion(kOverwrite, MessageButtons::YesNo, MessageIcon::Question) != Answer::Yes)
+        && askQuestion(uiText(653, kOverwrite), MessageButtons::YesNo, MessageIcon::Question) != Answer::Yes)
         return false;
 
     // A not-installed unit marked for deletion has lost its key but not its fault: it
     // would end the unit list early and drop every unit behind it from the file.
     for (int s = 0; s < kStripSlots; ++s) {
         if (m_slots[s].imageKey == kNotFound || (slotUsed(s) && m_slots[s].fileName.isEmpty())) {
-            showMessage(kUnitsNotFound, MessageIcon::Exclamation);
+            showMessage(uiTextLines({654, 655}, kUnitsNotFound), MessageIcon::Exclamation);
             return false;
         }
     }
@@ -923,7 +924,7 @@ void ConsistModel::loadConsistFile()
     // The consist on the strip is still whole here, so "Save changes?" in clearAll
     // can still save it when the user agrees to start a new one.
     if (resolved.status == MstsPath::Lookup::FileMissing) {
-        if (askQuestion(kDoesNotExist, MessageButtons::OkCancel, MessageIcon::Critical) == Answer::Ok) {
+        if (askQuestion(uiText(659, kDoesNotExist), MessageButtons::OkCancel, MessageIcon::Critical) == Answer::Ok) {
             if (!clearAll())
                 return;
             setHeaderText(FileNameBox, withoutExtension(lastPathPart(m_consistFilePath)));
@@ -978,10 +979,10 @@ void ConsistModel::loadConsistFile()
             showMessage(kNotUnicode, MessageIcon::Critical);
             break;
         case ConsistFile::ReadStatus::NameError:
-            showMessage(kNameError, MessageIcon::Critical);
+            showMessage(uiText(660, kNameError), MessageIcon::Critical);
             break;
         default:
-            showMessage(kContentError, MessageIcon::Critical, kCriticalErrorTitle);
+            showMessage(uiTextLines({661, 662}, kContentError), MessageIcon::Critical, uiText(761, kCriticalErrorTitle));
             break;
         }
         return;

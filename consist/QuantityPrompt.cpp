@@ -1,5 +1,6 @@
 #include "consist/QuantityPrompt.h"
 
+#include "common/TextSource.h"
 #include "common/Questions.h"
 #include "consist/ConsistModel.h"
 
@@ -60,14 +61,14 @@ void insMultiple(ConsistModel& model, const QString& wagListLine,
                  const std::function<int(const QString& wagonName)>& askCount)
 {
     if (wagListLine.isEmpty()) {
-        showMessage(kNoWagon, MessageIcon::Exclamation);
+        showMessage(uiText(656, kNoWagon), MessageIcon::Exclamation);
         return;
     }
     const int n = askCount ? askCount(wagonNameOf(wagListLine)) : 0;
     if (n <= 0)
         return;
     if (n > kMaxCount) {
-        showMessage(kTooBig, MessageIcon::Critical);
+        showMessage(uiTextLines({657, 658}, kTooBig), MessageIcon::Critical);
         return;
     }
 

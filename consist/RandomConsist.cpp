@@ -1,6 +1,7 @@
 #include "consist/RandomConsist.h"
 
 #include "common/Numbers.h"
+#include "common/TextSource.h"
 #include "common/UnitRecord.h"
 #include "consist/ConsistModel.h"
 
@@ -56,7 +57,7 @@ QStringList applyFilter(const UnitTable& wagons, const QString& couplerFilter,
 
 QString wagonWord(int count)
 {
-    return count == 1 ? QStringLiteral("wagon") : QStringLiteral("wagons");
+    return count == 1 ? uiText(730, u"wagon") : uiText(727, u"wagons");
 }
 
 Count readCount(const QString& text)

@@ -1,6 +1,7 @@
 #include "consist/StripTotalsWidget.h"
 
 #include "common/WindowPlacement.h"
+#include "common/TextSource.h"
 #include "consist/ConsistModel.h"
 
 #include <QFontMetrics>
@@ -37,13 +38,14 @@ StripTotalsWidget::StripTotalsWidget(ConsistModel& model, QWidget* parent)
         QLabel** unit;
         const char* unitName;
         const char* unitText;
+        int textId;
     };
     const Row rows[5] = {
-        {&lblWeight, "lblWeight", &Label7, "Label7", "tons"},
-        {&lblImpTon, "lblImpTon", &Label11, "Label11", "Imp.ton"},
-        {&lblLenght, "lblLenght", &Label8, "Label8", "meters"},
-        {&lblFeet, "lblFeet", &Label9, "Label9", "feet"},
-        {&lblWagons, "lblWagons", &Label10, "Label10", "wagons"},
+        {&lblWeight, "lblWeight", &Label7, "Label7", "tons", 564},
+        {&lblImpTon, "lblImpTon", &Label11, "Label11", "Imp.ton", 565},
+        {&lblLenght, "lblLenght", &Label8, "Label8", "meters", 566},
+        {&lblFeet, "lblFeet", &Label9, "Label9", "feet", 567},
+        {&lblWagons, "lblWagons", &Label10, "Label10", "wagons", 568},
     };
     for (int r = 0; r < 5; ++r) {
         QLabel* value = new QLabel(QStringLiteral("0"), this);
@@ -52,7 +54,7 @@ StripTotalsWidget::StripTotalsWidget(ConsistModel& model, QWidget* parent)
         value->setFont(font);
         value->setGeometry(px(kValueLeft), px(kRowTops[r]), px(kValueWidth), px(kRowHeight));
         *rows[r].value = value;
-        QLabel* unit = new QLabel(QString::fromLatin1(rows[r].unitText), this);
+        QLabel* unit = new QLabel(uiText(rows[r].textId, QString::fromLatin1(rows[r].unitText)), this);
         unit->setObjectName(QString::fromLatin1(rows[r].unitName));
         unit->setFont(font);
         unit->setGeometry(px(kUnitLeft), px(kRowTops[r]), px(kUnitWidth), px(kRowHeight));

@@ -1,6 +1,7 @@
 #include "consist/StripWidget.h"
 
 #include "common/WindowPlacement.h"
+#include "common/TextSource.h"
 #include "consist/ConsistModel.h"
 #include "consist/StripImageList.h"
 
@@ -221,7 +222,7 @@ void StripWidget::createControls()
         Label1[i]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         Label1[i]->setWordWrap(true);
         Label1[i]->setFont(nameFont);
-        Label1[i]->setToolTip(kClickToSee);
+        Label1[i]->setToolTip(uiText(751, kClickToSee));
         Label1[i]->setStyleSheet(QStringLiteral("QLabel { color: yellow; background: rgb(64, 64, 64); "
                                                 "border: 1px solid rgb(20, 20, 20); padding: 1px; }"));
         Label1[i]->installEventFilter(this);
@@ -241,12 +242,12 @@ void StripWidget::createControls()
         ImageList1::ButtonPicture picture;
     };
     const ButtonLook buttons[6] = {
-        {&cmdHome, "cmdHome", kStartOfConsist, ImageList1::ButtonPicture::Home},
-        {&cmdMove[0], "cmdMove_0", QString(), ImageList1::ButtonPicture::Previous},
-        {&cmdShift[0], "cmdShift_0", kShiftLeft, ImageList1::ButtonPicture::ShiftLeft},
-        {&cmdShift[1], "cmdShift_1", kShiftRight, ImageList1::ButtonPicture::ShiftRight},
-        {&cmdMove[1], "cmdMove_1", QString(), ImageList1::ButtonPicture::Next},
-        {&cmdEnd, "cmdEnd", kEndOfConsist, ImageList1::ButtonPicture::End},
+        {&cmdHome, "cmdHome", uiText(552, kStartOfConsist), ImageList1::ButtonPicture::Home},
+        {&cmdMove[0], "cmdMove_0", uiText(553, QString()), ImageList1::ButtonPicture::Previous},
+        {&cmdShift[0], "cmdShift_0", uiText(554, kShiftLeft), ImageList1::ButtonPicture::ShiftLeft},
+        {&cmdShift[1], "cmdShift_1", uiText(555, kShiftRight), ImageList1::ButtonPicture::ShiftRight},
+        {&cmdMove[1], "cmdMove_1", uiText(556, QString()), ImageList1::ButtonPicture::Next},
+        {&cmdEnd, "cmdEnd", uiText(557, kEndOfConsist), ImageList1::ButtonPicture::End},
     };
     for (const ButtonLook& look : buttons) {
         *look.button = new QPushButton(this);
@@ -262,7 +263,7 @@ void StripWidget::createControls()
         connect(cmdShift[i], &QPushButton::clicked, this, [this, i] { cmdShift_Click(i); });
     }
 
-    Label2 = new QLabel(kWarningDesignText, this);
+    Label2 = new QLabel(uiText(569, kWarningDesignText), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     QFont warningFont(QStringLiteral("Arial"));
     warningFont.setPointSizeF(15.75);

@@ -1,5 +1,6 @@
 #include "consist/frmLoadCon.h"
 
+#include "common/TextSource.h"
 #include "common/AppState.h"
 #include "common/MstsPath.h"
 #include "common/OutsideProgram.h"
@@ -62,7 +63,7 @@ frmLoadCon::frmLoadCon(AppState& state, ConsistModel& model, QWidget* mainWindow
       m_state(state), m_model(model)
 {
     setObjectName(QStringLiteral("frmLoadCon"));
-    setWindowTitle(kCaption);
+    setWindowTitle(uiText(703, kCaption));
     setModal(true);
     setFixedSize(twipsToPixels(7575), twipsToPixels(4890));
 
@@ -108,12 +109,12 @@ frmLoadCon::frmLoadCon(AppState& state, ConsistModel& model, QWidget* mainWindow
     countFont.setPointSizeF(9.75);
     Label2->setFont(countFont);
 
-    OKButton = new QPushButton(kOk, this);
+    OKButton = new QPushButton(uiText(704, kOk), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(twipsRect(4320, 4020, 1335, 375));
     OKButton->setDefault(true);
     OKButton->installEventFilter(this);
-    Command1 = new QPushButton(kCancel, this);
+    Command1 = new QPushButton(uiText(705, kCancel), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(5820, 4020, 1335, 375));
     Command1->installEventFilter(this);
@@ -145,7 +146,7 @@ void frmLoadCon::readConsistFiles()
     const ConsistChooser::FolderListing listing =
         ConsistChooser::readConsistFolder(m_state.paths.consistsPath);
     for (const QString& name : listing.unreadable)
-        showMessage(kListError + name, MessageIcon::Critical);
+        showMessage(uiText(707, kListError) + name, MessageIcon::Critical);
     m_entries = listing.entries;
     const QSignalBlocker quiet(conList);
     conList->clear();
@@ -201,7 +202,7 @@ void frmLoadCon::lineChosen()
         showMessage(kFileError + name, MessageIcon::Critical);
         return;
     case ConsistChooser::DescriptionStatus::NameError:
-        showMessage(kNameError, MessageIcon::Critical);
+        showMessage(uiText(708, kNameError), MessageIcon::Critical);
         return;
     case ConsistChooser::DescriptionStatus::Ok:
         Label1->setText(ConsistChooser::labelText(result, name));

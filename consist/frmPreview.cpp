@@ -1,5 +1,6 @@
 #include "consist/frmPreview.h"
 
+#include "common/TextSource.h"
 #include "common/AppState.h"
 #include "common/SettingsStore.h"
 #include "common/WindowPlacement.h"
@@ -29,7 +30,7 @@ frmPreview::frmPreview(AppState& state, ConsistModel& model, QWidget* mainWindow
 {
     setObjectName(QStringLiteral("frmPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(kCaption);
+    setWindowTitle(uiText(715, kCaption));
     setFixedSize(twipsToPixels(8685), twipsToPixels(1020));
     setAutoFillBackground(true);
     QPalette white = palette();

@@ -1,5 +1,6 @@
 #include "consist/frmQtd.h"
 
+#include "common/TextSource.h"
 #include "common/WindowPlacement.h"
 #include "consist/QuantityPrompt.h"
 
@@ -31,7 +32,7 @@ frmQtd::frmQtd(QWidget* parent)
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSizeF(11.25);
 
-    Label2 = new QLabel(kInstruction, this);
+    Label2 = new QLabel(uiText(716, kInstruction), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(twipsRect(120, 150, 4200, 330));
     Label2->setFont(arial);
@@ -54,11 +55,11 @@ frmQtd::frmQtd(QWidget* parent)
     Label1->setFont(arial);
     Label1->setAlignment(Qt::AlignCenter);
 
-    OKButton = new QPushButton(kOk, this);
+    OKButton = new QPushButton(uiText(704, kOk), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(twipsRect(1920, 1080, 1215, 375));
     OKButton->setDefault(true);
-    CancelButton = new QPushButton(kCancel, this);
+    CancelButton = new QPushButton(uiText(705, kCancel), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(twipsRect(3360, 1080, 1215, 375));
     CancelButton->setAutoDefault(false);

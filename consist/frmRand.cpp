@@ -1,5 +1,6 @@
 #include "consist/frmRand.h"
 
+#include "common/TextSource.h"
 #include "common/AppState.h"
 #include "common/Questions.h"
 #include "common/SettingsStore.h"
@@ -72,7 +73,7 @@ frmRand::frmRand(AppState& state, ConsistModel& model, QWidget* mainWindow)
 {
     setObjectName(QStringLiteral("frmRand"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(kCaption);
+    setWindowTitle(uiText(717, kCaption));
     setFixedSize(twipsToPixels(8310), twipsToPixels(5385));
 
     QFont listFont(QStringLiteral("Courier New"));
@@ -86,20 +87,20 @@ frmRand::frmRand(AppState& state, ConsistModel& model, QWidget* mainWindow)
     // The index after the blanks is for the program, not for the eye.
     wagList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    Frame2 = new QGroupBox(kCoupler, this);
+    Frame2 = new QGroupBox(uiText(718, kCoupler), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(twipsRect(5100, 120, 1455, 1215));
-    const QString couplerCaptions[] = {kAutomatic, kChain, kBar};
+    const QString couplerCaptions[] = {uiText(720, kAutomatic), uiText(721, kChain), uiText(722, kBar)};
     for (int k = 0; k < 3; ++k) {
         Option1[k] = new QRadioButton(couplerCaptions[k], Frame2);
         Option1[k]->setObjectName(QStringLiteral("Option1_%1").arg(k));
         Option1[k]->setGeometry(twipsRect(120, 260 + k * 300, 1215, 255));
         connect(Option1[k], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
     }
-    Frame1 = new QGroupBox(kType, this);
+    Frame1 = new QGroupBox(uiText(719, kType), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(twipsRect(6720, 120, 1455, 915));
-    const QString typeCaptions[] = {kFreight, kCarriage};
+    const QString typeCaptions[] = {uiText(723, kFreight), uiText(724, kCarriage)};
     for (int k = 0; k < 2; ++k) {
         Option2[k] = new QRadioButton(typeCaptions[k], Frame1);
         Option2[k]->setObjectName(QStringLiteral("Option2_%1").arg(k));
@@ -107,14 +108,14 @@ frmRand::frmRand(AppState& state, ConsistModel& model, QWidget* mainWindow)
         connect(Option2[k], &QRadioButton::clicked, this, [this, k] { Option2_Click(k); });
     }
 
-    Label4 = new QLabel(kCountLabel, this);
+    Label4 = new QLabel(uiText(725, kCountLabel), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setGeometry(twipsRect(5100, 1440, 2400, 255));
     Text1 = new QLineEdit(QStringLiteral("0"), this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(twipsRect(7560, 1400, 615, 315));
 
-    Label2 = new QLabel(kFound, this);
+    Label2 = new QLabel(uiText(726, kFound), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(twipsRect(5100, 1860, 600, 255));
     lblWag = new QLabel(QStringLiteral("0"), this);
@@ -132,24 +133,24 @@ frmRand::frmRand(AppState& state, ConsistModel& model, QWidget* mainWindow)
 
     cmdCheckAll = new QToolButton(this);
     cmdCheckAll->setObjectName(QStringLiteral("cmdCheckAll"));
-    cmdCheckAll->setToolTip(kCheckAll);
+    cmdCheckAll->setToolTip(uiText(763, kCheckAll));
     cmdCheckAll->setIcon(checkIcon(true));
     cmdCheckAll->setGeometry(twipsRect(6720, 2280, 420, 420));
     cmdUncheckAll = new QToolButton(this);
     cmdUncheckAll->setObjectName(QStringLiteral("cmdUncheckAll"));
-    cmdUncheckAll->setToolTip(kUncheckAll);
+    cmdUncheckAll->setToolTip(uiText(764, kUncheckAll));
     cmdUncheckAll->setIcon(checkIcon(false));
     cmdUncheckAll->setGeometry(twipsRect(7260, 2280, 420, 420));
 
-    Command1 = new QPushButton(kGetWagons, this);
+    Command1 = new QPushButton(uiText(728, kGetWagons), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(5100, 3480, 1455, 375));
-    Command2 = new QPushButton(kCancel, this);
+    Command2 = new QPushButton(uiText(705, kCancel), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(twipsRect(6720, 3480, 1455, 375));
     Command2->setShortcut(QKeySequence(Qt::Key_Escape));
 
-    Label1 = new QLabel(kNote, this);
+    Label1 = new QLabel(uiText(729, kNote), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(twipsRect(120, 4440, 8055, 735));
     Label1->setWordWrap(true);
@@ -290,7 +291,7 @@ void frmRand::Command1_Click()
     if (count.check == RandomConsist::CountCheck::Refused)
         return;
     if (count.check == RandomConsist::CountCheck::TooMany) {
-        showMessage(kTooMany, MessageIcon::Exclamation);
+        showMessage(uiText(765, kTooMany), MessageIcon::Exclamation);
         return;
     }
     const QVector<int> picks = RandomConsist::pickWagons(checked, count.value, *m_random);

@@ -1,5 +1,6 @@
 #include "shell/DefeditorWindow.h"
 
+#include "common/TextSource.h"
 #include "common/Numbers.h"
 #include "common/WindowPlacement.h"
 #include "shell/OutsideSetup.h"
@@ -20,12 +21,12 @@ Defeditor::Defeditor(AppState& state, QWidget* parent)
     setWindowTitle(OutsideSetupTexts::kDefeditorCaption.toString());
     setFixedSize(twipsToPixels(4815), twipsToPixels(2085));
 
-    auto* label = new QLabel(OutsideSetupTexts::kDefeditorNote.toString(), this);
+    auto* label = new QLabel(uiText(666, OutsideSetupTexts::kDefeditorNote), this);
     label->setWordWrap(true);
     auto* frame = new QGroupBox(this);
-    Check1 = new QCheckBox(OutsideSetupTexts::kWordpad.toString(), frame);
+    Check1 = new QCheckBox(uiText(667, OutsideSetupTexts::kWordpad), frame);
     Check1->setObjectName(QStringLiteral("Check1"));
-    Other = new QCheckBox(OutsideSetupTexts::kOther.toString(), frame);
+    Other = new QCheckBox(uiText(668, OutsideSetupTexts::kOther), frame);
     Other->setObjectName(QStringLiteral("Other"));
     QFont bold = Check1->font();
     bold.setBold(true);

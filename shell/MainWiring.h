@@ -1,8 +1,18 @@
 #pragma once
 
 struct AppState;
+class ConsistModel;
+class StripWidget;
 class frmMain;
 
-// Connects the main window to the catalogue, the consist editor and the other
-// subsystems' windows. The program and the tests call the same function.
+// What both editions wire the same way: the catalogue, the consist editor and its
+// windows, the picture window, the shape viewer and the About box.
+struct SharedWiring {
+    ConsistModel* model = nullptr;
+    StripWidget* strip = nullptr;
+};
+SharedWiring connectSharedSubsystems(frmMain& window, AppState& state);
+
+// The full edition: the shared wiring plus the tester, activities and unit-file
+// tools. The program and the tests call the same function.
 void connectSubsystems(frmMain& window, AppState& state);

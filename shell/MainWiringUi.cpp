@@ -5,25 +5,8 @@
 #include "activities/frmAct.h"
 #include "activities/frmDep1.h"
 #include "activities/frmLoose.h"
-#include "catalogue/UnitListGestures.h"
-#include "catalogue/UnitLists.h"
-#include "catalogue/UnitScan.h"
-#include "catalogue/frmBigOnes.h"
-#include "catalogue/frmDesc.h"
-#include "catalogue/frmStats.h"
 #include "common/AppState.h"
 #include "consist/ConsistModel.h"
-#include "consist/StripTotalsWidget.h"
-#include "consist/StripWidget.h"
-#include "consist/frmDep.h"
-#include "consist/frmLoadCon.h"
-#include "consist/frmMaxVelocity.h"
-#include "consist/frmPreview.h"
-#include "consist/frmQtd.h"
-#include "consist/frmRand.h"
-#include "shell/PictureConvertUi.h"
-#include "shell/ShapeViewer.h"
-#include "shell/frmAbout.h"
 #include "shell/frmMain.h"
 #include "shell/frmWait.h"
 #include "tester/frmDiag.h"
@@ -34,80 +17,14 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
-#include <memory>
-
-namespace {
-
-// The scans report to the splash window (also when it is hidden, after start-up) and,
-// in debug mode, to the debug window; each report lets the window repaint.
-class ShellScanProgress : public ScanProgress {
-public:
-    explicit ShellScanProgress(frmMain& window) : m_window(window) {}
-    void setStatus(const QString& text) override
-    {
-        if (frmSplash* splash = m_window.splash())
-            splash->setStatus(text);
-    }
-    void setRange(int maximum) override
-    {
-        if (frmSplash* splash = m_window.splash())
-            splash->setMaximum(maximum);
-    }
-    void setValue(int value) override
-    {
-        if (frmSplash* splash = m_window.splash())
-            splash->setValue(value);
-        QApplication::processEvents();
-    }
-    void showDebug() override { m_window.debugWindow()->show(); }
-    void debugFile(const QString& fileName, const QString& folderPath) override
-    {
-        m_window.debugWindow()->lblDebug1->setText(fileName);
-        m_window.debugWindow()->lblDebug2->setText(folderPath);
-        QApplication::processEvents();
-    }
-    void debugStep(const QString& text) override
-    {
-        m_window.debugWindow()->lblDebug3->setText(text);
-        QApplication::processEvents();
-    }
-
-private:
-    frmMain& m_window;
-};
-
-UnitListSelection selectionOf(const QListWidget* list)
-{
-    UnitListSelection selection;
-    if (const QListWidgetItem* item = list->currentItem()) {
-        selection.line = item->text();
-        selection.tableIndex = frmMain::tableIndexOf(item);
-    }
-    return selection;
-}
-
-QString selectedLine(const QListWidget* list)
-{
-    const QListWidgetItem* item = list->currentItem();
-    return item ? item->text() : QString();
-}
-
-// What lives as long as the main window and belongs to none of its controls.
-struct Wiring {
-    std::unique_ptr<ShellScanProgress> progress;
-    std::unique_ptr<UnitListGestures> gestures;
-    QPointer<frmDesc> steppedDesc; // the picture window whose step buttons are connected
-};
-
-} // namespace
 
 void connectSubsystems(frmMain& window, AppState& state)
 {
-    auto* wiring = new Wiring;
-    QObject::connect(&window, &QObject::destroyed, [wiring] {
+    const SharedWiring shared = connectSharedSubsystems(window, state);
+    ConsistModel* model = shared.model;
+
+    QObject::connect(&window, &QObject::destroyed, [] {
         // The tester window has no parent (a running test must not lose it under its
         // feet); it works on this window's state, so it goes too. No test runs by now:
         // the event loop that would run one has ended.
@@ -115,180 +32,7 @@ void connectSubsystems(frmMain& window, AppState& state)
         frmAct::setHooks({});
         frmDep1::setConsistLoader({});
         delete frmDiag::existing();
-        delete wiring;
     });
-
-    // ---- Catalogue: scans and list lines ----
-    wiring->progress = std::make_unique<ShellScanProgress>(window);
-    ShellScanProgress* progress = wiring->progress.get();
-    frmMain::CatalogueHooks catalogue;
-    catalogue.readEngineFiles = [&state, progress] {
-        ScanOptions options;
-        options.debugMode = state.debugMode;
-        options.progress = progress;
-        readEngineFiles(state.paths.trainsetPath, state.engineTable, options);
-    };
-    catalogue.readWagonFiles = [&state, progress] {
-        ScanOptions options;
-        options.debugMode = state.debugMode;
-        options.progress = progress;
-        readWagonFiles(state.paths.trainsetPath, state.wagonTable, options);
-    };
-    catalogue.engineListLines = [&state] { return readEngFilter(state.engineTable, state.paths.engineFilter).lines; };
-    catalogue.wagonListLines = [&state] { return readWagFilter(state.wagonTable, state.paths.wagonFilter).lines; };
-    window.setCatalogueHooks(catalogue);
-
-    // ---- Picture and description window ----
-    // Its previous / next buttons move the selection of the list it follows; that
-    // list's click then shows the new line.
-    auto descWindow = [&state, &window, wiring]() -> frmDesc* {
-        frmDesc* desc = frmDesc::open(state, &window);
-        if (wiring->steppedDesc != desc) {
-            wiring->steppedDesc = desc;
-            QObject::connect(desc, &frmDesc::stepRequested, &window, [&window](const QString& showType, int step) {
-                QListWidget* list = showType == QLatin1String("locList") ? window.locList : window.wagList;
-                const int row = UnitListGestures::steppedRow(list->currentRow(), list->count(), step);
-                if (row >= 0)
-                    list->setCurrentRow(row);
-            });
-        }
-        return desc;
-    };
-    frmMain::PictureWindowHooks picture;
-    picture.show = [descWindow] { descWindow()->show(); };
-    picture.close = [] { frmDesc::closeCurrent(); };
-    picture.isVisible = [] { return frmDesc::current() && frmDesc::current()->isVisible(); };
-    picture.showPic = [&window, descWindow](const QString& showType) {
-        const bool engines = showType == QLatin1String("locList");
-        descWindow()->showPic(showType, selectionOf(engines ? window.locList : window.wagList));
-    };
-    window.setPictureWindowHooks(picture);
-
-    // ---- List gestures ----
-    UnitListGestures::Hooks gestureHooks;
-    frmDesc::fillGestureHooks(gestureHooks, state, &window);
-    gestureHooks.openDescription = [descWindow] { descWindow()->show(); };
-    gestureHooks.showDescription = [descWindow](UnitKind kind, const UnitListSelection& selection) {
-        frmDesc* desc = descWindow();
-        desc->showPic(UnitListGestures::tableNameOf(kind), selection);
-        desc->show();
-    };
-    gestureHooks.refreshList = [&window](UnitKind kind) {
-        if (kind == UnitKind::Engine)
-            window.Command1_Click();
-        else
-            window.Command2_Click();
-    };
-
-    // ---- Consist editor: the model, the strip and the totals ----
-    auto* model = new ConsistModel(state, &window);
-    auto* strip = new StripWidget(*model, &window);
-    auto* totals = new StripTotalsWidget(*model, &window);
-    window.setStripWidgets(strip, totals);
-
-    // The consists that use a unit; a double click there loads one into the editor.
-    gestureHooks.openDependencies = [&state, &window, model](const DependencyTarget& unit) {
-        frmDep::open({unit.kind == UnitKind::Engine, unit.fileName, unit.folderName}, state.paths.consistsPath,
-                     [model](const QString& path) {
-                         model->setConsistFilePath(path);
-                         model->loadConsistFile();
-                     },
-                     &window);
-    };
-    wiring->gestures = std::make_unique<UnitListGestures>(state, gestureHooks);
-    UnitListGestures* gestures = wiring->gestures.get();
-    window.setCommand(QStringLiteral("searchForDependencies"), [&window, gestures] {
-        // The menu and the toolbar leave the focus where it was: on the list, or on a
-        // control whose text then tells that no unit is selected.
-        QWidget* focus = window.focusWidget();
-        if (focus == window.locList || focus == window.wagList) {
-            const bool engines = focus == window.locList;
-            gestures->searchForDependencies(engines ? UnitKind::Engine : UnitKind::Wagon,
-                                            selectionOf(engines ? window.locList : window.wagList));
-            return;
-        }
-        UnitListSelection other;
-        if (const auto* edit = qobject_cast<const QLineEdit*>(focus))
-            other.line = edit->text();
-        gestures->searchForDependencies(std::nullopt, other);
-    });
-
-    frmMain::ListHooks lists;
-    lists.keyDown = [&window, gestures](bool engines, int key, Qt::KeyboardModifiers modifiers) {
-        return gestures->keyDown(engines ? UnitKind::Engine : UnitKind::Wagon,
-                                 selectionOf(engines ? window.locList : window.wagList), key, modifiers);
-    };
-    lists.mouseDown = [&window, gestures](bool engines, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-        return gestures->mouseDown(engines ? UnitKind::Engine : UnitKind::Wagon,
-                                   selectionOf(engines ? window.locList : window.wagList), button, modifiers);
-    };
-    lists.doubleClick = [&window, model](bool engines) {
-        const QString line = selectedLine(engines ? window.locList : window.wagList);
-        if (line.isEmpty())
-            return;
-        if (engines)
-            model->addEngineFromList(line);
-        else
-            model->addWagonFromList(line);
-    };
-    window.setListHooks(lists);
-
-    frmMain::ConsistHooks consist;
-    consist.isChanged = [model] { return model->consistChanged(); };
-    consist.clearChanged = [model] { model->setConsistChanged(false); };
-    consist.saveConsistFile = [model] { return model->saveConsistFile(); };
-    consist.clearAll = [model] { model->clearAll(); };
-    consist.loadConsistFile = [model](const QString& path) {
-        model->setConsistFilePath(path);
-        model->loadConsistFile();
-    };
-    consist.resetSelection = [model] { model->resetSelection(); };
-    // The caller has settled the save question already; what is left is emptied.
-    consist.releaseSlots = [model] {
-        model->setConsistChanged(false);
-        model->clearAll();
-    };
-    consist.emptyStripPictures = [strip] { strip->refreshPics(); };
-    window.setConsistHooks(consist);
-
-    window.setCommand(QStringLiteral("reorderUnits"), [strip] { strip->reorderUnits(); });
-    window.setCommand(QStringLiteral("pasteUnits"), [strip] { strip->pasteUnits(); });
-    window.setCommand(QStringLiteral("deleteUnits"), [strip] { strip->deleteUnits(); });
-    strip->setQuantityPrompt([&window](const QString& wagonName) { return frmQtd::askCount(wagonName, &window); });
-    window.setCommand(QStringLiteral("insMultiple"), [&window, strip] { strip->insMultiple(selectedLine(window.wagList)); });
-
-    // A click on a unit's name finds it in its list and shows it in the picture window.
-    QObject::connect(strip, &StripWidget::unitPictureRequested, &window,
-                     [&window, &state](const QString& listName, const QString& fileName, const UnitRecord&) {
-                         QListWidget* list = listName == QLatin1String("locList") ? window.locList : window.wagList;
-                         window.selectLineOfFile(list, fileName);
-                         state.descShowType = listName;
-                         frmDesc* desc = frmDesc::current();
-                         if (desc && desc->isVisible())
-                             desc->showPic(listName, selectionOf(list));
-                     });
-
-    for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box) {
-        QLineEdit* edit = window.Text2[box];
-        QObject::connect(edit, &QLineEdit::textEdited, model,
-                         [model, box](const QString& text) { model->headerBoxEdited(box, text); });
-    }
-    QObject::connect(model, &ConsistModel::headerChanged, &window, [model, &window] {
-        for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box)
-            if (window.Text2[box]->text() != model->headerText(box))
-                window.Text2[box]->setText(model->headerText(box));
-    });
-    QObject::connect(model, &ConsistModel::fileNameBoxFocusRequested, &window,
-                     [&window] { window.Text2[ConsistModel::FileNameBox]->setFocus(); });
-    QObject::connect(model, &ConsistModel::recentConsistsChanged, &window,
-                     [model, &window] { window.showRecentConsists(model->recentConsists()); });
-
-    // ---- The consist editor's own windows ----
-    window.setCommand(QStringLiteral("frmLoadCon"), [&state, &window, model] { frmLoadCon::open(state, *model, &window); });
-    window.setCommand(QStringLiteral("frmPreview"),
-                      [&state, &window, model] { frmPreview::Command3_Click(state, *model, &window); });
-    window.setCommand(QStringLiteral("frmRand"), [&state, &window, model] { frmRand::open(state, *model, &window); });
-    window.setCommand(QStringLiteral("frmMaxVelocity"), [&window, model] { frmMaxVelocity::open(*model, &window); });
 
     // ---- Tester ----
     frmDiag::setConsistLoader([model](const QString& path) {
@@ -347,10 +91,6 @@ void connectSubsystems(frmMain& window, AppState& state)
     });
     window.setCommand(QStringLiteral("frmDep1"), [&state, &window] { frmDep1::open(state, &window); });
 
-    // ---- Catalogue windows ----
-    window.setCommand(QStringLiteral("frmStats"), [&state, &window] { frmStats::open(state, &window); });
-    window.setCommand(QStringLiteral("frmBigOnes"), [&state, &window] { frmBigOnes::open(state, &window); });
-
     // ---- Unit file maintenance ----
     window.setCommand(QStringLiteral("frmEngEdit"), [&state, &window] {
         frmEngEdit::open(state.engineTable, window.locList, &window, &frmMain::tableIndexOf);
@@ -370,27 +110,6 @@ void connectSubsystems(frmMain& window, AppState& state)
         frmUnicode::open(state.paths.trainsetPath, wait, &window);
     });
 
-    // ---- Shape viewer and picture capture ----
-    auto* viewer = new ShapeViewer(state, convertBmpToJpeg, &window);
-    window.setCommand(QStringLiteral("TriDviewer"), [&state, &window, viewer] {
-        const QWidget* focus = window.focusWidget();
-        const UnitTable* table = nullptr;
-        QString line;
-        if (focus == window.locList) {
-            table = &state.engineTable;
-            line = selectedLine(window.locList);
-        } else if (focus == window.wagList) {
-            table = &state.wagonTable;
-            line = selectedLine(window.wagList);
-        }
-        viewer->TriDviewer(table, line);
-    });
-    QObject::connect(viewer, &ShapeViewer::pictureCaptured, &window,
-                     [descWindow](const QString&, const QString& picturePath) {
-                         // Made hidden when it is not open, so the picture is there when it is.
-                         descWindow()->setUnitPicture(picturePath);
-                     });
-
     // ---- Aliasing ----
     window.setCommand(QStringLiteral("frmAlias"), [&state, &window] {
         WaitWindowHooks wait;
@@ -405,20 +124,11 @@ void connectSubsystems(frmMain& window, AppState& state)
         frmAlias::open(state, &window, wait);
     });
 
-    // ---- About ----
-    window.setCommand(QStringLiteral("frmAbout"), [&state, &window] {
-        auto* about = new frmAbout(state, &window);
-        about->setAttribute(Qt::WA_DeleteOnClose);
-        about->show();
-    });
-
-    // ---- Close sequence: the other windows go with the main window ----
-    window.closeSubsystemWindows = [] {
-        frmRand::closeCurrent();
-        frmPreview::closeCurrent();
+    // ---- Close sequence: the full edition's windows go too ----
+    window.closeSubsystemWindows = [sharedClose = window.closeSubsystemWindows] {
+        sharedClose();
         if (frmDiag* diag = frmDiag::existing())
             diag->close();
-        frmDesc::closeCurrent();
         if (frmAct* act = frmAct::existing())
             act->close();
         if (frmUnicode* unicode = frmUnicode::current())

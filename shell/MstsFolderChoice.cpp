@@ -4,6 +4,7 @@
 
 #include "common/AppState.h"
 #include "common/Settings.h"
+#include "common/SettingsRouting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,11 +21,18 @@ QString normalizeTypedFolder(const QString& text)
 
 QString initialFolder(AppState& state)
 {
-    readSettings(state.settings);
-    state.paths.mstsPath = state.settings.trimmed(Setting::mstsPath);
-    state.paths.consistsPath = state.settings.trimmed(Setting::consistsPath);
-    state.paths.trainsetPath = state.settings.trimmed(Setting::trainsetPath);
-    state.paths.soundPath = state.settings.trimmed(Setting::soundPath);
+    if (settingsRoutedToStore()) {
+        state.paths.mstsPath = storedSetting(Setting::mstsPath).value_or(QString());
+        state.paths.consistsPath = storedSetting(Setting::consistsPath).value_or(QString());
+        state.paths.trainsetPath = storedSetting(Setting::trainsetPath).value_or(QString());
+        state.paths.soundPath = storedSetting(Setting::soundPath).value_or(QString());
+    } else {
+        readSettings(state.settings);
+        state.paths.mstsPath = state.settings.trimmed(Setting::mstsPath);
+        state.paths.consistsPath = state.settings.trimmed(Setting::consistsPath);
+        state.paths.trainsetPath = state.settings.trimmed(Setting::trainsetPath);
+        state.paths.soundPath = state.settings.trimmed(Setting::soundPath);
+    }
     if (isNotSet(state.paths.mstsPath))
         return QDir::rootPath();
     if (QFileInfo(state.paths.mstsPath).isDir())
@@ -43,6 +51,13 @@ SetResult setFolder(AppState& state, const QString& text)
     paths.consistsPath = folder + QStringLiteral("/TRAINS/CONSISTS");
     paths.trainsetPath = folder + QStringLiteral("/TRAINS/TRAINSET");
     paths.soundPath = folder + QStringLiteral("/SOUND");
+    if (settingsRoutedToStore()) {
+        rememberSetting(state.settings, Setting::mstsPath, paths.mstsPath);
+        rememberSetting(state.settings, Setting::consistsPath, paths.consistsPath);
+        rememberSetting(state.settings, Setting::trainsetPath, paths.trainsetPath);
+        rememberSetting(state.settings, Setting::soundPath, paths.soundPath);
+        return SetResult::Stored;
+    }
     state.settings.setText(Setting::mstsPath, paths.mstsPath);
     state.settings.setText(Setting::consistsPath, paths.consistsPath);
     state.settings.setText(Setting::trainsetPath, paths.trainsetPath);

@@ -1,8 +1,10 @@
 #include "shell/OutsideSetupRules.h"
 
+#include "common/TextSource.h"
 #include "common/AppState.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "common/SettingsRouting.h"
 #include "shell/DefaultEditor.h"
 #include "shell/OutsideSetupTexts.h"
 
@@ -15,8 +17,7 @@ namespace {
 void store(AppState& state, Setting member, QString& variable, const QString& value)
 {
     variable = value;
-    state.settings.setText(member, value);
-    writeSettings(state.settings);
+    rememberSetting(state.settings, member, value);
 }
 
 void refuse(QStringView first, QStringView second)
@@ -97,8 +98,13 @@ bool takeStoredViewer(AppState& state)
 
 QString openProgramPicker(AppState& state, Setting member)
 {
-    readSettings(state.settings);
-    const QString stored = pathFrom(state.settings, member);
+    QString stored;
+    if (settingsRoutedToStore()) {
+        stored = storedSetting(member).value_or(QString());
+    } else {
+        readSettings(state.settings);
+        stored = pathFrom(state.settings, member);
+    }
     if (member == Setting::editorPath)
         state.paths.editorPath = stored;
     else if (member == Setting::viewerPath)
@@ -110,7 +116,7 @@ bool setEditorPath(AppState& state, const QString& text)
 {
     const QString path = collapseSeparators(text);
     if (!QFileInfo(path).isFile()) {
-        refuse(OutsideSetupTexts::kInvalid, OutsideSetupTexts::kEditorExample);
+        refuse(uiText(701, OutsideSetupTexts::kInvalid), uiText(702, OutsideSetupTexts::kEditorExample));
         return false;
     }
     store(state, Setting::editorPath, state.paths.editorPath, path);
@@ -133,7 +139,7 @@ bool setViewerPath(AppState& state, const QString& text)
 #else
     // No file-name extension marks a program here: ask the file system instead.
     if (!info.isFile()) {
-        refuse(OutsideSetupTexts::kInvalid, OutsideSetupTexts::kViewerExample);
+        refuse(uiText(672, OutsideSetupTexts::kInvalid), uiText(673, OutsideSetupTexts::kViewerExample));
         return false;
     }
     if (!info.isExecutable()) {
@@ -147,8 +153,12 @@ bool setViewerPath(AppState& state, const QString& text)
 
 QString openScreenshotsPicker(AppState& state)
 {
-    readSettings(state.settings);
-    state.paths.screenshotsPath = pathFrom(state.settings, Setting::screenshotsPath);
+    if (settingsRoutedToStore()) {
+        state.paths.screenshotsPath = storedSetting(Setting::screenshotsPath).value_or(QString());
+    } else {
+        readSettings(state.settings);
+        state.paths.screenshotsPath = pathFrom(state.settings, Setting::screenshotsPath);
+    }
     if (isNotSet(state.paths.screenshotsPath))
         state.paths.screenshotsPath = programFolder() + QStringLiteral("/Pics");
     return state.paths.screenshotsPath;
@@ -161,7 +171,7 @@ bool setScreenshotsPath(AppState& state, const QString& text)
         path.chop(1);
     // The capture watches this folder; a name that is no folder would never see a picture.
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
-        refuse(OutsideSetupTexts::kInvalid, OutsideSetupTexts::kViewerExample);
+        refuse(uiText(701, OutsideSetupTexts::kInvalid), uiText(733, OutsideSetupTexts::kViewerExample));
         return false;
     }
     store(state, Setting::screenshotsPath, state.paths.screenshotsPath, path);

@@ -1,5 +1,6 @@
 #include "shell/ProgramPickerWindow.h"
 
+#include "common/TextSource.h"
 #include "common/Numbers.h"
 #include "common/WindowPlacement.h"
 #include "shell/OutsideSetupRules.h"
@@ -27,10 +28,10 @@ ProgramPickerWindow::ProgramPickerWindow(AppState& state, Setting member, QWidge
     picker = new PathPickerWidget(PathPickerWidget::Mode::Programs, this);
     note = new QLabel(this);
     note->setWordWrap(true);
-    Command1 = new QPushButton(OutsideSetupTexts::kSet.toString(), this);
+    Command1 = new QPushButton(uiText(699, OutsideSetupTexts::kSet), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setDefault(true);
-    Command2 = new QPushButton(OutsideSetupTexts::kCancel.toString(), this);
+    Command2 = new QPushButton(uiText(700, OutsideSetupTexts::kCancel), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setAutoDefault(false);
 

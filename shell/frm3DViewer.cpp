@@ -1,5 +1,6 @@
 #include "shell/frm3DViewer.h"
 
+#include "common/TextSource.h"
 #include "shell/OutsideSetup.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/OutsideSetupTexts.h"
@@ -10,8 +11,8 @@ frm3DViewer::frm3DViewer(AppState& state, QWidget* parent)
     : ProgramPickerWindow(state, Setting::viewerPath, parent)
 {
     setObjectName(QStringLiteral("frm3DViewer"));
-    setWindowTitle(OutsideSetupTexts::kViewerCaption.toString());
-    heading->setText(OutsideSetupTexts::kViewerHeading.toString());
+    setWindowTitle(uiText(762, OutsideSetupTexts::kViewerCaption));
+    heading->setText(uiText(669, OutsideSetupTexts::kViewerHeading));
     note->hide();
     // Unlike the editor dialog, this one stands in the middle of the screen.
     OutsideSetup::centreOnScreen(this);

@@ -1,5 +1,6 @@
 #include "shell/frmDebug.h"
 
+#include "common/TextSource.h"
 #include "common/Numbers.h"
 
 #include <QGuiApplication>
@@ -11,7 +12,7 @@ frmDebug::frmDebug(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmDebug"));
-    setWindowTitle(QStringLiteral("Debug window"));
+    setWindowTitle(uiText(681, u"Debug window"));
     const qreal dpi = logicalDpiY();
     setFixedSize(twipsToPixels(8085, dpi), twipsToPixels(1980, dpi));
     QFont normal = font();
@@ -20,8 +21,8 @@ frmDebug::frmDebug(QWidget* parent)
     bold.setBold(true);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(1);
-    auto addPair = [&](const char* caption, QLabel*& value, const char* name) {
-        auto* heading = new QLabel(QString::fromLatin1(caption), this);
+    auto addPair = [&](int textId, const char* caption, QLabel*& value, const char* name) {
+        auto* heading = new QLabel(uiText(textId, QString::fromLatin1(caption)), this);
         heading->setFont(bold);
         value = new QLabel(this);
         value->setObjectName(QString::fromLatin1(name));
@@ -30,9 +31,9 @@ frmDebug::frmDebug(QWidget* parent)
         layout->addWidget(heading);
         layout->addWidget(value);
     };
-    addPair("Loading file :", lblDebug1, "lblDebug1");
-    addPair("In folder :", lblDebug2, "lblDebug2");
-    addPair("Current line:", lblDebug3, "lblDebug3");
+    addPair(682, "Loading file :", lblDebug1, "lblDebug1");
+    addPair(683, "In folder :", lblDebug2, "lblDebug2");
+    addPair(684, "Current line:", lblDebug3, "lblDebug3");
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -1,5 +1,6 @@
 #include "shell/frmEditor.h"
 
+#include "common/TextSource.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/OutsideSetupTexts.h"
 
@@ -9,9 +10,9 @@ frmEditor::frmEditor(AppState& state, QWidget* parent)
     : ProgramPickerWindow(state, Setting::editorPath, parent)
 {
     setObjectName(QStringLiteral("frmEditor"));
-    setWindowTitle(OutsideSetupTexts::kEditorCaption.toString());
-    heading->setText(OutsideSetupTexts::kEditorHeading.toString());
-    note->setText(OutsideSetupTexts::kEditorNote.toString());
+    setWindowTitle(uiText(696, OutsideSetupTexts::kEditorCaption));
+    heading->setText(uiText(697, OutsideSetupTexts::kEditorHeading));
+    note->setText(uiText(698, OutsideSetupTexts::kEditorNote));
 }
 
 bool frmEditor::storeChoice(const QString& text)

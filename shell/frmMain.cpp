@@ -9,6 +9,7 @@
 #include "common/Recycle.h"
 #include "common/SettingsStore.h"
 #include "common/WindowPlacement.h"
+#include "common/TextSource.h"
 #include "catalogue/UnitListGestures.h"
 #include "shell/HelpFileUi.h"
 #include "shell/MainLists.h"
@@ -100,20 +101,21 @@ struct FilterItem {
     bool engines;
     const char* dropDownText;
     const char* dropDownKey;
+    int textId;
 };
 
 const QList<FilterItem>& filterItems()
 {
     static const QList<FilterItem> items = {
-        {"mnuSteam", "Steam", true, "Steam", "steam"},
-        {"mnuDiesel", "Diesel", true, "Diesel", "diesel"},
-        {"mnuElectric", "Electric", true, "Electric", "electric"},
-        {"mnuLocAI", "AI", true, "AI engines", "AIengines"},
-        {"mnuLocAll", "All", true, "All engines", "allengines"},
-        {"mnuFreight", "Freight", false, "Freight", "freight"},
-        {"mnuCarriages", "Carriage", false, "Carriages", "carriages"},
-        {"mnuTenders", "Tender", false, "Tenders", "tenders"},
-        {"mnuWagAll", "All", false, "All wagons", "allwagons"},
+        {"mnuSteam", "Steam", true, "Steam", "steam", 519},
+        {"mnuDiesel", "Diesel", true, "Diesel", "diesel", 520},
+        {"mnuElectric", "Electric", true, "Electric", "electric", 521},
+        {"mnuLocAI", "AI", true, "AI engines", "AIengines", 773},
+        {"mnuLocAll", "All", true, "All engines", "allengines", 522},
+        {"mnuFreight", "Freight", false, "Freight", "freight", 523},
+        {"mnuCarriages", "Carriage", false, "Carriages", "carriages", 524},
+        {"mnuTenders", "Tender", false, "Tenders", "tenders", 525},
+        {"mnuWagAll", "All", false, "All wagons", "allwagons", 526},
     };
     return items;
 }
@@ -200,7 +202,7 @@ private:
 frmMain::frmMain(AppState& state, QWidget* parent) : QMainWindow(parent), m_state(state)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(programTitle());
+    setWindowTitle(uiText(748, programTitle()));
     setWindowIcon(ShellIcons::programIcon());
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint |
                     Qt::WindowCloseButtonHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint) &
@@ -254,20 +256,20 @@ QAction* frmMain::addItem(QMenu* menu, const QString& name, const QString& capti
 void frmMain::buildMenus()
 {
     QMenuBar* bar = menuBar();
-    auto menu = [bar](const char* name, const char* caption) {
-        QMenu* m = bar->addMenu(QString::fromLatin1(caption));
+    auto menu = [bar](const char* name, int textId, const char* caption) {
+        QMenu* m = bar->addMenu(uiText(textId, QString::fromLatin1(caption)));
         m->setObjectName(QString::fromLatin1(name));
         m->setToolTipsVisible(true);
         return m;
     };
     auto route = [this](const char* target) { return [this, target] { runCommand(QString::fromLatin1(target)); }; };
 
-    QMenu* consists = menu("mnuConsists", "&Consists");
-    addItem(consists, QStringLiteral("mnuLoad"), QStringLiteral("&Load"), route("frmLoadCon"));
-    addItem(consists, QStringLiteral("mnuSave"), QStringLiteral("&Save"), route("saveConsistFile"));
-    addItem(consists, QStringLiteral("mnuNew"), QStringLiteral("&New"), route("clearAll"));
+    QMenu* consists = menu("mnuConsists", 502, "&Consists");
+    addItem(consists, QStringLiteral("mnuLoad"), uiText(503, u"&Load"), route("frmLoadCon"));
+    addItem(consists, QStringLiteral("mnuSave"), uiText(504, u"&Save"), route("saveConsistFile"));
+    addItem(consists, QStringLiteral("mnuNew"), uiText(505, u"&New"), route("clearAll"));
     consists->addSeparator()->setObjectName(QStringLiteral("mnuDummy1"));
-    QAction* exit = addItem(consists, QStringLiteral("mnuExit"), QStringLiteral("&Exit"), [this] { close(); });
+    QAction* exit = addItem(consists, QStringLiteral("mnuExit"), uiText(506, u"&Exit"), [this] { close(); });
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     QAction* dummy3 = consists->addSeparator();
     dummy3->setObjectName(QStringLiteral("mnuDummy3"));
@@ -280,71 +282,71 @@ void frmMain::buildMenus()
         m_recentItems.append(item);
     }
 
-    QMenu* units = menu("mnuUnits", "&Units");
-    addItem(units, QStringLiteral("mnuRenumber"), QStringLiteral("&Renumber units"), route("reorderUnits"));
-    addItem(units, QStringLiteral("mnuAdd"), QStringLiteral("&Add several of same type"), route("insMultiple"));
+    QMenu* units = menu("mnuUnits", 507, "&Units");
+    addItem(units, QStringLiteral("mnuRenumber"), uiText(508, u"&Renumber units"), route("reorderUnits"));
+    addItem(units, QStringLiteral("mnuAdd"), uiText(509, u"&Add several of same type"), route("insMultiple"));
     units->addSeparator()->setObjectName(QStringLiteral("mnuDummy2"));
-    addItem(units, QStringLiteral("mnuInsert"), QStringLiteral("&Insert selected"), route("pasteUnits"));
-    addItem(units, QStringLiteral("mnuDelete"), QStringLiteral("&Delete selected"), route("deleteUnits"));
+    addItem(units, QStringLiteral("mnuInsert"), uiText(510, u"&Insert selected"), route("pasteUnits"));
+    addItem(units, QStringLiteral("mnuDelete"), uiText(511, u"&Delete selected"), route("deleteUnits"));
 
-    QMenu* edit = menu("mnuEdit", "&Edit");
+    QMenu* edit = menu("mnuEdit", 0, "&Edit");
     addItem(edit, QStringLiteral("mnuEditUnit"), QStringLiteral("&Edit this unit"), [this] { mnuEditUnit_Click(); });
     addItem(edit, QStringLiteral("mnuEditFile"), QStringLiteral("Edit eng/wag &file"), [this] { mnuEditFile_Click(); });
     addItem(edit, QStringLiteral("mnuLoose"), QStringLiteral("&Loose consists"), route("frmLoose"));
 
-    QMenu* tests = menu("mnuTests", "&Tests");
+    QMenu* tests = menu("mnuTests", 0, "&Tests");
     addItem(tests, QStringLiteral("mnuMissing"), QStringLiteral("&Missing files"), route("frmDiag"));
     addItem(tests, QStringLiteral("mnuActivities"), QStringLiteral("&Activities"), route("frmAct"));
     addItem(tests, QStringLiteral("mnuUnicode"), QStringLiteral("&Check for non-Unicode files"), route("frmUnicode"));
 
-    QMenu* view = menu("mnuView", "&View");
-    addItem(view, QStringLiteral("mnuPreview"), QStringLiteral("Preview consist"), route("frmPreview"));
-    addItem(view, QStringLiteral("mnu3D"), QStringLiteral("&3D view"), route("TriDviewer"));
-    addItem(view, QStringLiteral("mnuPicture"), QStringLiteral("&Picture & description"), [this] { mnuPicture_Click(); });
+    QMenu* view = menu("mnuView", 512, "&View");
+    addItem(view, QStringLiteral("mnuPreview"), uiText(513, u"Preview consist"), route("frmPreview"));
+    addItem(view, QStringLiteral("mnu3D"), uiText(514, u"&3D view"), route("TriDviewer"));
+    addItem(view, QStringLiteral("mnuPicture"), uiText(515, u"&Picture & description"), [this] { mnuPicture_Click(); });
     addItem(view, QStringLiteral("mnuConsUse"), QStringLiteral("&Consists using..."), route("searchForDependencies"));
     addItem(view, QStringLiteral("mnuActsUse"), QStringLiteral("&Dependencies"), route("frmDep1"));
-    QMenu* selType = view->addMenu(QStringLiteral("&Select type to view"));
+    QMenu* selType = view->addMenu(uiText(516, u"&Select type to view"));
     selType->setObjectName(QStringLiteral("mnuSelType"));
-    QMenu* showLoc = selType->addMenu(QStringLiteral("Show &locomotive types"));
+    QMenu* showLoc = selType->addMenu(uiText(517, u"Show &locomotive types"));
     showLoc->setObjectName(QStringLiteral("mnuShowLoc"));
-    QMenu* showWag = selType->addMenu(QStringLiteral("Show &wagon types"));
+    QMenu* showWag = selType->addMenu(uiText(518, u"Show &wagon types"));
     showWag->setObjectName(QStringLiteral("mnuShowWag"));
     static const char* const captions[] = {"&Steam", "&Diesel", "&Electric", "AI engines", "&All",
                                            "&Freight", "&Carriages", "&Tenders", "&All"};
     int c = 0;
     for (const FilterItem& item : filterItems()) {
         const QString name = QString::fromLatin1(item.menuItem);
-        QAction* action = addItem(item.engines ? showLoc : showWag, name, QString::fromLatin1(captions[c++]),
+        QAction* action = addItem(item.engines ? showLoc : showWag, name, uiText(item.textId, QString::fromLatin1(captions[c++])),
                                   [this, name] { filterCommand(name); });
         action->setCheckable(true);
     }
 
-    QMenu* misc = menu("mnuMisc", "&Misc");
+    QMenu* misc = menu("mnuMisc", 0, "&Misc");
     addItem(misc, QStringLiteral("mnuAliasing"), QStringLiteral("&Aliasing"), route("frmAlias"));
     addItem(misc, QStringLiteral("mnuMaxvel"), QStringLiteral("&Maxvelocity editor"), route("frmMaxVelocity"));
     addItem(misc, QStringLiteral("mnuAllocated"), QStringLiteral("Allocated &space"), route("frmStats"));
     addItem(misc, QStringLiteral("mnuBigones"), QStringLiteral("&Big ones"), route("frmBigOnes"));
 
-    QMenu* options = menu("mnuOptions", "&Options");
-    addItem(options, QStringLiteral("mnuMSTSpath"), QStringLiteral("&MSTS path"), [this] { mnuMSTSpath_Click(); });
-    addItem(options, QStringLiteral("mnuEditor"), QStringLiteral("Select &editor"), [this] {
+    QMenu* options = menu("mnuOptions", 527, "&Options");
+    addItem(options, QStringLiteral("mnuMSTSpath"), uiText(528, u"&MSTS path"), [this] { mnuMSTSpath_Click(); });
+    addItem(options, QStringLiteral("mnuEditor"), uiText(529, u"Select &editor"), [this] {
         if (m_setup.defeditor) m_setup.defeditor();
     });
-    addItem(options, QStringLiteral("mnu3Dviewer"), QStringLiteral("Select &3D viewer"), [this] {
+    addItem(options, QStringLiteral("mnu3Dviewer"), uiText(530, u"Select &3D viewer"), [this] {
         // A viewer chosen now makes the 3D-view button usable at once.
         if (m_setup.frm3DViewer && m_setup.frm3DViewer())
             set3DViewButton(true, QStringLiteral("3D view"));
     });
-    addItem(options, QStringLiteral("mnuScreenshots"), QStringLiteral("&Folder for screenshots"), [this] {
+    addItem(options, QStringLiteral("mnuScreenshots"), uiText(531, u"&Folder for screenshots"), [this] {
         if (m_setup.frmScrshots) m_setup.frmScrshots();
     });
-    QAction* showPic = addItem(options, QStringLiteral("mnuShowPic"), QStringLiteral("&Always show picture"),
+    QAction* showPic = addItem(options, QStringLiteral("mnuShowPic"), uiText(532, u"&Always show picture"),
                                [this] { mnuShowPic_Click(); });
     showPic->setCheckable(true);
 
-    QMenu* help = menu("mnuHelp", "&Help");
-    addItem(help, QStringLiteral("mnuHelpFile"), QStringLiteral("&Help"), [this] { mnuHelpFile_Click(); });
-    addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About Vantorel"), route("frmAbout"));
+    QMenu* help = menu("mnuHelp", 534, "&Help");
+    addItem(help, QStringLiteral("mnuHelpFile"), uiText(535, u"&Help"), [this] { mnuHelpFile_Click(); });
+    addItem(help, QStringLiteral("mnuAbout"), uiText(536, u"&About Vantorel"), route("frmAbout"));
 }
 
 void frmMain::buildToolbar()
@@ -361,27 +363,28 @@ void frmMain::buildToolbar()
         const char* key;
         const char* tip;
         std::function<void()> action;
+        int textId = 0; // 0: a button only the full edition has
     };
     auto route = [this](const char* target) { return [this, target] { runCommand(QString::fromLatin1(target)); }; };
     const QList<Button> buttons = {
-        {"exit", "Exit program", [this] { close(); }},
+        {"exit", "Exit program", [this] { close(); }, 537},
         {nullptr, nullptr, {}},
-        {"new", "New consist", route("clearAll")},
-        {"open", "Open consist file", route("frmLoadCon")},
-        {"save", "Save consist file", route("saveConsistFile")},
+        {"new", "New consist", route("clearAll"), 538},
+        {"open", "Open consist file", route("frmLoadCon"), 539},
+        {"save", "Save consist file", route("saveConsistFile"), 540},
         {nullptr, nullptr, {}},
         {"test", "Searches for missing files", route("frmDiag")},
         {"activity", "Consists making part of activities", route("frmAct")},
         {"alias", "Create aliases for engines", route("frmAlias")},
         {nullptr, nullptr, {}},
-        {"filter", "Filter for locomotives and wagons", {}},
-        {"reorder", "Number all units in a sequence", route("reorderUnits")},
-        {"paste", "Paste selected units (Ctrl-click image to select)", route("pasteUnits")},
-        {"delete", "Delete selected units (Shift-click to select)", route("deleteUnits")},
-        {"multiple", "Adds a number of the same unit", route("insMultiple")},
-        {"random", "Creates a random consist", route("frmRand")},
+        {"filter", "Filter for locomotives and wagons", {}, 541},
+        {"reorder", "Number all units in a sequence", route("reorderUnits"), 542},
+        {"paste", "Paste selected units (Ctrl-click image to select)", route("pasteUnits"), 543},
+        {"delete", "Delete selected units (Shift-click to select)", route("deleteUnits"), 544},
+        {"multiple", "Adds a number of the same unit", route("insMultiple"), 545},
+        {"random", "Creates a random consist", route("frmRand"), 546},
         {nullptr, nullptr, {}},
-        {"3dview", "3D view", route("TriDviewer")},
+        {"3dview", "3D view", route("TriDviewer"), 547},
         {"activitydependencies", "Shows units that are used by actvities", route("frmDep1")},
         {"dependencies", "Shows which consists include this unit", route("searchForDependencies")},
         {"loose", "Loose consist editor", route("frmLoose")},
@@ -397,9 +400,9 @@ void frmMain::buildToolbar()
             auto* dropDown = new QMenu(filter);
             dropDown->setObjectName(QStringLiteral("filterDropDown"));
             for (const FilterItem& item : filterItems()) {
-                QAction* entry = dropDown->addAction(QString::fromLatin1(item.dropDownText));
+                QAction* entry = dropDown->addAction(uiText(item.textId, QString::fromLatin1(item.dropDownText)));
                 entry->setData(QString::fromLatin1(item.dropDownKey));
-                const QString text = entry->text();
+                const QString text = QString::fromLatin1(item.dropDownText);
                 // Matched by the entry's text, as the menu items are.
                 connect(entry, &QAction::triggered, this, [this, text] {
                     if (isBusy())
@@ -411,7 +414,7 @@ void frmMain::buildToolbar()
             }
             QAction* action = new QAction(ShellIcons::toolbarIcon(key), QString(), filter);
             action->setData(key);
-            action->setToolTip(QString::fromLatin1(b.tip));
+            action->setToolTip(uiText(b.textId, QString::fromLatin1(b.tip)));
             action->setMenu(dropDown);
             filter->setDefaultAction(action);
             filter->setPopupMode(QToolButton::MenuButtonPopup);
@@ -423,7 +426,7 @@ void frmMain::buildToolbar()
         QAction* action = Toolbar1->addAction(ShellIcons::toolbarIcon(key), QString());
         action->setData(key);
         action->setObjectName(key);
-        action->setToolTip(QString::fromLatin1(b.tip));
+        action->setToolTip(uiText(b.textId, QString::fromLatin1(b.tip)));
         const auto handler = b.action;
         connect(action, &QAction::triggered, this, [this, handler] {
             if (!isBusy())
@@ -451,7 +454,7 @@ void frmMain::buildControls()
     cmdStartErrors = new QToolButton(m_central);
     cmdStartErrors->setObjectName(QStringLiteral("cmdStartErrors"));
     cmdStartErrors->setIcon(ShellIcons::startErrorsIcon());
-    cmdStartErrors->setToolTip(QString::fromLatin1(kStartErrorsTip));
+    cmdStartErrors->setToolTip(uiText(549, QString::fromLatin1(kStartErrorsTip)));
     cmdStartErrors->setStyleSheet(QStringLiteral("QToolButton { background: rgb(192, 192, 192); }"));
     cmdStartErrors->setContextMenuPolicy(Qt::NoContextMenu);
     cmdStartErrors->installEventFilter(this);
@@ -465,13 +468,13 @@ void frmMain::buildControls()
     Picture2->installEventFilter(this);
     Picture2->setCursor(Qt::PointingHandCursor);
 
-    Command3 = new QPushButton(QStringLiteral("Preview"), m_central);
+    Command3 = new QPushButton(uiText(560, u"Preview"), m_central);
     Command3->setObjectName(QStringLiteral("Command3"));
     Command3->setStyleSheet(QStringLiteral("QPushButton { background: rgb(192, 192, 192); }"));
     connect(Command3, &QPushButton::clicked, this, [this] { runCommand(QStringLiteral("frmPreview")); });
 
-    Label13 = label(QStringLiteral(" Refreshing engine list... "), "Label13");
-    Label14 = label(QStringLiteral(" Refreshing wagon list... "), "Label14");
+    Label13 = label(uiText(771, u" Refreshing engine list... "), "Label13");
+    Label14 = label(uiText(772, u" Refreshing wagon list... "), "Label14");
     for (QLabel* l : {Label13, Label14}) {
         QFont f(QStringLiteral("Arial"));
         f.setPointSizeF(14.25);
@@ -520,17 +523,17 @@ void frmMain::buildControls()
 
     auto* shape4 = new Panel(kPanelYellow, m_central);
     shape4->setObjectName(QStringLiteral("Shape4"));
-    auto* label12 = label(QStringLiteral("Installed units"), "Label12");
+    auto* label12 = label(uiText(561, u"Installed units"), "Label12");
     Q_UNUSED(label12);
 
     QFont small(QStringLiteral("Arial"));
     small.setPointSizeF(6.75);
-    Command1 = new QPushButton(QStringLiteral("R"), m_central);
+    Command1 = new QPushButton(uiText(750, u"R"), m_central);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setToolTip(QStringLiteral("Refresh engines list"));
-    Command2 = new QPushButton(QStringLiteral("R"), m_central);
+    Command1->setToolTip(uiText(550, u"Refresh engines list"));
+    Command2 = new QPushButton(uiText(750, u"R"), m_central);
     Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setToolTip(QStringLiteral("Refresh wagons list"));
+    Command2->setToolTip(uiText(551, u"Refresh wagons list"));
     for (QPushButton* b : {Command1, Command2}) {
         b->setFont(small);
         b->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
@@ -557,8 +560,8 @@ void frmMain::buildControls()
     for (QLabel* l : {Label3, Label4})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    label(QStringLiteral("File name"), "Label5");
-    label(QStringLiteral("Description"), "Label6");
+    label(uiText(562, u"File name"), "Label5");
+    label(uiText(563, u"Description"), "Label6");
     static const char* const tips[] = {"Enter the file name for this consist",
                                        "Enter the description for this consist (max. 40 characters)"};
     for (int i = 0; i < 5; ++i) {
@@ -568,7 +571,7 @@ void frmMain::buildControls()
             Text2[i]->setMaxLength(40);
             Text2[i]->setFont(listFont());
             Text2[i]->setStyleSheet(QString::fromLatin1(kListStyle));
-            Text2[i]->setToolTip(QString::fromLatin1(tips[i]));
+            Text2[i]->setToolTip(uiText(558 + i, QString::fromLatin1(tips[i])));
         } else {
             Text2[i]->hide();
         }
@@ -714,7 +717,7 @@ void frmMain::updateCommandStates()
     if (Command3) {
         const bool preview = commandAvailable(QStringLiteral("frmPreview"));
         Command3->setEnabled(preview);
-        Command3->setToolTip(QStringLiteral("Previews the units currently being edited") +
+        Command3->setToolTip(uiText(548, u"Previews the units currently being edited") +
                              (preview ? QString() : QString::fromLatin1(kNotAvailable)));
     }
     if (Picture2)
@@ -759,16 +762,20 @@ bool frmMain::load(const CommandLine& commandLine, frmSplash* splash)
 
     // Settings first, then the window where it was left (a first start: the top-left
     // corner at the minimum height); a place off every screen counts as none.
-    const SettingsStore& settings = settingsStore();
-    const int storedHeight = MainWindowState::clampHeight(settings.integer(SettingKey::mainFormHeight).value_or(0));
-    ensurePolished();
-    const int chrome = menuBar()->sizeHint().height() + statusBar()->height();
-    resize(width(), chrome + twipsToPixels(MainWindowState::centralHeightFor(storedHeight), this));
-    const auto left = settings.integer(SettingKey::mainFormLeft);
-    const auto top = settings.integer(SettingKey::mainFormTop);
-    placeWindow(this, QPoint(twipsToPixels(left.value_or(0), this), twipsToPixels(top.value_or(0), this)),
-                nullptr);
-    placeControls();
+    if (m_edition.placeWindow) {
+        m_edition.placeWindow();
+    } else {
+        const SettingsStore& settings = settingsStore();
+        const int storedHeight = MainWindowState::clampHeight(settings.integer(SettingKey::mainFormHeight).value_or(0));
+        ensurePolished();
+        const int chrome = menuBar()->sizeHint().height() + statusBar()->height();
+        resize(width(), chrome + twipsToPixels(MainWindowState::centralHeightFor(storedHeight), this));
+        const auto left = settings.integer(SettingKey::mainFormLeft);
+        const auto top = settings.integer(SettingKey::mainFormTop);
+        placeWindow(this, QPoint(twipsToPixels(left.value_or(0), this), twipsToPixels(top.value_or(0), this)),
+                    nullptr);
+        placeControls();
+    }
 
     m_state.debugMode = commandLine.debugMode;
     if (!initProg())
@@ -779,6 +786,17 @@ bool frmMain::load(const CommandLine& commandLine, frmSplash* splash)
     return true;
 }
 
+void frmMain::placeAt(int leftTwips, int topTwips, int heightTwips)
+{
+    const qreal dpi = logicalDpiY();
+    const int height = MainWindowState::clampHeight(heightTwips);
+    move(twipsToPixels(leftTwips, dpi), twipsToPixels(topTwips, dpi));
+    ensurePolished();
+    const int chrome = menuBar()->sizeHint().height() + statusBar()->height();
+    resize(width(), chrome + twipsToPixels(MainWindowState::centralHeightFor(height), dpi));
+    placeControls();
+}
+
 bool frmMain::debugMode() const
 {
     return m_state.debugMode;
@@ -787,6 +805,8 @@ bool frmMain::debugMode() const
 bool frmMain::initProg()
 {
     BusyScope busy(*this);
+    if (m_edition.initProg)
+        return m_edition.initProg(m_state, m_commandLine, *this);
     return StartUp::initProg(m_state, m_commandLine, *this);
 }
 
@@ -986,7 +1006,7 @@ bool frmMain::consistChanged() const
 void frmMain::refreshList(bool engines)
 {
     if (consistChanged()) {
-        if (askQuestion(QString::fromLatin1(kSaveQuestion), MessageButtons::YesNo) == Answer::Yes &&
+        if (askQuestion(uiText(570, QString::fromLatin1(kSaveQuestion)), MessageButtons::YesNo) == Answer::Yes &&
             m_consist.saveConsistFile)
             m_consist.saveConsistFile();
         if (m_consist.clearChanged)
@@ -1092,7 +1112,7 @@ void frmMain::mnuMSTSpath_Click()
     if (m_state.paths.mstsPath == before)
         return;
     BusyScope busy(*this);
-    m_wait->Label1->setText(QString::fromLatin1(kUpdating));
+    m_wait->Label1->setText(uiText(641, QString::fromLatin1(kUpdating)));
     m_wait->show();
     m_wait->repaint();
     m_state.engineTable.clear();
@@ -1272,7 +1292,7 @@ void frmMain::closeEvent(QCloseEvent* event)
     // Unsaved changes are always asked about; a save that does not happen keeps the
     // program open so nothing is lost.
     if (consistChanged()) {
-        if (askQuestion(QString::fromLatin1(kSaveQuestion), MessageButtons::YesNo) == Answer::Yes) {
+        if (askQuestion(uiText(570, QString::fromLatin1(kSaveQuestion)), MessageButtons::YesNo) == Answer::Yes) {
             const bool saved = m_consist.saveConsistFile ? m_consist.saveConsistFile() : false;
             if (!saved || consistChanged()) {
                 event->ignore();
@@ -1284,8 +1304,12 @@ void frmMain::closeEvent(QCloseEvent* event)
     }
     m_closing = true;
 
-    MainWindowState::storeMainWindowPosition(settingsStore(), pixelsToTwips(pos().x(), this),
-                                             pixelsToTwips(pos().y(), this), outerHeightTwips(), isMinimized());
+    if (m_edition.storePlace) {
+        m_edition.storePlace();
+    } else {
+        MainWindowState::storeMainWindowPosition(settingsStore(), pixelsToTwips(pos().x(), this),
+                                                 pixelsToTwips(pos().y(), this), outerHeightTwips(), isMinimized());
+    }
 
     if (m_consist.releaseSlots)
         m_consist.releaseSlots();

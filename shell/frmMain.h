@@ -95,6 +95,17 @@ public:
     bool commandAvailable(const QString& target) const;
     static QStringList commandTargets();
 
+    // What the light edition does its own way at start-up and when closing; unset, the
+    // full edition's steps with its settings record run.
+    struct EditionHooks {
+        std::function<void()> placeWindow;  // load: the window's stored place
+        std::function<bool(AppState&, const CommandLine&, StartUpSteps&)> initProg;
+        std::function<void()> storePlace;   // close sequence: the window's place
+    };
+    void setEditionHooks(const EditionHooks& hooks) { m_edition = hooks; }
+    // Puts the window at a place and outer height in twips (the width never changes).
+    void placeAt(int leftTwips, int topTwips, int heightTwips);
+
     // ---- Start-up ----
     // The load event: settings, placement, debug switch, initProg, start-errors button.
     // False when the user ended the program in the MSTS folder dialog.
@@ -219,6 +230,7 @@ private:
     PictureWindowHooks m_picture;
     SetupHooks m_setup;
     ListHooks m_lists;
+    EditionHooks m_edition;
     QHash<QString, std::function<void()>> m_commands;
     QHash<QString, QAction*> m_menuItems;
     QHash<QString, QAction*> m_toolButtons;

@@ -1,5 +1,6 @@
 #include "shell/frmPath.h"
 
+#include "common/TextSource.h"
 #include "common/AppState.h"
 #include "common/Numbers.h"
 #include "common/Questions.h"
@@ -30,14 +31,14 @@ frmPath::frmPath(AppState& state, bool duringStartUp, QWidget* parent)
       m_state(state), m_duringStartUp(duringStartUp)
 {
     setObjectName(QStringLiteral("frmPath"));
-    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowTitle(uiText(711, QString::fromLatin1(kCaption)));
     setModal(true);
     QFont font = this->font();
     font.setPointSizeF(9.75);
     setFont(font);
     const qreal dpi = logicalDpiY();
 
-    auto* label1 = new QLabel(QString::fromLatin1(kHeading), this);
+    auto* label1 = new QLabel(uiText(712, QString::fromLatin1(kHeading)), this);
     label1->setObjectName(QStringLiteral("Label1"));
     QFont bold = font;
     bold.setBold(true);
@@ -56,14 +57,14 @@ frmPath::frmPath(AppState& state, bool duringStartUp, QWidget* parent)
     for (const QFileInfo& drive : QDir::drives())
         Drive1->addItem(drive.absoluteFilePath());
 
-    Command1 = new QPushButton(QStringLiteral("&Set"), this);
+    Command1 = new QPushButton(uiText(699, u"&Set"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setDefault(true);
-    Command2 = new QPushButton(QStringLiteral("&Cancel"), this);
+    Command2 = new QPushButton(uiText(700, u"&Cancel"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setAutoDefault(false);
 
-    auto* label2 = new QLabel(QString::fromLatin1(kHint), this);
+    auto* label2 = new QLabel(uiText(713, QString::fromLatin1(kHint)), this);
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setWordWrap(true);
 
@@ -129,7 +130,7 @@ void frmPath::clickSet()
     const QString normalized = MstsFolderChoice::normalizeTypedFolder(Text1->text());
     Text1->setText(normalized);
     if (MstsFolderChoice::setFolder(m_state, normalized) == MstsFolderChoice::SetResult::InvalidFolder) {
-        showMessage(MstsFolderChoice::invalidFolderText(), MessageIcon::Critical);
+        showMessage(uiText(714, MstsFolderChoice::invalidFolderText()), MessageIcon::Critical);
         return;
     }
     m_outcome = Outcome::Stored;

@@ -1,5 +1,6 @@
 #include "shell/frmScrshots.h"
 
+#include "common/TextSource.h"
 #include "common/Numbers.h"
 #include "common/WindowPlacement.h"
 #include "shell/OutsideSetup.h"
@@ -18,10 +19,10 @@ frmScrshots::frmScrshots(AppState& state, QWidget* parent)
       m_state(state)
 {
     setObjectName(QStringLiteral("frmScrshots"));
-    setWindowTitle(OutsideSetupTexts::kScreenshotsCaption.toString());
+    setWindowTitle(uiText(731, OutsideSetupTexts::kScreenshotsCaption));
     resize(twipsToPixels(5385), twipsToPixels(3720));
 
-    auto* heading = new QLabel(OutsideSetupTexts::kScreenshotsHeading.toString(), this);
+    auto* heading = new QLabel(uiText(732, OutsideSetupTexts::kScreenshotsHeading), this);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -33,10 +34,11 @@ frmScrshots::frmScrshots(AppState& state, QWidget* parent)
     QPalette red = note->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     note->setPalette(red);
-    Command1 = new QPushButton(OutsideSetupTexts::kSet.toString(), this);
+    note->setVisible(!textsFromTable()); // the light edition has no such note
+    Command1 = new QPushButton(uiText(699, OutsideSetupTexts::kSet), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setDefault(true);
-    Command2 = new QPushButton(OutsideSetupTexts::kCancel.toString(), this);
+    Command2 = new QPushButton(uiText(700, OutsideSetupTexts::kCancel), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setAutoDefault(false);
 

@@ -1,5 +1,6 @@
 #include "shell/frmWait.h"
 
+#include "common/TextSource.h"
 #include "common/Numbers.h"
 
 #include <QFrame>
@@ -16,7 +17,7 @@ frmWait::frmWait(QWidget* parent)
     setFixedSize(twipsToPixels(4995, dpi), twipsToPixels(945, dpi));
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
-    Label1 = new QLabel(QStringLiteral("Please wait. Selecting engines..."), frame);
+    Label1 = new QLabel(uiText(734, u"Please wait. Selecting engines..."), frame);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     QFont font(QStringLiteral("Courier New"));

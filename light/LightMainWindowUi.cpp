@@ -1,0 +1,116 @@
+#include "light/LightMainWindowUi.h"
+
+#include "common/AppState.h"
+#include "common/Numbers.h"
+#include "common/SettingsStore.h"
+#include "light/UiStringTable.h"
+#include "light/frmLang.h"
+#include "shell/MainWiring.h"
+#include "shell/frmMain.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+QStringList LightMainWindow::fullEditionMenus()
+{
+    return {QStringLiteral("mnuEdit"), QStringLiteral("mnuTests"), QStringLiteral("mnuMisc")};
+}
+
+QStringList LightMainWindow::fullEditionMenuItems()
+{
+    return {QStringLiteral("mnuConsUse"), QStringLiteral("mnuActsUse")};
+}
+
+QStringList LightMainWindow::fullEditionToolButtons()
+{
+    return {QStringLiteral("test"), QStringLiteral("activity"), QStringLiteral("alias"),
+            QStringLiteral("activitydependencies"), QStringLiteral("dependencies"), QStringLiteral("loose")};
+}
+
+LightMainWindow::LightMainWindow(frmMain& window, AppState& state)
+    : QObject(&window), m_window(window), m_state(state)
+{
+    for (const QString& name : fullEditionMenus())
+        if (QMenu* menu = window.findChild<QMenu*>(name))
+            menu->menuAction()->setVisible(false);
+    for (const QString& name : fullEditionMenuItems())
+        if (QAction* item = window.menuItem(name))
+            item->setVisible(false);
+
+    // Fourteen buttons: the separator behind the tester's group goes with it.
+    const QStringList dropped = fullEditionToolButtons();
+    const QList<QAction*> actions = window.Toolbar1->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction* action = actions.at(i);
+        const bool afterDropped = i > 0 && dropped.contains(actions.at(i - 1)->data().toString());
+        if (dropped.contains(action->data().toString()) || (action->isSeparator() && afterDropped))
+            action->setVisible(false);
+    }
+
+    QMenu* options = window.findChild<QMenu*>(QStringLiteral("mnuOptions"));
+    mnuDebug = options->addAction(light::text(533));
+    mnuDebug->setObjectName(QStringLiteral("mnuDebug"));
+    mnuDebug->setCheckable(true);
+    connect(mnuDebug, &QAction::triggered, this, [this] { mnuDebug_Click(); });
+    mnuLang = options->addAction(light::text(736));
+    mnuLang->setObjectName(QStringLiteral("mnuLang"));
+    connect(mnuLang, &QAction::triggered, this, [this] { mnuLang_Click(); });
+}
+
+void LightMainWindow::mnuDebug_Click()
+{
+    // QAction has flipped the mark already: it now shows the new setting. The running
+    // mode stays as it is until the next start.
+    settingsStore().setValue(SettingKey::debugMode,
+                             mnuDebug->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+void LightMainWindow::mnuLang_Click()
+{
+    frmLang chooser(&m_window);
+    chooser.exec();
+}
+
+void LightMainWindow::setDebugItemChecked(bool checked)
+{
+    mnuDebug->setChecked(checked);
+}
+
+void LightMainWindow::closeDebugWindow()
+{
+    m_window.debugWindow()->close();
+}
+
+void LightMainWindow::closeSplash()
+{
+    if (frmSplash* splash = m_window.splash())
+        splash->close();
+}
+
+LightMainWindow* connectLightEdition(frmMain& window, AppState& state, const CommandLine& commandLine)
+{
+    connectSharedSubsystems(window, state);
+    auto* lightWindow = new LightMainWindow(window, state);
+
+    frmMain::EditionHooks edition;
+    edition.placeWindow = [&window, commandLine] {
+        const LightStartUp::MainPlace place = LightStartUp::storedMainPlace();
+        window.placeAt(place.left, place.top, place.height);
+        LightStartUp::noteDebugSwitch(commandLine);
+    };
+    edition.initProg = [lightWindow](AppState& appState, const CommandLine& line, StartUpSteps& steps) {
+        return LightStartUp::initProg(appState, line, steps, *lightWindow);
+    };
+    edition.storePlace = [&window] {
+        if (window.isMinimized())
+            return;
+        const qreal dpi = window.logicalDpiY();
+        settingsStore().setInteger(SettingKey::mainFormLeft, pixelsToTwips(window.pos().x(), dpi));
+        settingsStore().setInteger(SettingKey::mainFormTop, pixelsToTwips(window.pos().y(), dpi));
+        settingsStore().setInteger(SettingKey::mainFormHeight, window.outerHeightTwips());
+    };
+    window.setEditionHooks(edition);
+    return lightWindow;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "common/SettingsStore.h"
+
+#include <QString>
+#include <optional>
+
+// The light edition's settings: one text value per setting in the user's settings
+// store of the system (the registry on Windows, the user's configuration folder
+// elsewhere), under "Vantorel Light" in the two sections "Paths" and "Settings".
+// Nothing is cached: every read asks the store, every write writes one value, so a
+// window never overwrites what another window stored meanwhile.
+class RegistrySettings {
+public:
+    static inline const QString kPaths = QStringLiteral("Paths");
+    static inline const QString kSettings = QStringLiteral("Settings");
+
+    // The stored text; nullopt when the value is absent (an empty value is present).
+    static std::optional<QString> stored(const QString& section, const QString& name);
+    // The stored text, or `fallback` when the value is absent.
+    static QString read(const QString& section, const QString& name, const QString& fallback = {});
+    // Creates what is needed and replaces the old text; false when it did not reach the store.
+    static bool write(const QString& section, const QString& name, const QString& text);
+};
+
+// Where a setting lives; nullopt for the full edition's settings the light edition
+// has no window for.
+struct RegistryValueName {
+    QString section;
+    QString name;
+};
+std::optional<RegistryValueName> registryValueName(SettingKey key);
+
+// The settings store of the light edition. A value counts as not set (nullopt) when it
+// is absent or empty. Window places are written as single-precision numbers in the
+// user's number format and read back the same way, given to the caller as whole
+// numbers; the slider values and the language as plain whole numbers.
+class RegistrySettingsStore : public SettingsStore {
+public:
+    std::optional<QString> value(SettingKey key) const override;
+    bool setValue(SettingKey key, const QString& value) override;
+
+    // Places in the store's own form.
+    std::optional<float> place(SettingKey key) const; // nullopt: not set or not a number
+    bool setPlace(SettingKey key, float twips);
+    static bool isPlace(SettingKey key);
+};

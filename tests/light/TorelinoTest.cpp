@@ -1,0 +1,197 @@
+#include "LightFixture.h"
+
+#include "common/AppState.h"
+#include "common/Numbers.h"
+#include "common/ProgramFolder.h"
+#include "common/Questions.h"
+#include "light/LightMainWindowUi.h"
+#include "shell/frmMain.h"
+#include "shell/frmPath.h"
+#include "tools/mstsgen/MstsGenerator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+
+namespace {
+
+// The light program on a generated installation, as its entry point builds it.
+class TorelinoTest : public LightFixture {
+protected:
+    void SetUp() override
+    {
+        LightFixture::SetUp();
+        setProgramTitle(QStringLiteral("Vantorel Light"));
+        ASSERT_TRUE(m_msts.isValid());
+        GeneratorOptions options;
+        options.outDir = m_msts.path();
+        options.engines = 4;
+        options.wagons = 6;
+        options.consists = 1;
+        options.seed = 7;
+        m_generated = MstsGenerator().generate(options);
+        ASSERT_TRUE(m_generated.ok) << qPrintable(m_generated.error);
+    }
+    void TearDown() override
+    {
+        frmPath::testDriver = {};
+        m_window.reset();
+        setProgramTitle(QStringLiteral("Vantorel"));
+        LightFixture::TearDown();
+    }
+
+    void storeInstallation()
+    {
+        m_registry.setValue(SettingKey::mstsPath, m_generated.mstsPath);
+        m_registry.setValue(SettingKey::consistsPath, m_generated.consistsPath);
+        m_registry.setValue(SettingKey::trainsetPath, m_generated.trainsetPath);
+        m_registry.setValue(SettingKey::soundPath, m_generated.soundPath);
+        m_registry.setValue(SettingKey::editorPath, QStringLiteral("/usr/bin/editor"));
+    }
+
+    bool start(const QString& commandLine = {})
+    {
+        startInStoredLanguage();
+        m_window = std::make_unique<frmMain>(m_state);
+        m_light = connectLightEdition(*m_window, m_state, parseCommandLine(commandLine));
+        frmMain::SetupHooks setup;
+        setup.defeditor = [this] {
+            m_asked << QStringLiteral("Defeditor");
+            m_registry.setValue(SettingKey::editorPath, QStringLiteral("/usr/bin/editor"));
+        };
+        m_window->setSetupHooks(setup);
+        if (!m_window->load(parseCommandLine(commandLine)))
+            return false;
+        m_window->show();
+        return true;
+    }
+
+    QMenu* menu(const char* name) const { return m_window->findChild<QMenu*>(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_msts;
+    GeneratorResult m_generated;
+    AppState m_state;
+    ScopedScriptedQuestions m_questions;
+    std::unique_ptr<frmMain> m_window;
+    LightMainWindow* m_light = nullptr;
+    QStringList m_asked;
+};
+
+} // namespace
+
+TEST_F(TorelinoTest, FirstStartAsksForFolderAndEditorThenOpensAtTheDefaultPlace)
+{
+    frmPath::testDriver = [this](frmPath& dialog) {
+        m_asked << QStringLiteral("frmPath");
+        dialog.Text1->setText(m_generated.mstsPath);
+        dialog.clickSet();
+    };
+    ASSERT_TRUE(start());
+    EXPECT_EQ(m_asked, (QStringList{QStringLiteral("frmPath"), QStringLiteral("Defeditor")}));
+    EXPECT_TRUE(m_questions.script.asked.isEmpty());
+    const qreal dpi = m_window->logicalDpiY();
+    EXPECT_EQ(m_window->pos(), QPoint(twipsToPixels(1000, dpi), twipsToPixels(1000, dpi)));
+    EXPECT_TRUE(m_window->menuItem(QStringLiteral("mnuLocAll"))->isChecked());
+    EXPECT_TRUE(m_window->menuItem(QStringLiteral("mnuWagAll"))->isChecked());
+    EXPECT_FALSE(m_light->mnuDebug->isChecked());
+    EXPECT_FALSE(m_window->menuItem(QStringLiteral("mnuShowPic"))->isChecked());
+    EXPECT_GT(m_window->locList->count(), 0);
+    // The filters' "All" is for this run only.
+    EXPECT_EQ(RegistrySettings::stored(RegistrySettings::kSettings, QStringLiteral("Show Locomotives")), std::nullopt);
+    EXPECT_EQ(RegistrySettings::stored(RegistrySettings::kSettings, QStringLiteral("Show Wagons")), std::nullopt);
+    EXPECT_TRUE(RegistrySettings::stored(RegistrySettings::kPaths, QStringLiteral("Program Path")).has_value());
+    // The light edition keeps no settings file.
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("settings.bin"))));
+}
+
+TEST_F(TorelinoTest, GermanStartShowsTheLightMenusAndClosesCleanly)
+{
+    storeInstallation();
+    m_registry.setValue(SettingKey::language, QStringLiteral("3000"));
+    ASSERT_TRUE(start(QStringLiteral("/d")));
+    EXPECT_EQ(m_registry.value(SettingKey::debugMode), QStringLiteral("on"));
+    EXPECT_TRUE(m_state.debugMode);
+    EXPECT_TRUE(m_light->mnuDebug->isChecked());
+
+    for (const char* hidden : {"mnuEdit", "mnuTests", "mnuMisc"})
+        EXPECT_FALSE(menu(hidden)->menuAction()->isVisible()) << hidden;
+    EXPECT_FALSE(m_window->menuItem(QStringLiteral("mnuConsUse"))->isVisible());
+    EXPECT_FALSE(m_window->menuItem(QStringLiteral("mnuActsUse"))->isVisible());
+    EXPECT_EQ(menu("mnuConsists")->title(), QStringLiteral("Zugverbände"));
+    EXPECT_EQ(m_window->menuItem(QStringLiteral("mnuLoad"))->text(), QStringLiteral("Laden"));
+    EXPECT_EQ(m_window->menuItem(QStringLiteral("mnuLocAI"))->text(), QStringLiteral("AI engines"));
+    EXPECT_EQ(m_light->mnuDebug->text(), QStringLiteral("Debug-Modus"));
+    EXPECT_EQ(m_light->mnuLang->text(), QStringLiteral("Sprachen"));
+    // No access keys on any item the light window shows.
+    for (QAction* top : m_window->menuBar()->actions()) {
+        if (!top->isVisible())
+            continue;
+        EXPECT_FALSE(top->text().contains(u'&')) << qPrintable(top->text());
+        QList<QAction*> items = top->menu()->actions();
+        while (!items.isEmpty()) {
+            QAction* item = items.takeFirst();
+            if (!item->isVisible())
+                continue;
+            EXPECT_FALSE(item->text().contains(u'&')) << qPrintable(item->text());
+            if (item->menu())
+                items += item->menu()->actions();
+        }
+    }
+    EXPECT_EQ(m_window->menuItem(QStringLiteral("mnuExit"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+
+    // Fourteen toolbar places: eleven buttons and three separators.
+    QStringList shown;
+    for (QAction* action : m_window->Toolbar1->actions())
+        if (action->isVisible())
+            shown << (action->isSeparator() ? QStringLiteral("|") : action->data().toString());
+    EXPECT_EQ(shown.size(), 14) << qPrintable(shown.join(u' '));
+    EXPECT_EQ(shown.count(QStringLiteral("|")), 3);
+    EXPECT_EQ(m_window->toolButton(QStringLiteral("exit"))->toolTip(), QStringLiteral("Programm beenden"));
+    EXPECT_EQ(m_window->Command3->text(), QStringLiteral("Vorschau"));
+    EXPECT_EQ(m_window->findChild<QLabel*>(QStringLiteral("Label12"))->text(), QStringLiteral("Installierte Fahrzeuge"));
+
+    // A picture of the window for whoever looks at the test's results.
+    const QString artefacts = QStringLiteral(VANTOREL_ARTEFACT_DIR);
+    QDir().mkpath(artefacts);
+    EXPECT_TRUE(m_window->grab().save(artefacts + QStringLiteral("/torelino-main-de.png")));
+
+    m_window->close();
+    EXPECT_TRUE(m_window->programEnded());
+    EXPECT_TRUE(m_registry.integer(SettingKey::mainFormLeft).has_value());
+    EXPECT_TRUE(m_registry.integer(SettingKey::mainFormHeight).has_value());
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("settings.bin"))));
+}
+
+TEST_F(TorelinoTest, DebugItemChangesOnlyTheStoredValue)
+{
+    storeInstallation();
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(m_state.debugMode);
+    m_light->mnuDebug->trigger();
+    EXPECT_EQ(m_registry.value(SettingKey::debugMode), QStringLiteral("on"));
+    EXPECT_TRUE(m_light->mnuDebug->isChecked());
+    m_light->mnuDebug->trigger();
+    EXPECT_EQ(m_registry.value(SettingKey::debugMode), QStringLiteral("off"));
+    EXPECT_FALSE(m_state.debugMode);
+}
+
+TEST_F(TorelinoTest, FilterCommandsAndPictureOptionAreStoredOneByOne)
+{
+    storeInstallation();
+    m_registry.setValue(SettingKey::wagonFilter, QStringLiteral("Tender"));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(m_window->menuItem(QStringLiteral("mnuTenders"))->isChecked());
+    m_window->menuItem(QStringLiteral("mnuDiesel"))->trigger();
+    EXPECT_EQ(m_registry.value(SettingKey::engineFilter), QStringLiteral("Diesel"));
+    EXPECT_EQ(m_registry.value(SettingKey::wagonFilter), QStringLiteral("Tender"));
+    m_window->menuItem(QStringLiteral("mnuShowPic"))->trigger();
+    EXPECT_EQ(m_registry.value(SettingKey::showPicture), QStringLiteral("on"));
+}
