@@ -1,5 +1,6 @@
 #include "catalogue/StartErrorReport.h"
 
+#include "common/TextSource.h"
 #include "common/AnsiText.h"
 #include "common/AtomicFile.h"
 #include "common/ProgramFolder.h"
@@ -33,10 +34,10 @@ bool appendStartErrors(const QStringList& blocks)
 
 QString startErrorQuestionText(bool engines)
 {
-    return (engines ? QStringLiteral("WARNING: one or more errors have been found while reading engine files.")
-                    : QStringLiteral("WARNING: one or more errors have been found while reading wagon files."))
-        + QStringLiteral("\r\nDo you wish to save these errors to a file?")
-        + QStringLiteral("\nThe report will be saved with the name StartErrors.txt under ")
+    return (engines ? uiText(620, u"WARNING: one or more errors have been found while reading engine files.")
+                    : uiText(640, u"WARNING: one or more errors have been found while reading wagon files."))
+        + QStringLiteral("\r\n") + uiText(621, u"Do you wish to save these errors to a file?")
+        + u'\n' + uiText(622, u"The report will be saved with the name StartErrors.txt under ")
         + reportsFolder();
 }
 

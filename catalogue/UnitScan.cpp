@@ -5,6 +5,7 @@
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
 #include "common/Questions.h"
+#include "common/TextSource.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,11 +44,21 @@ struct Reader {
     bool collectSteps;
     UnitFileOutcome& out;
     WorkingText text;
+    bool light = false; // the light edition's rules and numbered texts
+
+    // The light edition's numbered text.
+    static QString L(int textId) { return uiText(textId, {}); }
 
     void step(const QString& s)
     {
         if (collectSteps)
             out.steps.append(s);
+    }
+    // A step text the light edition takes from its table.
+    void step(int textId, const QString& s)
+    {
+        if (collectSteps)
+            out.steps.append(light ? L(textId) : s);
     }
 
     // One block: its lines and the folder line, each ended by CR LF.
@@ -56,7 +67,7 @@ struct Reader {
         QString b;
         for (const QString& line : lines)
             b += line + kCrLf;
-        b += QStringLiteral("Folder ") + MstsPath::toMsts(folderPath) + kCrLf;
+        b += (light ? L(581) : QStringLiteral("Folder ")) + MstsPath::toMsts(folderPath) + kCrLf;
         out.blocks.append(b);
     }
 
@@ -102,103 +113,138 @@ bool readEngineText(Reader& r)
     WorkingText& t = r.text;
     const QString theEngine = QStringLiteral("The engine file ") + F
         + QStringLiteral(" contains an error on the line \"");
+    const bool light = r.light;
+    // Light blocks: "The engine file ", F and the line's own text, then the list line.
+    const auto lightError = [&](int textId) { r.block({Reader::L(589) + F + Reader::L(textId), Reader::L(588)}); };
 
-    r.step(QStringLiteral("Removing DESCRIPTION - Engines"));
+    r.step(583, QStringLiteral("Removing DESCRIPTION - Engines"));
     cutDescription(t);
-    r.step(QStringLiteral("Removing COMMENTS - Engines"));
+    r.step(584, QStringLiteral("Removing COMMENTS - Engines"));
     removeComments(t, CommentEnd::LineFeed);
-    r.step(QStringLiteral("Removing special coupling types - Engines"));
+    r.step(585, QStringLiteral("Removing special coupling types - Engines"));
     removeCouplingKeywords(t);
 
     // 1 Wagon
-    r.step(QStringLiteral("WAGON line - Engines"));
+    r.step(586, QStringLiteral("WAGON line - Engines"));
     KeywordHit hit = findKeyword(t, u"WAGON", 0);
     if (hit.result == KeywordResult::NotFound) {
-        r.block({cannotLocate + QStringLiteral("Wagon (") + inTheFile + F + engineList});
+        if (light)
+            r.block({Reader::L(587) + F + Reader::L(588)});
+        else
+            r.block({cannotLocate + QStringLiteral("Wagon (") + inTheFile + F + engineList});
         return false;
     }
     if (hit.result == KeywordResult::Error) {
-        r.block({theEngine + QStringLiteral("Wagon (\"") + engineListNoBlank});
+        if (light)
+            r.block({Reader::L(589) + F + Reader::L(590) + Reader::L(588)});
+        else
+            r.block({theEngine + QStringLiteral("Wagon (\"") + engineListNoBlank});
         return false;
     }
     {
         const QString name = wagonLineName(lineValue(t, hit.bracket));
         if (!r.nameMatchesFile(name, u".ENG")) {
-            r.block({theEngine + QStringLiteral("Wagon (\"") + engineListNoBlank, otherName});
+            if (light)
+                r.block({Reader::L(589) + F + Reader::L(590) + Reader::L(588), Reader::L(770)});
+            else
+                r.block({theEngine + QStringLiteral("Wagon (\"") + engineListNoBlank, otherName});
             return false;
         }
         r.setWagonLine(name, QStringLiteral(".eng"));
     }
 
     // 2 WagonShape
-    r.step(QStringLiteral("WAGONSHAPE line - Engines"));
+    r.step(591, QStringLiteral("WAGONSHAPE line - Engines"));
     hit = findKeyword(t, u"WAGONSHAPE", 0);
     if (hit.found()) {
         u.shapeFile = bracketValue(t, hit.bracket).value;
     } else if (hit.result == KeywordResult::NotFound) {
-        r.block({cannotLocate + QStringLiteral("WagonShape (") + inTheFile + F});
+        r.block({light ? Reader::L(592) + F : cannotLocate + QStringLiteral("WagonShape (") + inTheFile + F});
+    } else if (light) {
+        r.block({Reader::L(589) + F + Reader::L(593) + Reader::L(588)});
+        return false;
     } else {
         r.block({theEngine + QStringLiteral("WagonShape (\"") + engineList});
         return false;
     }
 
     // 3 Size
-    r.step(QStringLiteral("SIZE line - Engines"));
+    r.step(594, QStringLiteral("SIZE line - Engines"));
     hit = findKeyword(t, u"SIZE", 0);
     if (hit.found()) {
         u.length = sizeValue(bracketValue(t, hit.bracket).value);
     } else if (hit.result == KeywordResult::NotFound) {
-        r.block({cannotLocate + QStringLiteral("Size (") + inTheFile + F});
+        r.block({light ? Reader::L(595) + F : cannotLocate + QStringLiteral("Size (") + inTheFile + F});
+    } else if (light) {
+        r.block({Reader::L(589) + F + Reader::L(596) + Reader::L(588)});
+        return false;
     } else {
         r.block({theEngine + QStringLiteral("Size (\"") + engineList});
         return false;
     }
 
     // 4 Mass; later steps see only what follows its value
-    r.step(QStringLiteral("MASS line - Engines"));
+    r.step(597, QStringLiteral("MASS line - Engines"));
     hit = findKeyword(t, u"MASS", 0);
     if (hit.found()) {
         const BracketValue v = bracketValue(t, hit.bracket);
-        u.mass = massValue(v.value);
+        // The light edition keeps a value's quotation marks: a quoted mass reads as 0.
+        u.mass = light && v.value.contains(u'"') ? 0.0f : massValue(v.value);
         t.keepAfter(v.end);
     } else if (hit.result == KeywordResult::NotFound) {
-        r.block({cannotLocate + QStringLiteral("Mass (") + inTheFile + F});
+        r.block({light ? Reader::L(598) + F : cannotLocate + QStringLiteral("Mass (") + inTheFile + F});
+    } else if (light) {
+        r.block({Reader::L(589) + F + Reader::L(599) + Reader::L(588)});
+        return false;
     } else {
         r.block({theEngine + QStringLiteral("Mass (\"") + engineList});
         return false;
     }
 
     // 5 Couplers
-    if (t.upper().contains(u"COUPLING") || t.upper().contains(u"BUFFERS")) {
-        r.step(QStringLiteral("TYPE line (Rear coupler) - Engines"));
-        hit = findKeyword(t, u"TYPE", 0);
+    // The light edition looks for the rear coupler in every file, "TYPE " with its blank.
+    if (light || t.upper().contains(u"COUPLING") || t.upper().contains(u"BUFFERS")) {
+        r.step(600, QStringLiteral("TYPE line (Rear coupler) - Engines"));
+        hit = findKeyword(t, light ? u"TYPE " : u"TYPE", 0);
         if (hit.result == KeywordResult::NotFound) {
-            r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F
-                     + QStringLiteral("(Rear coupler section)") + engineList});
+            if (light)
+                r.block({Reader::L(606) + F + Reader::L(601)});
+            else
+                r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F
+                         + QStringLiteral("(Rear coupler section)") + engineList});
             return false;
         }
         if (hit.result == KeywordResult::Error) {
-            r.block({theEngine + QStringLiteral("Type (\" (Rear coupler)"), engineList});
+            if (light)
+                lightError(602);
+            else
+                r.block({theEngine + QStringLiteral("Type (\" (Rear coupler)"), engineList});
             return false;
         }
         const BracketValue rear = bracketValue(t, hit.bracket);
         u.rearCoupler = couplerCode(rear.value);
         t.keepAfter(rear.end);
 
-        r.step(QStringLiteral("Defining limits (Front coupler) - Engines"));
+        r.step(603, QStringLiteral("Defining limits (Front coupler) - Engines"));
         const qsizetype limit = frontCouplerLimit(t);
-        r.step(QStringLiteral("COUPLING line (Front coupler) - Engines"));
+        r.step(604, QStringLiteral("COUPLING line (Front coupler) - Engines"));
         const qsizetype c = t.upper().indexOf(u"COUPLING");
         if (c >= 0 && limit >= 0 && c < limit) {
-            r.step(QStringLiteral("TYPE line (Front coupler) - Engines"));
-            hit = findKeyword(t, u"TYPE", c);
+            r.step(605, QStringLiteral("TYPE line (Front coupler) - Engines"));
+            hit = findKeyword(t, light ? u"TYPE " : u"TYPE", c);
             if (hit.result == KeywordResult::NotFound) {
-                r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F
-                         + QStringLiteral("(Coupler section)") + engineList});
+                if (light)
+                    r.block({Reader::L(606) + F + Reader::L(607)});
+                else
+                    r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F
+                             + QStringLiteral("(Coupler section)") + engineList});
                 return false;
             }
             if (hit.result == KeywordResult::Error) {
-                r.block({theEngine + QStringLiteral("Type (\" (front coupler)"), engineList});
+                if (light)
+                    lightError(608);
+                else
+                    r.block({theEngine + QStringLiteral("Type (\" (front coupler)"), engineList});
                 return false;
             }
             u.frontCoupler = couplerCode(bracketValue(t, hit.bracket).value);
@@ -211,23 +257,32 @@ bool readEngineText(Reader& r)
     }
 
     // 6 Engine section: a plain search from the 100th character on
-    r.step(QStringLiteral("ENGINE line - Engines"));
-    const qsizetype e = t.upper().indexOf(u"ENGINE ", 99);
+    r.step(609, QStringLiteral("ENGINE line - Engines"));
+    const qsizetype e = t.upper().indexOf(light ? u"ENGINE (" : u"ENGINE ", 99);
     if (e < 0) {
-        r.block({cannotLocate + QStringLiteral("Engine") + inTheFile + F + engineList});
+        if (light)
+            r.block({Reader::L(610) + F + Reader::L(588)});
+        else
+            r.block({cannotLocate + QStringLiteral("Engine") + inTheFile + F + engineList});
         return false;
     }
 
     // 7 Engine type
-    r.step(QStringLiteral("TYPE line (Engine section)"));
-    hit = findKeyword(t, u"TYPE ", e, u"TYPE", u"TYPE ");
+    r.step(611, QStringLiteral("TYPE line (Engine section)"));
+    hit = findKeyword(t, u"TYPE ", e, u"TYPE", light ? u"TYPE" : u"TYPE ");
     if (hit.result == KeywordResult::NotFound) {
-        r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F
-                 + QStringLiteral("(Engine section)") + engineList});
+        if (light)
+            r.block({Reader::L(606) + F + Reader::L(612)});
+        else
+            r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F
+                     + QStringLiteral("(Engine section)") + engineList});
         return false;
     }
     if (hit.result == KeywordResult::Error) {
-        r.block({theEngine + QStringLiteral("Type (\""), engineListNoBlank});
+        if (light)
+            lightError(754);
+        else
+            r.block({theEngine + QStringLiteral("Type (\""), engineListNoBlank});
         return false;
     }
     {
@@ -238,14 +293,17 @@ bool readEngineText(Reader& r)
             u.unitType = v.value;
         } else {
             u.unitType = QStringLiteral("????????");
-            r.block({QStringLiteral("The engine ") + F
-                     + QStringLiteral(" contains an invalid engine type in the line \"Type\".")
-                     + pleaseEdit});
+            if (light)
+                r.block({Reader::L(589) + F + Reader::L(613) + Reader::L(614)});
+            else
+                r.block({QStringLiteral("The engine ") + F
+                         + QStringLiteral(" contains an invalid engine type in the line \"Type\".")
+                         + pleaseEdit});
         }
     }
 
     // 8 MaxPower
-    r.step(QStringLiteral("MAXPOWER line - Engines"));
+    r.step(615, QStringLiteral("MAXPOWER line - Engines"));
     hit = findKeyword(t, u"MAXPOWER", 0);
     if (hit.found()) {
         QString v = bracketValue(t, hit.bracket).value;
@@ -254,7 +312,10 @@ bool readEngineText(Reader& r)
             v = trimBlanks(QStringView(v).left(hash)).toString();
         u.maxPower = v;
     } else if (hit.result == KeywordResult::NotFound) {
-        r.block({cannotLocate + QStringLiteral("MaxPower (") + inTheFile + F});
+        r.block({light ? Reader::L(616) + F : cannotLocate + QStringLiteral("MaxPower (") + inTheFile + F});
+    } else if (light) {
+        lightError(617);
+        return false;
     } else {
         r.block({theEngine + QStringLiteral("MaxPower (\""), engineListNoBlank});
         return false;
@@ -269,14 +330,17 @@ bool readEngineText(Reader& r)
     }
 
     // 10 Name
-    r.step(QStringLiteral("NAME line - Engines"));
+    r.step(618, QStringLiteral("NAME line - Engines"));
     hit = findKeyword(t, u"NAME", 0);
     if (hit.found()) {
         u.displayName = nameValue(lineValue(t, hit.bracket));
     } else if (hit.result == KeywordResult::NotFound) {
         u.displayName = r.nameFromFile();
     } else {
-        r.block({theEngine + QStringLiteral("Name (\""), engineListNoBlank});
+        if (light)
+            lightError(619);
+        else
+            r.block({theEngine + QStringLiteral("Name (\""), engineListNoBlank});
         return false;
     }
     return true;
@@ -291,34 +355,48 @@ bool readWagonText(Reader& r)
     UnitRecord& u = r.out.unit;
     WorkingText& t = r.text;
     const QString theWagon = QStringLiteral("The wagon file ") + F;
-    const auto errorOn = [&](const QString& what) {
-        r.block({theWagon + QStringLiteral(" contains an error on the line \"") + what, wagonListNoBlank});
+    const bool light = r.light;
+    // textId: the light edition's text of the same line.
+    const auto errorOn = [&](int textId, const QString& what) {
+        if (light)
+            r.block({Reader::L(630) + F + Reader::L(textId), Reader::L(629)});
+        else
+            r.block({theWagon + QStringLiteral(" contains an error on the line \"") + what, wagonListNoBlank});
     };
-    const auto cannotLocateLine = [&](const QString& what) {
-        r.block({cannotLocate + what + inTheFile + F});
+    const auto cannotLocateLine = [&](int textId, const QString& what) {
+        r.block({light ? Reader::L(textId) + F : cannotLocate + what + inTheFile + F});
     };
 
-    r.step(QStringLiteral("Removing COMMENTS - Wagons"));
+    r.step(626, QStringLiteral("Removing COMMENTS - Wagons"));
     removeComments(t, CommentEnd::CarriageReturnPair);
-    r.step(QStringLiteral("Removing special coupling types - Wagons"));
+    r.step(627, QStringLiteral("Removing special coupling types - Wagons"));
     removeCouplingKeywords(t);
 
     // 1 Wagon
-    r.step(QStringLiteral("WAGON line - Wagons"));
+    r.step(628, QStringLiteral("WAGON line - Wagons"));
     KeywordHit hit = findKeyword(t, u"WAGON", 0);
     if (hit.result == KeywordResult::NotFound) {
-        r.block({cannotLocate + QStringLiteral("Wagon (") + inTheFile + F + wagonListNoBlank});
+        if (light)
+            r.block({Reader::L(587) + F + Reader::L(629)});
+        else
+            r.block({cannotLocate + QStringLiteral("Wagon (") + inTheFile + F + wagonListNoBlank});
         return false;
     }
     if (hit.result == KeywordResult::Error) {
-        r.block({theWagon + QStringLiteral(" contains an error on the line \"Wagon (\"") + wagonListNoBlank});
+        if (light)
+            r.block({Reader::L(630) + F + Reader::L(590) + Reader::L(629)});
+        else
+            r.block({theWagon + QStringLiteral(" contains an error on the line \"Wagon (\"") + wagonListNoBlank});
         return false;
     }
     {
         const QString name = wagonLineName(lineValue(t, hit.bracket));
         if (!r.nameMatchesFile(name, u".WAG")) {
-            r.block({theWagon + QStringLiteral(" contains an error on the line \"Wagon (\"") + wagonListNoBlank,
-                     otherName});
+            if (light)
+                r.block({Reader::L(630) + F + Reader::L(590) + Reader::L(629), Reader::L(770)});
+            else
+                r.block({theWagon + QStringLiteral(" contains an error on the line \"Wagon (\"") + wagonListNoBlank,
+                         otherName});
             return false;
         }
         r.setWagonLine(name, QStringLiteral(".wag"));
@@ -328,11 +406,14 @@ bool readWagonText(Reader& r)
     r.step(QStringLiteral("TYPE line - Wagons"));
     hit = findKeyword(t, u"TYPE", 0);
     if (hit.result == KeywordResult::NotFound) {
-        r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F + wagonList});
+        if (light)
+            r.block({Reader::L(606) + F + Reader::L(629)});
+        else
+            r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F + wagonList});
         return false;
     }
     if (hit.result == KeywordResult::Error) {
-        errorOn(QStringLiteral("Type (\""));
+        errorOn(754, QStringLiteral("Type (\""));
         return false;
     }
     {
@@ -342,71 +423,77 @@ bool readWagonText(Reader& r)
             u.unitType = v;
         } else {
             u.unitType = QStringLiteral("????????");
-            r.block({QStringLiteral("The wagon ") + F
-                     + QStringLiteral(" contains an invalid type in the line \"Type\".") + pleaseEdit});
+            if (light)
+                r.block({Reader::L(630) + F + Reader::L(755), Reader::L(614)});
+            else
+                r.block({QStringLiteral("The wagon ") + F
+                         + QStringLiteral(" contains an invalid type in the line \"Type\".") + pleaseEdit});
         }
     }
 
     // 3 Name
-    r.step(QStringLiteral("NAME line - Wagons"));
+    r.step(632, QStringLiteral("NAME line - Wagons"));
     hit = findKeyword(t, u"NAME", 0);
     if (hit.found()) {
         u.displayName = nameValue(lineValue(t, hit.bracket));
     } else if (hit.result == KeywordResult::NotFound) {
         u.displayName = r.nameFromFile();
     } else {
-        errorOn(QStringLiteral("Name (\""));
+        errorOn(619, QStringLiteral("Name (\""));
         return false;
     }
 
     // 4 WagonShape
-    r.step(QStringLiteral("WAGONSHAPE line - Wagons"));
+    r.step(633, QStringLiteral("WAGONSHAPE line - Wagons"));
     hit = findKeyword(t, u"WAGONSHAPE", 0);
     if (hit.found()) {
         u.shapeFile = bracketValue(t, hit.bracket).value;
     } else if (hit.result == KeywordResult::NotFound) {
-        cannotLocateLine(QStringLiteral("WagonShape ("));
+        cannotLocateLine(592, QStringLiteral("WagonShape ("));
     } else {
-        errorOn(QStringLiteral("WagonShape (\""));
+        errorOn(593, QStringLiteral("WagonShape (\""));
         return false;
     }
 
     // 5 Size
-    r.step(QStringLiteral("SIZE line - Wagons"));
+    r.step(634, QStringLiteral("SIZE line - Wagons"));
     hit = findKeyword(t, u"SIZE", 0);
     if (hit.found()) {
         u.length = sizeValue(bracketValue(t, hit.bracket).value);
     } else if (hit.result == KeywordResult::NotFound) {
-        cannotLocateLine(QStringLiteral("Size ("));
+        cannotLocateLine(595, QStringLiteral("Size ("));
     } else {
-        errorOn(QStringLiteral("Size (\""));
+        errorOn(596, QStringLiteral("Size (\""));
         return false;
     }
 
     // 6 Mass; the coupler steps see only what follows its value
-    r.step(QStringLiteral("MASS line - Wagons"));
+    r.step(635, QStringLiteral("MASS line - Wagons"));
     hit = findKeyword(t, u"MASS", 0);
     if (hit.found()) {
         const BracketValue v = bracketValue(t, hit.bracket);
         u.mass = massValue(v.value);
         t.keepAfter(v.end);
     } else if (hit.result == KeywordResult::NotFound) {
-        cannotLocateLine(QStringLiteral("Mass ("));
+        cannotLocateLine(598, QStringLiteral("Mass ("));
     } else {
-        errorOn(QStringLiteral("Mass (\""));
+        errorOn(599, QStringLiteral("Mass (\""));
         return false;
     }
 
     // 7 Rear coupler
-    r.step(QStringLiteral("TYPE line (Rear coupler) - Wagons"));
+    r.step(636, QStringLiteral("TYPE line (Rear coupler) - Wagons"));
     hit = findKeyword(t, u"TYPE", 0);
     if (hit.result == KeywordResult::NotFound) {
-        r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F
-                 + QStringLiteral("(Rear coupler section)") + wagonList});
+        if (light)
+            r.block({Reader::L(606) + F + Reader::L(756)});
+        else
+            r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F
+                     + QStringLiteral("(Rear coupler section)") + wagonList});
         return false;
     }
     if (hit.result == KeywordResult::Error) {
-        errorOn(QStringLiteral("Type (\" (rear coupler)"));
+        errorOn(602, QStringLiteral("Type (\" (rear coupler)"));
         return false;
     }
     {
@@ -416,20 +503,23 @@ bool readWagonText(Reader& r)
     }
 
     // 8 Front coupler
-    r.step(QStringLiteral("Defining limits (Front coupler) - Wagons"));
+    r.step(637, QStringLiteral("Defining limits (Front coupler) - Wagons"));
     const qsizetype limit = frontCouplerLimit(t);
-    r.step(QStringLiteral("COUPLING line (Front coupler) - Wagons"));
+    r.step(638, QStringLiteral("COUPLING line (Front coupler) - Wagons"));
     const qsizetype c = t.upper().indexOf(u"COUPLING");
     if (c >= 0 && limit >= 0 && c < limit) {
-        r.step(QStringLiteral("TYPE line (Front coupler) - Wagons"));
+        r.step(639, QStringLiteral("TYPE line (Front coupler) - Wagons"));
         hit = findKeyword(t, u"TYPE", c);
         if (hit.result == KeywordResult::NotFound) {
-            r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F
-                     + QStringLiteral("(Front coupler section)") + wagonList});
+            if (light)
+                r.block({Reader::L(606) + F + Reader::L(757)});
+            else
+                r.block({cannotLocate + QStringLiteral("Type (") + inTheFile + F
+                         + QStringLiteral("(Front coupler section)") + wagonList});
             return false;
         }
         if (hit.result == KeywordResult::Error) {
-            errorOn(QStringLiteral("Type (\" (front coupler)"));
+            errorOn(608, QStringLiteral("Type (\" (front coupler)"));
             return false;
         }
         u.frontCoupler = couplerCode(bracketValue(t, hit.bracket).value);
@@ -456,12 +546,19 @@ const Profile kWagonProfile{false, QStringLiteral(".WAG"),
 
 void notUnicodeBlock(const Profile& p, Reader& r)
 {
-    r.block({QStringLiteral("The file ") + r.fileName
-             + (p.engine ? QStringLiteral(" isn't a Unicode file!") : QStringLiteral(" isn't an Unicode file!"))});
+    if (r.light)
+        r.block({Reader::L(579) + r.fileName + Reader::L(580)});
+    else
+        r.block({QStringLiteral("The file ") + r.fileName
+                 + (p.engine ? QStringLiteral(" isn't a Unicode file!") : QStringLiteral(" isn't an Unicode file!"))});
 }
 
 void readErrorBlock(const Profile& p, Reader& r)
 {
+    if (r.light) {
+        r.block({Reader::L(582) + r.fileName});
+        return;
+    }
     r.block({(p.engine ? QStringLiteral("There is an error in the file ")
                        : QStringLiteral("There has been an error in the file "))
              + r.fileName});
@@ -481,14 +578,14 @@ void readText(const Profile& p, Reader& r, QByteArrayView bytes)
 }
 
 UnitFileOutcome readBytes(const Profile& p, const QString& fileName, const QString& folderPath,
-                          QByteArrayView bytes, bool collectSteps)
+                          QByteArrayView bytes, bool collectSteps, bool light)
 {
     UnitFileOutcome out;
     if (isDefaultWagon(p, fileName)) {
         out.skipped = true;
         return out;
     }
-    Reader r{fileName, folderPath, collectSteps, out, {}};
+    Reader r{fileName, folderPath, collectSteps, out, {}, light};
     if (!unicodeFirstLineTestBytes(bytes)) {
         notUnicodeBlock(p, r);
         return out;
@@ -498,14 +595,14 @@ UnitFileOutcome readBytes(const Profile& p, const QString& fileName, const QStri
 }
 
 UnitFileOutcome readFile(const Profile& p, const QString& fileName, const QString& folderPath,
-                         bool collectSteps)
+                         bool collectSteps, bool light)
 {
     UnitFileOutcome out;
     if (isDefaultWagon(p, fileName)) {
         out.skipped = true;
         return out;
     }
-    Reader r{fileName, folderPath, collectSteps, out, {}};
+    Reader r{fileName, folderPath, collectSteps, out, {}, light};
     const QString path = MstsPath::join(folderPath, fileName);
     QFile file;
     // A file that cannot be opened fails the first-line test. Only regular files are
@@ -572,7 +669,7 @@ ScanResult runScan(const Profile& p, const QString& trainsetPath, UnitTable& tab
     if (debug && !p.engine)
         progress.showDebug();
     const QStringList folders = MstsPath::listFolders(trainsetPath);
-    progress.setStatus(p.loading);
+    progress.setStatus(options.lightEdition ? uiText(p.engine ? 574 : 623, p.loading) : p.loading);
     progress.setRange(int(folders.size()));
     QList<QString> folderPaths;
     folderPaths.reserve(folders.size());
@@ -600,7 +697,7 @@ ScanResult runScan(const Profile& p, const QString& trainsetPath, UnitTable& tab
         }
     }
     if (result.foundCount > table.storedLimit())
-        showMessage(tooManyUnitsText(p.engine, result.foundCount, table.storedLimit()),
+        showMessage(tooManyUnitsText(p.engine, result.foundCount, table.storedLimit(), options.lightEdition),
                     MessageIcon::Critical);
     if (debug && p.engine)
         progress.showDebug();
@@ -609,10 +706,11 @@ ScanResult runScan(const Profile& p, const QString& trainsetPath, UnitTable& tab
 
     // Reading: workers parse ahead; the outcomes are taken strictly in queue order, so
     // the table, the blocks and the progress calls are those of a one-by-one scan.
-    progress.setStatus(p.retrieving);
+    progress.setStatus(options.lightEdition ? uiText(p.engine ? 578 : 625, p.retrieving) : p.retrieving);
     progress.setRange(int(result.queue.size()));
-    const auto readOne = [&p, debug](const ScanQueueItem& item) {
-        return readFile(p, item.fileName, item.folderPath, debug);
+    const bool light = options.lightEdition;
+    const auto readOne = [&p, debug, light](const ScanQueueItem& item) {
+        return readFile(p, item.fileName, item.folderPath, debug, light);
     };
     QFuture<UnitFileOutcome> ahead;
     if (options.parallel)
@@ -643,8 +741,11 @@ ScanResult runScan(const Profile& p, const QString& trainsetPath, UnitTable& tab
 
 } // namespace
 
-QString tooManyUnitsText(bool engines, int foundCount, int storedLimit)
+QString tooManyUnitsText(bool engines, int foundCount, int storedLimit, bool lightEdition)
 {
+    if (lightEdition)
+        return QString::number(foundCount) + Reader::L(engines ? 575 : 624) + QString::number(storedLimit)
+            + Reader::L(engines ? 576 : 769) + u'\n' + Reader::L(577);
     // Wagons too report the number of files found, not one less: the message states
     // how many were found, and a smaller number would simply be wrong.
     const QString noun = engines ? QStringLiteral("engines") : QStringLiteral("wagons");
@@ -668,24 +769,26 @@ bool catalogueScanRunning()
     return g_scanRunning.load();
 }
 
-UnitFileOutcome readEngineFile(const QString& fileName, const QString& folderPath, bool collectSteps)
+UnitFileOutcome readEngineFile(const QString& fileName, const QString& folderPath, bool collectSteps,
+                               bool lightEdition)
 {
-    return readFile(kEngineProfile, fileName, folderPath, collectSteps);
+    return readFile(kEngineProfile, fileName, folderPath, collectSteps, lightEdition);
 }
 
-UnitFileOutcome readWagonFile(const QString& fileName, const QString& folderPath, bool collectSteps)
+UnitFileOutcome readWagonFile(const QString& fileName, const QString& folderPath, bool collectSteps,
+                              bool lightEdition)
 {
-    return readFile(kWagonProfile, fileName, folderPath, collectSteps);
+    return readFile(kWagonProfile, fileName, folderPath, collectSteps, lightEdition);
 }
 
 UnitFileOutcome readEngineBytes(const QString& fileName, const QString& folderPath,
-                                QByteArrayView bytes, bool collectSteps)
+                                QByteArrayView bytes, bool collectSteps, bool lightEdition)
 {
-    return readBytes(kEngineProfile, fileName, folderPath, bytes, collectSteps);
+    return readBytes(kEngineProfile, fileName, folderPath, bytes, collectSteps, lightEdition);
 }
 
 UnitFileOutcome readWagonBytes(const QString& fileName, const QString& folderPath,
-                               QByteArrayView bytes, bool collectSteps)
+                               QByteArrayView bytes, bool collectSteps, bool lightEdition)
 {
-    return readBytes(kWagonProfile, fileName, folderPath, bytes, collectSteps);
+    return readBytes(kWagonProfile, fileName, folderPath, bytes, collectSteps, lightEdition);
 }

@@ -40,6 +40,9 @@ struct ScanOptions {
     ScanProgress* progress = nullptr; // may be null
     // Files are parsed on worker threads; the outcome is the same either way.
     bool parallel = true;
+    // The light edition's reading rules, and its report, step and progress texts from
+    // the installed text source.
+    bool lightEdition = false;
 };
 
 // One queued unit file: its name and the native path of its folder (the list item
@@ -73,7 +76,7 @@ ScanResult readWagonFiles(const QString& trainsetPath, UnitTable& wagonTable,
 bool catalogueScanRunning();
 
 // The count message shown when more unit files are found than the table can store.
-QString tooManyUnitsText(bool engines, int foundCount, int storedLimit);
+QString tooManyUnitsText(bool engines, int foundCount, int storedLimit, bool lightEdition = false);
 
 // What reading one unit file gave.
 struct UnitFileOutcome {
@@ -86,15 +89,15 @@ struct UnitFileOutcome {
 
 // Reads one unit file as the scans do. folderPath is native.
 UnitFileOutcome readEngineFile(const QString& fileName, const QString& folderPath,
-                               bool collectSteps = false);
+                               bool collectSteps = false, bool lightEdition = false);
 UnitFileOutcome readWagonFile(const QString& fileName, const QString& folderPath,
-                              bool collectSteps = false);
+                              bool collectSteps = false, bool lightEdition = false);
 
 // The same on bytes already in memory (the first-line test included).
 UnitFileOutcome readEngineBytes(const QString& fileName, const QString& folderPath,
-                                QByteArrayView bytes, bool collectSteps = false);
+                                QByteArrayView bytes, bool collectSteps = false, bool lightEdition = false);
 UnitFileOutcome readWagonBytes(const QString& fileName, const QString& folderPath,
-                               QByteArrayView bytes, bool collectSteps = false);
+                               QByteArrayView bytes, bool collectSteps = false, bool lightEdition = false);
 
 // Unit files larger than this are not read whole (the read fails with its block):
 // no real unit file comes near it, and several workers reading such files at once

@@ -12,6 +12,8 @@ struct AppState {
     UnitTable engineTable{kEngineTableLimit};
     UnitTable wagonTable{kWagonTableLimit};
     bool debugMode = false;
+    // The light edition runs: its own reading rules and texts where the editions differ.
+    bool lightEdition = false;
     // Which unit list the picture and description window follows: "locList" or
     // "wagList" (empty until a list has been used).
     QString descShowType;

@@ -91,6 +91,7 @@ void LightMainWindow::closeSplash()
 
 LightMainWindow* connectLightEdition(frmMain& window, AppState& state, const CommandLine& commandLine)
 {
+    state.lightEdition = true;
     connectSharedSubsystems(window, state);
     auto* lightWindow = new LightMainWindow(window, state);
 

@@ -105,12 +105,14 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
     catalogue.readEngineFiles = [&state, progress] {
         ScanOptions options;
         options.debugMode = state.debugMode;
+        options.lightEdition = state.lightEdition;
         options.progress = progress;
         readEngineFiles(state.paths.trainsetPath, state.engineTable, options);
     };
     catalogue.readWagonFiles = [&state, progress] {
         ScanOptions options;
         options.debugMode = state.debugMode;
+        options.lightEdition = state.lightEdition;
         options.progress = progress;
         readWagonFiles(state.paths.trainsetPath, state.wagonTable, options);
     };
