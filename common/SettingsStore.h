@@ -15,6 +15,8 @@ enum class SettingKey {
     showPicture, engineFilter, wagonFilter, aliasWarningOff,
     descPictureWidth, descPictureHeight, depFormHeight, depFormLeft, depFormTop, depFormWidth,
     // Keys other stores add go below; settings.bin has no place for them.
+    language,  // the light edition's language block offset
+    debugMode, // the light edition's stored debug mode
 };
 
 class SettingsStore {

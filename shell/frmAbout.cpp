@@ -1,7 +1,9 @@
 #include "shell/frmAbout.h"
 
 #include "common/Numbers.h"
+#include "common/AppState.h"
 #include "common/ProgramFolder.h"
+#include "common/TextSource.h"
 #include "common/WindowPlacement.h"
 #include "shell/HelpFileUi.h"
 #include "shell/frmSettings.h"
@@ -54,7 +56,7 @@ QPixmap programPicture(const QSize& size)
 QString frmAbout::versionText()
 {
     const QVersionNumber version = QVersionNumber::fromString(QCoreApplication::applicationVersion());
-    return QString::fromLatin1(kVersionPrefix)
+    return uiText(674, QString::fromLatin1(kVersionPrefix))
         + QStringLiteral("%1.%2.%3").arg(version.majorVersion()).arg(version.minorVersion()).arg(version.microVersion());
 }
 
@@ -63,7 +65,7 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
       m_state(state)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QString::fromLatin1(kCaptionPrefix) + programTitle());
+    setWindowTitle(uiText(685, QString::fromLatin1(kCaptionPrefix)) + programTitle());
     setFixedSize(twipsToPixels(5295), twipsToPixels(4380));
     setMouseTracking(true);
 
@@ -88,7 +90,7 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
     QFont bold = lblVersion->font();
     bold.setBold(true);
     lblVersion->setFont(bold);
-    lblDescription = new QLabel(QString::fromUtf8(kDescription), this);
+    lblDescription = new QLabel(uiText(675, QString::fromUtf8(kDescription)), this);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
     lblDescription->setWordWrap(true);
 
@@ -132,8 +134,19 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
     layout->addWidget(grey);
     layout->setSpacing(2);
     layout->addWidget(white);
-    for (const char* credit : kCredits) {
-        auto* label = new QLabel(QString::fromUtf8(credit), this);
+    // The light edition has no home page link; it names its translations above the credits.
+    QStringList credits;
+    if (m_state.lightEdition) {
+        LblLink->hide();
+        layout->addWidget(new QLabel(uiText(768, u"Translations by:"), this));
+        for (int id = 677; id <= 680; ++id)
+            credits << uiText(id, {});
+    } else {
+        for (const char* credit : kCredits)
+            credits << QString::fromUtf8(credit);
+    }
+    for (const QString& credit : credits) {
+        auto* label = new QLabel(credit, this);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, kCreditColour);
         label->setPalette(palette);
@@ -186,7 +199,9 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == Image1 && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         // Exactly Ctrl: with Shift or Alt as well it stays a plain click.
-        if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::ControlModifier) {
+        // The light edition has no settings editor.
+        if (!m_state.lightEdition && mouse->button() == Qt::LeftButton
+            && mouse->modifiers() == Qt::ControlModifier) {
             frmSettings editor(m_state, this);
             editor.exec();
             return true;

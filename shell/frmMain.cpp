@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -588,6 +589,18 @@ void frmMain::buildControls()
     statusBar()->setFixedHeight(twipsToPixels(MainWindowState::kStatusBarHeight, this));
 }
 
+namespace {
+// Smaller font steps until the label's text fits the width (6 points at least).
+void shrinkFontToWidth(QLabel* label, int width)
+{
+    QFont font = label->font();
+    while (font.pointSizeF() > 6.0 && QFontMetrics(font).horizontalAdvance(label->text()) > width)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    if (font != label->font())
+        label->setFont(font);
+}
+} // namespace
+
 void frmMain::placeControls()
 {
     const auto layout = MainWindowState::layoutFor(outerHeightTwips());
@@ -601,6 +614,13 @@ void frmMain::placeControls()
         if (!widget)
             continue;
         QRect rect = px(placed.twips);
+        if (placed.name == QLatin1String("Label12") || placed.name == QLatin1String("Label5")
+            || placed.name == QLatin1String("Label6")) {
+            // A longer wording (the light edition's languages) takes a smaller font
+            // rather than running under the box beside it.
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                shrinkFontToWidth(label, rect.width());
+        }
         if (placed.name == QLatin1String("Label12") || placed.name.startsWith(QLatin1String("Label1")) ||
             placed.name == QLatin1String("Label5") || placed.name == QLatin1String("Label6")) {
             rect.setSize(widget->sizeHint().expandedTo(QSize(0, rect.height())));
