@@ -36,15 +36,3 @@ std::optional<QString> storedSetting(Setting member)
         return std::nullopt;
     return settingsStore().value(keyOf(member));
 }
-
-int storedNumber(Setting member, int fallback)
-{
-    return settingsStore().integer(keyOf(member)).value_or(fallback);
-}
-
-bool rememberNumber(SettingsRecord& record, Setting member, int value)
-{
-    if (g_routed)
-        return settingsStore().setInteger(keyOf(member), value);
-    return record.setInteger(member, value) && writeSettings(record);
-}

@@ -18,9 +18,3 @@ bool rememberSetting(SettingsRecord& record, Setting member, const QString& valu
 // The store's text of a member when routed there (nullopt: not set); nullopt when not
 // routed, so the caller reads its record as before.
 std::optional<QString> storedSetting(Setting member);
-// A number member from the store when routed there, `fallback` when it is not set or
-// no number.
-int storedNumber(Setting member, int fallback);
-// Remembers a number member: in the store when routed there, else in the record and
-// settings.bin (a number the record cannot hold is not stored).
-bool rememberNumber(SettingsRecord& record, Setting member, int value);
