@@ -7,6 +7,7 @@
 #include "shell/frmSplash.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 
 int main(int argc, char* argv[])
@@ -18,7 +19,7 @@ int main(int argc, char* argv[])
     QtQuestions questionsOnScreen;
     setQuestions(&questionsOnScreen);
 
-    const CommandLine commandLine = parseCommandLine(commandLineText(app.arguments().mid(1)));
+    const CommandLine commandLine = parseCommandLine(commandLineText(app.arguments().mid(1)), QDir::currentPath());
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     frmSplash splash;

@@ -7,6 +7,7 @@
 #include "common/Questions.h"
 
 #include <QFile>
+#include <QDir>
 
 QString startErrorReportPath()
 {
@@ -38,7 +39,7 @@ QString startErrorQuestionText(bool engines)
                     : uiText(640, u"WARNING: one or more errors have been found while reading wagon files."))
         + QStringLiteral("\r\n") + uiText(621, u"Do you wish to save these errors to a file?")
         + u'\n' + uiText(622, u"The report will be saved with the name StartErrors.txt under ")
-        + reportsFolder();
+        + QDir::toNativeSeparators(reportsFolder());
 }
 
 bool askToKeepStartErrors(bool engines)

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
+#include <QDir>
 
 namespace {
 
@@ -55,9 +56,11 @@ int Statistics::unitCount(const UnitTable& table)
 }
 
 CatalogueStatistics Statistics::compute(const UnitTable& engines, const UnitTable& wagons,
-                                        const QString& consistsPath,
-                                        const QString& trainsetPath)
+                                        const QString& storedConsistsPath,
+                                        const QString& storedTrainsetPath)
 {
+    const QString consistsPath = MstsPath::onDisk(storedConsistsPath);
+    const QString trainsetPath = MstsPath::onDisk(storedTrainsetPath);
     CatalogueStatistics s;
     s.engineCount = unitCount(engines);
 
@@ -144,7 +147,7 @@ QByteArray Statistics::exportBytes(const UnitTable& table, UnitKind kind, Export
             fields << unit.maxPower << decimalText(unit.mass) << decimalText(unit.length);
         else
             fields << decimalText(unit.mass) << decimalText(unit.length);
-        fields << MstsPath::toMsts(unit.folderPath);
+        fields << QDir::toNativeSeparators(unit.folderPath);
 
         for (qsizetype f = 0; f < fields.size(); ++f) {
             const bool last = f == fields.size() - 1;

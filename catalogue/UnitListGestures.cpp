@@ -177,7 +177,7 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
     if (m_hooks.closeDescription)
         m_hooks.closeDescription();
     // The user has just confirmed; the folder goes to the trash without a second question.
-    recycleFile(MstsPath::join(m_state.paths.trainsetPath, unit.folderName), false);
+    recycleFile(MstsPath::join(MstsPath::onDisk(m_state.paths.trainsetPath), unit.folderName), false);
     MstsPath::clearCache();
     if (m_hooks.refreshList)
         m_hooks.refreshList(kind);

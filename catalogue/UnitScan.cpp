@@ -7,6 +7,7 @@
 #include "common/Questions.h"
 #include "common/TextSource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -67,7 +68,8 @@ struct Reader {
         QString b;
         for (const QString& line : lines)
             b += line + kCrLf;
-        b += (light ? L(581) : QStringLiteral("Folder ")) + MstsPath::toMsts(folderPath) + kCrLf;
+        // The folder as the user finds it on this system (the walk took it from disk).
+        b += (light ? L(581) : QStringLiteral("Folder ")) + QDir::toNativeSeparators(folderPath) + kCrLf;
         out.blocks.append(b);
     }
 
@@ -651,9 +653,12 @@ private:
     bool m_owner;
 };
 
-ScanResult runScan(const Profile& p, const QString& trainsetPath, UnitTable& table,
+ScanResult runScan(const Profile& p, const QString& storedTrainsetPath, UnitTable& table,
                    const ScanOptions& options)
 {
+    // The folders and every D of the report carry the disk's spelling, so the files
+    // open and the report names folders that exist.
+    const QString trainsetPath = MstsPath::onDisk(storedTrainsetPath);
     ScanResult result;
     ScanGuard guard;
     if (!guard.owner()) {

@@ -24,8 +24,8 @@ struct Listing {
     qint64 readAtMs = 0; // wall clock when the folder was listed
     QStringList folders;
     QStringList files;
-    // Upper-cased name -> real name, for case-insensitive lookups.
-    QHash<QString, QString> byUpperName;
+    // Upper-cased name -> real names in sorted order, for case-insensitive lookups.
+    QHash<QString, QStringList> byUpperName;
     bool listable = false;
 };
 
@@ -61,12 +61,10 @@ Listing readListing(const QString& folder)
             listing.folders.append(name);
         else
             listing.files.append(name);
-        const QString upper = name.toUpper();
-        // Keep the first spelling in sorted order when two names differ only in case.
-        auto it = listing.byUpperName.find(upper);
-        if (it == listing.byUpperName.end() || lessNoCase(name, it.value()))
-            listing.byUpperName.insert(upper, name);
+        listing.byUpperName[name.toUpper()].append(name);
     }
+    for (QStringList& spellings : listing.byUpperName)
+        std::sort(spellings.begin(), spellings.end(), lessNoCase);
     std::sort(listing.folders.begin(), listing.folders.end(), lessNoCase);
     std::sort(listing.files.begin(), listing.files.end(), lessNoCase);
     return listing;
@@ -145,6 +143,81 @@ bool isDriveRooted(const QString& reference)
     return reference.size() >= 2 && reference[1] == u':' && reference[0].isLetter();
 }
 
+
+// Two folders whose names differ only in case can both exist here (an add-on unpacked
+// into "trains" beside "Trains"). A name is looked for under each spelling, the exact
+// one first, until the rest of the path is found; the budget bounds that search on a
+// hostile tree with many spellings at every level.
+constexpr int kSpellingBudget = 64;
+
+QStringList spellingsOf(const QString& folder, const QString& name)
+{
+    QStringList spellings;
+    if (QFileInfo::exists(joinNames(folder, name)))
+        spellings.append(name);
+    bool fresh = false;
+    Listing listing = listingOf(folder, false, &fresh);
+    auto it = listing.byUpperName.constFind(name.toUpper());
+    if (it == listing.byUpperName.constEnd() && !fresh && spellings.isEmpty()) {
+        // A cached listing may predate a change the time stamp did not show; look
+        // once more before calling the name missing.
+        listing = listingOf(folder, true);
+        it = listing.byUpperName.constFind(name.toUpper());
+    }
+    if (it != listing.byUpperName.constEnd()) {
+        for (const QString& spelling : *it) {
+            if (spelling != name)
+                spellings.append(spelling);
+        }
+    }
+    return spellings;
+}
+
+// folder exists and is a folder; parts[i..] are plain names.
+Resolved resolveNames(const QString& folder, const QStringList& parts, int i, int& budget)
+{
+    const bool last = i == parts.size() - 1;
+    const QStringList spellings = spellingsOf(folder, parts[i]);
+    if (spellings.isEmpty())
+        return missing(last ? Lookup::FileMissing : Lookup::FolderMissing, folder, parts, i);
+    Resolved firstFailure;
+    for (int s = 0; s < spellings.size(); ++s) {
+        const QString next = joinNames(folder, spellings[s]);
+        Resolved attempt;
+        if (last) {
+            attempt.path = next;
+            attempt.status = Lookup::Found;
+        } else if (!QFileInfo(next).isDir()) {
+            attempt = missing(Lookup::FolderMissing, next, parts, i + 1);
+        } else {
+            --budget;
+            attempt = resolveNames(next, parts, i + 1, budget);
+        }
+        if (attempt.found())
+            return attempt;
+        if (s == 0)
+            firstFailure = attempt;
+        if (budget <= 0)
+            break;
+    }
+    return firstFailure;
+}
+
+} // namespace
+
+namespace {
+
+// A folder as given, or, when it does not exist so, its on-disk spelling: stored
+// paths and bases may carry the letter case the user or a Windows copy gave them.
+QString folderOnDisk(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    if (clean.isEmpty() || QFileInfo(clean).isDir() || !QDir::isAbsolutePath(clean))
+        return clean;
+    const Resolved r = resolvePath(clean);
+    return r.found() ? r.path : clean;
+}
+
 } // namespace
 
 QString toNative(const QString& mstsText)
@@ -192,7 +265,7 @@ Resolved resolve(const QString& base, const QString& reference)
     } else {
         if (base.isEmpty())
             return result;
-        current = QDir::cleanPath(base);
+        current = folderOnDisk(base);
     }
     // "." and ".." are taken by name first, as Windows does, so "x\..\y" finds y even
     // when no folder x exists; only the ".." that climb above base stay.
@@ -235,50 +308,35 @@ Resolved resolve(const QString& base, const QString& reference)
         result.status = QFileInfo(current).exists() ? Lookup::Found : Lookup::FolderMissing;
         return result;
     }
-    for (int i = 0; i < parts.size(); ++i) {
-        const QString& part = parts[i];
-        const bool last = i == parts.size() - 1;
-        if (part == QStringLiteral("..")) {
-            current = QFileInfo(current).path();
-            continue;
-        }
-        // The folder reached so far must be a folder, or nothing inside it can exist.
-        // Only the start needs a look of its own: every later step checks its result.
-        if (i == 0 || parts[i - 1] == QStringLiteral("..")) {
-            if (!QFileInfo(current).isDir())
-                return missing(Lookup::FolderMissing, current, parts, i);
-        }
-        QString next = join(current, part);
-        QFileInfo nextInfo(next);
-        if (!nextInfo.exists()) {
-            bool fresh = false;
-            Listing listing = listingOf(current, false, &fresh);
-            auto it = listing.byUpperName.constFind(part.toUpper());
-            if (it == listing.byUpperName.constEnd() && !fresh) {
-                // A cached listing may predate a change the time stamp did not
-                // show; look once more before calling the name missing.
-                listing = listingOf(current, true);
-                it = listing.byUpperName.constFind(part.toUpper());
-            }
-            if (it == listing.byUpperName.constEnd())
-                return missing(last ? Lookup::FileMissing : Lookup::FolderMissing, current, parts, i);
-            next = join(current, it.value());
-            nextInfo = QFileInfo(next);
-        }
-        if (!last && !nextInfo.isDir())
-            return missing(Lookup::FolderMissing, next, parts, i + 1);
-        current = next;
+    // Leading ".." climb above base; every later part is a name.
+    int first = 0;
+    for (; first < parts.size() && parts[first] == QStringLiteral(".."); ++first)
+        current = QFileInfo(current).path();
+    if (first == parts.size()) {
+        if (!QFileInfo(current).isDir())
+            return missing(Lookup::FolderMissing, current, parts, first);
+        result.path = current;
+        result.status = Lookup::Found;
+        return result;
     }
-    if (parts.last() == QStringLiteral("..") && !QFileInfo(current).isDir())
-        return missing(Lookup::FolderMissing, current, parts, int(parts.size()));
-    result.path = current;
-    result.status = Lookup::Found;
-    return result;
+    // The folder reached so far must be a folder, or nothing inside it can exist.
+    if (!QFileInfo(current).isDir())
+        return missing(Lookup::FolderMissing, current, parts, first);
+    int budget = kSpellingBudget;
+    return resolveNames(current, parts, first, budget);
 }
 
 Resolved resolvePath(const QString& path)
 {
     return resolve(QString(), path);
+}
+
+QString onDisk(const QString& path)
+{
+    const Resolved r = resolvePath(path);
+    if (r.status == Lookup::BadName || r.path.isEmpty())
+        return path;
+    return r.path;
 }
 
 bool fileExists(const QString& base, const QString& reference)
@@ -295,12 +353,12 @@ bool folderExists(const QString& base, const QString& reference)
 
 QStringList listFolders(const QString& folder)
 {
-    return listingOf(QDir::cleanPath(folder)).folders;
+    return listingOf(folderOnDisk(folder)).folders;
 }
 
 QStringList listFiles(const QString& folder, const QString& pattern)
 {
-    const QStringList files = listingOf(QDir::cleanPath(folder)).files;
+    const QStringList files = listingOf(folderOnDisk(folder)).files;
     if (pattern == QStringLiteral("*") || pattern == QStringLiteral("*.*"))
         return files;
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
@@ -318,7 +376,7 @@ QStringList listFiles(const QString& folder, const QString& pattern)
 
 bool folderListable(const QString& folder)
 {
-    return listingOf(QDir::cleanPath(folder)).listable;
+    return listingOf(folderOnDisk(folder)).listable;
 }
 
 void clearCache()

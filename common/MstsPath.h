@@ -17,10 +17,11 @@ struct Resolved {
 };
 
 // Resolves reference (either separator, any case, "." and ".." allowed) against the
-// native folder base. An absolute native path is resolved on its own. "." and ".."
+// native folder base (itself found in any letter case). An absolute native path is
+// resolved on its own. "." and ".."
 // are applied by name first, as Windows does ("x\..\y" is "y" even without x).
-// Where two names differ only in case, the exact spelling wins, else the first in
-// listing order. FolderMissing: a folder on the way (or base) does not exist or is
+// Where two names differ only in case, the exact spelling is tried first, then the
+// others in listing order; the first under which the rest of the path exists wins. FolderMissing: a folder on the way (or base) does not exist or is
 // a file; FileMissing: only the last element is missing; BadName: empty, a drive
 // letter, or characters no MSTS file name may hold (wildcards, <>|":, controls).
 // A name not in a cached listing is looked up once more before it counts missing.
@@ -35,13 +36,20 @@ QString installationRoot();
 // Same as resolve, with base = "" and a native or MSTS absolute path.
 Resolved resolvePath(const QString& path);
 
+// A stored absolute folder or file path as it is spelled on disk: the resolved path
+// when found, else the path with the part that exists in its on-disk letter case.
+// Every stored path is taken through here before it is listed, opened or shown.
+// A relative or unusable path comes back unchanged.
+QString onDisk(const QString& path);
+
 // Case-insensitive existence checks through the resolver.
 bool fileExists(const QString& base, const QString& reference);
 bool folderExists(const QString& base, const QString& reference);
 
 // Sub-folders / files of a native folder, names only, sorted case-insensitively.
 // pattern is a wildcard ("*.eng") matched without regard to case. An unreadable or
-// missing folder gives an empty list (folderListable tells the two apart).
+// missing folder gives an empty list (folderListable tells the two apart). A folder
+// that does not exist as spelled is looked up without regard to case.
 QStringList listFolders(const QString& folder);
 QStringList listFiles(const QString& folder, const QString& pattern = QStringLiteral("*"));
 bool folderListable(const QString& folder);

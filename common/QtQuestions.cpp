@@ -3,13 +3,31 @@
 #include "common/ProgramFolder.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QInputDialog>
 #include <QMessageBox>
+
+ShownMessage shownMessage(const QString& text, int linesShown)
+{
+    // Lines end in LF or CR LF; a lone CR also breaks a line in a message box.
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normal.replace(u'\r', u'\n');
+    const QStringList lines = normal.split(u'\n');
+    if (lines.size() <= linesShown)
+        return {text, {}};
+    QStringList first = lines.mid(0, std::max(1, linesShown - 1));
+    first.append(QStringLiteral("\u2026"));
+    return {first.join(u'\n'), normal};
+}
 
 Answer QtQuestions::ask(const Message& message)
 {
     QMessageBox box(m_parent ? m_parent : QApplication::activeWindow());
-    box.setText(message.text);
+    const ShownMessage shown = shownMessage(message.text);
+    box.setText(shown.text);
+    if (!shown.detail.isEmpty())
+        box.setDetailedText(shown.detail);
     box.setWindowTitle(message.title.isEmpty() ? programTitle() : message.title);
     switch (message.icon) {
     case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;

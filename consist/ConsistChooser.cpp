@@ -41,11 +41,12 @@ std::optional<int> countWagonLines(const QString& path)
     return count;
 }
 
-FolderListing readConsistFolder(const QString& consistsPath)
+FolderListing readConsistFolder(const QString& storedConsistsPath)
 {
     FolderListing listing;
-    if (consistsPath.trimmed().isEmpty())
+    if (storedConsistsPath.trimmed().isEmpty())
         return listing;
+    const QString consistsPath = MstsPath::onDisk(storedConsistsPath);
     const QStringList files = MstsPath::listFiles(consistsPath, QStringLiteral("*.con"));
     listing.fileCount = int(files.size());
     for (const QString& name : files) {

@@ -371,7 +371,7 @@ int ConsistModel::selectedPictureOnPage() const
 
 QString ConsistModel::folderOfConsists() const
 {
-    return m_state.paths.consistsPath;
+    return MstsPath::onDisk(m_state.paths.consistsPath);
 }
 
 // --- clearing --------------------------------------------------------------------------

@@ -143,16 +143,25 @@ void frmLoadCon::open(AppState& state, ConsistModel& model, QWidget* mainWindow)
 
 void frmLoadCon::readConsistFiles()
 {
-    const ConsistChooser::FolderListing listing =
-        ConsistChooser::readConsistFolder(m_state.paths.consistsPath);
+    const ConsistChooser::FolderListing listing = ConsistChooser::readConsistFolder(consistsFolder());
     for (const QString& name : listing.unreadable)
         showMessage(uiText(707, kListError) + name, MessageIcon::Critical);
+    showListing(listing);
+    Label2->setText(QString::number(listing.fileCount));
+}
+
+void frmLoadCon::showListing(const ConsistChooser::FolderListing& listing)
+{
     m_entries = listing.entries;
     const QSignalBlocker quiet(conList);
     conList->clear();
     for (const ConsistChooser::ListEntry& entry : m_entries)
         conList->addItem(entry.line);
-    Label2->setText(QString::number(listing.fileCount));
+}
+
+QString frmLoadCon::consistsFolder() const
+{
+    return MstsPath::onDisk(m_state.paths.consistsPath);
 }
 
 bool frmLoadCon::event(QEvent* event)
@@ -194,7 +203,7 @@ void frmLoadCon::lineChosen()
     const QString name = selectedFileName();
     if (name.isEmpty())
         return;
-    const QString path = MstsPath::join(m_state.paths.consistsPath, name);
+    const QString path = MstsPath::join(consistsFolder(), name);
     m_model.setConsistFilePath(path);
     const ConsistChooser::DescriptionResult result = ConsistChooser::readDescription(path);
     switch (result.status) {
@@ -253,13 +262,12 @@ void frmLoadCon::deleteSelected()
     const int row = selectedRow();
     if (row < 0)
         return;
-    const QString path = MstsPath::join(m_state.paths.consistsPath, m_entries[row].fileName);
-    // The line stays while the file stays: the list shows what is in the folder.
-    if (recycleFile(path) != RecycleResult::Recycled)
-        return;
+    recycleFile(MstsPath::join(consistsFolder(), m_entries[row].fileName));
+    // The list is read again from the folder, so it shows what is there now (a file
+    // the trash refused keeps its line, other changes show up too); the count, the
+    // description and the chosen path stay as they were.
+    showListing(ConsistChooser::readConsistFolder(consistsFolder()));
     const QSignalBlocker quiet(conList);
-    m_entries.removeAt(row);
-    delete conList->takeItem(row);
     conList->clearSelection();
     conList->setCurrentRow(-1);
 }
@@ -273,7 +281,7 @@ void frmLoadCon::openInEditor()
     const QString name = selectedFileName();
     if (name.isEmpty())
         return;
-    startOutsideProgram(m_state.paths.editorPath, MstsPath::join(m_state.paths.consistsPath, name));
+    startOutsideProgram(m_state.paths.editorPath, MstsPath::join(consistsFolder(), name));
 }
 
 bool frmLoadCon::eventFilter(QObject* watched, QEvent* event)

@@ -39,6 +39,10 @@ public:
 
     // The file of the selected line; empty when none is selected.
     QString selectedFileName() const;
+    // The consists folder as spelled on disk.
+    QString consistsFolder() const;
+    // Builds the list from a fresh listing of the folder.
+    void showListing(const ConsistChooser::FolderListing& listing);
 
     QListWidget* conList = nullptr;
     QLabel* Label1 = nullptr; // description of the chosen consist

@@ -3,6 +3,7 @@
 #include "common/MstsPath.h"
 
 #include "common/AppState.h"
+#include "common/MstsPath.h"
 #include "common/Settings.h"
 #include "common/SettingsRouting.h"
 
@@ -22,16 +23,16 @@ QString normalizeTypedFolder(const QString& text)
 QString initialFolder(AppState& state)
 {
     if (settingsRoutedToStore()) {
-        state.paths.mstsPath = storedSetting(Setting::mstsPath).value_or(QString());
-        state.paths.consistsPath = storedSetting(Setting::consistsPath).value_or(QString());
-        state.paths.trainsetPath = storedSetting(Setting::trainsetPath).value_or(QString());
-        state.paths.soundPath = storedSetting(Setting::soundPath).value_or(QString());
+        state.paths.mstsPath = MstsPath::onDisk(storedSetting(Setting::mstsPath).value_or(QString()));
+        state.paths.consistsPath = MstsPath::onDisk(storedSetting(Setting::consistsPath).value_or(QString()));
+        state.paths.trainsetPath = MstsPath::onDisk(storedSetting(Setting::trainsetPath).value_or(QString()));
+        state.paths.soundPath = MstsPath::onDisk(storedSetting(Setting::soundPath).value_or(QString()));
     } else {
         readSettings(state.settings);
-        state.paths.mstsPath = state.settings.trimmed(Setting::mstsPath);
-        state.paths.consistsPath = state.settings.trimmed(Setting::consistsPath);
-        state.paths.trainsetPath = state.settings.trimmed(Setting::trainsetPath);
-        state.paths.soundPath = state.settings.trimmed(Setting::soundPath);
+        state.paths.mstsPath = MstsPath::onDisk(state.settings.trimmed(Setting::mstsPath));
+        state.paths.consistsPath = MstsPath::onDisk(state.settings.trimmed(Setting::consistsPath));
+        state.paths.trainsetPath = MstsPath::onDisk(state.settings.trimmed(Setting::trainsetPath));
+        state.paths.soundPath = MstsPath::onDisk(state.settings.trimmed(Setting::soundPath));
     }
     if (isNotSet(state.paths.mstsPath))
         return QDir::rootPath();
@@ -63,6 +64,10 @@ SetResult setFolder(AppState& state, const QString& text)
     state.settings.setText(Setting::trainsetPath, paths.trainsetPath);
     state.settings.setText(Setting::soundPath, paths.soundPath);
     writeSettings(state.settings);
+    // The record keeps the names as written; the variables take the disk's spelling.
+    paths.consistsPath = MstsPath::onDisk(paths.consistsPath);
+    paths.trainsetPath = MstsPath::onDisk(paths.trainsetPath);
+    paths.soundPath = MstsPath::onDisk(paths.soundPath);
     return SetResult::Stored;
 }
 

@@ -71,8 +71,9 @@ void ShapeViewer::TriDviewer(const UnitTable* table, const QString& selectedLine
 
     // Leftover screenshots of the viewer would otherwise be taken for the new one.
     if (!isNotSet(paths.screenshotsPath)) {
-        for (const QString& name : MstsPath::listFiles(paths.screenshotsPath, QStringLiteral("SFCAN*.bmp")))
-            QFile::remove(MstsPath::join(paths.screenshotsPath, name));
+        const QString folder = MstsPath::onDisk(paths.screenshotsPath);
+        for (const QString& name : MstsPath::listFiles(folder, QStringLiteral("SFCAN*.bmp")))
+            QFile::remove(MstsPath::join(folder, name));
     }
 
     const UnitRecord* unit = nullptr;

@@ -14,7 +14,7 @@ QString commandLineText(const QStringList& argumentsAfterProgram)
     return argumentsAfterProgram.join(QLatin1Char(' '));
 }
 
-CommandLine parseCommandLine(const QString& text)
+CommandLine parseCommandLine(const QString& text, const QString& currentFolder)
 {
     CommandLine result;
     result.text = text;
@@ -26,7 +26,12 @@ CommandLine parseCommandLine(const QString& text)
         return result;
     QString path = text;
     path.replace(QLatin1Char('"'), QLatin1Char(' '));
-    result.consistFilePath = path.trimmed();
+    path = path.trimmed();
+    const bool absolute = path.startsWith(u'/') || path.startsWith(u'\\')
+        || (path.size() >= 2 && path[1] == u':' && path[0].isLetter());
+    if (!absolute && !path.isEmpty())
+        path = MstsPath::join(QDir::cleanPath(currentFolder.isEmpty() ? QDir::currentPath() : currentFolder), path);
+    result.consistFilePath = path;
     return result;
 }
 
@@ -88,12 +93,17 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
     }
 
     // 2. Until the trainset folder can be listed.
+    // The path variables never hold the NULs of a member that was never written, and
+    // the folders take the letter case they have on disk (an installation copied from
+    // Windows may have "Trains/Trainset" where the settings say TRAINS/TRAINSET).
+    PathVariables stored;
     for (;;) {
         readSettings(settings);
-        paths.mstsPath = settings.trimmed(Setting::mstsPath);
-        paths.consistsPath = settings.trimmed(Setting::consistsPath);
-        paths.trainsetPath = settings.trimmed(Setting::trainsetPath);
-        paths.soundPath = settings.trimmed(Setting::soundPath);
+        stored.takeFrom(settings);
+        paths.mstsPath = MstsPath::onDisk(stored.mstsPath);
+        paths.consistsPath = MstsPath::onDisk(stored.consistsPath);
+        paths.trainsetPath = MstsPath::onDisk(stored.trainsetPath);
+        paths.soundPath = MstsPath::onDisk(stored.soundPath);
         if (mstsFolderUsable(paths.trainsetPath)) {
             MstsPath::setInstallationRoot(paths.mstsPath);
             break;
@@ -107,13 +117,14 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
 
     // 3-4. The outside programs; a dialog closed without a choice leaves them unset
     // and the question comes again at the next start.
-    paths.editorPath = settings.trimmed(Setting::editorPath);
+    stored.takeFrom(settings);
+    paths.editorPath = stored.editorPath;
     if (isNotSet(paths.editorPath)) {
         steps.setBusyPointer(false);
         steps.showDefeditor();
         steps.setBusyPointer(true);
     }
-    paths.viewerPath = settings.trimmed(Setting::viewerPath);
+    paths.viewerPath = stored.viewerPath;
     if (isNotSet(paths.viewerPath)) {
         steps.setBusyPointer(false);
         steps.showSFVOption();
@@ -124,7 +135,7 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
     const bool hasViewer = paths.viewerPath != QLatin1String("NO");
     if (hasViewer) {
         steps.set3DViewButton(true, QStringLiteral("3D view"));
-        paths.screenshotsPath = settings.trimmed(Setting::screenshotsPath);
+        paths.screenshotsPath = MstsPath::onDisk(stored.screenshotsPath);
         if (isNotSet(paths.screenshotsPath)) {
             steps.setBusyPointer(false);
             steps.showFrmScrshots();

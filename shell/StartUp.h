@@ -17,7 +17,9 @@ struct CommandLine {
 
 // The arguments after the program name, joined by blanks, make the command line.
 QString commandLineText(const QStringList& argumentsAfterProgram);
-CommandLine parseCommandLine(const QString& text);
+// A relative consist path is taken from currentFolder (empty: the current folder now),
+// the folder the program was started in: start-up later moves to the reports folder.
+CommandLine parseCommandLine(const QString& text, const QString& currentFolder = {});
 
 // The shape viewer's folder: viewerPath up to its last separator, a backslash or a
 // slash on every system (stored paths may come from either); empty when it has none.

@@ -1,6 +1,7 @@
 #include "shell/frmMain.h"
 
 #include "common/AppState.h"
+#include "common/Captions.h"
 #include "common/MstsPath.h"
 #include "common/Numbers.h"
 #include "common/OutsideProgram.h"
@@ -39,6 +40,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QDir>
 
 namespace {
 
@@ -240,7 +242,7 @@ frmMain::~frmMain()
 QAction* frmMain::addItem(QMenu* menu, const QString& name, const QString& caption,
                           std::function<void()> handler)
 {
-    QAction* action = menu->addAction(caption);
+    QAction* action = menu->addAction(captionText(caption));
     action->setObjectName(name);
     if (handler) {
         connect(action, &QAction::triggered, this, [this, handler, action] {
@@ -258,7 +260,7 @@ void frmMain::buildMenus()
 {
     QMenuBar* bar = menuBar();
     auto menu = [bar](const char* name, int textId, const char* caption) {
-        QMenu* m = bar->addMenu(uiText(textId, QString::fromLatin1(caption)));
+        QMenu* m = bar->addMenu(captionText(uiText(textId, QString::fromLatin1(caption))));
         m->setObjectName(QString::fromLatin1(name));
         m->setToolTipsVisible(true);
         return m;
@@ -1083,7 +1085,7 @@ void frmMain::listClicked(bool engines)
     const int index = UnitListGestures::unitIndexFor(table, {item->text(), tableIndexOf(item)}, Qt::CaseSensitive);
     if (index >= 0) {
         const UnitRecord& unit = table.at(index);
-        statusPanel1->setText(unit.folderName + QLatin1Char('\\') + unit.fileName + QStringLiteral(" -- ") +
+        statusPanel1->setText(QDir::toNativeSeparators(unit.folderName + u'/' + unit.fileName) + QStringLiteral(" -- ") +
                               unit.displayName);
     }
     if (m_picture.isVisible && m_picture.isVisible() && m_picture.showPic) {

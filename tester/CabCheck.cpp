@@ -18,7 +18,7 @@ void FileTester::testCab(const QString& b1, const QString& b2)
     if (!cab.found()) {
         reportFinding(QStringLiteral("[CAB DEFINITION FILE]"), ListType::CabViews, FindingLevel::Critical, nullptr, [&] {
             return QStringList{QStringLiteral("The cab definition file ") + b2 + QStringLiteral(" does not exist in the folder"),
-                               b1 + QStringLiteral("CABVIEW")};
+                               shownFolder(b1, QStringLiteral("CABVIEW"))};
         });
         return;
     }
@@ -79,7 +79,7 @@ void FileTester::testCab(const QString& b1, const QString& b2)
             reportFinding(QStringLiteral("[TEXTURE FILE MISSING] "), ListType::CabViews, FindingLevel::Minor, &line, [&] {
                 return QStringList{QStringLiteral("The texture file ") + name,
                                    QStringLiteral(" specified by the file ") + b2 + QStringLiteral(" does not exist in the folder "),
-                                   name.contains(QStringLiteral("..")) ? b1 : b1 + QStringLiteral("CABVIEW"),
+                                   name.contains(QStringLiteral("..")) ? b1 : shownFolder(b1, QStringLiteral("CABVIEW")),
                                    QStringLiteral("The error was found on this line: ") + line};
             });
         }

@@ -7,10 +7,19 @@
 #include "tester/TesterFiles.h"
 #include "common/MstsLineReader.h"
 #include "tester/UnitLineRules.h"
+#include <QDir>
 
 using namespace LineText;
 
 namespace {
+
+// The unit folder a consist names, as a native path in the disk's letter case as far
+// as it exists.
+QString shownTrainsetFolder(const QString& trainsetPath, const QString& folder)
+{
+    const MstsPath::Resolved r = MstsPath::resolve(trainsetPath, folder);
+    return QDir::toNativeSeparators(r.path.isEmpty() ? trainsetPath + u'/' + MstsPath::toNative(folder) : r.path);
+}
 
 const QString kSyntaxTag = QStringLiteral("[SYNTAX ERROR]");
 const QString kEnterHint1 = QStringLiteral("An incorrect ENTER character can also cause this error, in this case you");
@@ -35,9 +44,9 @@ void FileTester::testThisConsist(const QString& con)
 {
     m_observer->showCurrentFile(con);
     MstsPath::setInstallationRoot(m_state.paths.mstsPath);
-    const QString consistsPath = m_state.paths.consistsPath;
-    const QString consistsText = MstsPath::toMsts(consistsPath);
-    const QString trainsetText = MstsPath::toMsts(m_state.paths.trainsetPath);
+    const QString consistsPath = MstsPath::onDisk(m_state.paths.consistsPath);
+    const QString consistsText = QDir::toNativeSeparators(consistsPath);
+    const QString trainsetPath = MstsPath::onDisk(m_state.paths.trainsetPath);
     const QString failedPath = MstsPath::join(consistsPath, con);
 
     MstsLineReader reader(MstsLineReader::testerRule());
@@ -156,11 +165,11 @@ void FileTester::testThisConsist(const QString& con)
             }
         }
 
-        if (!TesterFiles::fileFound(m_state.paths.trainsetPath, folder + u'\\' + name + kind.extension)) {
+        if (!TesterFiles::fileFound(trainsetPath, folder + u'\\' + name + kind.extension)) {
             finding(kind.missingTag, ListType::Missing, FindingLevel::Critical, [&] {
                 return QStringList{QStringLiteral("The ") + kind.unitWord + QStringLiteral(" file ") + name + kind.extension
                                        + QStringLiteral(" does not exist in the folder"),
-                                   trainsetText + u'\\' + folder,
+                                   shownTrainsetFolder(trainsetPath, folder),
                                    QStringLiteral("(CONSIST ") + con + u')'};
             });
         }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QVector>
+#include <QDir>
 
 namespace DuplicateScan {
 
@@ -29,9 +30,9 @@ QString pairEntry(bool engines, const UnitRecord& first, const UnitRecord& secon
     QString entry;
     entry.reserve(120);
     entry += engines ? QStringLiteral("The Engine") : QStringLiteral("The Wagon");
-    entry += QStringLiteral("\t..\\") + first.folderName + u'\\' + first.fileName + kCrLf;
+    entry += QDir::toNativeSeparators(QStringLiteral("\t../") + first.folderName + u'/' + first.fileName) + kCrLf;
     entry += QStringLiteral("has the same file name as") + kCrLf;
-    entry += QStringLiteral("\t..\\") + second.folderName + u'\\' + second.fileName + kCrLf;
+    entry += QDir::toNativeSeparators(QStringLiteral("\t../") + second.folderName + u'/' + second.fileName) + kCrLf;
     entry += QString(40, u'-') + kCrLf;
     return entry;
 }

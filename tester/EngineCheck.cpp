@@ -7,6 +7,7 @@
 #include "tester/TesterFiles.h"
 #include "common/MstsLineReader.h"
 #include "tester/UnitLineRules.h"
+#include <QDir>
 
 using namespace LineText;
 using namespace UnitLineRules;
@@ -26,7 +27,7 @@ void FileTester::testThisEngine(int idx)
     const UnitRecord unit = m_state.engineTable.at(idx);
     const QString file = unit.fileName.toUpper();
     beginUnit(unit.folderPath, unit.folderName, unit.fileName);
-    m_observer->showCurrentFile(unit.folderName + u'\\' + file);
+    m_observer->showCurrentFile(QDir::toNativeSeparators(unit.folderName + u'/' + file));
 
     MstsLineReader reader(MstsLineReader::testerRule());
     reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
@@ -41,7 +42,7 @@ void FileTester::testThisEngine(int idx)
         return;
     }
 
-    const QString soundFolderText = MstsPath::toMsts(m_state.paths.soundPath);
+    const QString soundFolderText = QDir::toNativeSeparators(MstsPath::onDisk(m_state.paths.soundPath));
     QString line;
     UpperLine lineUpper(line);
 
@@ -226,7 +227,7 @@ void FileTester::testThisEngine(int idx)
                 reportFinding(QStringLiteral("[SOUND DEFINITION FILE]"), ListType::Sounds, FindingLevel::Critical, &line, [&] {
                     return QStringList{QStringLiteral("The sound definition file ") + value
                                            + QStringLiteral(" specified by the file ") + file,
-                                       QStringLiteral(" is missing from the folder ") + unitFolder + QStringLiteral("SOUND"),
+                                       QStringLiteral(" is missing from the folder ") + shownFolder(unitFolder, QStringLiteral("SOUND")),
                                        QStringLiteral("or from the main sound folder (") + soundFolderText + u')',
                                        kFoundOn + line};
                 });
@@ -265,7 +266,7 @@ void FileTester::testThisEngine(int idx)
                 reportFinding(QStringLiteral("[CAB DEFINITION FILE]"), ListType::CabViews, FindingLevel::Critical, &line, [&] {
                     return QStringList{QStringLiteral("The cab definition file ") + value
                                            + QStringLiteral(" specified by the file ") + file,
-                                       QStringLiteral(" is missing from the folder ") + unitFolder + QStringLiteral("CABVIEW"),
+                                       QStringLiteral(" is missing from the folder ") + shownFolder(unitFolder, QStringLiteral("CABVIEW")),
                                        kFoundOn,
                                        line};
                 });

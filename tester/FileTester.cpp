@@ -27,7 +27,7 @@ QString reportFailureText(const QString& path, const QString& reason)
 {
     return QStringLiteral("The test report %1 could not be written (%2).\r\n"
                           "The findings of this run are still counted, but the report misses them.")
-        .arg(MstsPath::toMsts(path), reason);
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 // One entry is added with one write at the end of the file. Rewriting the whole report
@@ -344,9 +344,11 @@ void FileTester::beginUnit(const QString& folderPath, const QString& folderName,
 {
     // The files a unit names are looked for inside the installation only.
     MstsPath::setInstallationRoot(m_state.paths.mstsPath);
-    m_unitBase = folderPath;
-    unitFolder = MstsPath::toMsts(folderPath).toUpper() + u'\\';
-    unitRef = folderName + u'\\' + fileName;
+    // Findings name the folder as it is on disk, in native form, so the user can go
+    // there; the catalogue's folder path already has the disk's spelling.
+    m_unitBase = MstsPath::onDisk(folderPath);
+    unitFolder = QDir::toNativeSeparators(m_unitBase + u'/');
+    unitRef = QDir::toNativeSeparators(folderName + u'/' + fileName);
 }
 
 FileTester::FolderPair FileTester::folderFor(const QString& unitFolderText) const
@@ -356,4 +358,10 @@ FileTester::FolderPair FileTester::folderFor(const QString& unitFolderText) cons
     // Any other folder text: resolve it as a whole, without regard to letter case.
     const MstsPath::Resolved r = MstsPath::resolvePath(MstsPath::toNative(unitFolderText));
     return {r.found() ? r.path : MstsPath::toNative(unitFolderText), unitFolderText};
+}
+
+QString FileTester::shownFolder(const QString& unitFolderText, const QString& subFolder) const
+{
+    const MstsPath::Resolved r = MstsPath::resolve(folderFor(unitFolderText).native, subFolder);
+    return r.path.isEmpty() ? unitFolderText + subFolder : QDir::toNativeSeparators(r.path);
 }

@@ -47,8 +47,9 @@ public:
     std::array<qint32, 6> categoryCounts{};
 
     // Set by the engine and wagon checks; they keep their values until the next one.
-    // unitFolder: the unit's folder upper-cased, backslash form, ending in "\".
-    // unitRef: folder name, "\" and file name in the catalogue's letter case.
+    // unitFolder: the unit's folder as a native path in its on-disk letter case,
+    // ending in a separator.
+    // unitRef: folder name, separator and file name in the catalogue's letter case.
     QString unitFolder;
     QString unitRef;
 
@@ -109,6 +110,9 @@ private:
         QString text;   // as the messages quote it
     };
     FolderPair folderFor(const QString& unitFolderText) const;
+    // A sub-folder of a unit folder as findings name it: native, in the disk's letter
+    // case as far as it exists.
+    QString shownFolder(const QString& unitFolderText, const QString& subFolder) const;
     void beginUnit(const QString& folderPath, const QString& folderName, const QString& fileName);
 
     void logShape(const QString& item);

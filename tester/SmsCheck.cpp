@@ -6,6 +6,7 @@
 #include "tester/TestObserver.h"
 #include "tester/TesterFiles.h"
 #include "common/MstsLineReader.h"
+#include <QDir>
 
 using namespace LineText;
 
@@ -69,9 +70,9 @@ void FileTester::testSms(const QString& b1, const QString& b2, const QString& b3
                           return QStringList{QStringLiteral("The sound definition file ") + b2
                                                  + QStringLiteral(" from the unit ") + b3,
                                              QStringLiteral("does not exist in the folder "),
-                                             b1 + QStringLiteral("SOUND"),
+                                             shownFolder(b1, QStringLiteral("SOUND")),
                                              QStringLiteral("or in the main SOUND folder (")
-                                                 + MstsPath::toMsts(m_state.paths.soundPath) + u')'};
+                                                 + QDir::toNativeSeparators(MstsPath::onDisk(m_state.paths.soundPath)) + u')'};
                       });
         return;
     }
@@ -120,7 +121,7 @@ void FileTester::testSms(const QString& b1, const QString& b2, const QString& b3
             reportFinding(QStringLiteral("[SOUND FILE MISSING]"), ListType::Sounds, FindingLevel::Serious, &line, [&] {
                 return QStringList{QStringLiteral("The sound file ") + name + QStringLiteral(" specified by the file ") + b2
                                        + QStringLiteral(" does not exist in the folder "),
-                                   b1 + QStringLiteral("SOUND"),
+                                   shownFolder(b1, QStringLiteral("SOUND")),
                                    QStringLiteral("If this file is aliased it should exist in ") + aliasText
                                        + QStringLiteral(" ."),
                                    QStringLiteral("The error was found on this line: "),

@@ -8,6 +8,7 @@
 #include "tester/FileTester.h"
 #include "tester/TestWindowRules.h"
 #include "tester/TestWindowTexts.h"
+#include <QDir>
 
 namespace Texts = TestWindowTexts;
 
@@ -134,7 +135,7 @@ void TestRun::runDuplicateScan(bool engines)
     const WriteResult written = DuplicateScan::appendReport(engines, result.text);
     if (!written) {
         showMessage(Texts::duplicateReportFailed + QStringLiteral("\r\n")
-                        + MstsPath::toMsts(reportsFolder() + u'/' + DuplicateScan::reportName(engines)) + QStringLiteral("\r\n(") + written.error + u')',
+                        + QDir::toNativeSeparators(reportsFolder() + u'/' + DuplicateScan::reportName(engines)) + QStringLiteral("\r\n(") + written.error + u')',
                     MessageIcon::Critical);
     }
 }

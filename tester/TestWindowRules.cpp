@@ -193,7 +193,7 @@ RecycleOutcome recycleConsists(const QString& consistsPath, const QStringList& n
         outcome.answeredNo = true;
         return outcome;
     }
-    const QString folder = QFileInfo(consistsPath).canonicalFilePath();
+    const QString folder = QFileInfo(MstsPath::onDisk(consistsPath)).canonicalFilePath();
     for (const QString& name : names) {
         auto refuse = [&](const QString& reason) { outcome.notRecycled.append(name + QStringLiteral(" (") + reason + u')'); };
         if (!isPlainFileName(name) || folder.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "tester/TesterFiles.h"
 #include "common/MstsLineReader.h"
 #include "tester/UnitLineRules.h"
+#include <QDir>
 
 using namespace LineText;
 using namespace UnitLineRules;
@@ -25,7 +26,7 @@ void FileTester::testThisWagon(int idx)
     const UnitRecord unit = m_state.wagonTable.at(idx);
     const QString file = unit.fileName.toUpper();
     beginUnit(unit.folderPath, unit.folderName, unit.fileName);
-    m_observer->showCurrentFile(unit.folderName + u'\\' + file);
+    m_observer->showCurrentFile(QDir::toNativeSeparators(unit.folderName + u'/' + file));
 
     MstsLineReader reader(MstsLineReader::testerRule());
     reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
@@ -39,7 +40,7 @@ void FileTester::testThisWagon(int idx)
         return;
     }
 
-    const QString soundFolderText = MstsPath::toMsts(m_state.paths.soundPath);
+    const QString soundFolderText = QDir::toNativeSeparators(MstsPath::onDisk(m_state.paths.soundPath));
     QString line;
     UpperLine lineUpper(line);
 
@@ -162,7 +163,7 @@ void FileTester::testThisWagon(int idx)
                 reportFinding(QStringLiteral("[SOUND DEFINITION FILE]"), ListType::Sounds, FindingLevel::Serious, &line, [&] {
                     return QStringList{QStringLiteral("The sound definition file ") + value
                                            + QStringLiteral(" specified by the file ") + file,
-                                       QStringLiteral(" is missing from the folder ") + unitFolder + QStringLiteral("SOUND"),
+                                       QStringLiteral(" is missing from the folder ") + shownFolder(unitFolder, QStringLiteral("SOUND")),
                                        QStringLiteral("or from the main sound folder (") + soundFolderText + u')',
                                        kFoundOn + line};
                 });

@@ -21,6 +21,7 @@
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QToolButton>
+#include <QDir>
 
 namespace Texts = TestWindowTexts;
 using TestWindowRules::Section;
@@ -532,7 +533,7 @@ void frmDiag::diagList_Click()
     if (!item)
         return;
     cmdEditCon->setEnabled(true);
-    m_consistFilePath = MstsPath::join(m_state.paths.consistsPath, item->text());
+    m_consistFilePath = MstsPath::join(MstsPath::onDisk(m_state.paths.consistsPath), item->text());
 }
 
 void frmDiag::cmdEditCon_Click()
@@ -563,7 +564,7 @@ void frmDiag::diagList_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers m
         showMessage(Texts::editorNotFound, MessageIcon::Critical);
         break;
     case TestWindowRules::EditorStart::Failed:
-        showMessage(Texts::editorFailed + QStringLiteral("\r\n") + MstsPath::toMsts(unitFile), MessageIcon::Critical);
+        showMessage(Texts::editorFailed + QStringLiteral("\r\n") + QDir::toNativeSeparators(unitFile), MessageIcon::Critical);
         break;
     }
 }
@@ -573,7 +574,7 @@ void frmDiag::listTestedSounds_DblClick()
     QListWidgetItem* item = listTestedSounds->currentItem();
     if (!item || !item->text().toUpper().endsWith(QLatin1String(".CON")))
         return;
-    const QString path = MstsPath::join(m_state.paths.consistsPath, item->text());
+    const QString path = MstsPath::join(MstsPath::onDisk(m_state.paths.consistsPath), item->text());
     if (g_consistLoader)
         g_consistLoader(path);
 }

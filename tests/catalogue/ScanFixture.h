@@ -66,10 +66,10 @@ protected:
 
     bool reportExists() const { return QFile::exists(startErrorReportPath()); }
 
-    // "Folder " + the folder in backslash form, as the blocks end.
+    // "Folder " + the folder as a native path, as the blocks end.
     QString folderLine(const QString& folderName) const
     {
-        return QStringLiteral("Folder ") + MstsPath::toMsts(MstsPath::join(trainset, folderName))
+        return QStringLiteral("Folder ") + MstsPath::join(trainset, folderName)
             + QStringLiteral("\r\n");
     }
 

@@ -122,20 +122,20 @@ TEST(StatisticsExports, ThreeLayoutsByteForByte)
     EXPECT_EQ(Statistics::exportBytes(t.engines, UnitKind::Engine, ExportLayout::CommaDelimited),
               QByteArray("\"Diesel\t\",\"EMD \"GP38\", Blue\t\",\"gp38.eng\t\",\"GP38\t\",\"A\t\","
                          "\"B\t\",\"1500kW\t\",\"112.5\t\",\"17.8\t\","
-                         "\"\\msts\\TRAINS\\TRAINSET\\GP38\"\r\n"
+                         "\"/msts/TRAINS/TRAINSET/GP38\"\r\n"
                          "\"Steam\t\",\"BR 01 Lok\xE9\t\",\"br01.eng\t\",\"Dampf\t\",\"A\t\",\"A\t\","
-                         "\"\t\",\"0\t\",\"23.94\t\",\"\\msts\\TRAINS\\TRAINSET\\Dampf\"\r\n"));
+                         "\"\t\",\"0\t\",\"23.94\t\",\"/msts/TRAINS/TRAINSET/Dampf\"\r\n"));
     EXPECT_EQ(Statistics::exportBytes(t.wagons, UnitKind::Wagon, ExportLayout::CommaDelimited),
               QByteArray("\"Carriage\t\",\"Coach\t\",\"coach.wag\t\",\"COACH\t\",\"C\t\",\"?\t\","
-                         "\"80.45\t\",\"26\t\",\"\\msts\\TRAINS\\TRAINSET\\COACH\"\r\n"));
+                         "\"80.45\t\",\"26\t\",\"/msts/TRAINS/TRAINSET/COACH\"\r\n"));
     EXPECT_EQ(Statistics::exportBytes(t.engines, UnitKind::Engine, ExportLayout::Spreadsheet),
               QByteArray("Diesel\\EMD \"GP38\", Blue\\gp38.eng\\GP38\\A\\B\\1500kW\\112.5\\17.8\\"
-                         "\\msts\\TRAINS\\TRAINSET\\GP38\r\n"
+                         "/msts/TRAINS/TRAINSET/GP38\r\n"
                          "Steam\\BR 01 Lok\xE9\\br01.eng\\Dampf\\A\\A\\\\0\\23.94\\"
-                         "\\msts\\TRAINS\\TRAINSET\\Dampf\r\n"));
+                         "/msts/TRAINS/TRAINSET/Dampf\r\n"));
     EXPECT_EQ(Statistics::exportBytes(t.wagons, UnitKind::Wagon, ExportLayout::Spreadsheet),
               QByteArray("Carriage\\Coach\\coach.wag\\COACH\\C\\?\\80.45\\26\\"
-                         "\\msts\\TRAINS\\TRAINSET\\COACH\r\n"));
+                         "/msts/TRAINS/TRAINSET/COACH\r\n"));
     EXPECT_EQ(Statistics::exportBytes(t.engines, UnitKind::Engine, ExportLayout::FileNamesOnly),
               QByteArray("gp38.eng\r\nbr01.eng\r\n"));
     EXPECT_EQ(Statistics::exportBytes(t.wagons, UnitKind::Wagon, ExportLayout::FileNamesOnly),

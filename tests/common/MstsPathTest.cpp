@@ -25,7 +25,9 @@ protected:
                                  "TRAINS/TRAINSET/Dash9/Other.Eng", "TRAINS/TRAINSET/acela/ACELA.wag",
                                  "TRAINS/TRAINSET/Bravo/b.wag", "TRAINS/TRAINSET/CHARLIE/c.WAG",
                                  "TRAINS/TRAINSET/delta/d.wag", "TRAINS/CONSISTS/My Train.con",
-                                 "Sound/Horn.WAV", "dup/Case.txt", "dup/case.txt"})
+                                 "Sound/Horn.WAV", "dup/Case.txt", "dup/case.txt",
+                                 // An add-on unpacked into "trains" beside "Trains".
+                                 "both/Trains/Trainset/u/u.eng", "both/trains/consists/c.con"})
             ASSERT_TRUE(writeBytes(root + u'/' + QString::fromLatin1(file), "x"));
         MstsPath::clearCache();
     }
@@ -69,6 +71,10 @@ TEST_F(MixedCaseTree, ResolvesAnyCaseAndEitherSeparator)
         {"", "dup\\case.txt", Lookup::Found, "dup/case.txt"},     // the exact spelling wins
         {"", "dup\\Case.txt", Lookup::Found, "dup/Case.txt"},
         {"", "dup\\CASE.TXT", Lookup::Found, "dup/Case.txt"},     // else the first in order
+        {"", "both\\TRAINS\\TRAINSET\\U\\U.ENG", Lookup::Found, "both/Trains/Trainset/u/u.eng"},
+        {"", "both\\TRAINS\\CONSISTS\\C.CON", Lookup::Found, "both/trains/consists/c.con"},
+        {"", "both\\TRAINS\\CONSISTS", Lookup::Found, "both/trains/consists"},
+        {"", "both\\Trains\\CONSISTS", Lookup::Found, "both/trains/consists"},
         {"", "trains\\trainset\\dash9\\missing.eng", Lookup::FileMissing, ""},
         {"", "trains\\trainset\\dash9\\cabview\\missing.cvf", Lookup::FileMissing, ""},
         {"", "trains\\trainset\\nofolder\\dash9.eng", Lookup::FolderMissing, ""},
@@ -110,6 +116,26 @@ TEST_F(MixedCaseTree, AbsolutePathsInEitherForm)
     EXPECT_EQ(MstsPath::resolvePath(MstsPath::toMsts(upper)).path, at("TRAINS/TRAINSET/Dash9/dash9.eng"));
     EXPECT_EQ(MstsPath::resolve(QStringLiteral("/elsewhere"), upper).path, at("TRAINS/TRAINSET/Dash9/dash9.eng"));
     EXPECT_EQ(MstsPath::resolvePath(QStringLiteral("relative\\x")).status, Lookup::BadName);
+}
+
+TEST_F(MixedCaseTree, StoredPathsTakeTheirOnDiskSpelling)
+{
+    const struct {
+        QString stored;
+        QString onDisk;
+    } cases[] = {
+        {root + QStringLiteral("/TRAINS/TRAINSET"), at("TRAINS/TRAINSET")},
+        {root + QStringLiteral("/both/TRAINS/TRAINSET"), at("both/Trains/Trainset")},
+        {root + QStringLiteral("/both/TRAINS/CONSISTS"), at("both/trains/consists")},
+        {root + QStringLiteral("/SOUND"), at("Sound")},
+        // Only the part that exists takes its disk spelling.
+        {root + QStringLiteral("/SOUND/NEW/X.WAV"), at("Sound") + QStringLiteral("/NEW/X.WAV")},
+        {root + QStringLiteral("/both/TRAINS/NOSUCH"), at("both/Trains") + QStringLiteral("/NOSUCH")},
+        {QStringLiteral("relative/TRAINS"), QStringLiteral("relative/TRAINS")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MstsPath::onDisk(c.stored), c.onDisk) << qPrintable(c.stored);
 }
 
 TEST_F(MixedCaseTree, ExistenceChecksTellFilesFromFolders)

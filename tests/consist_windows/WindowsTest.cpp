@@ -185,7 +185,7 @@ TEST_F(WindowsTest, ChooserCancelForgetsThePathAndLoadsNothing)
     EXPECT_TRUE(isNotSet(storedSettings().trimmed(Setting::lastConsist))); // not written
 }
 
-TEST_F(WindowsTest, ChooserDelAsksAndRemovesTheLineOnlyWhenTheFileWent)
+TEST_F(WindowsTest, ChooserDelAsksThenReadsTheFolderAgain)
 {
     writeBytes(consistPath("a.con"), mstsFile(consistLines("A", {})));
     writeBytes(consistPath("b.con"), mstsFile(consistLines("B", {})));
@@ -197,12 +197,17 @@ TEST_F(WindowsTest, ChooserDelAsksAndRemovesTheLineOnlyWhenTheFileWent)
     EXPECT_EQ(answers.script.asked.size(), 1);
     EXPECT_TRUE(fileExists(consistPath("a.con")));
     EXPECT_EQ(chooser.conList->count(), 2);
+    EXPECT_TRUE(chooser.conList->selectedItems().isEmpty());
 
+    // The list is read again from the folder: a file put there meanwhile shows up.
+    writeBytes(consistPath("c.con"), mstsFile(consistLines("C", {})));
+    chooser.conList->setCurrentRow(0);
     answers.script.queue(Answer::Yes);
     pressKey(chooser.conList, Qt::Key_Delete);
     EXPECT_FALSE(fileExists(consistPath("a.con")));
-    ASSERT_EQ(chooser.conList->count(), 1);
+    ASSERT_EQ(chooser.conList->count(), 2);
     EXPECT_EQ(chooser.conList->item(0)->text().left(5), "b.con");
+    EXPECT_EQ(chooser.conList->item(1)->text().left(5), "c.con");
     EXPECT_TRUE(chooser.conList->selectedItems().isEmpty());
     EXPECT_EQ(chooser.Label2->text(), "2");
     EXPECT_EQ(model->consistFilePath(), consistPath("a.con"));

@@ -24,9 +24,14 @@ TEST(CommandLineTest, SwitchesAndConsistPaths)
         {"  /tmp/a.con ", false, "/tmp/a.con"},
         {" /D", false, "/D"},                        // not exactly the switch
         {"\"\"", false, ""},
+        // Relative paths are taken from the folder the program started in.
+        {"TRAINS/CONSISTS/x.con", false, "/home/u/msts/TRAINS/CONSISTS/x.con"},
+        {"\"My Train.con\"", false, "/home/u/msts/My Train.con"},
+        {"TRAINS\\CONSISTS\\x.con", false, "/home/u/msts/TRAINS\\CONSISTS\\x.con"},
+        {"../x.con", false, "/home/u/msts/../x.con"},
     };
     for (const Case& c : cases) {
-        const CommandLine line = parseCommandLine(QString::fromUtf8(c.text));
+        const CommandLine line = parseCommandLine(QString::fromUtf8(c.text), QStringLiteral("/home/u/msts/"));
         EXPECT_EQ(line.debugMode, c.debug) << c.text;
         EXPECT_EQ(line.consistFilePath, QString::fromUtf8(c.consist)) << c.text;
     }
@@ -168,6 +173,41 @@ TEST_F(InitProgTest, StoredSettingsRunStraightThroughAndKeepTheirFilters)
     EXPECT_EQ(steps.calls.last(), QStringLiteral("load:/x/My.con"));
     EXPECT_EQ(state.paths.wagonFilter, QStringLiteral("freight"));
     EXPECT_FALSE(QFile::exists(startErrorsPath()));
+}
+
+TEST_F(InitProgTest, PathVariablesHoldNoNulsAndTakeTheDiskSpelling)
+{
+    // A copy from Windows: the folders are spelled differently from the settings.
+    const QString msts = makeMsts(QStringLiteral("Msts"), false);
+    ASSERT_TRUE(QDir().mkpath(msts + QStringLiteral("/Trains/Trainset/Unit1")));
+    ASSERT_TRUE(QDir().mkpath(msts + QStringLiteral("/trains/consists")));
+    ASSERT_TRUE(QDir().mkpath(msts + QStringLiteral("/Sound")));
+    SettingsRecord s;
+    s.setText(Setting::mstsPath, msts);
+    s.setText(Setting::consistsPath, msts + QStringLiteral("/TRAINS/CONSISTS"));
+    s.setText(Setting::trainsetPath, msts + QStringLiteral("/TRAINS/TRAINSET"));
+    s.setText(Setting::soundPath, msts + QStringLiteral("/SOUND"));
+    s.setText(Setting::viewerPath, QStringLiteral("NO"));
+    // editorPath never written: its member is all NULs.
+    ASSERT_TRUE(s.text(Setting::editorPath).startsWith(QChar(0)));
+    writeSettings(s);
+
+    AppState state;
+    RecordingSteps steps; // the editor choice closed with Esc: nothing stored
+    ScopedScriptedQuestions answers;
+    ASSERT_TRUE(StartUp::initProg(state, {}, steps));
+    EXPECT_TRUE(steps.calls.contains(QStringLiteral("Defeditor")));
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+    EXPECT_TRUE(state.paths.editorPath.isEmpty());
+    for (const QString* path : {&state.paths.mstsPath, &state.paths.consistsPath, &state.paths.trainsetPath,
+                                &state.paths.soundPath, &state.paths.editorPath, &state.paths.viewerPath,
+                                &state.paths.screenshotsPath})
+        EXPECT_FALSE(path->contains(QChar(0))) << qPrintable(*path);
+    EXPECT_EQ(state.paths.trainsetPath, msts + QStringLiteral("/Trains/Trainset"));
+    EXPECT_EQ(state.paths.consistsPath, msts + QStringLiteral("/trains/consists"));
+    EXPECT_EQ(state.paths.soundPath, msts + QStringLiteral("/Sound"));
+    // The record keeps what the user stored.
+    EXPECT_EQ(storedSettings().trimmed(Setting::trainsetPath), msts + QStringLiteral("/TRAINS/TRAINSET"));
 }
 
 TEST_F(InitProgTest, DebugSwitchLoadsNoConsist)

@@ -529,7 +529,7 @@ TEST_F(frmMainTest, ListClickShowsTheUnitInTheStatusLine)
     const auto items = w.locList->findItems(QStringLiteral("Class 66"), Qt::MatchStartsWith);
     ASSERT_EQ(items.size(), 1);
     w.locList->setCurrentItem(items[0]);
-    EXPECT_EQ(w.statusPanel1->text(), QStringLiteral("Class66\\class66.eng -- Class 66"));
+    EXPECT_EQ(w.statusPanel1->text(), QStringLiteral("Class66/class66.eng -- Class 66"));
 }
 
 TEST_F(frmMainTest, WiredStartScansTheInstallationAndFillsBothLists)
@@ -606,7 +606,7 @@ TEST_F(frmMainTest, MenuBarHasEveryItemInItsPlace)
         "  &Delete selected",
         "&Edit", "  &Edit this unit", "  Edit eng/wag &file", "  &Loose consists",
         "&Tests", "  &Missing files", "  &Activities", "  &Check for non-Unicode files",
-        "&View", "  Preview consist", "  &3D view", "  &Picture & description", "  &Consists using...",
+        "&View", "  Preview consist", "  &3D view", "  &Picture && description", "  &Consists using...",
         "  &Dependencies", "  &Select type to view", "    Show &locomotive types", "      &Steam[check]",
         "      &Diesel[check]", "      &Electric[check]", "      AI engines[check]", "      &All[check]",
         "    Show &wagon types", "      &Freight[check]", "      &Carriages[check]", "      &Tenders[check]",

@@ -31,14 +31,14 @@ public:
     {
         expectFindings(observer, e, [this](const QString& n) { return report(n); });
     }
-    QString ts() const { return MstsPath::toMsts(trainset()); }
+    QString ts() const { return trainset(); }
     Expect missingUnit(bool engine, const QString& name, const QString& folder)
     {
         return {engine ? QStringLiteral("[ENGINE FILE MISSING]") : QStringLiteral("[WAGON FILE MISSING]"),
                 {QStringLiteral("The ") + (engine ? QStringLiteral("engine") : QStringLiteral("wagon")) + QStringLiteral(" file ")
                      + name + (engine ? QStringLiteral(".eng") : QStringLiteral(".wag"))
                      + QStringLiteral(" does not exist in the folder"),
-                 ts() + u'\\' + folder, QStringLiteral("(CONSIST test.con)")},
+                 ts() + u'/' + folder, QStringLiteral("(CONSIST test.con)")},
                 ListType::Missing, FindingLevel::Critical, QStringLiteral("ConMissing.txt")};
     }
     Expect quotes(bool engine)
@@ -71,7 +71,7 @@ TEST_F(ConsistCheckTest, MissingConsist)
     tester->testThisConsist(QStringLiteral("none.con"));
     check({{QStringLiteral("[CONSIST FILE MISSING]"),
             {QStringLiteral("The consist file with the name none.con"), QStringLiteral("is missing from the folder "),
-             MstsPath::toMsts(state.paths.consistsPath)},
+             state.paths.consistsPath},
             ListType::Missing, FindingLevel::Critical, QStringLiteral("ConMissing.txt")}});
     EXPECT_EQ(observer.failed, QStringList{state.paths.consistsPath + QStringLiteral("/none.con")});
     EXPECT_TRUE(observer.sounds.isEmpty());

@@ -6,7 +6,7 @@ const QString kEnter1 = QStringLiteral("An incorrect ENTER character can also ca
 const QString kEnter2 = QStringLiteral("won't be able to really see it.");
 const QString kOn = QStringLiteral("The error was found on this line: ");
 const QString F = QStringLiteral("GP38.ENG");
-const QString UR = QStringLiteral("GP38\\GP38.eng");
+const QString UR = QStringLiteral("GP38/GP38.eng");
 
 class EngineCheckTest : public TesterFixture {
 protected:
@@ -63,7 +63,7 @@ TEST_F(EngineCheckTest, MissingEngineFile)
             ListType::Missing, FindingLevel::Critical, QStringLiteral("EngMissing.txt")}});
     EXPECT_EQ(observer.testedCaptionCalls, 0);
     EXPECT_EQ(tester->testedCount, 5);
-    EXPECT_EQ(observer.currentFile, QStringLiteral("GP38\\GP38.ENG"));
+    EXPECT_EQ(observer.currentFile, QStringLiteral("GP38/GP38.ENG"));
     EXPECT_EQ(tester->unitFolder, UF);
     EXPECT_EQ(tester->unitRef, UR);
 }

@@ -140,12 +140,12 @@ protected:
         writeBytes(trainset() + u'/' + relativeToTrainset, content);
     }
 
-    // unitFolder as the checkers quote it.
+    // unitFolder as the checkers quote it: native, in the disk's letter case.
     QString folderText(const QString& folder) const
     {
-        return MstsPath::toMsts(trainset() + u'/' + folder).toUpper() + u'\\';
+        return MstsPath::onDisk(trainset() + u'/' + folder) + u'/';
     }
-    QString soundText() const { return MstsPath::toMsts(state.paths.soundPath); }
+    QString soundText() const { return MstsPath::onDisk(state.paths.soundPath); }
 
     QByteArray report(const QString& name) const
     {

@@ -46,7 +46,7 @@ struct World {
         state.wagonTable.add(record);
         tester.testCabViews = true;
         tester.testSoundFiles = true;
-        unitFolderText = MstsPath::toMsts(unit).toUpper() + u'\\';
+        unitFolderText = unit + u'/';
     }
 
     void put(const QString& relative, const uint8_t* data, size_t size)

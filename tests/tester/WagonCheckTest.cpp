@@ -5,7 +5,7 @@ namespace {
 const QString kEnter1 = QStringLiteral("An incorrect ENTER character can also cause this error, in this case you");
 const QString kEnter2 = QStringLiteral("won't be able to really see it.");
 const QString kOn = QStringLiteral("The error was found on this line: ");
-const QString UR = QStringLiteral("Hoppers\\MyWagon.wag");
+const QString UR = QStringLiteral("Hoppers/MyWagon.wag");
 
 class WagonCheckTest : public TesterFixture {
 protected:
@@ -108,7 +108,7 @@ TEST_F(WagonCheckTest, MissingWagonFileEndsWithAnEmptyBodyLine)
             ListType::Missing, FindingLevel::Critical, QStringLiteral("WagMissing.txt")}});
     EXPECT_EQ(report(QStringLiteral("WagMissing.txt")),
               QByteArray("[WAGON FILE MISSING]\r\nThe wagon file with the name MYWAGON.WAG is missing from the folder "
-                         "Hoppers\\MyWagon.wag\r\n\r\n----------------------------------------\r\n"));
+                         "Hoppers/MyWagon.wag\r\n\r\n----------------------------------------\r\n"));
     EXPECT_EQ(observer.testedCaptionCalls, 0);
 }
 

@@ -21,7 +21,7 @@ TEST_F(DuplicateScanTest, TwoEnginesOfOneNameGiveOneEntryByteForByte)
     EXPECT_EQ(found.pairs, 1);
     ASSERT_TRUE(bool(DuplicateScan::appendReport(true, found.text)));
     EXPECT_EQ(readFile(reportPath(QStringLiteral("EngDuplicate.txt"))),
-              "The Engine\t..\\GP38_BN\\GP38.eng\r\nhas the same file name as\r\n\t..\\GP38_UP\\GP38.eng\r\n"
+              "The Engine\t../GP38_BN/GP38.eng\r\nhas the same file name as\r\n\t../GP38_UP/GP38.eng\r\n"
                   + kHyphens + "\r\n\r\n");
     EXPECT_FALSE(reportExists(QStringLiteral("WagDuplicate.txt")));
 }
@@ -34,7 +34,7 @@ TEST_F(DuplicateScanTest, WagonsSayWagonAndAppendToAnEarlierReport)
     writeFile(reportPath(QStringLiteral("WagDuplicate.txt")), "old\r\n");
     ASSERT_TRUE(bool(DuplicateScan::appendReport(false, DuplicateScan::scan(wagons, false).text)));
     EXPECT_EQ(readFile(reportPath(QStringLiteral("WagDuplicate.txt"))),
-              "old\r\nThe Wagon\t..\\A\\Box.wag\r\nhas the same file name as\r\n\t..\\B\\Box.wag\r\n" + kHyphens
+              "old\r\nThe Wagon\t../A/Box.wag\r\nhas the same file name as\r\n\t../B/Box.wag\r\n" + kHyphens
                   + "\r\n\r\n");
 }
 
@@ -64,7 +64,7 @@ TEST_F(DuplicateScanTest, ThreeOfOneNameGiveThreeEntriesInTableOrder)
     const DuplicateScan::Result found = DuplicateScan::scan(engines, true);
     EXPECT_EQ(found.pairs, 3);
     const auto entry = [](const char* a, const char* b) {
-        return QStringLiteral("The Engine\t..\\%1\\SD40.eng\r\nhas the same file name as\r\n\t..\\%2\\SD40.eng\r\n")
+        return QStringLiteral("The Engine\t../%1/SD40.eng\r\nhas the same file name as\r\n\t../%2/SD40.eng\r\n")
                    .arg(QLatin1String(a), QLatin1String(b))
             + QString(40, u'-') + QStringLiteral("\r\n");
     };

@@ -207,9 +207,9 @@ TEST_F(TestRunTest, TestsTheCheckedItemsInListOrderAndShowsTheViewerWhenThereAre
     EXPECT_TRUE(host.showErrEnabled);
     EXPECT_TRUE(host.testEnabled);
     const QByteArray missing = readFile(reportPath(QStringLiteral("EngMissing.txt")));
-    EXPECT_TRUE(missing.contains("F_A\\A.eng"));
-    EXPECT_FALSE(missing.contains("F_B\\B.eng"));
-    EXPECT_TRUE(missing.contains("F_C\\C.eng"));
+    EXPECT_TRUE(missing.contains("F_A/A.eng"));
+    EXPECT_FALSE(missing.contains("F_B/B.eng"));
+    EXPECT_TRUE(missing.contains("F_C/C.eng"));
     EXPECT_LT(missing.indexOf("A.eng"), missing.indexOf("C.eng"));
     EXPECT_TRUE(answers.script.asked.isEmpty());
 }

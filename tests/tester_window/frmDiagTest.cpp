@@ -227,7 +227,7 @@ TEST_F(frmDiagTest, DuplicateFileNamesAreReportedAndOpenTheViewer)
     // The first engine's file is missing: one finding, and one duplicate pair.
     w->cmdTest_Click();
     EXPECT_EQ(readFile(reportPath(QStringLiteral("EngDuplicate.txt"))),
-              "The Engine\t..\\GP38_BN\\GP38.eng\r\nhas the same file name as\r\n\t..\\GP38_UP\\GP38.eng\r\n"
+              "The Engine\t../GP38_BN/GP38.eng\r\nhas the same file name as\r\n\t../GP38_UP/GP38.eng\r\n"
                   + QByteArray(40, '-') + "\r\n\r\n");
     EXPECT_EQ(w->lblErrors->text(), QStringLiteral("2"));
     EXPECT_EQ(w->Label4->text(), QStringLiteral("1")) << "a pair does not count on the finding labels";

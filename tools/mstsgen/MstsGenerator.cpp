@@ -455,9 +455,10 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
 
     const QString root = QDir::cleanPath(QDir(options.outDir).absolutePath());
     result.mstsPath = root;
-    result.trainsetPath = root + QLatin1String("/TRAINS/TRAINSET");
-    result.consistsPath = root + QLatin1String("/TRAINS/CONSISTS");
-    result.soundPath = root + QLatin1String("/SOUND");
+    const bool copied = options.copiedFolderCase;
+    result.trainsetPath = root + (copied ? QLatin1String("/Trains/Trainset") : QLatin1String("/TRAINS/TRAINSET"));
+    result.consistsPath = root + (copied ? QLatin1String("/trains/consists") : QLatin1String("/TRAINS/CONSISTS"));
+    result.soundPath = root + (copied ? QLatin1String("/Sound") : QLatin1String("/SOUND"));
     result.routesPath = root + QLatin1String("/ROUTES");
 
     Writer writer(result);

@@ -105,6 +105,9 @@ struct GeneratorOptions {
     // What a broken or hostile installation holds (see plantHostileFiles). Not part of
     // setAllFaults.
     bool hostileFiles = false;
+    // Folders as a copy from Windows may leave them: "Trains/Trainset" beside
+    // "trains/consists" and "Sound", while settings name TRAINS/TRAINSET and so on.
+    bool copiedFolderCase = false;
 
     void setAllFaults(bool on);
 };

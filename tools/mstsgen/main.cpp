@@ -15,7 +15,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: mstsgen --out DIR --engines N --wagons N --seed S [--consists N] [--routes N]\n"
-                 "               [--activities N] [--faults] [--hostile] [--realistic] [--program-folder DIR]\n");
+                 "               [--activities N] [--faults] [--hostile] [--realistic] [--folder-case]\n"
+                 "               [--program-folder DIR]\n");
     return 2;
 }
 
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
             options.setAllFaults(true);
         } else if (arg == QLatin1String("--hostile")) {
             options.hostileFiles = true;
+        } else if (arg == QLatin1String("--folder-case")) {
+            options.copiedFolderCase = true;
         } else if (arg == QLatin1String("--realistic")) {
             options.realisticSize = true;
         } else if (arg == QLatin1String("--program-folder")) {
