@@ -114,7 +114,7 @@ TEST_F(LightScanTest, GermanRunGivesGermanStepsAndBlocks)
     const UnitFileOutcome o = engine(replaced(goodEngine(), "\tWagonShape ( loco.s )\r\n", ""), true, true);
     ASSERT_EQ(o.blocks.size(), 1);
     EXPECT_EQ(o.blocks.first(), QStringLiteral("Die Zeile \"WagonShape (\" fehlt in der Datei loco.eng\r\nOrdner ")
-                                    + MstsPath::toMsts(folder(QStringLiteral("LOCO"))) + QStringLiteral("\r\n"));
+                                    + QDir::toNativeSeparators(folder(QStringLiteral("LOCO"))) + QStringLiteral("\r\n"));
     ASSERT_GE(o.steps.size(), 4);
     EXPECT_EQ(o.steps.first(), QStringLiteral("DESCRIPTION entfernen - Loks"));
     EXPECT_TRUE(o.steps.contains(QStringLiteral("Zeile WAGONSHAPE - Loks")));
