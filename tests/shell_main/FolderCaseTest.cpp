@@ -2,6 +2,7 @@
 // ("Trains/Trainset", "trains/consists", "Sound") while the settings name
 // TRAINS/TRAINSET: everything that lists a folder finds it, and what the user reads
 // names the folders as they are on disk.
+#include "tests/support/ModalCatcher.h"
 #include "ShellFixture.h"
 
 #include "catalogue/Statistics.h"
@@ -30,33 +31,6 @@
 #include <memory>
 
 namespace {
-
-// Runs once the next modal window is up and lets act answer it.
-struct ModalCatcher {
-    QString className;
-    std::function<void(QWidget*)> act;
-
-    void arm()
-    {
-        QTimer::singleShot(0, qApp, [this] { poll(0); });
-    }
-
-private:
-    void poll(int tries)
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (tries < 200)
-                QTimer::singleShot(5, qApp, [this, tries] { poll(tries + 1); });
-            return;
-        }
-        className = QString::fromLatin1(modal->metaObject()->className());
-        if (act)
-            act(modal);
-        else
-            modal->close();
-    }
-};
 
 class CopiedFolderCaseTest : public ShellFixture {
 protected:

@@ -1,3 +1,4 @@
+#include "tests/support/ModalCatcher.h"
 #include "ShellFixture.h"
 
 #include "activities/RouteTables.h"
@@ -48,34 +49,6 @@
 #include <QTimer>
 
 namespace {
-
-// Runs once the next modal window is up: records its class and lets act answer it
-// (default: closes it).
-struct ModalCatcher {
-    QString className;
-    std::function<void(QWidget*)> act;
-
-    void arm()
-    {
-        QTimer::singleShot(0, qApp, [this] { poll(0); });
-    }
-
-private:
-    void poll(int tries)
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (tries < 200)
-                QTimer::singleShot(5, qApp, [this, tries] { poll(tries + 1); });
-            return;
-        }
-        className = QString::fromLatin1(modal->metaObject()->className());
-        if (act)
-            act(modal);
-        else
-            modal->close();
-    }
-};
 
 struct ScopedLauncher {
     RecordingLauncher recorder;

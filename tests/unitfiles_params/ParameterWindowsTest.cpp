@@ -1,3 +1,4 @@
+#include "tests/support/ModalCatcher.h"
 #include "unitfiles/frmEngEdit.h"
 #include "unitfiles/frmUnicode.h"
 #include "unitfiles/frmWagEdit.h"
@@ -321,27 +322,6 @@ TEST_F(UnicodeWindowTest, AnUnwritableFileStopsTheRunThere)
 
 // The main window reaches the editors and the non-Unicode window.
 namespace {
-
-struct ModalCatcher {
-    QString className;
-    void arm()
-    {
-        QTimer::singleShot(0, qApp, [this] { poll(0); });
-    }
-
-private:
-    void poll(int tries)
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (tries < 200)
-                QTimer::singleShot(5, qApp, [this, tries] { poll(tries + 1); });
-            return;
-        }
-        className = QString::fromLatin1(modal->metaObject()->className());
-        modal->close();
-    }
-};
 
 class MainWindowTest : public ::testing::Test {
 protected:
