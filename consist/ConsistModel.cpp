@@ -18,7 +18,7 @@ const QString kGapsShifted =
     QStringLiteral("This consist contained gaps and one or more units had to be shifted!");
 const QString kNoFileName = QStringLiteral("You must provide a file name for this consist!");
 const QString kNotPlainName = QStringLiteral(
-    "The file name must be a plain name: no \"\\\", no \"/\" and no \"..\"!");
+    "The file name must be a plain name: no \"\\\", no \"/\", no \":\", no \"..\" and no control characters!");
 const QString kOverwrite = QStringLiteral("Overwrite this consist?");
 const QString kUnitsNotFound = QStringLiteral(
     "This consist contains unit(s) not found!\nYou must erase it from the consist before saving.");
@@ -432,8 +432,15 @@ bool ConsistModel::addFromList(const QString& listLine, bool engine)
     const UnitRecord entry = table.at(index);
 
     const int selected = selectedPictureOnPage();
-    if (selected >= 0)
+    if (selected >= 0) {
+        // Placing the unit in some earlier gap instead would put it where the user
+        // did not ask for it.
+        if (!roomToInsertAt(selected)) {
+            showMessage(noRoomToInsertText(), MessageIcon::Exclamation);
+            return false;
+        }
         insertUnit(selected);
+    }
     m_consistChanged = true;
     const qint64 number = nextUnitNumber();
     if (engine && entry.driveable == 0)
@@ -663,6 +670,21 @@ void ConsistModel::pictureDoubleClicked(int pictureIndex)
 }
 
 // --- insert, paste, delete, renumber ---------------------------------------------------------
+
+bool ConsistModel::roomToInsertAt(int sel) const
+{
+    const int b = m_currentPage * kPageSize + sel;
+    for (int i = b; i < kStripSlots; ++i) {
+        if (!slotUsed(i))
+            return true;
+    }
+    return b >= kStripSlots;
+}
+
+QString ConsistModel::noRoomToInsertText()
+{
+    return QStringLiteral("There is no free slot left behind this place!\nThe unit cannot be inserted.");
+}
 
 bool ConsistModel::insertUnit(int sel)
 {

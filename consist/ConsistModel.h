@@ -106,7 +106,8 @@ public:
     bool offerToSaveChanges();
 
     // List double-click handlers (locList / wagList): listLine is a unitListLine.
-    // false when no table entry matches the line.
+    // false when no table entry matches the line, or when a picture is selected and
+    // no slot behind it is free (the user is told, nothing changes).
     bool addEngineFromList(const QString& listLine);
     bool addWagonFromList(const QString& listLine);
 
@@ -141,6 +142,11 @@ public:
     // Opens an empty slot at picture sel (0..5, 6 = first slot of the next page).
     // false (nothing moved) when no empty slot lies between it and slot 299.
     bool insertUnit(int sel);
+    // Whether insertUnit(sel) can open a slot: a place beyond the strip always can
+    // (nothing moves there), any other needs a free slot from it to slot 299.
+    bool roomToInsertAt(int sel) const;
+    // The message of an insert refused for want of a free slot behind its place.
+    static QString noRoomToInsertText();
     void pasteUnits();
     void deleteUnits();
     void reorderUnits();
@@ -155,8 +161,8 @@ public:
     // The recent item's file in the consists folder (what clicking the item loads).
     QString recentConsistPath(int item) const;
 
-    // File name taken from the file-name box, refused unless it stays inside the
-    // consists folder (a plain name, or "sub\name" for a consist of a sub-folder).
+    // File name taken from the file-name box, refused unless it is a plain name that
+    // stays directly in the consists folder (no separators, ":", ".." or control characters).
     static bool isPlainConsistName(const QString& name);
 
     // The writer of consist files (default: writeMstsUnicodeFile); tests put a

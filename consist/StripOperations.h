@@ -20,11 +20,10 @@ bool insertUnit(ConsistModel& model, int sel);
 // typed (0 when cancelled).
 using QuantityPrompt = std::function<int(const QString& wagonName)>;
 
-// Adds several copies of the wagon of wagonListLine (the wagon list's selected
-// line, empty when none) in front of the selected picture, then renumbers.
+// "Add several of same type": adds copies of the wagon of wagonListLine (the wagon
+// list's selected line, empty when none) in front of the selected picture of the
+// page shown, or at the first slot of the next page when none is selected, then
+// renumbers. Stops at the first insert refused for want of room.
 void insMultiple(ConsistModel& model, const QString& wagonListLine, const QuantityPrompt& askQuantity);
-
-// The display name of a unit list line: the text before its first "[", trimmed.
-QString wagonNameOfLine(const QString& listLine);
 
 } // namespace StripOperations

@@ -3,6 +3,7 @@
 #include "common/TextSource.h"
 #include "common/WindowPlacement.h"
 #include "consist/QuantityPrompt.h"
+#include "consist/StripOperations.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,7 +81,7 @@ int frmQtd::askCount(const QString& wagonName, QWidget* parent)
 
 void frmQtd::insMultiple(ConsistModel& model, const QString& wagListLine, QWidget* parent)
 {
-    QuantityPrompt::insMultiple(model, wagListLine, [parent](const QString& wagonName) {
+    StripOperations::insMultiple(model, wagListLine, [parent](const QString& wagonName) {
         return askCount(wagonName, parent);
     });
 }

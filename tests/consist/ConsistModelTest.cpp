@@ -354,6 +354,35 @@ TEST_F(ConsistModelTest, InsertIntoAFullStripIsRefused)
     EXPECT_EQ(model->consistSlots(), before);
 }
 
+TEST_F(ConsistModelTest, ListDoubleClickWithNoRoomBehindTheSelectionIsRefusedAloud)
+{
+    addWagons(300, box());
+    model->cmdHome();
+    removeSlot(0); // a gap before the selection must not take the unit instead
+    select(2);
+    model->setConsistChanged(false);
+    const auto before = model->consistSlots();
+    const QString length = model->lengthText();
+
+    EXPECT_FALSE(model->addWagonFromList(listLineOf(chain())));
+    EXPECT_EQ(messages(), QStringList{"There is no free slot left behind this place!\n"
+                                      "The unit cannot be inserted."});
+    EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Exclamation);
+    EXPECT_EQ(model->consistSlots(), before);
+    EXPECT_EQ(model->pictureKey(2), "WAGSEL"); // still selected: the user can pick another place
+    EXPECT_EQ(model->lengthText(), length);
+    EXPECT_FALSE(model->consistChanged());
+
+    // A gap behind the selected unit makes room: the insert goes ahead without a word
+    removeSlot(4);
+    select(2);
+    EXPECT_TRUE(model->addEngineFromList(listLineOf(loco())));
+    EXPECT_EQ(messages().size(), 1);
+    // (the unit itself fills the earlier gap, as any add does)
+    EXPECT_EQ(names(6), (QStringList{"loco display", "box display", "-", "box display", "box display",
+                                     "box display"}));
+}
+
 TEST_F(ConsistModelTest, RightClickFlipsAndDoubleClickRemoves)
 {
     addWagons(3, box());
@@ -483,6 +512,11 @@ TEST_F(ConsistModelTest, FileNameMustBeAPlainName)
         model->setHeaderText(ConsistModel::FileNameBox, name);
         EXPECT_FALSE(model->saveConsistFile()) << name;
         EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Critical) << name;
+        // The refusal names whatever made it refuse, so the user knows what to change.
+        EXPECT_EQ(answers.script.asked.last().text,
+                  "The file name must be a plain name: no \"\\\", no \"/\", no \":\", no \"..\" and "
+                  "no control characters!")
+            << name;
     }
     EXPECT_FALSE(QFile::exists(dir.path() + "/TRAINS/escape.con"));
     EXPECT_EQ(QDir(state.paths.consistsPath).entryList(QDir::Files).size(), 0);

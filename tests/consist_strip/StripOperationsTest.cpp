@@ -268,11 +268,4 @@ TEST_F(StripInsMultiple, FullStripRefusesOnceAndLosesNothing)
     EXPECT_EQ(totals->lblWagons->text(), QStringLiteral("300"));
 }
 
-TEST(StripOperationsText, WagonNameIsTheListLineBeforeItsBracket)
-{
-    EXPECT_EQ(StripOperations::wagonNameOfLine(QStringLiteral("Box car 12                     [AB] Freight        ^box.wag")),
-              QStringLiteral("Box car 12"));
-    EXPECT_EQ(StripOperations::wagonNameOfLine(QStringLiteral("  plain  ")), QStringLiteral("plain"));
-}
-
 } // namespace

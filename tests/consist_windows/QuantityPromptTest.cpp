@@ -1,9 +1,11 @@
 #include "WindowsTestSupport.h"
 
 #include "consist/QuantityPrompt.h"
+#include "consist/StripOperations.h"
 
 using namespace conwin;
 using namespace QuantityPrompt;
+using StripOperations::insMultiple;
 
 namespace {
 
@@ -26,6 +28,7 @@ TEST(QuantityCount, LeadingDigits)
 TEST(QuantityName, TextBeforeTheBracket)
 {
     EXPECT_EQ(wagonNameOf("Box car 40ft                   [AA] Freight        ^box.wag"), "Box car 40ft");
+    EXPECT_EQ(wagonNameOf("  plain  "), "plain");
 }
 
 class InsMultipleTest : public WindowsFixture {
