@@ -47,12 +47,12 @@ Defeditor::Defeditor(AppState& state, QWidget* parent)
 
 void Defeditor::onWordpad()
 {
-    OutsideSetup::chooseWordpad(m_state);
-    accept();
+    // With no stand-in found the user has been told; the editor dialog lets them pick one.
+    const bool stored = OutsideSetup::chooseWordpad(m_state) || OutsideSetup::showFrmEditor(m_state, this);
+    done(stored ? Accepted : Rejected);
 }
 
 void Defeditor::onOther()
 {
-    OutsideSetup::showFrmEditor(m_state, this);
-    accept();
+    done(OutsideSetup::showFrmEditor(m_state, this) ? Accepted : Rejected);
 }

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/ProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -54,6 +55,18 @@ QString helpFilePath()
 QString homePageAddress()
 {
     return QString::fromLatin1(kHomePage);
+}
+
+QString helpNotWrittenText(const QString& folder)
+{
+    return QStringLiteral("The help cannot be shown: its page could not be written into the folder\n%1")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+QString helpNotOpenedText(const QString& target)
+{
+    return QStringLiteral("The help cannot be shown: no program was found to open\n%1")
+        .arg(QDir::toNativeSeparators(target));
 }
 
 QByteArray ownHelpPage()

@@ -16,6 +16,11 @@ QString homePageAddress();
 // written into the program folder first. Empty when neither can be had.
 QString helpTargetPath();
 
+// What the user is told when the help cannot be shown: its page could not be written
+// (into folder), or no program on this system opens it (target).
+QString helpNotWrittenText(const QString& folder);
+QString helpNotOpenedText(const QString& target);
+
 // The program's own short HTML help page.
 QByteArray ownHelpPage();
 

@@ -1,17 +1,46 @@
 #include "shell/HelpFileUi.h"
 
+#include "common/ProgramFolder.h"
+#include "common/Questions.h"
 #include "shell/HelpFile.h"
 
 #include <QDesktopServices>
-#include <QUrl>
+
+namespace {
+
+UrlOpener& urlOpener()
+{
+    static UrlOpener opener;
+    return opener;
+}
+
+bool openUrl(const QUrl& url)
+{
+    return urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+void setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
 
 bool openHelpFile()
 {
     const QString target = HelpFile::helpTargetPath();
-    return !target.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    if (target.isEmpty()) {
+        showMessage(HelpFile::helpNotWrittenText(programFolder()), MessageIcon::Exclamation);
+        return false;
+    }
+    if (!openUrl(QUrl::fromLocalFile(target))) {
+        showMessage(HelpFile::helpNotOpenedText(target), MessageIcon::Exclamation);
+        return false;
+    }
+    return true;
 }
 
 bool openHomePage()
 {
-    return QDesktopServices::openUrl(QUrl(HelpFile::homePageAddress()));
+    return openUrl(QUrl(HelpFile::homePageAddress()));
 }

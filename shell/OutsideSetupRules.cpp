@@ -79,9 +79,17 @@ bool hasViewer(const QString& viewerPath)
     return !isNotSet(viewerPath) && viewerPath != OutsideSetupTexts::kNoViewer;
 }
 
-void chooseWordpad(AppState& state)
+bool chooseWordpad(AppState& state)
 {
-    store(state, Setting::editorPath, state.paths.editorPath, defaultWordpadPath());
+    // An empty path or a Windows version the table does not know would leave every
+    // later "open in the editor" failing with no hint why.
+    const QString editor = defaultWordpadPath();
+    if (editor.isEmpty() || !QFileInfo(editor).isFile()) {
+        showMessage(OutsideSetupTexts::kNoStandInEditor.toString(), MessageIcon::Exclamation);
+        return false;
+    }
+    store(state, Setting::editorPath, state.paths.editorPath, editor);
+    return true;
 }
 
 void answerNoViewer(AppState& state)

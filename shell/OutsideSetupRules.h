@@ -22,8 +22,10 @@ QString collapseSeparators(const QString& path);
 // True when viewerPath names a viewer: set and not "NO".
 bool hasViewer(const QString& viewerPath);
 
-// Defeditor "Wordpad": editorPath = defaultWordpadPath(), whatever it returned.
-void chooseWordpad(AppState& state);
+// Defeditor "Wordpad": editorPath = defaultWordpadPath() when that names a program
+// file. Otherwise nothing is stored, the user is told, and false comes back so the
+// window can let the user choose one.
+bool chooseWordpad(AppState& state);
 
 // SFVOption "No": viewerPath = "NO".
 void answerNoViewer(AppState& state);

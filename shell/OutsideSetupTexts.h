@@ -11,6 +11,8 @@ inline constexpr QStringView kDefeditorNote =
     u"drive other than C: choose other and point to the proper folder.";
 inline constexpr QStringView kWordpad = u"Wordpad";
 inline constexpr QStringView kOther = u"Other";
+inline constexpr QStringView kNoStandInEditor =
+    u"No text editor was found to stand in for Wordpad.\nPlease choose the text editor program yourself.";
 
 inline constexpr QStringView kSfvCaption = u"SFV";
 inline constexpr QStringView kSfvQuestion = u"Do you have or want to use the Shape Viewer Program?";

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -34,6 +35,29 @@ QString makeProgram(const QString& path, bool executable = true)
                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
 }
+
+// PATH holds only a temporary folder, with a stand-in for the desktop's opener in it
+// when asked: what "Wordpad" proposes then does not depend on this machine.
+class ScopedSearchPath {
+public:
+    explicit ScopedSearchPath(bool withOpener) : m_old(qgetenv("PATH"))
+    {
+#if defined(Q_OS_MACOS)
+        const QString name = QStringLiteral("open");
+#else
+        const QString name = QStringLiteral("xdg-open");
+#endif
+        if (withOpener)
+            opener = makeProgram(m_dir.path() + u'/' + name);
+        qputenv("PATH", QFile::encodeName(m_dir.path()));
+    }
+    ~ScopedSearchPath() { qputenv("PATH", m_old); }
+    QString opener;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
 
 SettingsRecord storedSettings()
 {
@@ -112,6 +136,7 @@ void storeMstsFolder(const QString& home)
 
 TEST_F(OutsideSetupTest, FirstStartAsksEditorThenViewerThenScreenshotFolder)
 {
+    ScopedSearchPath path(true);
     storeMstsFolder(home.path());
     const QString viewer = makeProgram(home.path() + QStringLiteral("/SFV/sfv"));
 
@@ -131,7 +156,8 @@ TEST_F(OutsideSetupTest, FirstStartAsksEditorThenViewerThenScreenshotFolder)
     EXPECT_EQ(script.seen, (QStringList{"Defeditor", "SFVOption", "frm3DViewer", "frmScrshots"}));
     EXPECT_EQ(answers.script.asked.size(), 0);
     const SettingsRecord stored = storedSettings();
-    EXPECT_EQ(stored.trimmed(Setting::editorPath), defaultWordpadPath());
+    EXPECT_EQ(stored.trimmed(Setting::editorPath), path.opener);
+    EXPECT_EQ(state.paths.editorPath, path.opener);
     EXPECT_EQ(stored.trimmed(Setting::viewerPath), viewer);
     // Cancel in the folder dialog: the viewer's own folder.
     EXPECT_EQ(stored.trimmed(Setting::screenshotsPath), home.path() + QStringLiteral("/SFV"));
@@ -142,6 +168,7 @@ TEST_F(OutsideSetupTest, FirstStartAsksEditorThenViewerThenScreenshotFolder)
 
 TEST_F(OutsideSetupTest, FirstStartWithNoViewerAsksNoScreenshotFolder)
 {
+    ScopedSearchPath path(true);
     storeMstsFolder(home.path());
     ModalScript script;
     script.on(QStringLiteral("Defeditor"), [](QWidget* w) { click(w, "Check1"); });
@@ -184,6 +211,40 @@ TEST_F(OutsideSetupTest, OtherEditorIsPickedAndCheckedForExistence)
               QStringLiteral("Invalid file or folder!\nYou must enter a valid path i.e. "
                              "\"C:\\Program Files\\Accessories\\Wordpad.exe\"."));
     EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(state.paths.editorPath, editor);
+    EXPECT_EQ(storedSettings().trimmed(Setting::editorPath), editor);
+}
+
+TEST_F(OutsideSetupTest, WordpadWithNoStandInFoundSaysSoAndLetsTheUserChoose)
+{
+    ScopedSearchPath path(false);
+    const QString editor = makeProgram(home.path() + QStringLiteral("/bin/myeditor"));
+    const QString told = QStringLiteral("No text editor was found to stand in for Wordpad.\n"
+                                        "Please choose the text editor program yourself.");
+
+    // The editor dialog closed without a choice: nothing is stored, not even an empty path.
+    {
+        ModalScript script;
+        script.on(QStringLiteral("Defeditor"), [](QWidget* w) { click(w, "Check1"); });
+        EXPECT_FALSE(OutsideSetup::showDefeditor(state, nullptr));
+        EXPECT_EQ(script.seen, (QStringList{"Defeditor", "frmEditor"}));
+    }
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked[0].text, told);
+    EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(state.paths.editorPath.isEmpty());
+    EXPECT_TRUE(isNotSet(storedSettings().text(Setting::editorPath)));
+
+    {
+        ModalScript script;
+        script.on(QStringLiteral("Defeditor"), [](QWidget* w) { click(w, "Check1"); });
+        script.on(QStringLiteral("frmEditor"), [&](QWidget* w) {
+            setPathBox(w, editor);
+            click(w, "Command1");
+        });
+        EXPECT_TRUE(OutsideSetup::showDefeditor(state, nullptr));
+    }
+    EXPECT_EQ(answers.script.asked.size(), 2);
     EXPECT_EQ(state.paths.editorPath, editor);
     EXPECT_EQ(storedSettings().trimmed(Setting::editorPath), editor);
 }

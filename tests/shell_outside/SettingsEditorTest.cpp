@@ -1,13 +1,18 @@
 #include "TestSupport.h"
 
 #include "common/AppState.h"
+#include "common/Questions.h"
 #include "shell/HelpFile.h"
+#include "shell/HelpFileUi.h"
 #include "shell/SettingsEditor.h"
 #include "shell/frmAbout.h"
 #include "shell/frmSettings.h"
 
+#include "ReadOnlyFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,3 +204,52 @@ TEST(HelpFileTest, OwnHelpPageIsWrittenWhereNoCompiledHelpCanBeShown)
     EXPECT_EQ(readFile(target), HelpFile::ownHelpPage());
 #endif
 }
+
+#if !defined(Q_OS_WIN)
+// The desktop's opener replaced for the life of the object.
+struct UrlOpenerStandIn {
+    explicit UrlOpenerStandIn(UrlOpener opener) { setUrlOpener(std::move(opener)); }
+    ~UrlOpenerStandIn() { setUrlOpener({}); }
+};
+
+TEST(HelpFileTest, HelpThatCannotBeShownSaysWhy)
+{
+    ScopedProgramHome home;
+    ScopedScriptedQuestions answers;
+    QList<QUrl> handed;
+    bool opens = true;
+    UrlOpenerStandIn standIn([&](const QUrl& url) {
+        handed << url;
+        return opens;
+    });
+    const QString page = home.path() + QStringLiteral("/Vantorel help.html");
+
+    EXPECT_TRUE(openHelpFile());
+    EXPECT_EQ(handed, QList<QUrl>{QUrl::fromLocalFile(page)});
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+
+    opens = false; // no program on this system opens the page
+    EXPECT_FALSE(openHelpFile());
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked[0].text,
+              QStringLiteral("The help cannot be shown: no program was found to open\n") + QDir::toNativeSeparators(page));
+    EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Exclamation);
+}
+
+TEST(HelpFileTest, HelpPageThatCannotBeWrittenSaysWhere)
+{
+    ScopedProgramHome home;
+    ScopedScriptedQuestions answers;
+    bool handed = false;
+    UrlOpenerStandIn standIn([&](const QUrl&) { return handed = true; });
+    {
+        VANTOREL_READ_ONLY_FOLDER(readOnly, home.path());
+        EXPECT_FALSE(openHelpFile());
+    }
+    EXPECT_FALSE(handed);
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked[0].text,
+              QStringLiteral("The help cannot be shown: its page could not be written into the folder\n")
+                  + QDir::toNativeSeparators(home.path()));
+}
+#endif
