@@ -23,6 +23,9 @@ struct UnitRecord {
     QString maxPower;
     QString shapeFile;
     qint16 driveable = 0;
+    // Ties a consist slot and its selection-buffer copy together while units move
+    // between slots; 0 = none. Given by the light strip's Ctrl+click only.
+    quint32 selectionId = 0;
 
     bool operator==(const UnitRecord&) const = default;
 };

@@ -192,7 +192,7 @@ QString flippedKeyOfType(const QString& unitType)
 } // namespace
 
 ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
-                const QLocale& locale)
+                const QLocale& locale, bool unicodeFirstLineTest)
 {
     ReadResult result;
     // A line ends at CR, an LF right after it is skipped, NULs are dropped and a lone
@@ -201,17 +201,17 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
     // reading instead of growing without bound.
     MstsLineReader reader(MstsLineReader::consistRule());
     reader.attach(device);
-    if (!reader.firstLinePasses()) {
+    if (unicodeFirstLineTest && !reader.firstLinePasses()) {
         result.status = ReadStatus::NotUnicode;
         return result;
     }
 
-    // Header: lines 2 to 10 at most, ended early by the Durability line.
+    // Header: lines 2 (or 1) to 10 at most, ended early by the Durability line.
     bool valueError = false;
     QString line;
     QString previous;
     bool atEnd = false;
-    for (int lineNumber = 2; lineNumber <= 10; ++lineNumber) {
+    for (int lineNumber = unicodeFirstLineTest ? 2 : 1; lineNumber <= 10; ++lineNumber) {
         if (!atEnd) {
             const MstsLineReader::Next got = reader.next(line);
             if (got == MstsLineReader::Next::TooLong) {

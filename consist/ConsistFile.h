@@ -81,8 +81,10 @@ struct ReadResult {
 // they end the reading with ContentError instead of growing without bound.
 inline constexpr qsizetype kMaxLineLength = MstsLineReader::kMaxLineLength;
 
+// Without unicodeFirstLineTest the first line is not checked and the header is
+// looked for from line 1 on (the light program reads any file as it comes).
 ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
-                const QLocale& locale);
+                const QLocale& locale, bool unicodeFirstLineTest = true);
 
 // Base key of a type word ("Steam" -> "ENG", ...), compared without regard to case;
 // empty for any other type.

@@ -5,6 +5,8 @@
 #include "common/Numbers.h"
 #include "common/Questions.h"
 #include "common/TextSource.h"
+#include "consist/LightStripPress.h"
+#include "consist/StripKeys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,34 +46,13 @@ const QString kUnitMissing = QStringLiteral("This unit does not exist!");
 const QString kWarningNonDriveable = QStringLiteral("WARNING: Non-driveable engine!");
 const QString kWarningCoupling = QStringLiteral("WARNING: Different coupling type !");
 
-const QString kEmp = QStringLiteral("EMP");
-const QString kEmpSel = QStringLiteral("EMPSEL");
-const QString kNotFound = QStringLiteral("NOTFOUND");
-const QString kDel = QStringLiteral("DEL");
-const QString kSel = QStringLiteral("SEL");
-
-const QStringList& baseKeys()
-{
-    static const QStringList keys{QStringLiteral("ENG"), QStringLiteral("CAR"), QStringLiteral("WAG"),
-                                  QStringLiteral("TEN"), QStringLiteral("DSL"), QStringLiteral("ELE")};
-    return keys;
-}
-
-// X or X + "INV".
-bool isUnselectedUnitKey(const QString& key)
-{
-    for (const QString& base : baseKeys()) {
-        if (key == base || key == base + QStringLiteral("INV"))
-            return true;
-    }
-    return false;
-}
-
-// X + "SEL" or X + "INVSEL"; "EMPSEL" is not a unit key.
-bool isSelectedUnitKey(const QString& key)
-{
-    return key.endsWith(kSel) && isUnselectedUnitKey(key.chopped(3));
-}
+using StripKeys::isSelectedUnitKey;
+using StripKeys::isUnselectedUnitKey;
+using StripKeys::kDel;
+using StripKeys::kEmp;
+using StripKeys::kEmpSel;
+using StripKeys::kNotFound;
+using StripKeys::kSel;
 
 bool isEngineType(const QString& unitType)
 {
@@ -114,6 +95,12 @@ ConsistModel::ConsistModel(AppState& state, QObject* parent)
 void ConsistModel::setFileWriter(FileWriter writer)
 {
     m_writeFile = writer ? std::move(writer) : FileWriter(writeMstsUnicodeFile);
+}
+
+void ConsistModel::setOptions(const ConsistEditorOptions& options)
+{
+    m_options = options;
+    emit totalsChanged();
 }
 
 void ConsistModel::setLocale(const QLocale& locale)
@@ -172,10 +159,15 @@ float ConsistModel::massInImperialTons() const
     return round2(float(double(m_totalMass) * 0.9842065));
 }
 
-QString ConsistModel::lengthText() const { return numberText(m_totalLength, m_locale); }
-QString ConsistModel::weightText() const { return numberText(m_totalMass, m_locale); }
-QString ConsistModel::feetText() const { return numberText(lengthInFeet(), m_locale); }
-QString ConsistModel::impTonText() const { return numberText(massInImperialTons(), m_locale); }
+QLocale ConsistModel::totalsLocale() const
+{
+    return m_options.pointTotals ? QLocale::c() : m_locale;
+}
+
+QString ConsistModel::lengthText() const { return numberText(m_totalLength, totalsLocale()); }
+QString ConsistModel::weightText() const { return numberText(m_totalMass, totalsLocale()); }
+QString ConsistModel::feetText() const { return numberText(lengthInFeet(), totalsLocale()); }
+QString ConsistModel::impTonText() const { return numberText(massInImperialTons(), totalsLocale()); }
 QString ConsistModel::wagonsText() const { return QString::number(m_wagonCount); }
 int ConsistModel::weightFontPoints() const { return weightText().size() < 8 ? 10 : 8; }
 int ConsistModel::feetFontPoints() const { return feetText().size() > 7 ? 8 : 10; }
@@ -207,8 +199,7 @@ void ConsistModel::resetTotals()
 
 bool ConsistModel::isKnownKey(const QString& key)
 {
-    return isUnselectedUnitKey(key) || isSelectedUnitKey(key) || key == kEmp || key == kEmpSel
-        || key == kNotFound || key == kDel;
+    return StripKeys::isKnownKey(key);
 }
 
 QString ConsistModel::pictureKey(int pictureIndex) const
@@ -312,7 +303,7 @@ float ConsistModel::largestPosition(bool withBuffer) const
     for (int i = 0; i < kStripSlots; ++i)
         largest = qMax<int>(largest, m_slots[i].position);
     if (withBuffer) {
-        for (const UnitRecord& entry : m_selectedUnits)
+        for (const UnitRecord& entry : m_selection.selectedUnits())
             largest = qMax<int>(largest, entry.position);
     }
     return float(largest);
@@ -351,13 +342,13 @@ void ConsistModel::checkCouplers(int s)
 
 void ConsistModel::clearSelectedUnits()
 {
-    m_selectedUnits = {UnitRecord()};
+    m_selection.clear();
 }
 
 void ConsistModel::resetSelection()
 {
     clearSelectedUnits();
-    m_selectionActive = false;
+    m_selection.setSelectionActive(false);
 }
 
 int ConsistModel::selectedPictureOnPage() const
@@ -547,7 +538,7 @@ void ConsistModel::cmdShift(int index)
         m_slots[gap + 1] = UnitRecord();
     }
     refreshPics();
-    if (gap == 0 && m_slots[0].driveable == 0)
+    if (m_options.driveableWarningOnShift && gap == 0 && m_slots[0].driveable == 0)
         raiseWarning(uiText(774, kWarningNonDriveable));
 }
 
@@ -592,16 +583,22 @@ ConsistModel::NameLabelTarget ConsistModel::nameLabelClicked(int pictureIndex)
 
 void ConsistModel::picturePressed(int pictureIndex, int button, int modifiers)
 {
-    m_stripButton = button;
+    if (m_options.pressOnlyStrip) {
+        const std::span<UnitRecord, kPageSize> page(m_slots.data() + m_currentPage * kPageSize, kPageSize);
+        LightStripPress::press(page, pictureIndex, button, modifiers, m_selection, m_consistChanged);
+        emit pictureKeysChanged();
+        return;
+    }
+    m_selection.setStripButton(button);
     UnitRecord& unit = m_slots[slotOfPicture(pictureIndex)];
     if (modifiers == NoModifier && button == LeftButton) {
         deselectPics();
-        m_selectionActive = false;
+        m_selection.setSelectionActive(false);
         if (isUnselectedUnitKey(unit.imageKey) || unit.imageKey == kEmp)
             unit.imageKey += kSel;
     } else if (modifiers == NoModifier && button == RightButton) {
         m_consistChanged = true;
-        m_selectionActive = false;
+        m_selection.setSelectionActive(false);
         QString base = unit.imageKey;
         if (isSelectedUnitKey(base))
             base.chop(3);
@@ -625,7 +622,9 @@ void ConsistModel::picturePressed(int pictureIndex, int button, int modifiers)
 
 void ConsistModel::pictureClicked(int pictureIndex)
 {
-    if (!m_selectionActive) {
+    if (m_options.pressOnlyStrip)
+        return;
+    if (!m_selection.selectionActive()) {
         deselectPics();
         clearSelectedUnits();
     }
@@ -634,8 +633,8 @@ void ConsistModel::pictureClicked(int pictureIndex)
         unit.imageKey += kSel;
         UnitRecord entry = unit;
         entry.position = qint16(largestPosition(true) + 1);
-        m_selectedUnits.last() = entry;
-        m_selectedUnits.append(UnitRecord());
+        m_selection.entries().last() = entry;
+        m_selection.entries().append(UnitRecord());
     } else if (isSelectedUnitKey(unit.imageKey)) {
         // The slot keeps no link to its buffer entry; the entry is the copy that
         // matches it in everything but key and selection number.
@@ -645,7 +644,7 @@ void ConsistModel::pictureClicked(int pictureIndex)
             b.imageKey.clear();
             return a == b;
         };
-        for (UnitRecord& entry : m_selectedUnits) {
+        for (UnitRecord& entry : m_selection.entries()) {
             if (!entry.fileName.isEmpty() && sameUnit(entry, unit)) {
                 entry = UnitRecord();
                 break;
@@ -653,13 +652,13 @@ void ConsistModel::pictureClicked(int pictureIndex)
         }
         unit.imageKey.chop(3);
     }
-    m_selectionActive = true;
+    m_selection.setSelectionActive(true);
     emit pictureKeysChanged();
 }
 
 void ConsistModel::pictureDoubleClicked(int pictureIndex)
 {
-    if (m_stripButton == RightButton)
+    if (m_selection.stripButton() == RightButton)
         return;
     m_consistChanged = true;
     UnitRecord& unit = m_slots[slotOfPicture(pictureIndex)];
@@ -712,19 +711,19 @@ bool ConsistModel::insertUnit(int sel)
 
 void ConsistModel::pasteUnits()
 {
-    if (!m_selectionActive) {
+    if (!m_options.unguardedPasteDelete && !m_selection.selectionActive()) {
         showMessage(kPasteNothing, MessageIcon::Exclamation);
         return;
     }
     m_consistChanged = true;
-    m_selectionActive = false;
+    m_selection.setSelectionActive(false);
     cmdEnd();
     deselectPics();
     int t = firstFreeSlot();
     if (t < 0)
         t = kStripSlots;
     int k = int(largestPosition(false));
-    for (const UnitRecord& entry : m_selectedUnits) {
+    for (const UnitRecord& entry : m_selection.selectedUnits()) {
         if (entry.fileName.isEmpty())
             break;
         // Slots after a gap may hold units; they are skipped, never overwritten.
@@ -735,6 +734,8 @@ void ConsistModel::pasteUnits()
         UnitRecord& unit = m_slots[t];
         unit = entry;
         unit.position = qint16(++k);
+        // A pasted copy is a unit of its own: the buffer entry stays tied to the original.
+        unit.selectionId = 0;
         if (!unit.displayName.isEmpty())
             addToTotals(unit, +1, true, true);
         ++t;
@@ -744,13 +745,13 @@ void ConsistModel::pasteUnits()
 
 void ConsistModel::deleteUnits()
 {
-    if (!m_selectionActive) {
+    if (!m_options.unguardedPasteDelete && !m_selection.selectionActive()) {
         showMessage(kDeleteNothing, MessageIcon::Exclamation);
         return;
     }
     m_consistChanged = true;
     clearSelectedUnits();
-    m_selectionActive = false;
+    m_selection.setSelectionActive(false);
     for (int s = 0; s < kStripSlots; ++s) {
         UnitRecord& unit = m_slots[s];
         if (unit.deleteMark != -1)
@@ -761,6 +762,8 @@ void ConsistModel::deleteUnits()
     }
     setNewPositions();
     refreshPics();
+    if (m_options.unguardedPasteDelete)
+        return; // the light editor leaves the gaps for the shift buttons or the writer
     if (askQuestion(kShiftGaps, MessageButtons::YesNo, MessageIcon::Question) != Answer::Yes)
         return;
     int last = -1;
@@ -835,7 +838,8 @@ bool ConsistModel::saveConsistFile()
             }
         }
     }
-    if (shifted)
+    // Units behind a gap would end the unit list early and be lost from the file.
+    if (shifted && m_options.reportClosedGaps)
         showMessage(kGapsShifted, MessageIcon::Exclamation);
 
     const QString name = m_header[FileNameBox];
@@ -874,11 +878,13 @@ bool ConsistModel::saveConsistFile()
     for (int s = 0; s < kStripSlots && !m_slots[s].unitType.isEmpty(); ++s)
         units.append(m_slots[s]);
     ConsistFile::HeaderValues header;
-    header.trainCfgName = name;
+    header.trainCfgName =
+        m_options.keepLoadedTrainCfg && !m_trainCfgName.isEmpty() ? m_trainCfgName : name;
     header.description = m_header[DescriptionBox];
     header.serial = m_header[SerialBox];
-    header.maxVelocity =
-        m_maxVelocityResult.isEmpty() ? m_header[MaxVelocityBox] : m_maxVelocityResult;
+    if (!m_options.defaultMaxVelocity)
+        header.maxVelocity =
+            m_maxVelocityResult.isEmpty() ? m_header[MaxVelocityBox] : m_maxVelocityResult;
     header.durability = m_header[DurabilityBox];
 
     const bool wasChanged = m_consistChanged;
@@ -938,9 +944,10 @@ void ConsistModel::loadConsistFile()
         m_currentPage = 0;
         emptyAllSlots();
         resetTotals();
-        // A new file brings its own MaxVelocity; the calculator's value for the
-        // previous consist must not be written into it.
+        // A new file brings its own MaxVelocity and TrainCfg name; the values kept
+        // for the previous consist must not be written into it.
         m_maxVelocityResult.clear();
+        m_trainCfgName.clear();
     };
 
     // The consist on the strip is still whole here, so "Save changes?" in clearAll
@@ -978,7 +985,8 @@ void ConsistModel::loadConsistFile()
     else if (file.size() > kMstsFileCap)
         result.status = ConsistFile::ReadStatus::ContentError;
     else
-        result = ConsistFile::read(file, m_state.engineTable, m_state.wagonTable, m_locale);
+        result = ConsistFile::read(file, m_state.engineTable, m_state.wagonTable, m_locale,
+                                   m_options.unicodeFirstLineTest);
 
     if (result.trainCfgName)
         m_trainCfgName = *result.trainCfgName;

@@ -3,7 +3,9 @@
 #include "common/AppState.h"
 #include "common/AtomicFile.h"
 #include "common/UnitRecord.h"
+#include "consist/ConsistEditorOptions.h"
 #include "consist/ConsistFile.h"
+#include "consist/StripSelection.h"
 
 #include <QLocale>
 #include <QObject>
@@ -34,11 +36,16 @@ public:
     static constexpr int kHeaderMaxLength = 40; // what the boxes accept when typed
 
     // Mouse buttons and modifier bits of the strip's press step.
-    enum StripButton { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
-    enum StripModifier { NoModifier = 0, ShiftModifier = 1, CtrlModifier = 2, AltModifier = 4 };
+    enum StripButton { LeftButton = 1, RightButton = 2, MiddleButton = 4, OtherButton = 8 };
+    enum StripModifier { NoModifier = 0, ShiftModifier = 1, CtrlModifier = 2, AltModifier = 4,
+                         OtherModifier = 8 };
 
     // state supplies the catalogue tables and consistsPath; it must outlive the model.
     explicit ConsistModel(AppState& state, QObject* parent = nullptr);
+
+    // The light program's variants of the editor's operations (default: the full one's).
+    void setOptions(const ConsistEditorOptions& options);
+    const ConsistEditorOptions& options() const { return m_options; }
 
     // The user's number format for totals, tool tips and engine UiDs.
     void setLocale(const QLocale& locale);
@@ -50,12 +57,13 @@ public:
     // Direct slot access for the random generator's transfer; call pasteUnits (or
     // refreshPics) afterwards so the strip follows.
     UnitRecord& slotRef(int index);
-    const QVector<UnitRecord>& selectedUnits() const { return m_selectedUnits; }
+    const QVector<UnitRecord>& selectedUnits() const { return m_selection.selectedUnits(); }
 
     bool consistChanged() const { return m_consistChanged; }
     void setConsistChanged(bool changed) { m_consistChanged = changed; }
-    bool selectionActive() const { return m_selectionActive; }
-    void setSelectionActive(bool active) { m_selectionActive = active; }
+    bool selectionActive() const { return m_selection.selectionActive(); }
+    void setSelectionActive(bool active) { m_selection.setSelectionActive(active); }
+    int stripButton() const { return m_selection.stripButton(); }
     int currentPage() const { return m_currentPage; }
     int slotOfPicture(int pictureIndex) const { return m_currentPage * kPageSize + pictureIndex; }
 
@@ -131,7 +139,8 @@ public:
     };
     NameLabelTarget nameLabelClicked(int pictureIndex);
 
-    // Strip mouse handling: press (button, modifier bits), click, double click.
+    // Strip mouse handling: press (button, modifier bits), click, double click. With
+    // pressOnlyStrip the press does all the work and the click does nothing.
     void picturePressed(int pictureIndex, int button, int modifiers);
     void pictureClicked(int pictureIndex);
     void pictureDoubleClicked(int pictureIndex);
@@ -199,17 +208,17 @@ private:
     void emptyAllSlots();
     void resetTotals();
     int selectedPictureOnPage() const;
+    QLocale totalsLocale() const; // the user's, or '.' for the light editor
     QString folderOfConsists() const;
 
     AppState& m_state;
     FileWriter m_writeFile;
     QLocale m_locale;
     std::array<UnitRecord, kSlotCount> m_slots;
-    QVector<UnitRecord> m_selectedUnits{UnitRecord()};
+    ConsistEditorOptions m_options;
+    StripSelection m_selection;
     bool m_consistChanged = false;
-    bool m_selectionActive = false;
     int m_currentPage = 0;
-    int m_stripButton = 0;
     std::array<QString, kHeaderBoxes> m_header;
     QString m_maxVelocityResult;
     QString m_trainCfgName;

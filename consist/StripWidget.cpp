@@ -66,7 +66,8 @@ int buttonOf(Qt::MouseButton button)
     case Qt::LeftButton: return ConsistModel::LeftButton;
     case Qt::RightButton: return ConsistModel::RightButton;
     case Qt::MiddleButton: return ConsistModel::MiddleButton;
-    default: return 0;
+    case Qt::NoButton: return 0;
+    default: return ConsistModel::OtherButton; // still recorded as the latest press
     }
 }
 
@@ -79,6 +80,8 @@ int modifiersOf(Qt::KeyboardModifiers modifiers)
         bits |= ConsistModel::CtrlModifier;
     if (modifiers & Qt::AltModifier)
         bits |= ConsistModel::AltModifier;
+    if (modifiers & Qt::MetaModifier)
+        bits |= ConsistModel::OtherModifier;
     return bits;
 }
 
@@ -134,8 +137,9 @@ void StripPictureBox::mousePressEvent(QMouseEvent* event)
     if (button == 0)
         return;
     m_releaseEndsDoubleClick = false;
-    // Only the left and right buttons make a click; the middle one just presses.
-    m_pressedButton = button == ConsistModel::MiddleButton ? Qt::NoButton : event->button();
+    // Only the left and right buttons make a click; the others just press.
+    const bool clickButton = button == ConsistModel::LeftButton || button == ConsistModel::RightButton;
+    m_pressedButton = clickButton ? event->button() : Qt::NoButton;
     emit pressed(m_index, button, modifiersOf(event->modifiers()));
 }
 

@@ -164,6 +164,8 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
 
     // ---- Consist editor: the model, the strip and the totals ----
     auto* model = new ConsistModel(state, &window);
+    if (state.lightEdition)
+        model->setOptions(ConsistEditorOptions::light());
     auto* strip = new StripWidget(*model, &window);
     auto* totals = new StripTotalsWidget(*model, &window);
     window.setStripWidgets(strip, totals);
