@@ -1,6 +1,7 @@
 #include "consist/frmDep.h"
 
 #include "common/Questions.h"
+#include "common/TextSource.h"
 #include "common/WindowPlacement.h"
 
 #include <QApplication>
@@ -23,6 +24,23 @@ struct WaitPointer {
 };
 
 } // namespace
+
+frmDepTexts frmDepTexts::fromTextSource()
+{
+    frmDepTexts texts;
+    texts.deleteButton = uiText(686, texts.deleteButton);
+    texts.cancelButton = uiText(687, texts.cancelButton);
+    texts.label = uiText(688, texts.label);
+    texts.engineCaption = uiText(689, texts.engineCaption);
+    texts.wagonCaption = uiText(690, texts.wagonCaption);
+    texts.noConsists = uiText(691, texts.noConsists);
+    return texts;
+}
+
+frmDepOptions frmDepOptions::light()
+{
+    return light(frmDepTexts::fromTextSource());
+}
 
 frmDepOptions frmDepOptions::light(frmDepTexts texts)
 {

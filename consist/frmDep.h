@@ -23,14 +23,20 @@ struct frmDepTexts {
     QString listToolTip = QStringLiteral("Double-click to edit highlighted consist");
     QString deleteQuestion =
         QStringLiteral("Do you really want to send these consists to the Recycle Bin?");
+    // The captions, the label and the message from the program's text source (the
+    // light program's table); the tool tip and the question stay in English, the table
+    // has no text for them.
+    static frmDepTexts fromTextSource();
 };
 // What sets the two programs' windows apart.
 struct frmDepOptions {
     ConsistsUsingUnit::Forms forms = ConsistsUsingUnit::Forms::All;
     bool deleteIsDefault = false; // Enter presses Delete instead of Cancel
     frmDepTexts texts;
-    // The light program's window: NAME FOLDER only, Enter on Delete.
-    static frmDepOptions light(frmDepTexts texts = {});
+    // The light program's window: NAME FOLDER only, Enter on Delete, its texts from the
+    // text source.
+    static frmDepOptions light();
+    static frmDepOptions light(frmDepTexts texts);
 };
 
 // "Engine dependencies..." / "Wagon dependencies...": the consists of the consists

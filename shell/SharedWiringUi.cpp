@@ -171,13 +171,14 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
     window.setStripWidgets(strip, totals);
 
     // The consists that use a unit; a double click there loads one into the editor.
+    // The light program's window searches NAME FOLDER only and has Delete as its default.
     gestureHooks.openDependencies = [&state, &window, model](const DependencyTarget& unit) {
         frmDep::open({unit.kind == UnitKind::Engine, unit.fileName, unit.folderName}, state.paths.consistsPath,
                      [model](const QString& path) {
                          model->setConsistFilePath(path);
                          model->loadConsistFile();
                      },
-                     &window);
+                     &window, state.lightEdition ? frmDep::Options::light() : frmDep::Options{});
     };
     wiring->gestures = std::make_unique<UnitListGestures>(state, gestureHooks);
     UnitListGestures* gestures = wiring->gestures.get();

@@ -1,9 +1,11 @@
 #include "LightFixture.h"
+#include "tests/support/ModalCatcher.h"
 
 #include "common/AppState.h"
 #include "common/Numbers.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "consist/frmDep.h"
 #include "light/LightMainWindowUi.h"
 #include "shell/frmMain.h"
 #include "shell/frmPath.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -194,4 +197,52 @@ TEST_F(TorelinoTest, FilterCommandsAndPictureOptionAreStoredOneByOne)
     EXPECT_EQ(m_registry.value(SettingKey::wagonFilter), QStringLiteral("Tender"));
     m_window->menuItem(QStringLiteral("mnuShowPic"))->trigger();
     EXPECT_EQ(m_registry.value(SettingKey::showPicture), QStringLiteral("on"));
+}
+
+TEST_F(TorelinoTest, ListDelOpensTheLightWindowOfConsistsUsingTheUnit)
+{
+    storeInstallation();
+    ASSERT_TRUE(start());
+    QListWidget* list = m_window->wagList;
+    ASSERT_GT(list->count(), 0);
+    const UnitRecord& wagon = m_state.wagonTable.at(frmMain::tableIndexOf(list->item(0)));
+    const QString name = wagon.fileName.chopped(4);
+    // One consist names the wagon bare, one only in quotes.
+    auto writeConsist = [this](const QString& file, const QString& reference) {
+        const QString text = QStringLiteral("SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\t\tWagon (\r\n\t\t\t")
+            + reference + QStringLiteral("\r\n\t\t)\r\n)\r\n");
+        QFile out(m_generated.consistsPath + u'/' + file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("\xFF\xFE");
+        out.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    writeConsist(QStringLiteral("bare.con"), QStringLiteral("WagonData ( %1 %2 )").arg(name, wagon.folderName));
+    writeConsist(QStringLiteral("quoted.con"), QStringLiteral("WagonData ( \"%1\" \"%2\" )").arg(name, wagon.folderName));
+
+    list->setFocus();
+    list->setCurrentRow(0);
+    m_questions.script.queue(Answer::No);  // keep the wagon
+    m_questions.script.queue(Answer::Yes); // but look for its consists
+    QStringList listed;
+    QString caption;
+    bool deleteIsDefault = false;
+    ModalCatcher catcher;
+    catcher.act = [&](QWidget* modal) {
+        if (auto* dep = qobject_cast<frmDep*>(modal)) {
+            listed = dep->entries();
+            caption = dep->windowTitle();
+            deleteIsDefault = dep->Command1->isDefault();
+        }
+        modal->close();
+    };
+    catcher.arm();
+    QTest::keyClick(list, Qt::Key_Delete);
+
+    EXPECT_EQ(catcher.className, QStringLiteral("frmDep"));
+    EXPECT_EQ(caption, QStringLiteral("Wagon dependencies..."));
+    EXPECT_TRUE(listed.contains(QStringLiteral("bare.con")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("quoted.con"))) << "the light window finds NAME FOLDER only";
+    EXPECT_TRUE(deleteIsDefault);
+    EXPECT_TRUE(QFile::exists(m_generated.consistsPath + QStringLiteral("/bare.con")));
+    EXPECT_EQ(m_questions.script.unscripted, 0);
 }
