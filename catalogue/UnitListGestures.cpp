@@ -6,10 +6,11 @@
 #include "common/Questions.h"
 #include "common/Recycle.h"
 #include "common/Settings.h"
+#include "common/TextSource.h"
 
 namespace {
 
-// The gestures' own texts.
+// The gestures' own texts; the numbered ones come from the light edition's table there.
 const QString kDeleteEngine = QStringLiteral("Do you really want to delete this locomotive?");
 const QString kDeleteWagon = QStringLiteral("Do you really want to delete this wagon?");
 const QString kDeleteSecondLine =
@@ -145,7 +146,8 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
         return;
     const bool engine = kind == UnitKind::Engine;
     const Answer answer =
-        askQuestion((engine ? kDeleteEngine : kDeleteWagon) + u'\n' + kDeleteSecondLine,
+        askQuestion((engine ? uiText(642, kDeleteEngine) : uiText(648, kDeleteWagon)) + u'\n'
+                        + uiText(643, kDeleteSecondLine),
                     MessageButtons::YesNo, MessageIcon::None);
     const UnitTable& table = tableOf(kind);
     // The line's own unit: a file name may stand in several folders.
@@ -154,7 +156,8 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
     if (answer != Answer::Yes) {
         if (index < 0 || !m_hooks.openDependencies)
             return;
-        if (askQuestion(engine ? kStillCheckEngine : kStillCheckWagon, MessageButtons::YesNo,
+        if (askQuestion(engine ? uiText(646, kStillCheckEngine) : uiText(650, kStillCheckWagon),
+                        MessageButtons::YesNo,
                         MessageIcon::None)
             == Answer::Yes) {
             const UnitRecord& unit = table.at(index);
@@ -182,7 +185,8 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
     if (m_hooks.refreshList)
         m_hooks.refreshList(kind);
     if (m_hooks.openDependencies
-        && askQuestion(engine ? kCheckAfterDeleteEngine : kCheckAfterDeleteWagon,
+        && askQuestion(engine ? uiTextLines({644, 645}, kCheckAfterDeleteEngine)
+                              : uiTextLines({649, 758}, kCheckAfterDeleteWagon),
                        MessageButtons::YesNo, MessageIcon::None)
             == Answer::Yes)
         m_hooks.openDependencies(deleted);
@@ -203,7 +207,7 @@ void UnitListGestures::openUnitFile(UnitKind kind, const UnitListSelection& sele
 {
     const QString editor = m_state.paths.editorPath;
     if (editor.isEmpty()) {
-        showMessage(kNoEditor, MessageIcon::Exclamation);
+        showMessage(uiText(706, kNoEditor), MessageIcon::Exclamation);
         return;
     }
     if (!selection.selected())

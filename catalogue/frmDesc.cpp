@@ -40,6 +40,8 @@ constexpr int kPictureWidthMax = 3840;
 constexpr int kDefaultPictureHeight = 2463;
 constexpr int kDefaultPictureWidth = 3840;
 constexpr int kGapBesideMain = 6;
+constexpr int kLightDefaultLeft = 2000; // twips
+constexpr int kLightDefaultTop = 800;
 
 } // namespace
 
@@ -122,12 +124,16 @@ frmDesc::frmDesc(AppState& state, QWidget* mainWindow)
     connect(SliderH, &QSlider::valueChanged, this, &frmDesc::sizePictureWidth);
 
     // Loading: the stored place, or beside the main window; the stored picture size.
+    // The light edition has fixed first places and never goes beside the main window.
     const SettingsStore& settings = settingsStore();
-    const int left = settings.integer(SettingKey::descFormLeft).value_or(0);
-    const int top = settings.integer(SettingKey::descFormTop).value_or(0);
+    const std::optional<int> left = settings.integer(SettingKey::descFormLeft);
+    const std::optional<int> top = settings.integer(SettingKey::descFormTop);
     std::optional<QPoint> place;
-    if (left != 0) {
-        place = QPoint(twipsToPixels(left, this), twipsToPixels(top, this));
+    if (state.lightEdition) {
+        place = QPoint(twipsToPixels(left.value_or(kLightDefaultLeft), this),
+                       twipsToPixels(top.value_or(kLightDefaultTop), this));
+    } else if (left.value_or(0) != 0) {
+        place = QPoint(twipsToPixels(*left, this), twipsToPixels(top.value_or(0), this));
     } else if (mainWindow) {
         const QRect main = mainWindow->frameGeometry();
         place = QPoint(main.x() + main.width() + twipsToPixels(kGapBesideMain, this), main.y());

@@ -110,15 +110,15 @@ QString labelText(const DescriptionResult& result, const QString& fileName)
     return result.description.isEmpty() ? fileName : result.description;
 }
 
-int preselectedIndex(const QVector<ListEntry>& entries, const QString& storedChoice)
+int preselectedIndex(const QVector<ListEntry>& entries, const QString& storedChoice, bool exact)
 {
     // Only blanks are taken off: a line differing in anything else (a changed
     // wagon count, say) is not the stored choice any more.
     qsizetype start = 0;
     qsizetype end = storedChoice.size();
-    while (start < end && storedChoice[start] == u' ')
+    while (!exact && start < end && storedChoice[start] == u' ')
         ++start;
-    while (end > start && storedChoice[end - 1] == u' ')
+    while (!exact && end > start && storedChoice[end - 1] == u' ')
         --end;
     const QString wanted = storedChoice.mid(start, end - start);
     if (wanted.isEmpty())

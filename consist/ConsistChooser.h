@@ -50,9 +50,10 @@ std::optional<QString> descriptionOfLine(const QString& line);
 // Label1: the description, or the file name when there is none.
 QString labelText(const DescriptionResult& result, const QString& fileName);
 
-// Index of the first line equal to the stored choice (blanks at both ends removed,
-// letter case counts); -1 when none matches or nothing is stored.
-int preselectedIndex(const QVector<ListEntry>& entries, const QString& storedChoice);
+// Index of the first line equal to the stored choice (blanks at both ends removed
+// unless exact, letter case counts); -1 when none matches or nothing is stored. The
+// light edition stores the line as it was and compares it exactly.
+int preselectedIndex(const QVector<ListEntry>& entries, const QString& storedChoice, bool exact = false);
 
 // Index of the first line whose first character matches typed, letter case
 // ignored; -1 when none.

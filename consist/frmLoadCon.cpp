@@ -181,7 +181,7 @@ void frmLoadCon::activate()
 {
     conList->setFocus();
     const int row = ConsistChooser::preselectedIndex(
-        m_entries, settingsStore().value(SettingKey::lastConsist).value_or(QString()));
+        m_entries, settingsStore().value(SettingKey::lastConsist).value_or(QString()), m_state.lightEdition);
     if (row >= 0)
         conList->setCurrentRow(row);
 }
@@ -275,13 +275,14 @@ void frmLoadCon::deleteSelected()
 void frmLoadCon::openInEditor()
 {
     if (m_state.paths.editorPath.isEmpty()) {
-        showMessage(kNoEditor, MessageIcon::Exclamation);
+        showMessage(uiText(706, kNoEditor), MessageIcon::Exclamation);
         return;
     }
     const QString name = selectedFileName();
     if (name.isEmpty())
         return;
-    startOutsideProgram(m_state.paths.editorPath, MstsPath::join(consistsFolder(), name));
+    startOutsideProgram(m_state.paths.editorPath, MstsPath::join(consistsFolder(), name), nullptr,
+                        m_state.lightEdition ? WindowShow::Maximised : WindowShow::Normal);
 }
 
 bool frmLoadCon::eventFilter(QObject* watched, QEvent* event)

@@ -19,6 +19,10 @@ const QString kCaption = QStringLiteral("Preview");
 const QString kRefresh = QStringLiteral("R");
 const QString kRefreshTip = QStringLiteral("Refresh");
 
+// The light edition's first place (twips), before anything is stored.
+constexpr int kLightDefaultLeft = 990;
+constexpr int kLightDefaultTop = 9600;
+
 } // namespace
 
 QPointer<frmPreview> frmPreview::s_current;
@@ -128,9 +132,10 @@ void frmPreview::activate()
     if (!isMinimized()) {
         // A small tool window: never over the main window's menu and toolbar.
         const SettingsStore& settings = settingsStore();
+        const bool light = m_state.lightEdition;
         placeWindow(this,
-                    QPoint(twipsToPixels(settings.integer(SettingKey::previewFormLeft).value_or(0), this),
-                           twipsToPixels(settings.integer(SettingKey::previewFormTop).value_or(0), this)),
+                    QPoint(twipsToPixels(settings.integer(SettingKey::previewFormLeft).value_or(light ? kLightDefaultLeft : 0), this),
+                           twipsToPixels(settings.integer(SettingKey::previewFormTop).value_or(light ? kLightDefaultTop : 0), this)),
                     parentWidget(), true);
     }
 }

@@ -42,6 +42,10 @@ const QString kNote = QStringLiteral(
     "may not work correctly and will need some adjustment.");
 const QString kTooMany = QStringLiteral("The maximum number of wagons you can add is 150!");
 
+// The light edition's first place (twips), before anything is stored.
+constexpr int kLightDefaultLeft = 2000;
+constexpr int kLightDefaultTop = 800;
+
 const char* const kCouplerCodes[] = {"A", "C", "B"};
 
 // The two picture buttons: a box with a tick, and an empty box.
@@ -169,11 +173,13 @@ frmRand::frmRand(AppState& state, ConsistModel& model, QWidget* mainWindow)
     connect(Command1, &QPushButton::clicked, this, &frmRand::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmRand::Command2_Click);
 
-    // Loading: the stored place, automatic couplers and freight wagons.
+    // Loading: the stored place, automatic couplers and freight wagons. The light
+    // edition has its own first place.
     const SettingsStore& settings = settingsStore();
+    const bool light = state.lightEdition;
     placeWindow(this,
-                QPoint(twipsToPixels(settings.integer(SettingKey::randomFormLeft).value_or(0), this),
-                       twipsToPixels(settings.integer(SettingKey::randomFormTop).value_or(0), this)),
+                QPoint(twipsToPixels(settings.integer(SettingKey::randomFormLeft).value_or(light ? kLightDefaultLeft : 0), this),
+                       twipsToPixels(settings.integer(SettingKey::randomFormTop).value_or(light ? kLightDefaultTop : 0), this)),
                 mainWindow, true);
     Option1[0]->setChecked(true);
     Option1_Click(0);
@@ -297,7 +303,9 @@ void frmRand::Command1_Click()
     const QVector<int> picks = RandomConsist::pickWagons(checked, count.value, *m_random);
     if (!RandomConsist::transferConsist(m_model, m_state.wagonTable, picks, m_typeFilter))
         return; // the old consist was to be saved and was not: it stays, and so does the window
-    close();
+    // The light edition keeps the window open, ready for another draw.
+    if (!m_state.lightEdition)
+        close();
 }
 
 void frmRand::Command2_Click()

@@ -43,10 +43,14 @@ QString initialFolder(AppState& state)
 
 SetResult setFolder(AppState& state, const QString& text)
 {
-    const QString folder = normalizeTypedFolder(text);
+    PathVariables& paths = state.paths;
+    // The light edition takes the folder as typed and keeps a refused one in memory.
+    const QString folder = state.lightEdition ? text : normalizeTypedFolder(text);
+    if (state.lightEdition)
+        paths.mstsPath = folder;
+    // An empty box is refused too: stored, it would leave start-up without a folder.
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return SetResult::InvalidFolder;
-    PathVariables& paths = state.paths;
     paths.mstsPath = folder;
     MstsPath::setInstallationRoot(folder);
     paths.consistsPath = folder + QStringLiteral("/TRAINS/CONSISTS");

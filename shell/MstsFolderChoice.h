@@ -17,7 +17,8 @@ QString initialFolder(AppState& state);
 enum class SetResult { Stored, InvalidFolder };
 // Set: checks the folder first and only then stores it and the three folders derived
 // from it in the settings record, settings.bin and the path variables. A folder that
-// does not exist changes nothing.
+// does not exist changes nothing. The light edition takes the text as typed (no
+// doubled separators repaired) and keeps a refused text in mstsPath for the run.
 SetResult setFolder(AppState& state, const QString& text);
 
 inline QString invalidFolderText() { return QStringLiteral("Invalid folder!"); }

@@ -2,6 +2,7 @@
 
 #include "common/TextSource.h"
 #include "common/AppState.h"
+#include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
 #include "common/SettingsRouting.h"
@@ -74,6 +75,15 @@ QString collapseSeparators(const QString& path)
     return result;
 }
 
+StoredPathPlace storedPathPlace(const QString& stored)
+{
+    for (qsizetype i = stored.size() - 1; i >= 0; --i) {
+        if (isSeparator(stored[i]))
+            return {stored.left(i + 1), stored.mid(i + 1)};
+    }
+    return {QString(), stored};
+}
+
 bool hasViewer(const QString& viewerPath)
 {
     return !isNotSet(viewerPath) && viewerPath != OutsideSetupTexts::kNoViewer;
@@ -122,7 +132,7 @@ QString openProgramPicker(AppState& state, Setting member)
 
 bool setEditorPath(AppState& state, const QString& text)
 {
-    const QString path = collapseSeparators(text);
+    const QString path = state.lightEdition ? text : collapseSeparators(text);
     if (!QFileInfo(path).isFile()) {
         refuse(uiText(701, OutsideSetupTexts::kInvalid), uiText(702, OutsideSetupTexts::kEditorExample));
         return false;
@@ -133,6 +143,15 @@ bool setEditorPath(AppState& state, const QString& text)
 
 bool setViewerPath(AppState& state, const QString& text)
 {
+    if (state.lightEdition) {
+        // Any existing file will do; what it is shows when it is started.
+        if (!QFileInfo(text).isFile()) {
+            refuse(uiText(672, OutsideSetupTexts::kInvalid), uiText(673, OutsideSetupTexts::kViewerExample));
+            return false;
+        }
+        store(state, Setting::viewerPath, state.paths.viewerPath, text);
+        return true;
+    }
     const QString path = collapseSeparators(text);
     const QFileInfo info(path);
 #if defined(Q_OS_WIN)
@@ -167,13 +186,24 @@ QString openScreenshotsPicker(AppState& state)
         readSettings(state.settings);
         state.paths.screenshotsPath = pathFrom(state.settings, Setting::screenshotsPath);
     }
-    if (isNotSet(state.paths.screenshotsPath))
+    if (isNotSet(state.paths.screenshotsPath) && !state.lightEdition)
         state.paths.screenshotsPath = programFolder() + QStringLiteral("/Pics");
     return state.paths.screenshotsPath;
 }
 
 bool setScreenshotsPath(AppState& state, const QString& text)
 {
+    if (state.lightEdition) {
+        state.paths.screenshotsPath = text;
+        // The capture watches this folder; a name that is no folder would never see a
+        // picture, so a missing folder is refused as well as one that cannot be listed.
+        if (text.isEmpty() || !MstsPath::folderListable(text)) {
+            refuse(uiText(701, OutsideSetupTexts::kInvalid), uiText(733, OutsideSetupTexts::kViewerExample));
+            return false;
+        }
+        rememberSetting(state.settings, Setting::screenshotsPath, text);
+        return true;
+    }
     QString path = collapseSeparators(text).trimmed();
     if (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
@@ -188,7 +218,7 @@ bool setScreenshotsPath(AppState& state, const QString& text)
 
 bool cancelScreenshots(AppState& state)
 {
-    if (!hasViewer(state.paths.viewerPath))
+    if (state.lightEdition || !hasViewer(state.paths.viewerPath))
         return false;
     const QString folder = folderOf(state.paths.viewerPath);
     if (folder.isEmpty())

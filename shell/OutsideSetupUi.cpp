@@ -60,7 +60,9 @@ bool showFrm3DViewer(AppState& state, QWidget* parent)
     }
     // At first start the shape-viewer question is still open, and start-up asks for
     // the folder itself right afterwards.
-    if (stored && isNotSet(state.paths.screenshotsPath) && !QApplication::activeModalWidget()) {
+    // The light edition leaves the screenshot folder to its own menu item.
+    if (stored && !state.lightEdition && isNotSet(state.paths.screenshotsPath)
+        && !QApplication::activeModalWidget()) {
         auto* folders = new frmScrshots(state, parent);
         folders->setAttribute(Qt::WA_DeleteOnClose);
         folders->show();

@@ -115,7 +115,8 @@ bool PathPickerWidget::setFolder(const QString& folder)
     if (changed) {
         // The path box follows a folder change with the file still selected.
         if (m_mode == Mode::Programs)
-            setText(OutsideSetup::collapseSeparators(joined(selectedFile())));
+            setText(m_repairsSeparators ? OutsideSetup::collapseSeparators(joined(selectedFile()))
+                                        : joined(selectedFile()));
         else
             setText(m_folder);
     }

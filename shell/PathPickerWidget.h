@@ -32,6 +32,10 @@ public:
     QString text() const;
     void setText(const QString& text);
 
+    // Whether a folder change collapses doubled separators in the path box (on by
+    // default; the light edition keeps them).
+    void setRepairsSeparators(bool repairs) { m_repairsSeparators = repairs; }
+
     // The name selected in the file list (empty when none).
     QString selectedFile() const;
 
@@ -47,4 +51,5 @@ private:
     Mode m_mode;
     QString m_folder;
     bool m_fillingDrives = false;
+    bool m_repairsSeparators = true;
 };

@@ -1,6 +1,7 @@
 #include "shell/ProgramPickerWindow.h"
 
 #include "common/TextSource.h"
+#include "common/AppState.h"
 #include "common/Numbers.h"
 #include "common/WindowPlacement.h"
 #include "shell/OutsideSetupRules.h"
@@ -50,6 +51,11 @@ ProgramPickerWindow::ProgramPickerWindow(AppState& state, Setting member, QWidge
 
     // Start at the stored program: its drive, its folder and its name.
     const QString stored = OutsideSetup::openProgramPicker(state, member);
+    if (state.lightEdition) {
+        picker->setRepairsSeparators(false);
+        placeAtStoredPath(picker, stored);
+        return;
+    }
     const QString folder = OutsideSetup::folderOf(stored);
     picker->setDriveOf(stored);
     if (!folder.isEmpty())
@@ -58,6 +64,18 @@ ProgramPickerWindow::ProgramPickerWindow(AppState& state, Setting member, QWidge
         picker->setFolder(QDir(picker->folder()).rootPath());
     const QString name = stored.mid(folder.isEmpty() ? 0 : folder.size() + 1);
     picker->setText(OutsideSetup::collapseSeparators(picker->folder() + u'/' + name));
+}
+
+void ProgramPickerWindow::placeAtStoredPath(PathPickerWidget* picker, const QString& stored)
+{
+    // Each step that cannot be done is left out; with nothing stored the lists stay
+    // where they are and the box shows their folder and a separator.
+    const OutsideSetup::StoredPathPlace place = OutsideSetup::storedPathPlace(stored);
+    if (!stored.isEmpty())
+        picker->setDriveOf(stored);
+    if (!place.folder.isEmpty())
+        picker->setFolder(place.folder);
+    picker->setText(picker->folder() + u'/' + place.rest);
 }
 
 void ProgramPickerWindow::onSet()

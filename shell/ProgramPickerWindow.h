@@ -20,6 +20,9 @@ public:
     QPushButton* Command1 = nullptr; // Set
     QPushButton* Command2 = nullptr; // Cancel
 
+    // The light edition's opening: the lists and the box from a stored path as it is.
+    static void placeAtStoredPath(PathPickerWidget* picker, const QString& stored);
+
 protected:
     ProgramPickerWindow(AppState& state, Setting member, QWidget* parent);
     // Set: stores the choice; false when it was refused (the dialog stays open).

@@ -5,6 +5,7 @@
 #include "common/MstsPath.h"
 #include "common/OutsideProgram.h"
 #include "common/Questions.h"
+#include "common/TextSource.h"
 #include "shell/OutsideSetupRules.h"
 
 #include <QFile>
@@ -23,7 +24,7 @@ const QLatin1String kViewerPrefix("SFCAN");
 ShapeViewer::ShapeViewer(AppState& state, PictureConverter convert, QObject* parent)
     : QObject(parent), m_state(state), m_convert(std::move(convert))
 {
-    m_timer.setInterval(kPollInterval);
+    m_timer.setInterval(state.lightEdition ? kLightPollInterval : kPollInterval);
     connect(&m_timer, &QTimer::timeout, this, &ShapeViewer::poll);
     m_timer.start();
 }
@@ -41,6 +42,8 @@ QString ShapeViewer::watchedFolder() const
 
 bool ShapeViewer::onlyViewerFiles() const
 {
+    if (m_state.lightEdition)
+        return true;
     // Letter case counts: a folder written differently is treated as another folder.
     return OutsideSetup::folderOf(m_state.paths.viewerPath) == watchedFolder();
 }
@@ -52,7 +55,11 @@ ShapeViewer::FolderState ShapeViewer::pictureFiles() const
     if (isNotSet(folder))
         return files;
     const QString prefix = onlyViewerFiles() ? QString(kViewerPrefix) : QString();
-    for (const QString& pattern : {prefix + QStringLiteral("*.bmp"), prefix + QStringLiteral("*.jpg")}) {
+    QStringList patterns{prefix + QStringLiteral("*.bmp")};
+    // The light edition never takes a JPEG: only the viewer's BMP screenshots.
+    if (!m_state.lightEdition)
+        patterns.append(prefix + QStringLiteral("*.jpg"));
+    for (const QString& pattern : std::as_const(patterns)) {
         for (const QString& name : MstsPath::listFiles(folder, pattern)) {
             const QFileInfo info(MstsPath::join(folder, name));
             files.insert(name, {info.size(), info.lastModified()});
@@ -65,7 +72,7 @@ void ShapeViewer::TriDviewer(const UnitTable* table, const QString& selectedLine
 {
     const PathVariables& paths = m_state.paths;
     if (!OutsideSetup::hasViewer(paths.viewerPath)) {
-        showMessage(QString::fromLatin1(kNoViewerText), MessageIcon::Critical);
+        showMessage(uiTextLines({663, 664}, QString::fromLatin1(kNoViewerText)), MessageIcon::Critical);
         return;
     }
 
@@ -91,7 +98,7 @@ void ShapeViewer::TriDviewer(const UnitTable* table, const QString& selectedLine
         }
     }
     if (!unit) {
-        showMessage(QString::fromLatin1(kNoUnitText), MessageIcon::Critical);
+        showMessage(uiText(665, QString::fromLatin1(kNoUnitText)), MessageIcon::Critical);
         return;
     }
 
@@ -106,7 +113,8 @@ void ShapeViewer::TriDviewer(const UnitTable* table, const QString& selectedLine
     // A viewer that cannot be started leaves the capture pending, as if it had been.
     m_viewer = LaunchedProcess::beforeStart();
     qint64 pid = 0;
-    if (startOutsideProgram(paths.viewerPath, shape, &pid))
+    if (startOutsideProgram(paths.viewerPath, shape, &pid,
+                            m_state.lightEdition ? WindowShow::Maximised : WindowShow::Normal))
         m_viewer.adopt(pid);
     else
         m_viewer.adopt(0);

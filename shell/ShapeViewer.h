@@ -23,9 +23,12 @@ public:
         std::function<bool(const QString& bmpPath, const QString& jpegPath, int quality)>;
 
     static constexpr int kPollInterval = 500; // ms
+    static constexpr int kLightPollInterval = 100; // ms, the light edition's
     static constexpr int kJpegQuality = 65;
 
-    // The poll timer runs from construction on.
+    // The poll timer runs from construction on. The light edition (state.lightEdition)
+    // polls faster, starts the viewer maximised and takes only the viewer's own BMP
+    // screenshots, wherever its folder.
     ShapeViewer(AppState& state, PictureConverter convert, QObject* parent = nullptr);
 
     // Opens the unit of the list that has the focus: table is that list's table
@@ -36,6 +39,8 @@ public:
     // The pending capture: unit folder, "/", unit file name without extension; empty
     // when none is pending.
     QString captureTarget() const { return m_captureTarget; }
+
+    int pollInterval() const { return m_timer.interval(); }
 
     // The viewer started by the last TriDviewer (its identity may be unknown).
     const LaunchedProcess& viewerProcess() const { return m_viewer; }

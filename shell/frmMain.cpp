@@ -336,8 +336,9 @@ void frmMain::buildMenus()
         if (m_setup.defeditor) m_setup.defeditor();
     });
     addItem(options, QStringLiteral("mnu3Dviewer"), uiText(530, u"Select &3D viewer"), [this] {
-        // A viewer chosen now makes the 3D-view button usable at once.
-        if (m_setup.frm3DViewer && m_setup.frm3DViewer())
+        // A viewer chosen now makes the 3D-view button usable at once (the light
+        // edition never disables it).
+        if (m_setup.frm3DViewer && m_setup.frm3DViewer() && !m_state.lightEdition)
             set3DViewButton(true, QStringLiteral("3D view"));
     });
     addItem(options, QStringLiteral("mnuScreenshots"), uiText(531, u"&Folder for screenshots"), [this] {
@@ -1143,7 +1144,7 @@ void frmMain::mnuMSTSpath_Click()
         releaseActivityTables(true);
     if (m_consist.clearAll)
         m_consist.clearAll();
-    if (!StartUp::initProg(m_state, m_commandLine, *this)) {
+    if (!initProg()) {
         m_wait->close();
         m_closing = true; // ended from the folder dialog: no questions, nothing stored
         m_ended = true;

@@ -127,9 +127,12 @@ void frmPath::fillFolderList()
 
 void frmPath::clickSet()
 {
-    const QString normalized = MstsFolderChoice::normalizeTypedFolder(Text1->text());
-    Text1->setText(normalized);
-    if (MstsFolderChoice::setFolder(m_state, normalized) == MstsFolderChoice::SetResult::InvalidFolder) {
+    QString typed = Text1->text();
+    if (!m_state.lightEdition) {
+        typed = MstsFolderChoice::normalizeTypedFolder(typed);
+        Text1->setText(typed);
+    }
+    if (MstsFolderChoice::setFolder(m_state, typed) == MstsFolderChoice::SetResult::InvalidFolder) {
         showMessage(uiText(714, MstsFolderChoice::invalidFolderText()), MessageIcon::Critical);
         return;
     }

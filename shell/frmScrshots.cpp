@@ -1,12 +1,14 @@
 #include "shell/frmScrshots.h"
 
 #include "common/TextSource.h"
+#include "common/AppState.h"
 #include "common/Numbers.h"
 #include "common/WindowPlacement.h"
 #include "shell/OutsideSetup.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/OutsideSetupTexts.h"
 #include "shell/PathPickerWidget.h"
+#include "shell/ProgramPickerWindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,6 +58,12 @@ frmScrshots::frmScrshots(AppState& state, QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, &frmScrshots::reject);
 
     const QString folder = OutsideSetup::openScreenshotsPicker(state);
+    if (state.lightEdition) {
+        // The folder list shows the stored folder's parent, the box the folder itself.
+        ProgramPickerWindow::placeAtStoredPath(picker, folder);
+        OutsideSetup::centreOnScreen(this);
+        return;
+    }
     picker->setDriveOf(folder);
     picker->setFolder(folder);
     picker->setText(OutsideSetup::collapseSeparators(picker->folder()));

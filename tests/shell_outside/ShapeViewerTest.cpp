@@ -203,6 +203,7 @@ TEST_F(RecordedViewerTest, StartsTheViewerWithOneArgumentAndNoShell)
     ASSERT_EQ(launcher.calls.size(), 1);
     EXPECT_EQ(launcher.calls[0].program, state.paths.viewerPath);
     EXPECT_EQ(launcher.calls[0].arguments, QStringList{unitFolder + QStringLiteral("/MyLoco.s")});
+    EXPECT_EQ(launcher.calls[0].show, WindowShow::Normal);
     // The viewer's own leftovers go before the launch.
     EXPECT_FALSE(QFile::exists(shots + QStringLiteral("/SFCAN0001.bmp")));
     // A made-up process id is never taken for the viewer.
@@ -299,4 +300,33 @@ TEST_F(RecordedViewerTest, ABrokenScreenshotIsSkippedAndTheCaptureStaysArmed)
     viewer.poll();
     EXPECT_TRUE(viewer.captureTarget().isEmpty());
     EXPECT_EQ(formatOf(picture()), QByteArray("jpeg"));
+}
+
+TEST_F(RecordedViewerTest, LightEditionTakesOnlyTheViewersBmpScreenshotsWhateverTheFolder)
+{
+    state.lightEdition = true;
+    ShapeViewer viewer(state, convertBmpToJpeg);
+    EXPECT_EQ(viewer.pollInterval(), ShapeViewer::kLightPollInterval);
+    viewer.TriDviewer(&state.engineTable, line());
+    ASSERT_EQ(launcher.calls.size(), 1);
+    EXPECT_EQ(launcher.calls[0].show, WindowShow::Maximised);
+
+    // The screenshot folder is not the viewer's, yet other pictures and every JPEG,
+    // the viewer's own included, are left alone.
+    const QByteArray jpeg = imageBytes("JPEG", Qt::yellow);
+    writeFile(shots + QStringLiteral("/holiday.bmp"), imageBytes("BMP", Qt::red));
+    writeFile(shots + QStringLiteral("/SFCAN0001.jpg"), jpeg);
+    viewer.poll();
+    viewer.poll();
+    EXPECT_FALSE(viewer.captureTarget().isEmpty());
+    EXPECT_FALSE(QFile::exists(picture()));
+
+    writeFile(shots + QStringLiteral("/SFCAN0002.bmp"), imageBytes("BMP", Qt::red));
+    viewer.poll();
+    viewer.poll();
+    EXPECT_TRUE(viewer.captureTarget().isEmpty());
+    EXPECT_EQ(formatOf(picture()), QByteArray("jpeg"));
+    EXPECT_FALSE(QFile::exists(shots + QStringLiteral("/SFCAN0002.bmp")));
+    EXPECT_TRUE(QFile::exists(shots + QStringLiteral("/holiday.bmp")));
+    EXPECT_EQ(readFile(shots + QStringLiteral("/SFCAN0001.jpg")), jpeg);
 }
