@@ -1,5 +1,6 @@
 #include "consist/StripTotalsWidget.h"
 
+#include "common/FittedText.h"
 #include "common/WindowPlacement.h"
 #include "common/TextSource.h"
 #include "consist/ConsistModel.h"
@@ -16,7 +17,6 @@ const QColor kPanelYellow(255, 255, 192);
 constexpr int kValueLeft = 60;
 constexpr int kValueWidth = 675;
 constexpr int kUnitLeft = 840;
-constexpr int kUnitWidth = 800;
 constexpr int kRowTops[5] = {45, 285, 525, 765, 1005};
 constexpr int kRowHeight = 240;
 constexpr qreal kDesignPoints = 9.75;
@@ -54,10 +54,11 @@ StripTotalsWidget::StripTotalsWidget(ConsistModel& model, QWidget* parent)
         value->setFont(font);
         value->setGeometry(px(kValueLeft), px(kRowTops[r]), px(kValueWidth), px(kRowHeight));
         *rows[r].value = value;
-        QLabel* unit = new QLabel(uiText(rows[r].textId, QString::fromLatin1(rows[r].unitText)), this);
+        QLabel* unit = new QLabel(this);
         unit->setObjectName(QString::fromLatin1(rows[r].unitName));
-        unit->setFont(font);
-        unit->setGeometry(px(kUnitLeft), px(kRowTops[r]), px(kUnitWidth), px(kRowHeight));
+        // The unit reaches to the box's edge; a longer translation takes a smaller font.
+        unit->setGeometry(px(kUnitLeft), px(kRowTops[r]), px(kWidthTwips - kUnitLeft) - 1, px(kRowHeight));
+        FittedText::setShrinkingText(unit, uiText(rows[r].textId, QString::fromLatin1(rows[r].unitText)), font);
         *rows[r].unit = unit;
     }
     connect(&m_model, &ConsistModel::totalsChanged, this, &StripTotalsWidget::showTotals);
@@ -75,7 +76,7 @@ void StripTotalsWidget::showTotals()
     auto show = [](QLabel* label, const QString& text, qreal points, int room) {
         QFont font = label->font();
         font.setPointSizeF(points);
-        while (points > 6.0 && QFontMetrics(font).horizontalAdvance(text) > room) {
+        while (points > 6.0 && FittedText::lineSize(QFontMetrics(font), text).width() > room) {
             points -= 0.5;
             font.setPointSizeF(points);
         }

@@ -1,5 +1,6 @@
 #include "consist/StripWidget.h"
 
+#include "common/FittedText.h"
 #include "common/WindowPlacement.h"
 #include "common/TextSource.h"
 #include "consist/ConsistModel.h"
@@ -273,6 +274,7 @@ void StripWidget::createControls()
     warningFont.setPointSizeF(15.75);
     warningFont.setBold(true);
     Label2->setFont(warningFont);
+    m_warningFont = warningFont;
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setStyleSheet(QStringLiteral("QLabel { color: black; background: rgb(255, 0, 0); }"));
     Label2->hide();
@@ -327,8 +329,11 @@ void StripWidget::updateButtonIcons()
 
 void StripWidget::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ScreenChangeInternal)
+    if (event->type() == QEvent::ScreenChangeInternal) {
         placeControls();
+        for (int i = 0; i < 6; ++i)
+            showName(i);
+    }
     QWidget::changeEvent(event);
 }
 
@@ -381,15 +386,33 @@ void StripWidget::showPage()
         Picture1[i]->setToolTip(m_model.pictureToolTip(i));
         // Set from code: the model already took the shown number as the slot's UiD.
         Text1[i]->setText(m_model.numberBoxText(i));
-        Label1[i]->setText(m_model.nameLabelText(i));
+        showName(i);
     }
     imgLeft->setVisible(m_model.leftArrowVisible());
     imgRight->setVisible(m_model.rightArrowVisible());
 }
 
+void StripWidget::showName(int index)
+{
+    // A long name keeps whole words: broken at spaces into the lines the label holds,
+    // the rest replaced by an ellipsis.
+    QLabel* label = Label1[index];
+    const QString name = m_model.nameLabelText(index);
+    const QFontMetrics metrics(label->font());
+    const QRect room = label->contentsRect();
+    if (room.contains(metrics.boundingRect(room, Qt::TextWordWrap | label->alignment(), name))) {
+        label->setText(name);
+        return;
+    }
+    const int lines = std::max(1, room.height() / metrics.lineSpacing());
+    label->setText(FittedText::wrappedAtWords(name, metrics, room.width(), lines));
+}
+
 void StripWidget::showWarning(const QString& text)
 {
-    Label2->setText(text);
+    // The longer wordings of other languages take a smaller font rather than losing
+    // their ends.
+    FittedText::setShrinkingText(Label2, text, m_warningFont);
     Label2->show();
     Label2->raise();
     Timer1->start(); // a new warning gets its full two seconds

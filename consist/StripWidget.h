@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QString>
 #include <QWidget>
+#include <QFont>
 #include <array>
 #include <functional>
 
@@ -129,6 +130,7 @@ private:
     void placeControls();
     void updateButtonIcons();
     void showPage();
+    void showName(int index);
     void showPictures();
     void showWarning(const QString& text);
     void refreshPreviewIfVisible();
@@ -137,4 +139,5 @@ private:
     ConsistModel& m_model;
     StripOperations::QuantityPrompt m_askQuantity;
     PreviewHooks m_preview;
+    QFont m_warningFont;
 };

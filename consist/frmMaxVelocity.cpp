@@ -1,5 +1,6 @@
 #include "consist/frmMaxVelocity.h"
 
+#include "common/FittedText.h"
 #include "common/Numbers.h"
 #include "common/Questions.h"
 #include "common/WindowPlacement.h"
@@ -84,19 +85,33 @@ frmMaxVelocity::frmMaxVelocity(ConsistModel& model, QWidget* parent)
         top += 600;
     }
 
+    // "MaxVelocity ( <min> <max> )" in the boxes' typewriter font: the opening takes the
+    // width it needs, the two boxes share what is left of the row.
     auto* opening = new QLabel(kOpen, this);
-    opening->setGeometry(twipsRect(360, 4260, 1500, 375));
     opening->setFont(boxFont);
+    auto* closing = new QLabel(kClose, this);
+    closing->setFont(boxFont);
+    const QFontMetrics boxMetrics(boxFont);
+    const int rowLeft = twipsToPixels(360);
+    const int rowRight = twipsToPixels(5940);
+    const int gap = twipsToPixels(60);
+    const int openingWidth = std::max(twipsToPixels(1500), FittedText::lineSize(boxMetrics, kOpen).width());
+    const int closingWidth = std::max(twipsToPixels(300), FittedText::lineSize(boxMetrics, kClose).width());
+    const int boxWidth = std::min(twipsToPixels(1755),
+                                  (rowRight - rowLeft - openingWidth - closingWidth - 3 * gap) / 2);
+    const int rowTop = twipsToPixels(4230);
+    const int rowHeight = twipsToPixels(375);
+    opening->setGeometry(rowLeft, rowTop, openingWidth, rowHeight);
+    int left = rowLeft + openingWidth + gap;
     for (MaxVelocity::Box box : {MaxVelocity::Text6, MaxVelocity::Text7}) {
         QLineEdit* result = new QLineEdit(this);
         result->setObjectName(QStringLiteral("Text%1").arg(int(box)));
-        result->setGeometry(twipsRect(box == MaxVelocity::Text6 ? 1920 : 3780, 4230, 1755, 375));
+        result->setGeometry(left, rowTop, boxWidth, rowHeight);
         result->setAlignment(Qt::AlignCenter);
         Text[box] = result;
+        left += boxWidth + gap;
     }
-    auto* closing = new QLabel(kClose, this);
-    closing->setGeometry(twipsRect(5640, 4260, 300, 375));
-    closing->setFont(boxFont);
+    closing->setGeometry(left, rowTop, closingWidth, rowHeight);
 
     for (int box = MaxVelocity::Text1; box <= MaxVelocity::Text7; ++box) {
         Text[box]->setFont(boxFont);

@@ -1,5 +1,6 @@
 #include "consist/frmQtd.h"
 
+#include "common/FittedText.h"
 #include "common/TextSource.h"
 #include "common/WindowPlacement.h"
 #include "consist/QuantityPrompt.h"
@@ -64,6 +65,7 @@ frmQtd::frmQtd(QWidget* parent)
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(twipsRect(3360, 1080, 1215, 375));
     CancelButton->setAutoDefault(false);
+    fitTexts();
     connect(OKButton, &QPushButton::clicked, this, &frmQtd::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmQtd::CancelButton_Click);
 }
@@ -71,7 +73,7 @@ frmQtd::frmQtd(QWidget* parent)
 int frmQtd::askCount(const QString& wagonName, QWidget* parent)
 {
     frmQtd prompt(parent);
-    prompt.Label1->setText(wagonName);
+    prompt.setWagonName(wagonName);
     if (const QScreen* screen = prompt.screen())
         prompt.move(screen->availableGeometry().center() - prompt.rect().center());
     prompt.Text1->setFocus();
@@ -84,6 +86,35 @@ void frmQtd::insMultiple(ConsistModel& model, const QString& wagListLine, QWidge
     StripOperations::insMultiple(model, wagListLine, [parent](const QString& wagonName) {
         return askCount(wagonName, parent);
     });
+}
+
+void frmQtd::setWagonName(const QString& name)
+{
+    m_wagonName = name;
+    fitTexts();
+}
+
+void frmQtd::fitTexts()
+{
+    // The design's width unless the prompt or the name needs more: a longer wording
+    // or a larger screen font widens the window, up to the screen's width, where a
+    // name too long for it ends in an ellipsis.
+    const auto px = [this](int twips) { return twipsToPixels(twips, this); };
+    const int margin = px(120);
+    const int promptWidth = std::max(px(4200), FittedText::lineSize(Label2->fontMetrics(), Label2->text()).width());
+    const int nameWidth = FittedText::lineSize(Label1->fontMetrics(), m_wagonName).width();
+    int width = std::max({px(6510), margin + promptWidth + px(120) + px(735) + margin, nameWidth + 2 * margin});
+    if (const QScreen* shown = screen())
+        width = std::min(width, shown->availableGeometry().width());
+    setFixedSize(width, px(1605));
+    Label2->setGeometry(margin, Label2->y(), promptWidth, Label2->height());
+    Text1->move(Label2->geometry().right() + 1 + px(120), Text1->y());
+    Label1->setGeometry(0, Label1->y(), width, Label1->height());
+    Label1->setText(Label1->fontMetrics().elidedText(m_wagonName, Qt::ElideRight, width - 2 * margin));
+    // The buttons stay centred as designed.
+    const int shift = (width - px(6510)) / 2;
+    OKButton->move(px(1920) + shift, OKButton->y());
+    CancelButton->move(px(3360) + shift, CancelButton->y());
 }
 
 void frmQtd::OKButton_Click()

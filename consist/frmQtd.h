@@ -24,6 +24,9 @@ public:
     // selected line of the wagon list (empty when none).
     static void insMultiple(ConsistModel& model, const QString& wagListLine, QWidget* parent);
 
+    // Shows the wagon's name; the window widens for a long one.
+    void setWagonName(const QString& name);
+
     void OKButton_Click();
     void CancelButton_Click();
 
@@ -36,4 +39,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
+
+private:
+    void fitTexts();
+    QString m_wagonName;
 };

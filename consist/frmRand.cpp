@@ -2,6 +2,7 @@
 
 #include "common/TextSource.h"
 #include "common/AppState.h"
+#include "common/FittedText.h"
 #include "common/Questions.h"
 #include "common/SettingsStore.h"
 #include "common/WindowPlacement.h"
@@ -64,6 +65,50 @@ QIcon checkIcon(bool ticked)
         p.drawLine(7, 11, 12, 4);
     }
     return QIcon(picture);
+}
+
+void widenTo(QWidget* control, int width)
+{
+    if (width > control->width())
+        control->resize(width, control->height());
+}
+
+void placeRightOf(QWidget* control, const QWidget* left, int gap)
+{
+    control->move(std::max(control->x(), left->geometry().right() + 1 + gap), control->y());
+}
+
+// Longer wordings (other languages, larger screen fonts) widen their controls; what
+// stands right of a widened control moves along, and the window grows by what its
+// right-hand column needs beyond the design width.
+void fitTexts(frmRand& w)
+{
+    const auto px = [&w](int twips) { return twipsToPixels(twips, &w); };
+    for (QGroupBox* frame : {w.Frame2, w.Frame1}) {
+        int needed = frame->minimumSizeHint().width();
+        for (QRadioButton* option : frame->findChildren<QRadioButton*>()) {
+            widenTo(option, option->sizeHint().width());
+            needed = std::max(needed, 2 * option->x() + option->width());
+        }
+        widenTo(frame, needed);
+    }
+    placeRightOf(w.Frame1, w.Frame2, px(165));
+    widenTo(w.Label4, w.Label4->sizeHint().width());
+    placeRightOf(w.Text1, w.Label4, px(60));
+    widenTo(w.Label2, w.Label2->sizeHint().width());
+    placeRightOf(w.lblWag, w.Label2, px(60));
+    placeRightOf(w.Label3, w.lblWag, px(60));
+    for (int count : {1, 2})
+        widenTo(w.Label3, FittedText::lineSize(w.Label3->fontMetrics(), RandomConsist::wagonWord(count)).width());
+    int right = 0;
+    for (const QWidget* c : {static_cast<const QWidget*>(w.Frame1), static_cast<const QWidget*>(w.Text1),
+                             static_cast<const QWidget*>(w.Label3), static_cast<const QWidget*>(w.Command2)})
+        right = std::max(right, c->geometry().right() + 1);
+    const int extra = right + px(135) - w.width();
+    if (extra > 0) {
+        w.setFixedSize(w.width() + extra, w.height());
+        w.Label1->resize(w.Label1->width() + extra, w.Label1->height());
+    }
 }
 
 } // namespace
@@ -161,6 +206,8 @@ frmRand::frmRand(AppState& state, ConsistModel& model, QWidget* mainWindow)
     QPalette red = Label1->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     Label1->setPalette(red);
+
+    fitTexts(*this);
 
     connect(wagList, &QListWidget::itemClicked, this, &frmRand::wagList_Click);
     // The list's click also answers a move of the selection by key (Home, arrows).

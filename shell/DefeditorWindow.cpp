@@ -1,5 +1,6 @@
 #include "shell/DefeditorWindow.h"
 
+#include "common/FittedText.h"
 #include "common/TextSource.h"
 #include "common/Numbers.h"
 #include "common/WindowPlacement.h"
@@ -19,7 +20,6 @@ Defeditor::Defeditor(AppState& state, QWidget* parent)
 {
     setObjectName(QStringLiteral("Defeditor"));
     setWindowTitle(OutsideSetupTexts::kDefeditorCaption.toString());
-    setFixedSize(twipsToPixels(4815), twipsToPixels(2085));
 
     auto* label = new QLabel(uiText(666, OutsideSetupTexts::kDefeditorNote), this);
     label->setWordWrap(true);
@@ -39,6 +39,7 @@ Defeditor::Defeditor(AppState& state, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(frame);
+    FittedText::setFixedSizeFitting(this, QSize(twipsToPixels(4815), twipsToPixels(2085)));
 
     connect(Check1, &QCheckBox::clicked, this, &Defeditor::onWordpad);
     connect(Other, &QCheckBox::clicked, this, &Defeditor::onOther);

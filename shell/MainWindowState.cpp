@@ -46,8 +46,9 @@ QVector<Placed> layoutFor(int h)
     add(QStringLiteral("Image3"), 615, h - 1890, 480, 240);
     add(QStringLiteral("Image2"), 615, h - 1460, 480, 240);
     add(QStringLiteral("Image4"), 615, h - 1460, 480, 240);
-    add(QStringLiteral("Label3"), 1095, h - 1890, 420, 240);
-    add(QStringLiteral("Label4"), 1095, h - 1470, 420, 240);
+    // The counters reach to the panel's right edge: six digits fit.
+    add(QStringLiteral("Label3"), 1095, h - 1890, 645, 240);
+    add(QStringLiteral("Label4"), 1095, h - 1470, 645, 240);
     add(QStringLiteral("Label5"), 1935, h - 1810, 1050, 240);
     add(QStringLiteral("Label6"), 1935, h - 1470, 1050, 240);
     add(QStringLiteral("Text2_0"), 3015, h - 1830, 5295, 315);

@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "common/AppState.h"
+#include "common/FittedText.h"
 #include "common/ProgramFolder.h"
 #include "common/TextSource.h"
 #include "common/WindowPlacement.h"
@@ -66,7 +67,6 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(uiText(685, QString::fromLatin1(kCaptionPrefix)) + programTitle());
-    setFixedSize(twipsToPixels(5295), twipsToPixels(4380));
     setMouseTracking(true);
 
     Image1 = new QLabel(this);
@@ -166,6 +166,10 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
     bottom->addWidget(cmdOK);
     layout->addStretch();
     layout->addLayout(bottom);
+
+    // The design's size, or more where a translation's longer lines or a larger
+    // screen font need it.
+    FittedText::setFixedSizeFitting(this, QSize(twipsToPixels(5295), twipsToPixels(4380)));
 }
 
 void frmAbout::setLinkHot(bool hot)

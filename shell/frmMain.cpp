@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Captions.h"
+#include "common/FittedText.h"
 #include "common/MstsPath.h"
 #include "common/Numbers.h"
 #include "common/OutsideProgram.h"
@@ -561,8 +562,12 @@ void frmMain::buildControls()
     Label3->setToolTip(QStringLiteral("Installed locomotives"));
     Label4 = label(QStringLiteral("0"), "Label4");
     Label4->setToolTip(QStringLiteral("Installed wagons"));
-    for (QLabel* l : {Label3, Label4})
+    QFont counterFont = font();
+    counterFont.setPointSizeF(8.25);
+    for (QLabel* l : {Label3, Label4}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFont(counterFont);
+    }
 
     label(uiText(562, u"File name"), "Label5");
     label(uiText(563, u"Description"), "Label6");
@@ -630,6 +635,8 @@ void frmMain::placeControls()
         }
         widget->setGeometry(rect);
     }
+    // A longer wording of the preview button takes a smaller font.
+    FittedText::fitButtonFont(Command3, m_central->font());
     // What lies on the toolbar stays above it; the labels behind the lists stay behind.
     for (QWidget* top : {static_cast<QWidget*>(cmdStartErrors), static_cast<QWidget*>(Picture2),
                          static_cast<QWidget*>(Command3)})

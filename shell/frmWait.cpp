@@ -3,6 +3,7 @@
 #include "common/TextSource.h"
 #include "common/Numbers.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,7 +15,8 @@ frmWait::frmWait(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmWait"));
     const qreal dpi = logicalDpiY();
-    setFixedSize(twipsToPixels(4995, dpi), twipsToPixels(945, dpi));
+    m_designSize = QSize(twipsToPixels(4995, dpi), twipsToPixels(945, dpi));
+    setFixedSize(m_designSize);
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
     Label1 = new QLabel(uiText(734, u"Please wait. Selecting engines..."), frame);
@@ -31,6 +33,29 @@ frmWait::frmWait(QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     outer->addWidget(frame);
+    fitText();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+bool frmWait::event(QEvent* event)
+{
+    // A new text asks the layouts again (the label's geometry changed).
+    if (event->type() == QEvent::LayoutRequest)
+        fitText();
+    return QWidget::event(event);
+}
+
+void frmWait::fitText()
+{
+    // The design's size unless the text needs more: a longer wording widens the
+    // window about its centre, up to the screen's width.
+    QSize size = m_designSize.expandedTo(layout()->totalMinimumSize());
+    if (const QScreen* shown = screen())
+        size.setWidth(std::min(size.width(), shown->availableGeometry().width()));
+    if (size == this->size())
+        return;
+    const QPoint centre = geometry().center();
+    setFixedSize(size);
+    move(centre - rect().center());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 
 class QLabel;
@@ -10,4 +11,11 @@ class frmWait : public QWidget {
 public:
     explicit frmWait(QWidget* parent = nullptr);
     QLabel* Label1 = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void fitText();
+    QSize m_designSize;
 };

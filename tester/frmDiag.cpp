@@ -1,6 +1,7 @@
 #include "tester/frmDiag.h"
 
 #include "common/AppState.h"
+#include "common/FittedText.h"
 #include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
@@ -321,7 +322,9 @@ void frmDiag::buildControls()
     QLabel** headings[6] = {&Label10, &Label11, &Label12, &Label13, &Label14, &Label15};
     for (int i = 0; i < 6; ++i) {
         const QRect column(right + i * twipsToPixels(690), twipsToPixels(2820), twipsToPixels(690), twipsToPixels(255));
-        *headings[i] = makeLabel(this, QStringLiteral("Label%1").arg(10 + i), Texts::categoryHeadings[i], column);
+        *headings[i] = makeLabel(this, QStringLiteral("Label%1").arg(10 + i), QString(), column);
+        // Six headings share the width of the lists below: a wide one takes a smaller font.
+        FittedText::setShrinkingText(*headings[i], Texts::categoryHeadings[i], (*headings[i])->font());
         Label9[i] = makeLabel(this, QStringLiteral("Label9_%1").arg(i), QStringLiteral("0"),
                               column.translated(0, twipsToPixels(270)));
     }

@@ -94,6 +94,9 @@ AliasPickerWindow::AliasPickerWindow(Kind kind, const QString& startFolder, QWid
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2->setMinimumWidth(px(2055));
+    // A window does not ask its layout for the height a wrapped text needs at a given
+    // width, so the hint asks for it at its narrowest.
+    Label2->setMinimumHeight(Label2->heightForWidth(px(2055)));
     Command1 = new QPushButton(QStringLiteral("&Set"), this);
     Command1->setDefault(true);
     Command2 = new QPushButton(QStringLiteral("&Cancel"), this);

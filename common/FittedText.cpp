@@ -1,0 +1,133 @@
+#include "common/FittedText.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStringList>
+
+namespace FittedText {
+
+QSize lineSize(const QFontMetrics& metrics, const QString& text)
+{
+    return metrics.size(Qt::TextSingleLine, text);
+}
+
+namespace {
+
+bool fits(const QFont& font, const QString& text, const QSize& room, bool wordWrap)
+{
+    const QFontMetrics metrics(font);
+    const QSize needed = wordWrap
+        ? metrics.boundingRect(QRect(0, 0, std::max(room.width(), 1), 1 << 20), Qt::TextWordWrap, text).size()
+        : lineSize(metrics, text);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+QString elided(const QString& text, const QFontMetrics& metrics, int width)
+{
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+} // namespace
+
+QFont shrunkToFit(const QFont& design, const QString& text, const QSize& room, bool wordWrap, qreal minPoints)
+{
+    QFont font = design;
+    qreal points = design.pointSizeF();
+    while (points - 0.5 >= minPoints && !fits(font, text, room, wordWrap)) {
+        points -= 0.5;
+        font.setPointSizeF(points);
+    }
+    return font;
+}
+
+void setShrinkingText(QLabel* label, const QString& text, const QFont& design)
+{
+    const int margin = label->margin();
+    const QSize room = label->contentsRect().adjusted(margin, margin, -margin, -margin).size();
+    label->setFont(shrunkToFit(design, text, room, label->wordWrap()));
+    label->setText(text);
+}
+
+void fitButtonFont(QPushButton* button, const QFont& design)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QSize room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
+    // "&" marks the access key and takes no room.
+    QString shown = button->text();
+    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    shown.remove(u'&');
+    shown.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    button->setFont(shrunkToFit(design, shown, room, false));
+}
+
+void setFixedSizeFitting(QWidget* window, const QSize& design)
+{
+    QSize size = design;
+    if (const QLayout* layout = window->layout()) {
+        size = size.expandedTo(layout->totalMinimumSize());
+        if (layout->hasHeightForWidth())
+            size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+    }
+    window->setFixedSize(size);
+}
+
+QString wrappedAtWords(const QString& text, const QFontMetrics& metrics, int width, int maxLines)
+{
+    const QStringList words = text.simplified().split(u' ', Qt::SkipEmptyParts);
+    QStringList lines;
+    QString line;
+    qsizetype next = 0;
+    for (; next < words.size(); ++next) {
+        const QString& word = words.at(next);
+        const QString joined = line.isEmpty() ? word : line + u' ' + word;
+        if (lineSize(metrics, joined).width() <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty()) {
+            lines << line;
+            line.clear();
+            if (lines.size() == maxLines)
+                break;
+        }
+        if (lineSize(metrics, word).width() <= width) {
+            line = word;
+        } else {
+            // A word wider than the line: shortened visibly on a line of its own.
+            lines << elided(word, metrics, width);
+            if (lines.size() == maxLines) {
+                ++next;
+                break;
+            }
+        }
+    }
+    if (!line.isEmpty() && lines.size() < maxLines) {
+        lines << line;
+        line.clear();
+    }
+    const bool cut = next < words.size() || !line.isEmpty();
+    if (cut && !lines.isEmpty()) {
+        QString& last = lines.last();
+        const QString ellipsis(QChar(0x2026));
+        if (!last.endsWith(ellipsis)) {
+            // The ellipsis goes where the next word would start, taking room from the
+            // line's last words when needed.
+            QString shortened = last + ellipsis;
+            while (lineSize(metrics, shortened).width() > width && last.contains(u' ')) {
+                last.truncate(last.lastIndexOf(u' '));
+                shortened = last + ellipsis;
+            }
+            last = lineSize(metrics, shortened).width() <= width ? shortened
+                                                                 : elided(last + u' ' + ellipsis, metrics, width);
+        }
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace FittedText

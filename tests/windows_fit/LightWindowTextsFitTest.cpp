@@ -1,0 +1,128 @@
+// The light edition's windows in English and in its longest wordings (German,
+// Portuguese): every caption, label and button text whole, at 96 and 144 dpi.
+#include "TextFit.h"
+#include "WindowFitFixture.h"
+
+#include "catalogue/frmDesc.h"
+#include "common/SettingsRouting.h"
+#include "common/SettingsStore.h"
+#include "consist/frmDep.h"
+#include "consist/frmLoadCon.h"
+#include "consist/frmMaxVelocity.h"
+#include "consist/frmPreview.h"
+#include "consist/frmRand.h"
+#include "light/LightMainWindowUi.h"
+#include "light/RegistrySettings.h"
+#include "light/UiStringTable.h"
+#include "light/frmLang.h"
+#include "shell/DefeditorWindow.h"
+#include "shell/frm3DViewer.h"
+#include "shell/frmAbout.h"
+#include "shell/frmDebug.h"
+#include "shell/frmEditor.h"
+#include "shell/frmPath.h"
+#include "shell/frmScrshots.h"
+#include "shell/frmSplash.h"
+#include "shell/frmWait.h"
+
+#include <QSettings>
+
+namespace {
+
+struct Language {
+    const char* name;
+    int offset;
+};
+
+void PrintTo(const Language& language, std::ostream* out)
+{
+    *out << language.name;
+}
+
+class LightWindowTextsFit : public WindowFitFixture, public ::testing::WithParamInterface<Language> {
+protected:
+    void SetUp() override
+    {
+        WindowFitFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(config.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        setSettingsStore(&registry);
+        routeSettingsToStore(true);
+        setTextSource(&texts);
+        registry.setValue(SettingKey::mstsPath, generated.mstsPath);
+        registry.setValue(SettingKey::consistsPath, generated.consistsPath);
+        registry.setValue(SettingKey::trainsetPath, generated.trainsetPath);
+        registry.setValue(SettingKey::soundPath, generated.soundPath);
+        registry.setValue(SettingKey::editorPath, QStringLiteral("/usr/bin/editor"));
+        registry.setValue(SettingKey::language, QString::number(GetParam().offset));
+        setLanguageOffset(GetParam().offset);
+
+        main = std::make_unique<frmMain>(state);
+        connectLightEdition(*main, state, {});
+        ASSERT_TRUE(main->load({}));
+        main->show();
+        fillStripAndCounters();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        setTextSource(nullptr);
+        routeSettingsToStore(false);
+        setSettingsStore(nullptr);
+        setLanguageOffset(0);
+        WindowFitFixture::TearDown();
+    }
+
+    QString where() const { return QString::fromLatin1(GetParam().name); }
+
+    QTemporaryDir config;
+    RegistrySettingsStore registry;
+    StringTableTextSource texts;
+};
+
+} // namespace
+
+TEST_P(LightWindowTextsFit, MainWindow)
+{
+    expectScreenOfThisRun();
+    expectAllTextsFit(QStringLiteral("light frmMain in ") + where(), main.get());
+}
+
+TEST_P(LightWindowTextsFit, EveryOtherWindow)
+{
+    QWidget* parent = main.get();
+    const QString firstEngine = state.engineTable.count() > 0 ? state.engineTable.at(0).fileName : QString();
+    const QString firstFolder = state.engineTable.count() > 0 ? state.engineTable.at(0).folderName : QString();
+    const QList<NamedWindow> windows = {
+        {"frmSplash", [] { return new frmSplash; }},
+        {"frmWait", [] { return new frmWait; }},
+        {"frmDebug", [] { return new frmDebug; }},
+        {"frmLang", [&] { return new frmLang(parent); }},
+        {"frmAbout", [&] { return new frmAbout(state, parent); }},
+        {"frmPath", [&] { return new frmPath(state, false, parent); }},
+        {"frmPath at start-up", [&] { return new frmPath(state, true, parent); }},
+        {"Defeditor", [&] { return new Defeditor(state, parent); }},
+        {"frmEditor", [&] { return new frmEditor(state, parent); }},
+        {"frm3DViewer", [&] { return new frm3DViewer(state, parent); }},
+        {"frmScrshots", [&] { return new frmScrshots(state, parent); }},
+        {"frmDesc", [&] { return new frmDesc(state, parent); }},
+        {"frmLoadCon", [&] { return new frmLoadCon(state, *model, parent); }},
+        {"frmMaxVelocity", [&] { return new frmMaxVelocity(*model, parent); }},
+        {"frmPreview", [&] { return new frmPreview(state, *model, parent); }},
+        {"frmQtd", [&] { return longestQuantityPrompt(parent); }},
+        {"frmRand", [&] { return new frmRand(state, *model, parent); }},
+        {"frmDep", [&] {
+             return new frmDep({true, firstEngine, firstFolder}, state.paths.consistsPath, parent,
+                               frmDepOptions::light());
+         }},
+    };
+    expectAllWindowsFit(windows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LightWindowTextsFit,
+                         ::testing::Values(Language{"English", 0}, Language{"Portuguese", 1000},
+                                           Language{"German", 3000}),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "TextFit.h"
+
+#include "common/AppState.h"
+#include "common/Questions.h"
+#include "common/Settings.h"
+#include "common/UnitRecord.h"
+#include "consist/ConsistModel.h"
+#include "consist/frmQtd.h"
+#include "shell/frmMain.h"
+#include "tools/mstsgen/MstsGenerator.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+// A window of the program and how to make it.
+struct NamedWindow {
+    const char* name;
+    std::function<QWidget*()> make;
+};
+
+// A generated installation with long unit names, a program folder and a trash of our
+// own, and the checks every window test makes.
+class WindowFitFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid() && msts.isValid());
+        qputenv("VANTOREL_HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/xdg")).toUtf8());
+        GeneratorOptions options;
+        options.outDir = msts.path();
+        options.engines = 8;
+        options.wagons = 12;
+        options.consists = 3;
+        options.routes = 1;
+        options.activitiesPerRoute = 1;
+        options.seed = 5;
+        generated = MstsGenerator().generate(options);
+        ASSERT_TRUE(generated.ok) << qPrintable(generated.error);
+    }
+
+    void TearDown() override
+    {
+        qunsetenv("VANTOREL_HOME");
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void writeFullEditionSettings()
+    {
+        SettingsRecord s;
+        s.setText(Setting::mstsPath, generated.mstsPath);
+        s.setText(Setting::consistsPath, generated.consistsPath);
+        s.setText(Setting::trainsetPath, generated.trainsetPath);
+        s.setText(Setting::soundPath, generated.soundPath);
+        s.setText(Setting::editorPath, QStringLiteral("/usr/bin/editor"));
+        s.setText(Setting::viewerPath, QStringLiteral("NO"));
+        ASSERT_TRUE(writeSettings(s));
+    }
+
+    // A strip of the longest engine names, and counters as large as a big
+    // installation makes them (the tables' own limits are four digits; six must fit).
+    void fillStripAndCounters()
+    {
+        model = main->findChild<ConsistModel*>();
+        ASSERT_TRUE(model);
+        QList<QListWidgetItem*> lines;
+        for (int row = 0; row < main->locList->count(); ++row)
+            lines << main->locList->item(row);
+        std::sort(lines.begin(), lines.end(),
+                  [](auto* a, auto* b) { return a->text().size() > b->text().size(); });
+        // Names as real installations have them: long, and with a word wider than a
+        // picture.
+        const QString names[] = {
+            QStringLiteral("Amtrak GE P42DC Genesis No. 115 Phase V livery with ditch lights"),
+            QStringLiteral("Schienenfahrzeugüberführungswagen"),
+            QStringLiteral("BR 218 Diesel"),
+        };
+        for (int i = 0; i < lines.size() && i < 6; ++i) {
+            const int index = frmMain::tableIndexOf(lines[i]);
+            if (i < 3 && index >= 0)
+                state.engineTable.entry(index).displayName = names[i];
+            model->addEngineFromList(lines[i]->text());
+        }
+        main->Label3->setText(QStringLiteral("888888"));
+        main->Label4->setText(QStringLiteral("888888"));
+    }
+
+    // The quantity prompt with the longest wagon name of the list.
+    QWidget* longestQuantityPrompt(QWidget* parent)
+    {
+        QString longest;
+        for (int row = 0; row < main->wagList->count(); ++row) {
+            const QString line = main->wagList->item(row)->text();
+            const QString name = line.left(line.indexOf(u'[')).trimmed();
+            if (name.size() > longest.size())
+                longest = name;
+        }
+        auto* prompt = new frmQtd(parent);
+        prompt->setWagonName(longest);
+        return prompt;
+    }
+
+    // Shows the window as the user first sees it, and checks it.
+    void expectAllTextsFit(const QString& name, QWidget* window)
+    {
+        ASSERT_TRUE(window) << qPrintable(name);
+        window->show();
+        QApplication::processEvents();
+        const QList<TextFit::Clipped> clipped = TextFit::clippedTexts(window);
+        EXPECT_TRUE(clipped.isEmpty()) << qPrintable(name) << " at " << dpi() << " dpi:\n"
+                                       << TextFit::describe(clipped);
+    }
+
+    void expectAllWindowsFit(const QList<NamedWindow>& windows)
+    {
+        for (const NamedWindow& w : windows) {
+            QPointer<QWidget> window = w.make();
+            expectAllTextsFit(QString::fromLatin1(w.name), window);
+            if (window) {
+                window->hide();
+                delete window;
+            }
+        }
+    }
+
+    // Without its screen file the second run would quietly repeat the first.
+    static void expectScreenOfThisRun()
+    {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        const qreal expected = platform.contains("screen150") ? 144.0 : 96.0;
+        EXPECT_EQ(dpi(), expected) << platform.constData();
+        EXPECT_EQ(QApplication::primaryScreen()->devicePixelRatio(), 1.0);
+    }
+
+    static qreal dpi() { return QApplication::primaryScreen()->logicalDotsPerInch(); }
+
+    QTemporaryDir home;
+    QTemporaryDir msts;
+    GeneratorResult generated;
+    ScopedScriptedQuestions answers;
+    AppState state;
+    std::unique_ptr<frmMain> main;
+    ConsistModel* model = nullptr;
+};

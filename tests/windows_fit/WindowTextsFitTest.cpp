@@ -1,0 +1,135 @@
+// Every window of the full edition, opened on a generated installation, shows every
+// caption, label and button text whole. CTest runs this twice: on a screen of 96 dpi
+// and on one of 144 dpi that Qt does not scale (a desktop at 150 %), where fonts grow
+// by half while sizes given in pixels stay as they were.
+#include "TextFit.h"
+#include "WindowFitFixture.h"
+
+#include "activities/LooseUnitTable.h"
+#include "activities/frmAct.h"
+#include "activities/frmDep1.h"
+#include "activities/frmLoose.h"
+#include "catalogue/frmBigOnes.h"
+#include "catalogue/frmDesc.h"
+#include "catalogue/frmStats.h"
+#include "consist/frmDep.h"
+#include "consist/frmLoadCon.h"
+#include "consist/frmMaxVelocity.h"
+#include "consist/frmPreview.h"
+#include "consist/frmQtd.h"
+#include "consist/frmRand.h"
+#include "shell/DefeditorWindow.h"
+#include "shell/MainWiring.h"
+#include "shell/SFVOptionWindow.h"
+#include "shell/frm3DViewer.h"
+#include "shell/frmAbout.h"
+#include "shell/frmDebug.h"
+#include "shell/frmEditor.h"
+#include "shell/frmPath.h"
+#include "shell/frmScrshots.h"
+#include "shell/frmSettings.h"
+#include "shell/frmSplash.h"
+#include "shell/frmWait.h"
+#include "tester/frmDiag.h"
+#include "tester/frmErrTyp.h"
+#include "unitfiles/AliasPickerWindow.h"
+#include "unitfiles/frmAlias.h"
+#include "unitfiles/frmEngEdit.h"
+#include "unitfiles/frmUnicode.h"
+#include "unitfiles/frmWagEdit.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+namespace {
+
+class WindowTextsFit : public WindowFitFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFitFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        writeFullEditionSettings();
+        main = std::make_unique<frmMain>(state);
+        connectSubsystems(*main, state);
+        ASSERT_TRUE(main->load({}));
+        main->show();
+        fillStripAndCounters();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        WindowFitFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(WindowTextsFit, ScreenIsAtTheScaleOfThisRun)
+{
+    expectScreenOfThisRun();
+}
+
+TEST_F(WindowTextsFit, MainWindow)
+{
+    expectAllTextsFit(QStringLiteral("frmMain"), main.get());
+}
+
+TEST_F(WindowTextsFit, EveryOtherWindow)
+{
+    QWidget* parent = main.get();
+    main->locList->setCurrentRow(0);
+    main->wagList->setCurrentRow(0);
+    const QString firstEngine = state.engineTable.count() > 0 ? state.engineTable.at(0).fileName : QString();
+    const QString firstFolder = state.engineTable.count() > 0 ? state.engineTable.at(0).folderName : QString();
+    const QList<NamedWindow> windows = {
+        {"frmSplash", [] { return new frmSplash; }},
+        {"frmWait", [] { return new frmWait; }},
+        {"frmDebug", [] { return new frmDebug; }},
+        {"frmAbout", [&] { return new frmAbout(state, parent); }},
+        {"frmSettings", [&] { return new frmSettings(state, parent); }},
+        {"frmPath", [&] { return new frmPath(state, false, parent); }},
+        {"frmPath at start-up", [&] { return new frmPath(state, true, parent); }},
+        {"Defeditor", [&] { return new Defeditor(state, parent); }},
+        {"SFVOption", [&] { return new SFVOption(state, parent); }},
+        {"frmEditor", [&] { return new frmEditor(state, parent); }},
+        {"frm3DViewer", [&] { return new frm3DViewer(state, parent); }},
+        {"frmScrshots", [&] { return new frmScrshots(state, parent); }},
+        {"frmStats", [&] { return new frmStats(state, parent); }},
+        {"frmBigOnes", [&] { return new frmBigOnes(state, parent); }},
+        {"frmDesc", [&] { return new frmDesc(state, parent); }},
+        {"frmLoadCon", [&] { return new frmLoadCon(state, *model, parent); }},
+        {"frmMaxVelocity", [&] { return new frmMaxVelocity(*model, parent); }},
+        {"frmPreview", [&] { return new frmPreview(state, *model, parent); }},
+        {"frmQtd", [&] { return longestQuantityPrompt(parent); }},
+        {"frmRand", [&] { return new frmRand(state, *model, parent); }},
+        {"frmDep", [&] { return new frmDep({true, firstEngine, firstFolder}, state.paths.consistsPath, parent); }},
+        {"frmDiag", [&] { return frmDiag::instance(state, parent); }},
+        {"frmErrTyp", [&] { return new frmErrTyp(state, parent); }},
+        {"frmAct", [&] { return frmAct::open(state, parent); }},
+        {"frmDep1", [&] { return frmDep1::open(state, parent); }},
+        {"frmLoose", [&] {
+             frmLoose::Hooks hooks;
+             hooks.mainLocList = main->locList;
+             hooks.mainWagList = main->wagList;
+             return frmLoose::open(state, looseUnitTable(), hooks, parent);
+         }},
+        {"frmAlias", [&] { return new frmAlias(state, parent); }},
+        {"frmAliasEngCab", [&] { return new frmAliasEngCab(state.paths.trainsetPath, parent); }},
+        {"frmAliasCabSnd", [&] { return new frmAliasCabSnd(state.paths.trainsetPath, parent); }},
+        {"frmAliasEngSnd", [&] { return new frmAliasEngSnd(state.paths.soundPath, parent); }},
+        {"frmEngEdit", [&] {
+             auto* w = new frmEngEdit(state.engineTable, main->locList, parent, &frmMain::tableIndexOf);
+             w->loadUnit();
+             return w;
+         }},
+        {"frmWagEdit", [&] {
+             auto* w = new frmWagEdit(state.wagonTable, main->wagList, parent, &frmMain::tableIndexOf);
+             w->loadUnit();
+             return w;
+         }},
+        {"frmUnicode", [&] { return new frmUnicode(state.paths.trainsetPath, {}, parent); }},
+    };
+    expectAllWindowsFit(windows);
+}
