@@ -133,7 +133,9 @@ bool UnitListGestures::mouseDown(UnitKind kind, const UnitListSelection& selecti
         showUnit(kind, selection);
         return true;
     }
-    if (button == Qt::LeftButton && (modifiers & kShiftCtrlAlt) == Qt::ControlModifier) {
+    // The light edition has no Ctrl+click: its lists only show pictures.
+    if (!m_state.lightEdition && button == Qt::LeftButton
+        && (modifiers & kShiftCtrlAlt) == Qt::ControlModifier) {
         openUnitFile(kind, selection);
         return true;
     }

@@ -1271,7 +1271,8 @@ void frmMain::cmdStartErrors_Click()
     const QString report = startErrorsPath();
     if (!QFileInfo::exists(report) || m_state.paths.editorPath.isEmpty())
         return;
-    if (!startOutsideProgram(m_state.paths.editorPath, report))
+    if (!startOutsideProgram(m_state.paths.editorPath, report, nullptr,
+                             m_state.lightEdition ? WindowShow::Maximised : WindowShow::Normal))
         showMessage(QString::fromLatin1(kEditorFailed), MessageIcon::Critical);
 }
 

@@ -7,9 +7,11 @@
 #include "consist/frmLoadCon.h"
 #include "consist/frmPreview.h"
 #include "consist/frmRand.h"
+#include "shell/StartUp.h"
 
 #include <QKeyEvent>
 #include <QSlider>
+#include <QTest>
 
 namespace {
 
@@ -59,6 +61,14 @@ protected:
         list->setCurrentRow(0);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
         QApplication::sendEvent(list, &press);
+    }
+
+    void writeReport()
+    {
+        QDir().mkpath(QFileInfo(startErrorsPath()).absolutePath());
+        QFile report(startErrorsPath());
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        report.write("report");
     }
 
     QTemporaryDir m_trash;
@@ -211,6 +221,31 @@ TEST_F(LightSideWindowsTest, UnitDeleteQuestionsComeFromTheTextTable)
     };
     EXPECT_EQ(texts, (QStringList{lines({642, 643}), lines({644, 645}), lines({648, 643}), lines({650})}));
     EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Möchten Sie diese Lok wirklich löschen?")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LightSideWindowsTest, ListsHaveNoCtrlClickAndTheReportOpensMaximised)
+{
+    RecordingLauncher launcher;
+    setLauncher(&launcher);
+    QListWidget* list = m_window->locList;
+    ASSERT_GT(list->count(), 0);
+    const QPoint line = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, line);
+    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_TRUE(m_questions.script.asked.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, line);
+    ASSERT_NE(frmDesc::current(), nullptr);
+    EXPECT_TRUE(frmDesc::current()->isVisible());
+
+    writeReport();
+    m_window->cmdStartErrors_Click();
+    ASSERT_EQ(launcher.calls.size(), 1);
+    EXPECT_EQ(launcher.calls[0].show, WindowShow::Maximised);
+    setLauncher(nullptr);
 }
 
 } // namespace
