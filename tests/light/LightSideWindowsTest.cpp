@@ -249,3 +249,20 @@ TEST_F(LightSideWindowsTest, ListsHaveNoCtrlClickAndTheReportOpensMaximised)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LightSideWindowsTest, ViewerMessagesComeFromTheTextTable)
+{
+    m_window->toolButton(QStringLiteral("3dview"))->trigger();
+    m_registry.setValue(SettingKey::viewerPath, QStringLiteral("/opt/viewer/sfv"));
+    m_state.paths.viewerPath = QStringLiteral("/opt/viewer/sfv");
+    m_window->Command3->setFocus(); // no unit list has the focus
+    m_window->toolButton(QStringLiteral("3dview"))->trigger();
+    ASSERT_EQ(m_questions.script.asked.size(), 2);
+    EXPECT_EQ(m_questions.script.asked[0].text, light::text(663) + u'\n' + light::text(664));
+    EXPECT_EQ(m_questions.script.asked[1].text, light::text(665));
+    EXPECT_NE(light::text(665), QStringLiteral("You must select an engine or a wagon first!"));
+}
+
+} // namespace
