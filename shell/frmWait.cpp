@@ -33,17 +33,18 @@ frmWait::frmWait(QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     outer->addWidget(frame);
+    frame->installEventFilter(this);
     fitText();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-bool frmWait::event(QEvent* event)
+bool frmWait::eventFilter(QObject* watched, QEvent* event)
 {
-    // A new text asks the layouts again (the label's geometry changed).
+    // A new text asks the frame's layout again.
     if (event->type() == QEvent::LayoutRequest)
         fitText();
-    return QWidget::event(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmWait::fitText()

@@ -13,7 +13,7 @@ public:
     QLabel* Label1 = nullptr;
 
 protected:
-    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitText();

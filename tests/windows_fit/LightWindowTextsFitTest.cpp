@@ -1,11 +1,12 @@
-// The light edition's windows in English and in its longest wordings (German,
-// Portuguese): every caption, label and button text whole, at 96 and 144 dpi.
+// The light edition's windows in each of its seven languages: every caption, label
+// and button text whole, at 96 and 144 dpi.
 #include "TextFit.h"
 #include "WindowFitFixture.h"
 
 #include "catalogue/frmDesc.h"
 #include "common/SettingsRouting.h"
 #include "common/SettingsStore.h"
+#include "common/TextSource.h"
 #include "consist/frmDep.h"
 #include "consist/frmLoadCon.h"
 #include "consist/frmMaxVelocity.h"
@@ -83,6 +84,18 @@ protected:
     StringTableTextSource texts;
 };
 
+// The longest of the numbered texts in the language of the run.
+QString longestText(std::initializer_list<int> textIds)
+{
+    QString longest;
+    for (int id : textIds) {
+        const QString text = uiText(id, {});
+        if (text.size() > longest.size())
+            longest = text;
+    }
+    return longest;
+}
+
 } // namespace
 
 TEST_P(LightWindowTextsFit, MainWindow)
@@ -98,7 +111,19 @@ TEST_P(LightWindowTextsFit, EveryOtherWindow)
     const QString firstFolder = state.engineTable.count() > 0 ? state.engineTable.at(0).folderName : QString();
     const QList<NamedWindow> windows = {
         {"frmSplash", [] { return new frmSplash; }},
+        {"frmSplash during the scans", [] {
+             auto* w = new frmSplash;
+             w->setStatus(longestText({574, 578, 623, 625}));
+             return w;
+         }},
         {"frmWait", [] { return new frmWait; }},
+        {"frmWait given a longer text while shown", [] {
+             auto* w = new frmWait;
+             w->show();
+             QApplication::processEvents();
+             w->Label1->setText(uiText(734, {}) + u' ' + uiText(641, {}));
+             return w;
+         }},
         {"frmDebug", [] { return new frmDebug; }},
         {"frmLang", [&] { return new frmLang(parent); }},
         {"frmAbout", [&] { return new frmAbout(state, parent); }},
@@ -124,5 +149,7 @@ TEST_P(LightWindowTextsFit, EveryOtherWindow)
 
 INSTANTIATE_TEST_SUITE_P(Languages, LightWindowTextsFit,
                          ::testing::Values(Language{"English", 0}, Language{"Portuguese", 1000},
-                                           Language{"German", 3000}),
+                                           Language{"French", 2000}, Language{"German", 3000},
+                                           Language{"Spanish", 4000}, Language{"Italian", 5000},
+                                           Language{"Dutch", 6000}),
                          [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
