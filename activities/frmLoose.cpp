@@ -4,6 +4,7 @@
 #include "activities/LooseUnitTable.h"
 #include "activities/RouteScan.h"
 #include "catalogue/UnitLists.h"
+#include "common/ElidedLabel.h"
 #include "common/AppState.h"
 #include "common/MstsPath.h"
 #include "common/Numbers.h"
@@ -401,7 +402,7 @@ void frmLoose::buildControls()
     StatusBar1 = new QStatusBar(this);
     named(StatusBar1, "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
-    statusPanel1 = new QLabel(StatusBar1);
+    statusPanel1 = new ElidedLabel(StatusBar1);
     statusPanel1->setObjectName(QStringLiteral("statusPanel1"));
     StatusBar1->addWidget(statusPanel1, 1);
     StatusBar1->setGeometry(0, height() - px(300), width(), px(300));

@@ -1,5 +1,6 @@
 #include "consist/frmLoadCon.h"
 
+#include "common/ElidedLabel.h"
 #include "common/TextSource.h"
 #include "common/AppState.h"
 #include "common/MstsPath.h"
@@ -83,7 +84,7 @@ frmLoadCon::frmLoadCon(AppState& state, ConsistModel& model, QWidget* mainWindow
     conList->installEventFilter(this);
     conList->viewport()->installEventFilter(this);
 
-    Label1 = new QLabel(this);
+    Label1 = new ElidedLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(twipsRect(60, 3540, 7335, 255));
     Label1->setFont(listFont);

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Captions.h"
+#include "common/ElidedLabel.h"
 #include "common/FittedText.h"
 #include "common/MstsPath.h"
 #include "common/Numbers.h"
@@ -589,7 +590,7 @@ void frmMain::buildControls()
     totalsArea = new Panel(kPanelYellow, m_central);
     totalsArea->setObjectName(QStringLiteral("totalsArea"));
 
-    statusPanel1 = new QLabel(this);
+    statusPanel1 = new ElidedLabel(this);
     statusPanel1->setObjectName(QStringLiteral("StatusBarPanel1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(statusPanel1, 1);

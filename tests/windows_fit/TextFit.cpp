@@ -1,5 +1,7 @@
 #include "TextFit.h"
 
+#include "common/ElidedLabel.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -79,6 +81,8 @@ void checkLabel(const QLabel* label, const QWidget* window, QList<Clipped>& out)
         size = label->fontMetrics()
                    .boundingRect(QRect(0, 0, std::max(area.width(), 1), 1 << 20), Qt::TextWordWrap, label->text())
                    .size();
+    } else if (auto* elided = qobject_cast<const ElidedLabel*>(label)) {
+        size = plainTextSize(label->fontMetrics(), elided->shownText());
     } else {
         size = plainTextSize(label->fontMetrics(), label->text());
     }

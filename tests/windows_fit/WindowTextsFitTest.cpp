@@ -73,6 +73,9 @@ TEST_F(WindowTextsFit, ScreenIsAtTheScaleOfThisRun)
 
 TEST_F(WindowTextsFit, MainWindow)
 {
+    // The status line of a unit in a deep folder with a long name.
+    main->statusPanel1->setText(QStringLiteral("Amtrak_P42DC_Genesis_Phase_V_Heritage/Amtrak_P42DC_Genesis_115.eng -- ")
+                                + state.engineTable.at(0).displayName + QStringLiteral(" with a long livery text"));
     expectAllTextsFit(QStringLiteral("frmMain"), main.get());
 }
 
@@ -100,6 +103,12 @@ TEST_F(WindowTextsFit, EveryOtherWindow)
         {"frmBigOnes", [&] { return new frmBigOnes(state, parent); }},
         {"frmDesc", [&] { return new frmDesc(state, parent); }},
         {"frmLoadCon", [&] { return new frmLoadCon(state, *model, parent); }},
+        {"frmLoadCon showing a long description", [&] {
+             auto* w = new frmLoadCon(state, *model, parent);
+             w->Label1->setText(QStringLiteral("Amtrak 115 with Genesis P42DC, Superliner coaches, baggage, "
+                                               "dining and sleeping cars on the Southwest Chief run"));
+             return w;
+         }},
         {"frmMaxVelocity", [&] { return new frmMaxVelocity(*model, parent); }},
         {"frmPreview", [&] { return new frmPreview(state, *model, parent); }},
         {"frmQtd", [&] { return longestQuantityPrompt(parent); }},
