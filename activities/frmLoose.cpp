@@ -315,7 +315,8 @@ void frmLoose::buildControls()
     Label5->setFont(bold);
     Label5->move(px(120), px(720));
     Label5->adjustSize();
-    Label9 = new QLabel(this);
+    // A long activity name ends in an ellipsis rather than at the window's edge.
+    Label9 = new ElidedLabel(this);
     named(Label9, "Label9");
     QFont nine(QStringLiteral("MS Sans Serif"));
     nine.setPointSizeF(9.75);

@@ -1,6 +1,7 @@
 #include "tester/frmDiag.h"
 
 #include "common/AppState.h"
+#include "common/ElidedLabel.h"
 #include "common/FittedText.h"
 #include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
@@ -333,7 +334,10 @@ void frmDiag::buildControls()
     lblErrors = makeLabel(this, QStringLiteral("lblErrors"), QStringLiteral("0"), QRect(twipsToPixels(6780), twipsToPixels(3450), twipsToPixels(1200), twipsToPixels(255)));
     Label2->hide();
     lblErrors->hide();
-    Label5 = makeLabel(this, QStringLiteral("Label5"), QString(), QRect(right, twipsToPixels(3750), twipsToPixels(4200), twipsToPixels(255)));
+    // The file under test: a deep path ends in an ellipsis rather than under the lists.
+    Label5 = new ElidedLabel(this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setGeometry(right, twipsToPixels(3750), twipsToPixels(4200), twipsToPixels(255));
     Label3 = makeLabel(this, QStringLiteral("Label3"), Texts::testedFiles, QRect(right, twipsToPixels(4050), twipsToPixels(4200), twipsToPixels(255)));
 
     listTestedShapes = makeLog(this, QStringLiteral("listTestedShapes"));

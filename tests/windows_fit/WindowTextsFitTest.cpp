@@ -38,6 +38,7 @@
 #include "unitfiles/frmUnicode.h"
 #include "unitfiles/frmWagEdit.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 
@@ -115,6 +116,12 @@ TEST_F(WindowTextsFit, EveryOtherWindow)
         {"frmRand", [&] { return new frmRand(state, *model, parent); }},
         {"frmDep", [&] { return new frmDep({true, firstEngine, firstFolder}, state.paths.consistsPath, parent); }},
         {"frmDiag", [&] { return frmDiag::instance(state, parent); }},
+        {"frmDiag testing a file deep in the installation", [&] {
+             frmDiag* w = frmDiag::instance(state, parent);
+             w->Label5->setText(QDir::toNativeSeparators(generated.trainsetPath)
+                                + QStringLiteral("/Amtrak_P42DC_Genesis_Phase_V_Heritage/CABVIEW/Amtrak_P42DC_Genesis.cvf"));
+             return w;
+         }},
         {"frmErrTyp", [&] { return new frmErrTyp(state, parent); }},
         {"frmAct", [&] { return frmAct::open(state, parent); }},
         {"frmDep1", [&] { return frmDep1::open(state, parent); }},
@@ -123,6 +130,15 @@ TEST_F(WindowTextsFit, EveryOtherWindow)
              hooks.mainLocList = main->locList;
              hooks.mainWagList = main->wagList;
              return frmLoose::open(state, looseUnitTable(), hooks, parent);
+         }},
+        {"frmLoose editing an activity with a long name", [&] {
+             frmLoose::Hooks hooks;
+             hooks.mainLocList = main->locList;
+             hooks.mainWagList = main->wagList;
+             frmLoose* w = frmLoose::open(state, looseUnitTable(), hooks, parent);
+             w->Label9->setText(QStringLiteral("Now editing --> Westbound freight through the Cascade "
+                                               "tunnel in the snow at dawn with helper engines (long_name.act)"));
+             return w;
          }},
         {"frmAlias", [&] { return new frmAlias(state, parent); }},
         {"frmAliasEngCab", [&] { return new frmAliasEngCab(state.paths.trainsetPath, parent); }},
