@@ -111,7 +111,7 @@ public:
     struct ReplaceRequest {
         QString nodeKey;          // "E"/"C" + n + "_" + k
         QString nodeText;         // the replaced unit's file name as the node shows it
-        QString newFileName;      // after the last "^" of the selected list line
+        QString newFileName;      // of the selected list line's unit
         int newTableIndex = -1;   // the list line's catalogue entry, -1 when unknown
         bool newIsEngine = false; // the engine list is the one shown
     };

@@ -3,6 +3,7 @@
 #include "activities/LooseText.h"
 #include "activities/LooseUnitTable.h"
 #include "activities/RouteScan.h"
+#include "catalogue/UnitListItemUi.h"
 #include "catalogue/UnitLists.h"
 #include "common/ElidedLabel.h"
 #include "common/AppState.h"
@@ -616,7 +617,8 @@ void frmLoose::copyMainList(bool engines)
     for (int row = 0; row < main->count(); ++row) {
         const QListWidgetItem* source = main->item(row);
         auto* copy = new QListWidgetItem(source->text());
-        copy->setData(Qt::UserRole, source->data(Qt::UserRole));
+        if (const std::optional<UnitRef> unit = unitOfItem(source))
+            setUnitOfItem(copy, *unit);
         list->addItem(copy);
     }
 }
@@ -928,7 +930,8 @@ bool frmLoose::Command2_Click()
         return false;
     QListWidget* list = m_showingEngines ? locList : wagList;
     const QListWidgetItem* line = list->currentItem();
-    const QString newFileName = line ? listLineFileName(line->text()) : QString();
+    const std::optional<UnitRef> unit = unitOfItem(line);
+    const QString newFileName = unit ? unit->fileName : QString();
     QTreeWidgetItem* node = TreeView->currentItem();
     if (newFileName.isEmpty() || !node || !node->parent() || node->text(0).contains(QStringLiteral("LOOSE CONSIST")) ||
         !nodeKey(node).contains(u'_'))
@@ -938,9 +941,7 @@ bool frmLoose::Command2_Click()
     request.nodeKey = nodeKey(node);
     request.nodeText = node->text(0);
     request.newFileName = newFileName;
-    bool known = false;
-    const int index = line->data(Qt::UserRole).toInt(&known);
-    request.newTableIndex = known ? index : -1;
+    request.newTableIndex = unit->tableIndex;
     request.newIsEngine = m_showingEngines;
     const LooseEditor::ReplaceResult result = m_editor->replace(request);
     if (result.outcome == LooseEditor::ReplaceResult::Nothing)

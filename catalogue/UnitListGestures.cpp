@@ -54,12 +54,6 @@ QString UnitListGestures::tableNameOf(UnitKind kind)
     return kind == UnitKind::Engine ? QStringLiteral("locList") : QStringLiteral("wagList");
 }
 
-QString UnitListGestures::fileNameOf(const QString& line)
-{
-    const qsizetype caret = line.lastIndexOf(u'^');
-    return caret < 0 ? line : line.mid(caret + 1);
-}
-
 QString UnitListGestures::namePartOf(const QString& line)
 {
     const qsizetype bracket = line.lastIndexOf(u'[');
@@ -76,20 +70,7 @@ QString UnitListGestures::namePartOf(const QString& line)
 int UnitListGestures::unitIndexFor(const UnitTable& table, const UnitListSelection& selection,
                                    Qt::CaseSensitivity cs)
 {
-    const QString fileName = fileNameOf(selection.line);
-    if (fileName.isEmpty())
-        return -1;
-    const int own = selection.tableIndex;
-    if (own >= 0 && own < table.count() && table.at(own).fileName.compare(fileName, cs) == 0)
-        return own;
-    for (int i = 0; i < table.count(); ++i) {
-        const QString& name = table.at(i).fileName;
-        if (name.isEmpty())
-            break;
-        if (name.compare(fileName, cs) == 0)
-            return i;
-    }
-    return -1;
+    return selection.unit ? tableIndexOfUnit(table, *selection.unit, cs) : -1;
 }
 
 bool UnitListGestures::isOwnUnitFolder(const QString& folderName)
@@ -212,12 +193,12 @@ void UnitListGestures::openUnitFile(UnitKind kind, const UnitListSelection& sele
         showMessage(uiText(706, kNoEditor), MessageIcon::Exclamation);
         return;
     }
-    if (!selection.selected())
+    if (!selection.selected() || !selection.unit)
         return;
     const UnitTable& table = tableOf(kind);
-    const QString fileName = fileNameOf(selection.line).toUpper();
+    const QString fileName = selection.unit->fileName.toUpper();
     int found = -1;
-    const int own = selection.tableIndex;
+    const int own = selection.unit->tableIndex;
     if (own >= 0 && own < table.count() && table.at(own).fileName.toUpper() == fileName) {
         found = own;
     } else {

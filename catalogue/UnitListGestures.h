@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/UnitKind.h"
+#include "catalogue/UnitLists.h"
 
 #include <QString>
 #include <Qt>
@@ -13,12 +14,11 @@ class UnitTable;
 struct UnitRecord;
 
 // The selected line of a unit list as the main window hands it over: the line's text
-// (empty when nothing is selected) and the table index of the unit the line was built
-// from (-1 when the caller does not know it). Two units may share a file name, so the
-// index is what tells them apart.
+// (empty when nothing is selected) and the unit its item carries. Two units may share
+// a file name, so the table index in it is what tells them apart.
 struct UnitListSelection {
     QString line;
-    int tableIndex = -1;
+    std::optional<UnitRef> unit;
     bool selected() const { return !line.isEmpty(); }
 };
 
@@ -66,13 +66,9 @@ public:
     void searchForDependencies(std::optional<UnitKind> focusedList,
                                const UnitListSelection& focused);
 
-    // The file name of a list line: the text after its last "^".
-    static QString fileNameOf(const QString& line);
     // The name part of a list line: the text before its last "[", blanks trimmed.
     static QString namePartOf(const QString& line);
-    // The unit a line stands for: the entry at the line's own index when that entry
-    // carries the line's file name, else the first entry with that file name; -1 when
-    // there is none.
+    // The unit a line stands for (see tableIndexOfUnit); -1 when there is none.
     static int unitIndexFor(const UnitTable& table, const UnitListSelection& selection,
                             Qt::CaseSensitivity cs);
     // True for a folder name that names exactly one folder directly below TRAINSET.

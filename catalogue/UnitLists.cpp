@@ -44,9 +44,21 @@ QString unitListLine(const UnitRecord& unit, bool engine)
         + (engine ? unit.maxPower : unit.unitType) + QString(8, u' ') + u'^' + unit.fileName;
 }
 
-QString listLineFileName(const QString& line)
+int tableIndexOfUnit(const UnitTable& table, const UnitRef& unit, Qt::CaseSensitivity cs)
 {
-    return line.mid(line.lastIndexOf(u'^') + 1);
+    if (unit.fileName.isEmpty())
+        return -1;
+    const int own = unit.tableIndex;
+    if (own >= 0 && own < table.count() && table.at(own).fileName.compare(unit.fileName, cs) == 0)
+        return own;
+    for (int i = 0; i < table.count(); ++i) {
+        const QString& name = table.at(i).fileName;
+        if (name.isEmpty())
+            break;
+        if (name.compare(unit.fileName, cs) == 0)
+            return i;
+    }
+    return -1;
 }
 
 FilteredList readEngFilter(const UnitTable& engineTable, const QString& engineFilter)

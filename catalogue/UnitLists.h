@@ -1,7 +1,10 @@
 #pragma once
 
+#include "catalogue/UnitKind.h"
+
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 class UnitTable;
 struct UnitRecord;
@@ -11,8 +14,18 @@ struct UnitRecord;
 // type, eight blanks, "^" and the file name.
 QString unitListLine(const UnitRecord& unit, bool engine);
 
-// The file name a list line carries: the text after its last "^".
-QString listLineFileName(const QString& line);
+// The unit behind a line of the engine or wagon list. The line's item carries it, so
+// nobody has to take the line's text apart (a display name may itself hold a "^").
+struct UnitRef {
+    UnitKind kind = UnitKind::Engine;
+    int tableIndex = -1;
+    QString fileName; // the entry's file name when the list was filled
+};
+
+// The table entry a reference stands for: its own entry while that still carries its
+// file name, else (the table was rebuilt since) the first entry with that file name;
+// -1 when there is none.
+int tableIndexOfUnit(const UnitTable& table, const UnitRef& unit, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 // The lines a list shows under a filter, in table order (the list box sorts them),
 // and the counter beside it (Label3 / Label4): the number of lines.

@@ -417,8 +417,13 @@ bool ConsistModel::addFromList(const QString& listLine, bool engine)
 {
     const QString name = listLine.mid(listLine.lastIndexOf(u'^') + 1);
     const UnitTable& table = engine ? m_state.engineTable : m_state.wagonTable;
-    const int index = table.findByFileName(name);
-    if (index < 0)
+    return addUnitFromList(engine, table.findByFileName(name));
+}
+
+bool ConsistModel::addUnitFromList(bool engine, int index)
+{
+    const UnitTable& table = engine ? m_state.engineTable : m_state.wagonTable;
+    if (index < 0 || index >= table.count())
         return false; // a list left over from an older scan
     const UnitRecord entry = table.at(index);
 

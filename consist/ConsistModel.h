@@ -118,6 +118,9 @@ public:
     // no slot behind it is free (the user is told, nothing changes).
     bool addEngineFromList(const QString& listLine);
     bool addWagonFromList(const QString& listLine);
+    // The same for the entry a list line stands for, as its list looked it up; false
+    // when tableIndex is outside the table.
+    bool addUnitFromList(bool engine, int tableIndex);
 
     // Paging and shifting buttons.
     void cmdHome();

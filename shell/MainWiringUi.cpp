@@ -93,10 +93,12 @@ void connectSubsystems(frmMain& window, AppState& state)
 
     // ---- Unit file maintenance ----
     window.setCommand(QStringLiteral("frmEngEdit"), [&state, &window] {
-        frmEngEdit::open(state.engineTable, window.locList, &window, &frmMain::tableIndexOf);
+        frmEngEdit::open(state.engineTable, window.locList, &window,
+                         [&window](const QListWidgetItem* item) { return window.unitIndexOf(item); });
     });
     window.setCommand(QStringLiteral("frmWagEdit"), [&state, &window] {
-        frmWagEdit::open(state.wagonTable, window.wagList, &window, &frmMain::tableIndexOf);
+        frmWagEdit::open(state.wagonTable, window.wagList, &window,
+                         [&window](const QListWidgetItem* item) { return window.unitIndexOf(item); });
     });
     window.setCommand(QStringLiteral("frmUnicode"), [&state, &window] {
         frmUnicode::WaitWindow wait;

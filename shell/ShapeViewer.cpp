@@ -68,7 +68,7 @@ ShapeViewer::FolderState ShapeViewer::pictureFiles() const
     return files;
 }
 
-void ShapeViewer::TriDviewer(const UnitTable* table, const QString& selectedLine)
+void ShapeViewer::TriDviewer(const UnitTable* table, const std::optional<UnitRef>& selected)
 {
     const PathVariables& paths = m_state.paths;
     if (!OutsideSetup::hasViewer(paths.viewerPath)) {
@@ -84,18 +84,10 @@ void ShapeViewer::TriDviewer(const UnitTable* table, const QString& selectedLine
     }
 
     const UnitRecord* unit = nullptr;
-    if (table) {
-        const qsizetype caret = selectedLine.lastIndexOf(u'^');
-        const QString key = selectedLine.mid(caret + 1).toUpper();
-        for (int i = 0;; ++i) {
-            const UnitRecord& entry = table->at(i);
-            if (entry.fileName.isEmpty())
-                break;
-            if (entry.fileName.compare(key, Qt::CaseInsensitive) == 0) {
-                unit = &entry;
-                break;
-            }
-        }
+    if (table && selected) {
+        const int index = tableIndexOfUnit(*table, *selected, Qt::CaseInsensitive);
+        if (index >= 0)
+            unit = &table->at(index);
     }
     if (!unit) {
         showMessage(uiText(665, QString::fromLatin1(kNoUnitText)), MessageIcon::Critical);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/UnitLists.h"
 #include "shell/LaunchedProcess.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 struct AppState;
 class UnitTable;
@@ -32,9 +34,10 @@ public:
     ShapeViewer(AppState& state, PictureConverter convert, QObject* parent = nullptr);
 
     // Opens the unit of the list that has the focus: table is that list's table
-    // (nullptr when neither unit list has the focus), selectedLine its selected line
-    // (empty when none). Shows the program's messages when there is no viewer or no unit.
-    void TriDviewer(const UnitTable* table, const QString& selectedLine);
+    // (nullptr when neither unit list has the focus), selected the unit of its selected
+    // line (none when no line is selected). Shows the program's messages when there is
+    // no viewer or no unit.
+    void TriDviewer(const UnitTable* table, const std::optional<UnitRef>& selected);
 
     // The pending capture: unit folder, "/", unit file name without extension; empty
     // when none is pending.

@@ -1,6 +1,7 @@
 #include "shell/MainWiring.h"
 
 #include "catalogue/UnitListGestures.h"
+#include "catalogue/UnitListItemUi.h"
 #include "catalogue/UnitLists.h"
 #include "catalogue/UnitScan.h"
 #include "catalogue/frmBigOnes.h"
@@ -73,7 +74,7 @@ UnitListSelection selectionOf(const QListWidget* list)
     UnitListSelection selection;
     if (const QListWidgetItem* item = list->currentItem()) {
         selection.line = item->text();
-        selection.tableIndex = frmMain::tableIndexOf(item);
+        selection.unit = unitOfItem(item);
     }
     return selection;
 }
@@ -208,13 +209,10 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
                                    selectionOf(engines ? window.locList : window.wagList), button, modifiers);
     };
     lists.doubleClick = [&window, model](bool engines) {
-        const QString line = selectedLine(engines ? window.locList : window.wagList);
-        if (line.isEmpty())
+        const QListWidgetItem* item = (engines ? window.locList : window.wagList)->currentItem();
+        if (!item || item->text().isEmpty())
             return;
-        if (engines)
-            model->addEngineFromList(line);
-        else
-            model->addWagonFromList(line);
+        model->addUnitFromList(engines, window.unitIndexOf(item));
     };
     window.setListHooks(lists);
 
@@ -284,15 +282,15 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
     window.setCommand(QStringLiteral("TriDviewer"), [&state, &window, viewer] {
         const QWidget* focus = window.focusWidget();
         const UnitTable* table = nullptr;
-        QString line;
+        std::optional<UnitRef> unit;
         if (focus == window.locList) {
             table = &state.engineTable;
-            line = selectedLine(window.locList);
+            unit = unitOfItem(window.locList->currentItem());
         } else if (focus == window.wagList) {
             table = &state.wagonTable;
-            line = selectedLine(window.wagList);
+            unit = unitOfItem(window.wagList->currentItem());
         }
-        viewer->TriDviewer(table, line);
+        viewer->TriDviewer(table, unit);
     });
     QObject::connect(viewer, &ShapeViewer::pictureCaptured, &window,
                      [descWindow](const QString&, const QString& picturePath) {

@@ -14,6 +14,7 @@
 #include "common/WindowPlacement.h"
 #include "common/TextSource.h"
 #include "catalogue/UnitListGestures.h"
+#include "catalogue/UnitListItemUi.h"
 #include "shell/HelpFileUi.h"
 #include "shell/MainLists.h"
 #include "shell/MainWindowState.h"
@@ -131,11 +132,6 @@ QFont listFont()
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSizeF(8.25);
     return font;
-}
-
-QString fileNameOfLine(const QString& line)
-{
-    return line.mid(line.lastIndexOf(QLatin1Char('^')) + 1);
 }
 
 // A panel painted in one colour with a thin border (the strip's end panels and the
@@ -959,34 +955,35 @@ void frmMain::loadCommandLineConsist(const QString& consistFilePath)
 
 void frmMain::fillList(QListWidget* list, const QStringList& lines, bool engines)
 {
-    // Each line keeps the index of its table entry: two units may share a file name.
-    const QVector<int> indices =
-        tableIndicesOfLines(engines ? m_state.engineTable : m_state.wagonTable, lines, engines);
+    // Each line carries its table entry: two units may share a file name.
+    const UnitTable& table = engines ? m_state.engineTable : m_state.wagonTable;
+    const QVector<int> indices = tableIndicesOfLines(table, lines, engines);
     list->setUpdatesEnabled(false);
     list->setSortingEnabled(false); // sorted once at the end, not at every line
     list->clear();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        auto* item = new QListWidgetItem(lines[i]);
-        item->setData(Qt::UserRole, indices[i]);
-        list->addItem(item);
+        UnitRef unit{engines ? UnitKind::Engine : UnitKind::Wagon, indices[i], {}};
+        if (unit.tableIndex >= 0)
+            unit.fileName = table.at(unit.tableIndex).fileName;
+        list->addItem(makeUnitListItem(lines[i], unit));
     }
     list->setSortingEnabled(true);
     list->setUpdatesEnabled(true);
 }
 
-int frmMain::tableIndexOf(const QListWidgetItem* item)
+int frmMain::unitIndexOf(const QListWidgetItem* item) const
 {
-    if (!item)
+    const std::optional<UnitRef> unit = unitOfItem(item);
+    if (!unit)
         return -1;
-    bool ok = false;
-    const int index = item->data(Qt::UserRole).toInt(&ok);
-    return ok ? index : -1;
+    return tableIndexOfUnit(unit->kind == UnitKind::Engine ? m_state.engineTable : m_state.wagonTable, *unit);
 }
 
 bool frmMain::selectLineOfFile(QListWidget* list, const QString& fileName)
 {
     for (int row = 0; row < list->count(); ++row) {
-        if (fileNameOfLine(list->item(row)->text()).compare(fileName, Qt::CaseInsensitive) == 0) {
+        const std::optional<UnitRef> unit = unitOfItem(list->item(row));
+        if (unit && unit->fileName.compare(fileName, Qt::CaseInsensitive) == 0) {
             list->setCurrentRow(row);
             return true;
         }
@@ -1091,7 +1088,7 @@ void frmMain::listClicked(bool engines)
     if (!item)
         return;
     const UnitTable& table = engines ? m_state.engineTable : m_state.wagonTable;
-    const int index = UnitListGestures::unitIndexFor(table, {item->text(), tableIndexOf(item)}, Qt::CaseSensitive);
+    const int index = UnitListGestures::unitIndexFor(table, {item->text(), unitOfItem(item)}, Qt::CaseSensitive);
     if (index >= 0) {
         const UnitRecord& unit = table.at(index);
         statusPanel1->setText(QDir::toNativeSeparators(unit.folderName + u'/' + unit.fileName) + QStringLiteral(" -- ") +
@@ -1178,17 +1175,13 @@ void frmMain::mnuEditFile_Click()
     const QListWidgetItem* item = list->currentItem();
     if (!item || item->text().isEmpty())
         return;
-    const QString line = item->text();
-    const QString fileName = fileNameOfLine(line).toUpper();
-    const QString namePart = line.left(line.lastIndexOf(QLatin1Char('['))).trimmed();
+    const int index = unitIndexOf(item);
+    if (index < 0)
+        return;
     const UnitTable& table = which == 1 ? m_state.engineTable : m_state.wagonTable;
-    for (const UnitRecord& unit : table.units()) {
-        if (unit.fileName.toUpper() == fileName && unit.displayName.contains(namePart)) {
-            if (!startOutsideProgram(m_state.paths.editorPath, MstsPath::join(unit.folderPath, unit.fileName)))
-                showMessage(QString::fromLatin1(kEditorFailed), MessageIcon::Critical);
-            return;
-        }
-    }
+    const UnitRecord& unit = table.at(index);
+    if (!startOutsideProgram(m_state.paths.editorPath, MstsPath::join(unit.folderPath, unit.fileName)))
+        showMessage(QString::fromLatin1(kEditorFailed), MessageIcon::Critical);
 }
 
 void frmMain::showParameterEditor(bool wagon)

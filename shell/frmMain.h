@@ -164,10 +164,10 @@ public:
     QLabel* statusPanel1 = nullptr;
     QString helpFile;
 
-    // The table index of a list line (item data), -1 when unknown.
-    static int tableIndexOf(const QListWidgetItem* item);
-    // Selects the first line of the list whose file name (after its last "^") equals
-    // fileName, letter case ignored; false when none does (the selection stays).
+    // The table index of the unit a list line stands for, -1 when it is not in the table.
+    int unitIndexOf(const QListWidgetItem* item) const;
+    // Selects the first line of the list whose unit has the file name fileName, letter
+    // case ignored; false when none does (the selection stays).
     bool selectLineOfFile(QListWidget* list, const QString& fileName);
 
     // The outer height in twips as the settings record keeps it.

@@ -1,5 +1,7 @@
 #include "unitfiles/ParameterEditWindow.h"
 
+#include "catalogue/UnitListItemUi.h"
+
 #include "common/WindowPlacement.h"
 #include "common/UnitRecord.h"
 
@@ -171,7 +173,12 @@ bool ParameterEditWindow::loadUnit()
     const QListWidgetItem* item = m_list ? m_list->currentItem() : nullptr;
     if (!item)
         return false;
-    const int tableIndex = m_tableIndexOf ? m_tableIndexOf(item) : -1;
+    int tableIndex = -1;
+    if (m_tableIndexOf) {
+        tableIndex = m_tableIndexOf(item);
+    } else if (const std::optional<UnitRef> unit = unitOfItem(item)) {
+        tableIndex = tableIndexOfUnit(m_editor.table(), *unit);
+    }
     if (!m_editor.load(item->text(), m_list->row(item), tableIndex))
         return false;
     Text1->setText(m_editor.nameBox);

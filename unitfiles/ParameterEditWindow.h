@@ -17,11 +17,12 @@ class QPushButton;
 class ParameterEditWindow : public QDialog {
     Q_OBJECT
 public:
-    // The table index a list line carries (-1 when unknown), as the main window keeps it.
+    // The table index of the unit a list line stands for (-1 when it is not in the
+    // table), as the main window looks it up.
     using TableIndexOf = std::function<int(const QListWidgetItem*)>;
 
     // list: locList / wagList, which must have a selected line; table: engineTable /
-    // wagonTable. Without tableIndexOf the unit is found by the line's file name alone.
+    // wagonTable. Without tableIndexOf the unit the line's item carries is looked up in table.
     ParameterEditWindow(UnitKind kind, UnitTable& table, QListWidget* list, QWidget* parent = nullptr,
                         TableIndexOf tableIndexOf = {});
 

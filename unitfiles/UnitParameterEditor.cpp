@@ -58,14 +58,8 @@ bool UnitParameterEditor::load(const QString& selectedLine, int row, int tableIn
     // The selected line itself: another line may read the same when two units share
     // a name and a file name.
     lineIndex = row;
-    const QString fileName = trimmed(QStringView(selectedLine).mid(selectedLine.lastIndexOf(u'^') + 1));
-    unitIndex = -1;
-    if (tableIndex >= 0 && tableIndex < m_table.count() && m_table.at(tableIndex).fileName == fileName)
-        unitIndex = tableIndex;
-    for (int i = 0; unitIndex < 0 && i < m_table.count(); ++i)
-        if (m_table.at(i).fileName == fileName)
-            unitIndex = i;
-    if (unitIndex < 0 || fileName.isEmpty()) {
+    unitIndex = tableIndex >= 0 && tableIndex < m_table.count() ? tableIndex : -1;
+    if (unitIndex < 0) {
         unitIndex = -1;
         showMessage(notFoundText(), MessageIcon::Critical);
         return false;

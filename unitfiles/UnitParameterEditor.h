@@ -21,10 +21,12 @@ public:
     static QStringList couplerWords(); // "Automatic", "Bar", "Chain"
 
     // Loads the unit of the selected line. row: the selected line's row in its list;
-    // tableIndex: the table index the line carries (-1 when unknown): two units may
-    // share a file name, and the line's own index tells them apart. False, after the
-    // critical "could not be found" message, when no entry has the line's file name.
+    // tableIndex: the table entry the line stands for, as the list looked it up (-1
+    // when it is not in the table). False, after the critical "could not be found"
+    // message, when there is no such entry.
     bool load(const QString& selectedLine, int row, int tableIndex = -1);
+
+    const UnitTable& table() const { return m_table; }
 
     // A word chosen from a coupler box's list sets that box's code; any other text
     // changes nothing. The box's text follows the choice.

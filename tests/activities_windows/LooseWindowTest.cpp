@@ -1,5 +1,6 @@
 #include "activities/LooseUnitTable.h"
 #include "activities/frmLoose.h"
+#include "catalogue/UnitListItemUi.h"
 #include "catalogue/UnitLists.h"
 #include "common/AppState.h"
 #include "common/Questions.h"
@@ -86,8 +87,8 @@ protected:
         picture.save(unit.folderPath + "/" + fileName.chopped(4) + ".jpg", "JPG");
         UnitTable& table = engine ? state.engineTable : state.wagonTable;
         table.add(unit);
-        auto* item = new QListWidgetItem(unitListLine(unit, engine));
-        item->setData(Qt::UserRole, table.count() - 1);
+        auto* item = makeUnitListItem(unitListLine(unit, engine),
+                                      {engine ? UnitKind::Engine : UnitKind::Wagon, table.count() - 1, unit.fileName});
         (engine ? mainLoc : mainWag).addItem(item);
         (engine ? mainLoc : mainWag).sortItems();
     }
@@ -127,7 +128,7 @@ protected:
             window->Command1_Click();
         QListWidget* list = engines ? window->locList : window->wagList;
         for (int row = 0; row < list->count(); ++row)
-            if (listLineFileName(list->item(row)->text()) == fileName)
+            if (unitOfItem(list->item(row))->fileName == fileName)
                 list->setCurrentRow(row);
     }
 

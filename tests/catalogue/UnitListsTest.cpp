@@ -23,7 +23,7 @@ QStringList fileNames(const FilteredList& list)
 {
     QStringList out;
     for (const QString& line : list.lines)
-        out << listLineFileName(line);
+        out << line.mid(line.lastIndexOf(u'^') + 1);
     return out;
 }
 
@@ -48,11 +48,41 @@ TEST(UnitListLine, PadsAndCutsTheName)
     u.maxPower.clear();
     EXPECT_TRUE(unitListLine(u, true).contains(QStringLiteral("[AA] ") + QString(8, u' ') + u'^'));
 
-    // Wagons show their type; a file name with "^" is found after the last one.
+    // Wagons show their type.
     UnitRecord w = unit(QStringLiteral("Box"), QStringLiteral("Freight"), 0, QStringLiteral("a^b.wag"));
     const QString line = unitListLine(w, false);
-    EXPECT_TRUE(line.contains(QStringLiteral("[AB] Freight") + QString(8, u' ') + u'^'));
-    EXPECT_EQ(listLineFileName(line), QStringLiteral("b.wag"));
+    EXPECT_TRUE(line.endsWith(QStringLiteral("[AB] Freight") + QString(8, u' ') + QStringLiteral("^a^b.wag")));
+}
+
+TEST(UnitRefs, FindTheirOwnEntryAndFallBackToTheFileName)
+{
+    UnitTable t(kWagonTableLimit);
+    t.add(unit(QStringLiteral("A"), QStringLiteral("Freight"), 0, QStringLiteral("same.wag")));
+    t.add(unit(QStringLiteral("B"), QStringLiteral("Freight"), 0, QStringLiteral("same.wag")));
+    t.add(unit(QStringLiteral("C"), QStringLiteral("Freight"), 0, QStringLiteral("b.wag")));
+    t.add(unit(QStringLiteral("D"), QStringLiteral("Freight"), 0, QStringLiteral("a^b.wag")));
+    struct Case {
+        int tableIndex;
+        const char* fileName;
+        Qt::CaseSensitivity cs;
+        int expected;
+    } cases[] = {
+        {1, "same.wag", Qt::CaseSensitive, 1},   // the second of two with one file name
+        {3, "a^b.wag", Qt::CaseSensitive, 3},    // a "^" in the file name is no separator
+        {3, "same.wag", Qt::CaseSensitive, 0},   // the entry moved: the first of that name
+        {-1, "b.wag", Qt::CaseSensitive, 2},
+        {9, "b.wag", Qt::CaseSensitive, 2},      // beyond the table
+        {-1, "SAME.WAG", Qt::CaseSensitive, -1},
+        {-1, "SAME.WAG", Qt::CaseInsensitive, 0},
+        {1, "SAME.WAG", Qt::CaseInsensitive, 1},
+        {0, "", Qt::CaseSensitive, -1},
+        {-1, "gone.wag", Qt::CaseSensitive, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        EXPECT_EQ(tableIndexOfUnit(t, {UnitKind::Wagon, c.tableIndex, QString::fromLatin1(c.fileName)}, c.cs),
+                  c.expected);
+    }
 }
 
 TEST(UnitListFilters, Engines)

@@ -25,7 +25,7 @@ protected:
         hooks.closeDescription = [this] { events << "close"; };
         hooks.openDescription = [this] { events << "open"; };
         hooks.showDescription = [this](UnitKind kind, const UnitListSelection& s) {
-            events << QStringLiteral("show %1 %2").arg(UnitListGestures::tableNameOf(kind)).arg(s.tableIndex);
+            events << QStringLiteral("show %1 %2").arg(UnitListGestures::tableNameOf(kind)).arg(s.unit ? s.unit->tableIndex : -1);
         };
         // The refresh rescans the table from the disk, as the list's refresh button does.
         hooks.refreshList = [this](UnitKind kind) {
@@ -54,7 +54,7 @@ protected:
     UnitListSelection lineOf(UnitKind kind, int index) const
     {
         const UnitTable& t = kind == UnitKind::Engine ? state.engineTable : state.wagonTable;
-        return {listLine(t.at(index)), index};
+        return {listLine(t.at(index)), UnitRef{kind, index, t.at(index).fileName}};
     }
 
     ScopedHome home;
@@ -170,10 +170,12 @@ TEST_F(GesturesTest, DelFindsTheUnitByExactFileNameWhenTheLineCarriesNoIndex)
     ScopedScriptedQuestions q;
     q.script.queue(Answer::Yes);
     // Other letter case: no entry, so nothing after the question.
-    gestures.deleteUnit(UnitKind::Engine, {QStringLiteral("GP38 [AA] ^GP38.ENG"), -1});
+    gestures.deleteUnit(UnitKind::Engine,
+                        {QStringLiteral("GP38 [AA] ^GP38.ENG"), UnitRef{UnitKind::Engine, -1, QStringLiteral("GP38.ENG")}});
     EXPECT_TRUE(events.isEmpty());
     q.script.queue(Answer::Yes);
-    gestures.deleteUnit(UnitKind::Engine, {QStringLiteral("GP38 [AA] ^gp38.eng"), -1});
+    gestures.deleteUnit(UnitKind::Engine,
+                        {QStringLiteral("GP38 [AA] ^gp38.eng"), UnitRef{UnitKind::Engine, -1, QStringLiteral("gp38.eng")}});
     EXPECT_FALSE(QFileInfo::exists(trainset + "/GP38"));
 }
 
@@ -245,7 +247,7 @@ TEST_F(GesturesTest, CtrlClickOpensTheUnitFileInTheEditor)
     gestures.mouseDown(UnitKind::Engine, lineOf(UnitKind::Engine, 1), Qt::LeftButton, Qt::ControlModifier);
     // Without the line's index the name tells the two apart.
     UnitListSelection byName = lineOf(UnitKind::Engine, 1);
-    byName.tableIndex = -1;
+    byName.unit->tableIndex = -1;
     gestures.openUnitFile(UnitKind::Engine, byName);
     ASSERT_EQ(launcher.calls.size(), 2);
     for (const auto& call : launcher.calls) {
@@ -268,7 +270,7 @@ TEST_F(GesturesTest, SearchForDependenciesNeedsASelectedListLine)
     UnitListGestures gestures(state, hooks);
     ScopedScriptedQuestions q;
 
-    gestures.searchForDependencies(std::nullopt, {QStringLiteral("my consist"), -1});
+    gestures.searchForDependencies(std::nullopt, {QStringLiteral("my consist"), std::nullopt});
     ASSERT_EQ(q.script.asked.size(), 1);
     EXPECT_EQ(q.script.asked[0].text,
               QStringLiteral("Nothing selected, please click on an engine or wagon first."));
@@ -283,7 +285,6 @@ TEST_F(GesturesTest, SearchForDependenciesNeedsASelectedListLine)
 
 TEST(UnitListLines, PartsAndSteps)
 {
-    EXPECT_EQ(UnitListGestures::fileNameOf(QStringLiteral("A^B [AA] ^x^gp38.eng")), QStringLiteral("gp38.eng"));
     EXPECT_EQ(UnitListGestures::namePartOf(QStringLiteral("GP38 Blue   [AA] 1500kW        ^gp38.eng")),
               QStringLiteral("GP38 Blue"));
 

@@ -67,6 +67,12 @@ const QString kEngineFile = QStringLiteral(
     "Engine ( gp38\r\n\tDescription (\r\n\t\t\"Road switcher.\\n\"\r\n\t)\r\n"
     "\tEngineOperatingProcedures (\r\n\t)\r\n)\r\n");
 
+// A selected list line as the main window hands it over.
+UnitListSelection selectionOf(const UnitRecord& u, int tableIndex)
+{
+    return {listLine(u), UnitRef{UnitKind::Engine, tableIndex, u.fileName}};
+}
+
 } // namespace
 
 TEST_F(WindowsTest, DescShowsPictureDescriptionAndDataOfTheLinesOwnUnit)
@@ -86,7 +92,7 @@ TEST_F(WindowsTest, DescShowsPictureDescriptionAndDataOfTheLinesOwnUnit)
     ScopedScriptedQuestions q;
     frmDesc* desc = frmDesc::open(state, &mainWindow());
     EXPECT_EQ(frmDesc::open(state, &mainWindow()), desc);
-    EXPECT_EQ(desc->showPic("locList", {listLine(first), 0}), 0);
+    EXPECT_EQ(desc->showPic("locList", selectionOf(first, 0)), 0);
     EXPECT_EQ(desc->windowTitle(), QStringLiteral("EMD GP38-2"));
     EXPECT_EQ(desc->found, -1);
     EXPECT_EQ(desc->descriptionText(),
@@ -95,12 +101,12 @@ TEST_F(WindowsTest, DescShowsPictureDescriptionAndDataOfTheLinesOwnUnit)
     EXPECT_FALSE(desc->placeholderShown());
     EXPECT_EQ(QFileInfo(desc->shownPicture()).fileName(), QStringLiteral("GP38.JPG"));
 
-    EXPECT_EQ(desc->showPic("locList", {listLine(second), 1}), 1);
+    EXPECT_EQ(desc->showPic("locList", selectionOf(second, 1)), 1);
     EXPECT_EQ(desc->windowTitle(), QStringLiteral("GP38 Blue"));
     EXPECT_TRUE(desc->placeholderShown());
 
     // An undecodable picture shows the placeholder too, never the last unit's picture.
-    EXPECT_EQ(desc->showPic("locList", {listLine(first), 0}), 0);
+    EXPECT_EQ(desc->showPic("locList", selectionOf(first, 0)), 0);
     writeBytes(first.folderPath + "/GP38.JPG", "not a picture");
     desc->showPicOnScreen(first);
     EXPECT_TRUE(desc->placeholderShown());
@@ -108,7 +114,7 @@ TEST_F(WindowsTest, DescShowsPictureDescriptionAndDataOfTheLinesOwnUnit)
 
     // Nothing selected, or another list name: nothing shown.
     EXPECT_EQ(desc->showPic("locList", {}), -1);
-    EXPECT_EQ(desc->showPic("frmMain", {listLine(first), 0}), -1);
+    EXPECT_EQ(desc->showPic("frmMain", selectionOf(first, 0)), -1);
     EXPECT_TRUE(desc->descriptionText().isEmpty());
 }
 
@@ -119,7 +125,7 @@ TEST_F(WindowsTest, DescShowsOnlyDataLinesForWagons)
     state.wagonTable.add(wagon);
     ScopedScriptedQuestions q;
     frmDesc* desc = frmDesc::open(state, &mainWindow());
-    EXPECT_EQ(desc->showPic("wagList", {listLine(wagon), 0}), 0);
+    EXPECT_EQ(desc->showPic("wagList", selectionOf(wagon, 0)), 0);
     EXPECT_EQ(desc->windowTitle(), QStringLiteral("coach.wag"));
     EXPECT_EQ(desc->descriptionText(), QStringLiteral("Type : Engine\nMass : 112t\n"));
     EXPECT_TRUE(desc->placeholderShown());
@@ -262,14 +268,14 @@ TEST_F(WindowsTest, GesturesCloseAndReopenThePictureWindowAroundADel)
     ScopedScriptedQuestions q;
 
     // Right click: the window opens showing the unit.
-    gestures.mouseDown(UnitKind::Engine, {listLine(u), 0}, Qt::RightButton, Qt::NoModifier);
+    gestures.mouseDown(UnitKind::Engine, selectionOf(u, 0), Qt::RightButton, Qt::NoModifier);
     QPointer<frmDesc> before = frmDesc::current();
     ASSERT_TRUE(before);
     EXPECT_TRUE(before->isVisible());
     EXPECT_EQ(before->windowTitle(), QStringLiteral("GP38"));
 
     q.script.queue(Answer::Yes);
-    gestures.keyDown(UnitKind::Engine, {listLine(u), 0}, Qt::Key_Delete, Qt::NoModifier);
+    gestures.keyDown(UnitKind::Engine, selectionOf(u, 0), Qt::Key_Delete, Qt::NoModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(refreshed, 1);
     EXPECT_FALSE(before); // closed (and unloaded) during the gesture

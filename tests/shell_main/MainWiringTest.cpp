@@ -4,6 +4,7 @@
 #include "activities/RouteTables.h"
 #include "activities/frmAct.h"
 #include "activities/frmDep1.h"
+#include "catalogue/UnitListItemUi.h"
 #include "catalogue/UnitLists.h"
 #include "catalogue/frmBigOnes.h"
 #include "catalogue/frmDesc.h"
@@ -114,7 +115,7 @@ protected:
     const UnitRecord& unitOfRow(QListWidget* list, int row) const
     {
         const UnitTable& table = list == window->locList ? state.engineTable : state.wagonTable;
-        return table.at(frmMain::tableIndexOf(list->item(row)));
+        return table.at(window->unitIndexOf(list->item(row)));
     }
 
     ScopedScriptedQuestions answers;
@@ -182,7 +183,7 @@ TEST_F(MainWiringTest, EveryListLineKnowsItsTableEntry)
         const bool engines = list == window->locList;
         const UnitTable& table = engines ? state.engineTable : state.wagonTable;
         for (int row = 0; row < list->count(); ++row) {
-            const int index = frmMain::tableIndexOf(list->item(row));
+            const int index = window->unitIndexOf(list->item(row));
             ASSERT_GE(index, 0) << row;
             EXPECT_EQ(unitListLine(table.at(index), engines), list->item(row)->text());
         }
@@ -362,7 +363,7 @@ TEST_F(MainWiringTest, NameLabelClickSelectsTheUnitsLine)
     window->wagList->setCurrentRow(0);
     state.descShowType = QStringLiteral("locList");
     strip()->Label1_Click(0);
-    EXPECT_EQ(listLineFileName(window->wagList->currentItem()->text()), fileName);
+    EXPECT_EQ(unitOfItem(window->wagList->currentItem())->fileName, fileName);
     EXPECT_EQ(state.descShowType, QStringLiteral("wagList"));
 }
 

@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include "catalogue/UnitListItemUi.h"
+#include "catalogue/UnitLists.h"
 #include "common/AppState.h"
 #include "common/OutsideProgram.h"
 #include "common/ProgramFolder.h"
@@ -524,12 +526,64 @@ TEST_F(frmMainTest, ListClickShowsTheUnitInTheStatusLine)
         unit.fileName = QStringLiteral("class66.eng");
         unit.displayName = QStringLiteral("Class 66");
         state.engineTable.add(unit);
+        sides.engines = {unitListLine(unit, true)};
     };
     ASSERT_TRUE(w.load({}));
     const auto items = w.locList->findItems(QStringLiteral("Class 66"), Qt::MatchStartsWith);
     ASSERT_EQ(items.size(), 1);
     w.locList->setCurrentItem(items[0]);
     EXPECT_EQ(w.statusPanel1->text(), QStringLiteral("Class66/class66.eng -- Class 66"));
+}
+
+// A "^" inside a name or a file name, or a file name found in two folders, must not
+// send a line to another unit.
+TEST_F(frmMainTest, EveryListLineResolvesToItsOwnUnit)
+{
+    writeGood(makeMsts(QStringLiteral("Msts")));
+    AppState state;
+    frmMain w(state);
+    Sides sides;
+    sides.attach(w);
+    struct Unit {
+        const char* folder;
+        const char* file;
+        const char* name;
+    };
+    const Unit units[] = {
+        {"A", "a.eng", "Plain"},
+        {"B", "b.eng", "Caret ^a.eng in its name"},
+        {"C", "x^a.eng", "Caret in its file name"},
+        {"D", "a.eng", "Same file, other folder"},
+    };
+    sides.duringEngineScan = [&] {
+        for (const Unit& u : units) {
+            UnitRecord unit;
+            unit.folderName = QString::fromLatin1(u.folder);
+            unit.fileName = QString::fromLatin1(u.file);
+            unit.displayName = QString::fromLatin1(u.name);
+            unit.unitType = QStringLiteral("Diesel");
+            state.engineTable.add(unit);
+        }
+        sides.engines = readEngFilter(state.engineTable, QStringLiteral("All")).lines;
+    };
+    ASSERT_TRUE(w.load({}));
+    ASSERT_EQ(w.locList->count(), 4);
+    for (int index = 0; index < 4; ++index) {
+        const QString name = QString::fromLatin1(units[index].name);
+        SCOPED_TRACE(name.toStdString());
+        const auto items = w.locList->findItems(name, Qt::MatchStartsWith);
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(w.unitIndexOf(items[0]), index);
+        const std::optional<UnitRef> unit = unitOfItem(items[0]);
+        ASSERT_TRUE(unit);
+        EXPECT_EQ(unit->kind, UnitKind::Engine);
+        w.locList->setCurrentItem(items[0]);
+        EXPECT_EQ(w.statusPanel1->text(), QString::fromLatin1(units[index].folder) + u'/'
+                      + QString::fromLatin1(units[index].file) + QStringLiteral(" -- ") + name);
+    }
+    // Selecting by file name takes the whole name, not what follows a "^".
+    ASSERT_TRUE(w.selectLineOfFile(w.locList, QStringLiteral("X^A.ENG")));
+    EXPECT_EQ(w.unitIndexOf(w.locList->currentItem()), 2);
 }
 
 TEST_F(frmMainTest, WiredStartScansTheInstallationAndFillsBothLists)

@@ -91,7 +91,8 @@ protected:
     }
 
     QString picture() const { return unitFolder + QStringLiteral("/myloco.jpg"); }
-    static QString line() { return QStringLiteral("My Loco                        [BB] 1000kW        ^MYLOCO.ENG"); }
+    // The unit of the selected line, as its list item carries it (no table index: by file name).
+    static std::optional<UnitRef> line() { return UnitRef{UnitKind::Engine, -1, QStringLiteral("MYLOCO.ENG")}; }
 
     // A viewer that records its arguments, drops a screenshot and stays open.
     QString writeViewer(const QString& folder, const QString& drop, bool stayOpen = true)
@@ -220,21 +221,21 @@ TEST_F(RecordedViewerTest, RefusesWithoutViewerOrUnit)
     struct Case {
         QString viewerPath;
         const UnitTable* table;
-        QString line;
+        std::optional<UnitRef> line;
         QString message;
     } cases[] = {
         {QString(), &state.engineTable, line(), noViewer},
         {QStringLiteral("NO"), &state.engineTable, line(), noViewer},
         {QStringLiteral("/x/sfv"), nullptr, line(), noUnit},          // no list has the focus
-        {QStringLiteral("/x/sfv"), &state.engineTable, QString(), noUnit},
-        {QStringLiteral("/x/sfv"), &state.engineTable, QStringLiteral("Other^other.eng"), noUnit},
+        {QStringLiteral("/x/sfv"), &state.engineTable, std::nullopt, noUnit},
+        {QStringLiteral("/x/sfv"), &state.engineTable, UnitRef{UnitKind::Engine, 0, QStringLiteral("other.eng")}, noUnit},
         {QStringLiteral("/x/sfv"), &state.wagonTable, line(), noUnit},
     };
     for (const Case& c : cases) {
         answers.script.asked.clear();
         state.paths.viewerPath = c.viewerPath;
         viewer.TriDviewer(c.table, c.line);
-        ASSERT_EQ(answers.script.asked.size(), 1) << c.line.toStdString();
+        ASSERT_EQ(answers.script.asked.size(), 1) << (c.line ? c.line->fileName.toStdString() : "none");
         EXPECT_EQ(answers.script.asked[0].text, c.message);
         EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Critical);
     }

@@ -3,6 +3,7 @@
 #include "unitfiles/frmUnicode.h"
 #include "unitfiles/frmWagEdit.h"
 
+#include "catalogue/UnitListItemUi.h"
 #include "catalogue/UnitLists.h"
 #include "common/AppState.h"
 #include "common/MstsPath.h"
@@ -65,8 +66,8 @@ protected:
         unit.fileName = fileName;
         unit.displayName = name;
         EXPECT_TRUE(table.add(unit));
-        auto* item = new QListWidgetItem(unitListLine(unit, engine));
-        item->setData(Qt::UserRole, table.count() - 1);
+        auto* item = makeUnitListItem(unitListLine(unit, engine),
+                                      {engine ? UnitKind::Engine : UnitKind::Wagon, table.count() - 1, fileName});
         list.addItem(item);
         return table.count() - 1;
     }
@@ -134,7 +135,7 @@ TEST_F(EditWindowTest, EngineWindowShowsTheUnitAndWritesItsLineInPlace)
     // The line keeps its row although "Zulu" sorts last.
     ASSERT_EQ(list.item(row), item);
     EXPECT_EQ(item->text(), QStringLiteral("Zulu                           [BC] 1500kW        ^Bravo.eng"));
-    EXPECT_EQ(item->data(Qt::UserRole).toInt(), index);
+    EXPECT_EQ(unitOfItem(item)->tableIndex, index);
     EXPECT_EQ(state.engineTable.at(index).displayName, QStringLiteral("Zulu"));
     EXPECT_EQ(state.engineTable.at(index).rearCoupler, QStringLiteral("C"));
     const QString written = decodeUtf16Le(bytesOf(dir.filePath("Bravo/Bravo.eng")).mid(2));

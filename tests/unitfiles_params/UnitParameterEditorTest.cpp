@@ -120,22 +120,24 @@ TEST_F(UnitParameterEditorTest, LoadFindsTheLinesOwnUnitAndShowsCouplerWords)
     EXPECT_EQ(editor.rearBox, QStringLiteral("Automatic"));
     EXPECT_EQ(editor.unitFilePath(), QDir::toNativeSeparators(dir.filePath("b/same.eng")));
 
-    // Without an index, the first entry of that exact file name.
-    ASSERT_TRUE(editor.load(unitListLine(engines.at(0), true), 0));
+    // The line's item names the first entry when its own has moved.
+    ASSERT_TRUE(editor.load(unitListLine(engines.at(0), true), 0,
+                            tableIndexOfUnit(engines, {UnitKind::Engine, 7, QStringLiteral("same.eng")})));
     EXPECT_EQ(editor.unitIndex, 0);
     EXPECT_EQ(editor.frontBox, QStringLiteral("Bar"));
     EXPECT_EQ(editor.rearBox, QStringLiteral("Chain"));
     EXPECT_TRUE(questions.script.asked.isEmpty());
 
     // The file name is compared exactly: another letter case is not this unit.
-    EXPECT_FALSE(editor.load(QStringLiteral("X [AA] 1kW        ^SAME.eng"), 0));
+    EXPECT_FALSE(editor.load(QStringLiteral("X [AA] 1kW        ^SAME.eng"), 0,
+                             tableIndexOfUnit(engines, {UnitKind::Engine, -1, QStringLiteral("SAME.eng")})));
     ASSERT_EQ(questions.script.asked.size(), 1);
     EXPECT_EQ(questions.script.asked[0].text, QStringLiteral("This engine could not be found"));
     EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Critical);
     EXPECT_EQ(questions.script.asked[0].title, programTitle());
 
     UnitParameterEditor wagonEditor(UnitKind::Wagon, wagons);
-    EXPECT_FALSE(wagonEditor.load(QStringLiteral("X [AA] Freight        ^none.wag"), 0));
+    EXPECT_FALSE(wagonEditor.load(QStringLiteral("X [AA] Freight        ^none.wag"), 0, -1));
     EXPECT_EQ(questions.script.asked.last().text, QStringLiteral("This wagon could not be found"));
 }
 
