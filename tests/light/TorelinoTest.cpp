@@ -119,7 +119,7 @@ TEST_F(TorelinoTest, ListDelOpensTheLightWindowOfConsistsUsingTheUnit)
     ASSERT_TRUE(start());
     QListWidget* list = m_window->wagList;
     ASSERT_GT(list->count(), 0);
-    const UnitRecord& wagon = m_state.wagonTable.at(frmMain::tableIndexOf(list->item(0)));
+    const UnitRecord& wagon = m_state.wagonTable.at(m_window->unitIndexOf(list->item(0)));
     const QString name = wagon.fileName.chopped(4);
     // One consist names the wagon bare, one only in quotes.
     auto writeConsist = [this](const QString& file, const QString& reference) {
