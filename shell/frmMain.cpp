@@ -971,6 +971,12 @@ void frmMain::fillList(QListWidget* list, const QStringList& lines, bool engines
     list->setUpdatesEnabled(true);
 }
 
+int frmMain::tableIndexOf(const QListWidgetItem* item)
+{
+    const std::optional<UnitRef> unit = unitOfItem(item);
+    return unit ? unit->tableIndex : -1;
+}
+
 int frmMain::unitIndexOf(const QListWidgetItem* item) const
 {
     const std::optional<UnitRef> unit = unitOfItem(item);

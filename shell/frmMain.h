@@ -166,6 +166,8 @@ public:
 
     // The table index of the unit a list line stands for, -1 when it is not in the table.
     int unitIndexOf(const QListWidgetItem* item) const;
+    // The table index a list line was filled with, -1 for none (unchecked against the table).
+    static int tableIndexOf(const QListWidgetItem* item);
     // Selects the first line of the list whose unit has the file name fileName, letter
     // case ignored; false when none does (the selection stays).
     bool selectLineOfFile(QListWidget* list, const QString& fileName);
