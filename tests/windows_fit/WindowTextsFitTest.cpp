@@ -116,6 +116,16 @@ TEST_F(WindowTextsFit, EveryOtherWindow)
         {"frmRand", [&] { return new frmRand(state, *model, parent); }},
         {"frmDep", [&] { return new frmDep({true, firstEngine, firstFolder}, state.paths.consistsPath, parent); }},
         {"frmDiag", [&] { return frmDiag::instance(state, parent); }},
+        {"frmDiag with the results of a long run", [&] {
+             frmDiag* w = frmDiag::instance(state, parent);
+             for (QLabel* result : {w->Label2, w->lblErrors, w->imgErrors, w->Label8, w->Label4})
+                 result->show();
+             for (QLabel* count : {w->lblErrors, w->Label4, w->Label6[0], w->Label6[1], w->Label6[2]})
+                 count->setText(QStringLiteral("88888"));
+             for (QLabel* count : w->Label9)
+                 count->setText(QStringLiteral("8888"));
+             return w;
+         }},
         {"frmDiag testing a file deep in the installation", [&] {
              frmDiag* w = frmDiag::instance(state, parent);
              w->Label5->setText(QDir::toNativeSeparators(generated.trainsetPath)
@@ -123,6 +133,16 @@ TEST_F(WindowTextsFit, EveryOtherWindow)
              return w;
          }},
         {"frmErrTyp", [&] { return new frmErrTyp(state, parent); }},
+        {"frmErrTyp with each hover help", [&] {
+             auto* w = new frmErrTyp(state, parent);
+             w->show();
+             for (QLabel* help : w->Label1) {
+                 help->show();
+                 expectAllTextsFit(QStringLiteral("frmErrTyp help ") + help->objectName(), w);
+                 help->hide();
+             }
+             return w;
+         }},
         {"frmAct", [&] { return frmAct::open(state, parent); }},
         {"frmDep1", [&] { return frmDep1::open(state, parent); }},
         {"frmLoose", [&] {
