@@ -6,6 +6,7 @@
 #include "common/Questions.h"
 #include "common/TextSource.h"
 #include "consist/LightStripPress.h"
+#include "consist/ConsistTexts.h"
 #include "consist/StripKeys.h"
 
 #include <QFile>
@@ -13,39 +14,7 @@
 
 namespace {
 
-// The consist editor's own texts.
-const QString kSaveChanges = QStringLiteral("Save changes to the consist?");
-const QString kConsistEmpty = QStringLiteral("The consist is empty!");
-const QString kGapsShifted =
-    QStringLiteral("This consist contained gaps and one or more units had to be shifted!");
-const QString kNoFileName = QStringLiteral("You must provide a file name for this consist!");
-const QString kNotPlainName = QStringLiteral(
-    "The file name must be a plain name: no \"\\\", no \"/\", no \":\", no \"..\" and no control characters!");
-const QString kOverwrite = QStringLiteral("Overwrite this consist?");
-const QString kUnitsNotFound = QStringLiteral(
-    "This consist contains unit(s) not found!\nYou must erase it from the consist before saving.");
-const QString kSaveFailed = QStringLiteral("The consist could not be saved!");
-const QString kNoConsistsFolder = QStringLiteral("The consists folder is not set.");
-const QString kMoreThan300 = QStringLiteral(
-    "This consist has more than 300 units: the units after the 300th will not be saved.\n"
-    "Do you wish to save it anyway?");
-const QString kDoesNotExist =
-    QStringLiteral("This consist does not exist! Do you wish to create a new one?");
-const QString kNotUnicode = QStringLiteral("This consist isn't in Unicode format!");
-const QString kNameError = QStringLiteral("There is an error in the name of this consist!");
-const QString kContentError = QStringLiteral("This consist contains an error.\nPlease test it!");
-const QString kCriticalErrorTitle = QStringLiteral("Critical error");
-const QString kNumberTooBig = QStringLiteral("Number too big! You must choose a smaller one.");
-const QString kPasteNothing = QStringLiteral(
-    "First select a unit in the editor by clicking on it\n"
-    "or use Ctrl-Click to select more than one unit at a time.");
-const QString kDeleteNothing = QStringLiteral("First select a unit in the editor with Shift + Click!");
-const QString kShiftGaps = QStringLiteral("Do you wish to shift and clear the gaps?");
-const QString kEngineMissing = QStringLiteral("The unit does not exist!");
-const QString kUnitMissing = QStringLiteral("This unit does not exist!");
-const QString kWarningNonDriveable = QStringLiteral("WARNING: Non-driveable engine!");
-const QString kWarningCoupling = QStringLiteral("WARNING: Different coupling type !");
-
+using namespace ConsistTexts;
 using StripKeys::isSelectedUnitKey;
 using StripKeys::isUnselectedUnitKey;
 using StripKeys::kDel;
@@ -54,23 +23,8 @@ using StripKeys::kEmpSel;
 using StripKeys::kNotFound;
 using StripKeys::kSel;
 
-bool isEngineType(const QString& unitType)
-{
-    const QString key = ConsistFile::baseKeyOfType(unitType);
-    return key == QStringLiteral("ENG") || key == QStringLiteral("DSL") || key == QStringLiteral("ELE");
-}
-
-bool isWagonTypeAnyCase(const QString& unitType)
-{
-    const QString key = ConsistFile::baseKeyOfType(unitType);
-    return key == QStringLiteral("CAR") || key == QStringLiteral("WAG") || key == QStringLiteral("TEN");
-}
-
-bool isWagonTypeExact(const QString& unitType)
-{
-    return unitType == QStringLiteral("Carriage") || unitType == QStringLiteral("Freight")
-        || unitType == QStringLiteral("Tender");
-}
+using StripKeys::isEngineType;
+using StripKeys::isWagonType;
 
 // The part of a path after its last separator, either form.
 QString lastPathPart(const QString& path)
@@ -100,19 +54,20 @@ void ConsistModel::setFileWriter(FileWriter writer)
 void ConsistModel::setOptions(const ConsistEditorOptions& options)
 {
     m_options = options;
+    m_totals.setPointFormat(options.pointTotals);
     emit totalsChanged();
 }
 
 void ConsistModel::setLocale(const QLocale& locale)
 {
     m_locale = locale;
+    m_totals.setLocale(locale);
     emit totalsChanged();
 }
 
 const UnitRecord& ConsistModel::slot(int index) const
 {
-    static const UnitRecord empty;
-    return index >= 0 && index < kSlotCount ? m_slots[index] : empty;
+    return m_slots.at(index);
 }
 
 UnitRecord& ConsistModel::slotRef(int index)
@@ -122,14 +77,14 @@ UnitRecord& ConsistModel::slotRef(int index)
 
 QString ConsistModel::headerText(int box) const
 {
-    return box >= 0 && box < kHeaderBoxes ? m_header[box] : QString();
+    return m_header.text(box);
 }
 
 void ConsistModel::setHeaderText(int box, const QString& text)
 {
     if (box < 0 || box >= kHeaderBoxes)
         return;
-    m_header[box] = text;
+    m_header.setText(box, text);
     emit headerChanged();
 }
 
@@ -143,51 +98,14 @@ void ConsistModel::headerBoxEdited(int box, const QString& text)
 
 void ConsistModel::setTotals(float length, float mass, qint64 wagons)
 {
-    m_totalLength = length < 0 ? 0 : length;
-    m_totalMass = mass < 0 ? 0 : mass;
-    m_wagonCount = wagons;
+    m_totals.set(length, mass, wagons);
     emit totalsChanged();
 }
 
-float ConsistModel::lengthInFeet() const
+void ConsistModel::addToTotals(const UnitRecord& unit, int sign, bool rounded, bool wagonByExactType)
 {
-    return round2(float(double(m_totalLength) / 0.3048));
-}
-
-float ConsistModel::massInImperialTons() const
-{
-    return round2(float(double(m_totalMass) * 0.9842065));
-}
-
-QLocale ConsistModel::totalsLocale() const
-{
-    return m_options.pointTotals ? QLocale::c() : m_locale;
-}
-
-QString ConsistModel::lengthText() const { return numberText(m_totalLength, totalsLocale()); }
-QString ConsistModel::weightText() const { return numberText(m_totalMass, totalsLocale()); }
-QString ConsistModel::feetText() const { return numberText(lengthInFeet(), totalsLocale()); }
-QString ConsistModel::impTonText() const { return numberText(massInImperialTons(), totalsLocale()); }
-QString ConsistModel::wagonsText() const { return QString::number(m_wagonCount); }
-int ConsistModel::weightFontPoints() const { return weightText().size() < 8 ? 10 : 8; }
-int ConsistModel::feetFontPoints() const { return feetText().size() > 7 ? 8 : 10; }
-int ConsistModel::impTonFontPoints() const { return impTonText().size() > 7 ? 8 : 10; }
-
-void ConsistModel::addToTotals(const UnitRecord& unit, int sign, bool rounded,
-                               bool wagonByExactType)
-{
-    float length = m_totalLength;
-    float mass = m_totalMass;
-    if (rounded) {
-        length = round2(round2(length) + sign * unit.length);
-        mass = round2(round2(mass) + sign * unit.mass);
-    } else {
-        length = float(double(length) + sign * double(unit.length));
-        mass = float(double(mass) + sign * double(unit.mass));
-    }
-    const bool wagon = wagonByExactType ? isWagonTypeExact(unit.unitType)
-                                        : isWagonTypeAnyCase(unit.unitType);
-    setTotals(length, mass, m_wagonCount + (wagon ? sign : 0));
+    m_totals.add(unit, sign, rounded, wagonByExactType);
+    emit totalsChanged();
 }
 
 void ConsistModel::resetTotals()
@@ -268,11 +186,7 @@ void ConsistModel::deselectPics()
 
 void ConsistModel::setNewPositions()
 {
-    qint16 next = 1;
-    for (int i = 0; i < kStripSlots; ++i) {
-        if (slotUsed(i))
-            m_slots[i].position = next++;
-    }
+    m_slots.setNewPositions();
 }
 
 // --- helpers -----------------------------------------------------------------------------
@@ -283,38 +197,14 @@ void ConsistModel::emptySlot(UnitRecord& unit, const QString& key) const
     unit.imageKey = key;
 }
 
-void ConsistModel::emptyAllSlots()
-{
-    m_slots.fill(UnitRecord());
-}
-
-int ConsistModel::firstFreeSlot() const
-{
-    for (int i = 0; i < kStripSlots; ++i) {
-        if (m_slots[i].position == 0)
-            return i;
-    }
-    return -1;
-}
-
 float ConsistModel::largestPosition(bool withBuffer) const
 {
-    int largest = 0;
-    for (int i = 0; i < kStripSlots; ++i)
-        largest = qMax<int>(largest, m_slots[i].position);
+    int largest = m_slots.largestPosition();
     if (withBuffer) {
         for (const UnitRecord& entry : m_selection.selectedUnits())
             largest = qMax<int>(largest, entry.position);
     }
     return float(largest);
-}
-
-qint64 ConsistModel::nextUnitNumber() const
-{
-    qint64 largest = 0;
-    for (int i = 0; i < kStripSlots; ++i)
-        largest = qMax(largest, ConsistFile::wholeNumberUid(m_slots[i].uid, m_locale));
-    return largest + 1;
 }
 
 void ConsistModel::raiseWarning(const QString& text)
@@ -324,19 +214,7 @@ void ConsistModel::raiseWarning(const QString& text)
 
 void ConsistModel::checkCouplers(int s)
 {
-    const UnitRecord& unit = m_slots[s];
-    bool mismatch = false;
-    if (s > 0) {
-        const UnitRecord& previous = m_slots[s - 1];
-        if (!previous.frontCoupler.isEmpty() && previous.rearCoupler != unit.frontCoupler)
-            mismatch = true;
-    }
-    if (s < kStripSlots - 1) {
-        const UnitRecord& next = m_slots[s + 1];
-        if (!next.frontCoupler.isEmpty() && next.frontCoupler != unit.rearCoupler)
-            mismatch = true;
-    }
-    if (mismatch)
+    if (m_slots.couplersMismatch(s))
         raiseWarning(uiText(569, kWarningCoupling));
 }
 
@@ -385,13 +263,10 @@ bool ConsistModel::clearAll()
 {
     if (!offerToSaveChanges())
         return false;
-    emptyAllSlots();
-    for (QString& box : m_header)
-        box.clear();
+    m_slots.emptyAll();
     // The calculator's value and the TrainCfg name belong to the consist they were
     // made for; a new consist starts without them.
-    m_maxVelocityResult.clear();
-    m_trainCfgName.clear();
+    m_header.clear();
     resetTotals();
     m_currentPage = 0;
     clearSelectedUnits();
@@ -438,11 +313,11 @@ bool ConsistModel::addUnitFromList(bool engine, int index)
         insertUnit(selected);
     }
     m_consistChanged = true;
-    const qint64 number = nextUnitNumber();
+    const qint64 number = m_slots.nextUnitNumber(m_locale);
     if (engine && entry.driveable == 0)
         raiseWarning(uiText(774, kWarningNonDriveable));
 
-    const int s = firstFreeSlot();
+    const int s = m_slots.firstFree();
     if (s < 0)
         return true; // the strip is full: nothing placed
 
@@ -458,8 +333,8 @@ bool ConsistModel::addUnitFromList(bool engine, int index)
     unit.deleteMark = deleteMark;
     unit.uid = float(number);
     unit.position = qint16(s + 1);
-    const QString key = ConsistFile::baseKeyOfType(entry.unitType);
-    const bool keyFitsList = engine ? isEngineType(entry.unitType) : isWagonTypeAnyCase(entry.unitType);
+    const QString key = StripKeys::prefixOfType(entry.unitType);
+    const bool keyFitsList = engine ? isEngineType(entry.unitType) : isWagonType(entry.unitType);
     unit.imageKey = keyFitsList ? key : freeKey;
     if (!engine) {
         unit.maxPower.clear();
@@ -468,8 +343,8 @@ bool ConsistModel::addUnitFromList(bool engine, int index)
 
     if (pageWasFull && m_currentPage < kPageCount - 1)
         ++m_currentPage;
-    setTotals(float(double(m_totalLength) + entry.length), float(double(m_totalMass) + entry.mass),
-              m_wagonCount + (engine ? 0 : 1));
+    setTotals(float(double(m_totals.length()) + entry.length), float(double(m_totals.mass()) + entry.mass),
+              m_totals.wagons() + (engine ? 0 : 1));
     checkCouplers(s);
     refreshPics();
     return true;
@@ -512,36 +387,9 @@ void ConsistModel::cmdEnd()
 void ConsistModel::cmdShift(int index)
 {
     deselectPics();
-    int lastUsed = 0;
-    for (int i = kStripSlots - 1; i >= 0; --i) {
-        if (slotUsed(i)) {
-            lastUsed = i;
-            break;
-        }
-    }
-    int gap = -1;
-    for (int g = 0; g < kStripSlots - 1; ++g) {
-        if (!slotUsed(g) && slotUsed(g + 1)) {
-            gap = g;
-            break;
-        }
-    }
+    const int gap = index == 0 ? m_slots.shiftLeft() : m_slots.shiftRight();
     if (gap < 0)
         return;
-    if (index == 0) {
-        for (int j = gap; j <= lastUsed; ++j) {
-            if (j == kStripSlots - 1)
-                m_slots[j] = UnitRecord();
-            else
-                m_slots[j] = m_slots[j + 1];
-        }
-    } else {
-        if (lastUsed == kStripSlots - 1)
-            return;
-        for (int j = lastUsed; j >= gap + 1; --j)
-            m_slots[j + 1] = m_slots[j];
-        m_slots[gap + 1] = UnitRecord();
-    }
     refreshPics();
     if (m_options.driveableWarningOnShift && gap == 0 && m_slots[0].driveable == 0)
         raiseWarning(uiText(774, kWarningNonDriveable));
@@ -589,8 +437,7 @@ ConsistModel::NameLabelTarget ConsistModel::nameLabelClicked(int pictureIndex)
 void ConsistModel::picturePressed(int pictureIndex, int button, int modifiers)
 {
     if (m_options.pressOnlyStrip) {
-        const std::span<UnitRecord, kPageSize> page(m_slots.data() + m_currentPage * kPageSize, kPageSize);
-        LightStripPress::press(page, pictureIndex, button, modifiers, m_selection, m_consistChanged);
+        LightStripPress::press(m_slots.page(m_currentPage), pictureIndex, button, modifiers, m_selection, m_consistChanged);
         emit pictureKeysChanged();
         return;
     }
@@ -678,40 +525,20 @@ void ConsistModel::pictureDoubleClicked(int pictureIndex)
 bool ConsistModel::roomToInsertAt(int sel) const
 {
     const int b = m_currentPage * kPageSize + sel;
-    for (int i = b; i < kStripSlots; ++i) {
-        if (!slotUsed(i))
-            return true;
-    }
-    return b >= kStripSlots;
+    return b >= kStripSlots || m_slots.roomFrom(b);
 }
 
 QString ConsistModel::noRoomToInsertText()
 {
-    return QStringLiteral("There is no free slot left behind this place!\nThe unit cannot be inserted.");
+    return kNoRoomToInsert;
 }
 
 bool ConsistModel::insertUnit(int sel)
 {
-    const int b = m_currentPage * kPageSize + sel;
     deselectPics();
-    int e = -1;
-    for (int i = b; i < kStripSlots; ++i) {
-        if (!slotUsed(i)) {
-            e = i;
-            break;
-        }
-    }
-    // With no empty slot up to 299 the last unit would be pushed off the strip while
-    // it stays counted: refuse instead.
-    if (b >= kStripSlots || e < 0) {
-        refreshPics();
-        return false;
-    }
-    for (int d = e; d > b; --d)
-        m_slots[d] = m_slots[d - 1];
-    emptySlot(m_slots[b], kEmp);
+    const bool opened = m_slots.openSlotAt(m_currentPage * kPageSize + sel, kEmp);
     refreshPics();
-    return true;
+    return opened;
 }
 
 void ConsistModel::pasteUnits()
@@ -724,7 +551,7 @@ void ConsistModel::pasteUnits()
     m_selection.setSelectionActive(false);
     cmdEnd();
     deselectPics();
-    int t = firstFreeSlot();
+    int t = m_slots.firstFree();
     if (t < 0)
         t = kStripSlots;
     int k = int(largestPosition(false));
@@ -771,11 +598,7 @@ void ConsistModel::deleteUnits()
         return; // the light editor leaves the gaps for the shift buttons or the writer
     if (askQuestion(kShiftGaps, MessageButtons::YesNo, MessageIcon::Question) != Answer::Yes)
         return;
-    int last = -1;
-    for (int s = 0; s < kStripSlots; ++s) {
-        if (slotUsed(s))
-            last = s;
-    }
+    const int last = m_slots.anyUsed(0, kStripSlots) ? m_slots.lastUsed() : -1;
     for (int s = 0; s <= last; ++s) {
         if (!slotUsed(s))
             cmdShift(0);
@@ -817,18 +640,12 @@ bool ConsistModel::saveConsistFile()
 {
     emit fileNameBoxFocusRequested();
 
-    bool anyUnit = false;
-    for (int s = 0; s < kStripSlots && !anyUnit; ++s)
-        anyUnit = slotUsed(s);
-    if (!anyUnit) {
+    if (!m_slots.anyUsed(0, kStripSlots)) {
         showMessage(uiText(651, kConsistEmpty), MessageIcon::Exclamation);
         return false;
     }
 
-    bool beyondStrip = false;
-    for (int s = kStripSlots; s < kSlotCount && !beyondStrip; ++s)
-        beyondStrip = slotUsed(s);
-    if (beyondStrip
+    if (m_slots.anyUsed(kStripSlots, kSlotCount)
         && askQuestion(kMoreThan300, MessageButtons::YesNo, MessageIcon::Exclamation) != Answer::Yes)
         return false;
 
@@ -847,7 +664,7 @@ bool ConsistModel::saveConsistFile()
     if (shifted && m_options.reportClosedGaps)
         showMessage(kGapsShifted, MessageIcon::Exclamation);
 
-    const QString name = m_header[FileNameBox];
+    const QString name = m_header.text(FileNameBox);
     if (name.isEmpty()) {
         showMessage(uiText(652, kNoFileName), MessageIcon::Exclamation);
         return false;
@@ -882,15 +699,7 @@ bool ConsistModel::saveConsistFile()
     QVector<UnitRecord> units;
     for (int s = 0; s < kStripSlots && !m_slots[s].unitType.isEmpty(); ++s)
         units.append(m_slots[s]);
-    ConsistFile::HeaderValues header;
-    header.trainCfgName =
-        m_options.keepLoadedTrainCfg && !m_trainCfgName.isEmpty() ? m_trainCfgName : name;
-    header.description = m_header[DescriptionBox];
-    header.serial = m_header[SerialBox];
-    if (!m_options.defaultMaxVelocity)
-        header.maxVelocity =
-            m_maxVelocityResult.isEmpty() ? m_header[MaxVelocityBox] : m_maxVelocityResult;
-    header.durability = m_header[DurabilityBox];
+    const ConsistFile::HeaderValues header = m_header.forWriting(name, m_options);
 
     const bool wasChanged = m_consistChanged;
     m_consistChanged = false;
@@ -908,32 +717,15 @@ bool ConsistModel::saveConsistFile()
 
 void ConsistModel::addToLastMenu()
 {
-    const QString name = lastPathPart(m_consistFilePath);
-    if (m_recent.contains(name))
-        return;
-    if (m_recentReplace >= 4) {
-        m_recent[3] = name;
-        m_recentReplace = 0;
-    } else if (m_recentFull) {
-        m_recent[qBound(0, m_recentReplace - 1, 3)] = name;
-    } else {
-        const qsizetype empty = m_recent.indexOf(QString());
-        if (empty >= 0)
-            m_recent[empty] = name;
-        if (!m_recent[3].isEmpty()) {
-            m_recentFull = true;
-            m_recentReplace = 0;
-        }
-    }
-    ++m_recentReplace;
-    emit recentConsistsChanged();
+    if (m_recent.add(lastPathPart(m_consistFilePath)))
+        emit recentConsistsChanged();
 }
 
 QString ConsistModel::recentConsistPath(int item) const
 {
-    if (item < 1 || item > 4 || m_recent[item - 1].isEmpty())
+    if (item < 1 || item > 4 || m_recent.items()[item - 1].isEmpty())
         return {};
-    return MstsPath::join(folderOfConsists(), m_recent[item - 1]);
+    return MstsPath::join(folderOfConsists(), m_recent.items()[item - 1]);
 }
 
 void ConsistModel::loadConsistFile()
@@ -947,12 +739,11 @@ void ConsistModel::loadConsistFile()
 
     auto startEmpty = [this] {
         m_currentPage = 0;
-        emptyAllSlots();
+        m_slots.emptyAll();
         resetTotals();
         // A new file brings its own MaxVelocity and TrainCfg name; the values kept
         // for the previous consist must not be written into it.
-        m_maxVelocityResult.clear();
-        m_trainCfgName.clear();
+        m_header.forgetKeptValues();
     };
 
     // The consist on the strip is still whole here, so "Save changes?" in clearAll
@@ -964,8 +755,8 @@ void ConsistModel::loadConsistFile()
             setHeaderText(FileNameBox, withoutExtension(lastPathPart(m_consistFilePath)));
         } else {
             startEmpty();
-            m_header[FileNameBox].clear();
-            m_header[DescriptionBox].clear();
+            m_header.setText(FileNameBox, {});
+            m_header.setText(DescriptionBox, {});
             emit headerChanged();
             refreshPics();
             emit creationDeclined();
@@ -978,8 +769,8 @@ void ConsistModel::loadConsistFile()
     // The consists folder keeps the letter case it has on disk (or as the user typed
     // the path), so its name is looked for in any case.
     const qsizetype consists = msts.indexOf(QStringLiteral("\\CONSISTS"), 0, Qt::CaseInsensitive);
-    m_header[FileNameBox] = withoutExtension(consists >= 0 ? msts.mid(consists + 10) : msts.mid(9));
-    m_header[DescriptionBox].clear();
+    m_header.setText(FileNameBox, withoutExtension(consists >= 0 ? msts.mid(consists + 10) : msts.mid(9)));
+    m_header.setText(DescriptionBox, {});
 
     ConsistFile::ReadResult result;
     QFile file;
@@ -993,16 +784,7 @@ void ConsistModel::loadConsistFile()
         result = ConsistFile::read(file, m_state.engineTable, m_state.wagonTable, m_locale,
                                    m_options.unicodeFirstLineTest);
 
-    if (result.trainCfgName)
-        m_trainCfgName = *result.trainCfgName;
-    if (result.description)
-        m_header[DescriptionBox] = *result.description;
-    if (result.maxVelocity)
-        m_header[MaxVelocityBox] = *result.maxVelocity;
-    if (result.durability)
-        m_header[DurabilityBox] = *result.durability;
-    if (result.serial)
-        m_header[SerialBox] = *result.serial;
+    m_header.take(result);
     emit headerChanged();
 
     if (result.status != ConsistFile::ReadStatus::Ok) {

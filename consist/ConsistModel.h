@@ -5,6 +5,10 @@
 #include "common/UnitRecord.h"
 #include "consist/ConsistEditorOptions.h"
 #include "consist/ConsistFile.h"
+#include "consist/ConsistHeader.h"
+#include "consist/ConsistSlots.h"
+#include "consist/ConsistTotals.h"
+#include "consist/RecentConsists.h"
 #include "consist/StripSelection.h"
 
 #include <QLocale>
@@ -15,9 +19,12 @@
 #include <array>
 #include <functional>
 
-// The consist being edited: 600 slots (the strip shows 0..299 as 50 pages of six),
-// the selection buffer, the flags, the five header boxes and the totals. Windows
-// show it and forward the user's gestures as calls; buttons that other operations
+// The consist being edited, and what the editor's commands do with it. Its parts are
+// small classes of their own: the slots (ConsistSlots), the selection buffer
+// (StripSelection), the header boxes (ConsistHeader), the totals (ConsistTotals) and
+// the recent-consists items (RecentConsists); the light program's variants are options
+// (ConsistEditorOptions) that those parts and the operations here take. Windows show
+// the model and forward the user's gestures as calls; buttons that other operations
 // "press" are the cmd* calls here.
 class ConsistModel : public QObject {
     Q_OBJECT
@@ -30,9 +37,13 @@ public:
     static constexpr float kMaxUnitNumber = 9999700.0f;
 
     // Header boxes Text2(0..4).
-    enum HeaderBox { FileNameBox = 0, DescriptionBox = 1, MaxVelocityBox = 2, DurabilityBox = 3,
-                     SerialBox = 4 };
-    static constexpr int kHeaderBoxes = 5;
+    using HeaderBox = ConsistHeader::Box;
+    static constexpr HeaderBox FileNameBox = ConsistHeader::FileNameBox;
+    static constexpr HeaderBox DescriptionBox = ConsistHeader::DescriptionBox;
+    static constexpr HeaderBox MaxVelocityBox = ConsistHeader::MaxVelocityBox;
+    static constexpr HeaderBox DurabilityBox = ConsistHeader::DurabilityBox;
+    static constexpr HeaderBox SerialBox = ConsistHeader::SerialBox;
+    static constexpr int kHeaderBoxes = ConsistHeader::kBoxes;
     static constexpr int kHeaderMaxLength = 40; // what the boxes accept when typed
 
     // Mouse buttons and modifier bits of the strip's press step.
@@ -52,7 +63,7 @@ public:
     const QLocale& locale() const { return m_locale; }
 
     // --- state ------------------------------------------------------------------
-    const std::array<UnitRecord, kSlotCount>& consistSlots() const { return m_slots; }
+    const std::array<UnitRecord, kSlotCount>& consistSlots() const { return m_slots.all(); }
     const UnitRecord& slot(int index) const;
     // Direct slot access for the random generator's transfer; call pasteUnits (or
     // refreshPics) afterwards so the strip follows.
@@ -69,30 +80,30 @@ public:
 
     QString headerText(int box) const;
     void setHeaderText(int box, const QString& text); // from code: no change mark
-    QString maxVelocityResult() const { return m_maxVelocityResult; }
-    void setMaxVelocityResult(const QString& value) { m_maxVelocityResult = value; }
-    QString trainCfgName() const { return m_trainCfgName; }
+    QString maxVelocityResult() const { return m_header.maxVelocityResult(); }
+    void setMaxVelocityResult(const QString& value) { m_header.setMaxVelocityResult(value); }
+    QString trainCfgName() const { return m_header.trainCfgName(); }
     QString consistFilePath() const { return m_consistFilePath; }
     void setConsistFilePath(const QString& nativePath) { m_consistFilePath = nativePath; }
 
     // --- totals -------------------------------------------------------------------
-    float totalLength() const { return m_totalLength; } // metres (lblLenght)
-    float totalMass() const { return m_totalMass; }     // tonnes (lblWeight)
-    qint64 wagonCount() const { return m_wagonCount; }  // lblWagons
+    float totalLength() const { return m_totals.length(); } // metres (lblLenght)
+    float totalMass() const { return m_totals.mass(); }     // tonnes (lblWeight)
+    qint64 wagonCount() const { return m_totals.wagons(); } // lblWagons
     // Setting a total runs the label's change rule: a negative value becomes 0.
     void setTotals(float length, float mass, qint64 wagons);
-    float lengthInFeet() const;
-    float massInImperialTons() const;
-    // Captions in the user's number format.
-    QString lengthText() const;   // lblLenght
-    QString weightText() const;   // lblWeight
-    QString feetText() const;     // lblFeet
-    QString impTonText() const;   // lblImpTon
-    QString wagonsText() const;   // lblWagons
+    float lengthInFeet() const { return m_totals.lengthInFeet(); }
+    float massInImperialTons() const { return m_totals.massInImperialTons(); }
+    // Captions in the user's number format (with a point under pointTotals).
+    QString lengthText() const { return m_totals.lengthText(); } // lblLenght
+    QString weightText() const { return m_totals.weightText(); } // lblWeight
+    QString feetText() const { return m_totals.feetText(); }     // lblFeet
+    QString impTonText() const { return m_totals.impTonText(); } // lblImpTon
+    QString wagonsText() const { return m_totals.wagonsText(); } // lblWagons
     // Point sizes of the captions that shrink when their text is long.
-    int weightFontPoints() const;
-    int feetFontPoints() const;
-    int impTonFontPoints() const;
+    int weightFontPoints() const { return m_totals.weightFontPoints(); }
+    int feetFontPoints() const { return m_totals.feetFontPoints(); }
+    int impTonFontPoints() const { return m_totals.impTonFontPoints(); }
 
     // --- strip page -----------------------------------------------------------------
     // What picture i of the page shows: the slot's key when it is one of the 28
@@ -169,7 +180,7 @@ public:
     void loadConsistFile();
     void addToLastMenu();
     // mnuEmpty(1..4) captions; empty while an item is unused.
-    QStringList recentConsists() const { return m_recent; }
+    QStringList recentConsists() const { return m_recent.items(); }
     // The recent item's file in the consists folder (what clicking the item loads).
     QString recentConsistPath(int item) const;
 
@@ -201,35 +212,25 @@ private:
     void clearSelectedUnits();
     bool addFromList(const QString& listLine, bool engine);
     void emptySlot(UnitRecord& unit, const QString& key) const;
-    bool slotUsed(int index) const { return !m_slots[index].displayName.isEmpty(); }
-    int firstFreeSlot() const;
+    bool slotUsed(int index) const { return m_slots.used(index); }
     float largestPosition(bool withBuffer) const;
-    qint64 nextUnitNumber() const;
     void checkCouplers(int slotIndex);
     void raiseWarning(const QString& text);
     void addToTotals(const UnitRecord& unit, int sign, bool rounded, bool wagonByExactType);
-    void emptyAllSlots();
     void resetTotals();
     int selectedPictureOnPage() const;
-    QLocale totalsLocale() const; // the user's, or '.' for the light editor
     QString folderOfConsists() const;
 
     AppState& m_state;
     FileWriter m_writeFile;
     QLocale m_locale;
-    std::array<UnitRecord, kSlotCount> m_slots;
     ConsistEditorOptions m_options;
+    ConsistSlots m_slots;
     StripSelection m_selection;
+    ConsistHeader m_header;
+    ConsistTotals m_totals;
+    RecentConsists m_recent;
     bool m_consistChanged = false;
     int m_currentPage = 0;
-    std::array<QString, kHeaderBoxes> m_header;
-    QString m_maxVelocityResult;
-    QString m_trainCfgName;
     QString m_consistFilePath;
-    float m_totalLength = 0;
-    float m_totalMass = 0;
-    qint64 m_wagonCount = 0;
-    QStringList m_recent{QString(), QString(), QString(), QString()};
-    int m_recentReplace = 0;
-    bool m_recentFull = false;
 };

@@ -1,5 +1,7 @@
 #include "consist/StripKeys.h"
 
+#include "consist/ConsistFile.h"
+
 namespace StripKeys {
 
 const QStringList& unitPrefixes()
@@ -38,6 +40,23 @@ bool isKnownKey(const QString& key)
 QString unselected(const QString& key)
 {
     return isSelectedUnitKey(key) || key == kEmpSel ? key.chopped(3) : key;
+}
+
+QString prefixOfType(const QString& unitType)
+{
+    return ConsistFile::baseKeyOfType(unitType);
+}
+
+bool isEngineType(const QString& unitType)
+{
+    const QString prefix = prefixOfType(unitType);
+    return prefix == QStringLiteral("ENG") || prefix == QStringLiteral("DSL") || prefix == QStringLiteral("ELE");
+}
+
+bool isWagonType(const QString& unitType)
+{
+    const QString prefix = prefixOfType(unitType);
+    return prefix == QStringLiteral("CAR") || prefix == QStringLiteral("WAG") || prefix == QStringLiteral("TEN");
 }
 
 } // namespace StripKeys

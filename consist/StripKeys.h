@@ -25,4 +25,11 @@ bool isKnownKey(const QString& key);          // one of the 28 keys
 // XSEL -> X, XINVSEL -> XINV, "EMPSEL" -> "EMP"; any other key as it is.
 QString unselected(const QString& key);
 
+// The prefix of a unit type word ("Steam" -> "ENG", "Diesel" -> "DSL", "Electric" ->
+// "ELE", "Carriage" -> "CAR", "Freight" -> "WAG", "Tender" -> "TEN"), any letter case;
+// empty for any other type.
+QString prefixOfType(const QString& unitType);
+bool isEngineType(const QString& unitType); // steam, diesel or electric, any case
+bool isWagonType(const QString& unitType);  // carriage, freight or tender, any case
+
 } // namespace StripKeys

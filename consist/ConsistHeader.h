@@ -1,0 +1,39 @@
+#pragma once
+
+#include "consist/ConsistEditorOptions.h"
+#include "consist/ConsistFile.h"
+
+#include <QString>
+#include <array>
+
+// The consist's header: the five header boxes Text2(0..4), and what the writer may
+// take in place of two of them — the calculator's MaxVelocity and the TrainCfg name
+// read by the last load. Both of those belong to the consist they came with.
+class ConsistHeader {
+public:
+    enum Box { FileNameBox = 0, DescriptionBox = 1, MaxVelocityBox = 2, DurabilityBox = 3, SerialBox = 4 };
+    static constexpr int kBoxes = 5;
+
+    QString text(int box) const;
+    void setText(int box, const QString& text); // out-of-range boxes are ignored
+
+    QString maxVelocityResult() const { return m_maxVelocityResult; }
+    void setMaxVelocityResult(const QString& value) { m_maxVelocityResult = value; }
+    QString trainCfgName() const { return m_trainCfgName; }
+
+    // A new consist: every box empty and nothing kept from the one before.
+    void clear();
+    // Another file is about to be read: what was kept for the consist before goes.
+    void forgetKeptValues();
+    // The values a read found; a value the file did not have leaves its box as it is.
+    void take(const ConsistFile::ReadResult& read);
+
+    // The writer's header for a consist saved under fileName. The light program writes
+    // the kept TrainCfg name (when a load gave one) and always the default MaxVelocity.
+    ConsistFile::HeaderValues forWriting(const QString& fileName, const ConsistEditorOptions& options) const;
+
+private:
+    std::array<QString, kBoxes> m_boxes;
+    QString m_maxVelocityResult;
+    QString m_trainCfgName;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// The consist editor's messages and warnings (English; the light program's table
+// gives the numbered ones in its language).
+namespace ConsistTexts {
+
+inline const QString kSaveChanges = QStringLiteral("Save changes to the consist?");
+inline const QString kConsistEmpty = QStringLiteral("The consist is empty!");
+inline const QString kGapsShifted =
+    QStringLiteral("This consist contained gaps and one or more units had to be shifted!");
+inline const QString kNoFileName = QStringLiteral("You must provide a file name for this consist!");
+inline const QString kNotPlainName = QStringLiteral(
+    "The file name must be a plain name: no \"\\\", no \"/\", no \":\", no \"..\" and no control characters!");
+inline const QString kOverwrite = QStringLiteral("Overwrite this consist?");
+inline const QString kUnitsNotFound = QStringLiteral(
+    "This consist contains unit(s) not found!\nYou must erase it from the consist before saving.");
+inline const QString kSaveFailed = QStringLiteral("The consist could not be saved!");
+inline const QString kNoConsistsFolder = QStringLiteral("The consists folder is not set.");
+inline const QString kMoreThan300 = QStringLiteral(
+    "This consist has more than 300 units: the units after the 300th will not be saved.\n"
+    "Do you wish to save it anyway?");
+inline const QString kDoesNotExist =
+    QStringLiteral("This consist does not exist! Do you wish to create a new one?");
+inline const QString kNotUnicode = QStringLiteral("This consist isn't in Unicode format!");
+inline const QString kNameError = QStringLiteral("There is an error in the name of this consist!");
+inline const QString kContentError = QStringLiteral("This consist contains an error.\nPlease test it!");
+inline const QString kCriticalErrorTitle = QStringLiteral("Critical error");
+inline const QString kNumberTooBig = QStringLiteral("Number too big! You must choose a smaller one.");
+inline const QString kPasteNothing = QStringLiteral(
+    "First select a unit in the editor by clicking on it\n"
+    "or use Ctrl-Click to select more than one unit at a time.");
+inline const QString kDeleteNothing = QStringLiteral("First select a unit in the editor with Shift + Click!");
+inline const QString kShiftGaps = QStringLiteral("Do you wish to shift and clear the gaps?");
+inline const QString kEngineMissing = QStringLiteral("The unit does not exist!");
+inline const QString kUnitMissing = QStringLiteral("This unit does not exist!");
+inline const QString kWarningNonDriveable = QStringLiteral("WARNING: Non-driveable engine!");
+inline const QString kWarningCoupling = QStringLiteral("WARNING: Different coupling type !");
+inline const QString kNoRoomToInsert =
+    QStringLiteral("There is no free slot left behind this place!\nThe unit cannot be inserted.");
+
+} // namespace ConsistTexts
