@@ -6,22 +6,18 @@
 #include "common/Questions.h"
 #include "common/TextSource.h"
 #include "consist/LightStripPress.h"
+#include "consist/ConsistFileAccess.h"
 #include "consist/ConsistTexts.h"
+#include "consist/FullStripPress.h"
 #include "consist/StripKeys.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
 using namespace ConsistTexts;
 using StripKeys::isSelectedUnitKey;
-using StripKeys::isUnselectedUnitKey;
-using StripKeys::kDel;
 using StripKeys::kEmp;
-using StripKeys::kEmpSel;
-using StripKeys::kNotFound;
-using StripKeys::kSel;
 
 using StripKeys::isEngineType;
 using StripKeys::isWagonType;
@@ -176,11 +172,7 @@ void ConsistModel::refreshPics()
 
 void ConsistModel::deselectPics()
 {
-    for (int i = 0; i < kPageSize; ++i) {
-        QString& key = m_slots[slotOfPicture(i)].imageKey;
-        if (isSelectedUnitKey(key) || key == kEmpSel)
-            key.chop(3);
-    }
+    LightStripPress::deselect(m_slots.page(m_currentPage));
     emit pictureKeysChanged();
 }
 
@@ -195,16 +187,6 @@ void ConsistModel::emptySlot(UnitRecord& unit, const QString& key) const
 {
     unit = UnitRecord();
     unit.imageKey = key;
-}
-
-float ConsistModel::largestPosition(bool withBuffer) const
-{
-    int largest = m_slots.largestPosition();
-    if (withBuffer) {
-        for (const UnitRecord& entry : m_selection.selectedUnits())
-            largest = qMax<int>(largest, entry.position);
-    }
-    return float(largest);
 }
 
 void ConsistModel::raiseWarning(const QString& text)
@@ -379,7 +361,7 @@ void ConsistModel::cmdMove(int index)
 
 void ConsistModel::cmdEnd()
 {
-    m_currentPage = qMin(kPageCount - 1, int(largestPosition(false)) / kPageSize);
+    m_currentPage = qMin(kPageCount - 1, int(m_slots.largestPosition()) / kPageSize);
     refreshPics();
     emit previewRefreshRequested();
 }
@@ -436,75 +418,19 @@ ConsistModel::NameLabelTarget ConsistModel::nameLabelClicked(int pictureIndex)
 
 void ConsistModel::picturePressed(int pictureIndex, int button, int modifiers)
 {
-    if (m_options.pressOnlyStrip) {
-        LightStripPress::press(m_slots.page(m_currentPage), pictureIndex, button, modifiers, m_selection, m_consistChanged);
-        emit pictureKeysChanged();
-        return;
-    }
-    m_selection.setStripButton(button);
-    UnitRecord& unit = m_slots[slotOfPicture(pictureIndex)];
-    if (modifiers == NoModifier && button == LeftButton) {
-        deselectPics();
-        m_selection.setSelectionActive(false);
-        if (isUnselectedUnitKey(unit.imageKey) || unit.imageKey == kEmp)
-            unit.imageKey += kSel;
-    } else if (modifiers == NoModifier && button == RightButton) {
-        m_consistChanged = true;
-        m_selection.setSelectionActive(false);
-        QString base = unit.imageKey;
-        if (isSelectedUnitKey(base))
-            base.chop(3);
-        if (isUnselectedUnitKey(base)) {
-            if (base.endsWith(QStringLiteral("INV"))) {
-                unit.imageKey = base.chopped(3);
-                unit.flipped = 0;
-            } else {
-                unit.imageKey = base + QStringLiteral("INV");
-                unit.flipped = -1;
-            }
-        }
-    } else if (modifiers == ShiftModifier && button == LeftButton) {
-        if (!unit.imageKey.isEmpty() && unit.imageKey != kEmp && unit.imageKey != kEmpSel) {
-            unit.imageKey = kDel;
-            unit.deleteMark = -1;
-        }
-    }
+    const auto page = m_slots.page(m_currentPage);
+    if (m_options.pressOnlyStrip)
+        LightStripPress::press(page, pictureIndex, button, modifiers, m_selection, m_consistChanged);
+    else
+        FullStripPress::press(page, pictureIndex, button, modifiers, m_selection, m_consistChanged);
     emit pictureKeysChanged();
 }
 
 void ConsistModel::pictureClicked(int pictureIndex)
 {
     if (m_options.pressOnlyStrip)
-        return;
-    if (!m_selection.selectionActive()) {
-        deselectPics();
-        clearSelectedUnits();
-    }
-    UnitRecord& unit = m_slots[slotOfPicture(pictureIndex)];
-    if (isUnselectedUnitKey(unit.imageKey)) {
-        unit.imageKey += kSel;
-        UnitRecord entry = unit;
-        entry.position = qint16(largestPosition(true) + 1);
-        m_selection.entries().last() = entry;
-        m_selection.entries().append(UnitRecord());
-    } else if (isSelectedUnitKey(unit.imageKey)) {
-        // The slot keeps no link to its buffer entry; the entry is the copy that
-        // matches it in everything but key and selection number.
-        auto sameUnit = [](UnitRecord a, UnitRecord b) {
-            a.position = b.position = 0;
-            a.imageKey.clear();
-            b.imageKey.clear();
-            return a == b;
-        };
-        for (UnitRecord& entry : m_selection.entries()) {
-            if (!entry.fileName.isEmpty() && sameUnit(entry, unit)) {
-                entry = UnitRecord();
-                break;
-            }
-        }
-        unit.imageKey.chop(3);
-    }
-    m_selection.setSelectionActive(true);
+        return; // the light strip did its work in the press
+    FullStripPress::click(m_slots.page(m_currentPage), pictureIndex, m_selection, m_slots.largestPosition());
     emit pictureKeysChanged();
 }
 
@@ -554,7 +480,7 @@ void ConsistModel::pasteUnits()
     int t = m_slots.firstFree();
     if (t < 0)
         t = kStripSlots;
-    int k = int(largestPosition(false));
+    int k = int(m_slots.largestPosition());
     for (const UnitRecord& entry : m_selection.selectedUnits()) {
         if (entry.fileName.isEmpty())
             break;
@@ -624,16 +550,7 @@ void ConsistModel::reorderUnits()
 
 bool ConsistModel::isPlainConsistName(const QString& name)
 {
-    // A plain name only: whatever is typed or handed over, the file stays directly in the
-    // consists folder.
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\')
-        || name.contains(QStringLiteral("..")))
-        return false;
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c == u':')
-            return false;
-    }
-    return true;
+    return ConsistFileAccess::isPlainName(name);
 }
 
 bool ConsistModel::saveConsistFile()
@@ -679,9 +596,7 @@ bool ConsistModel::saveConsistFile()
         return false;
     }
     const QString fileName = name + QStringLiteral(".con");
-    const MstsPath::Resolved resolved = MstsPath::resolve(folderOfConsists(), fileName);
-    // An existing file in another letter case is the same consist: overwrite that one.
-    const QString path = resolved.found() ? resolved.path : MstsPath::join(folderOfConsists(), fileName);
+    const QString path = ConsistFileAccess::savePath(folderOfConsists(), fileName);
     const QFileInfo existing(path);
     if (existing.isFile() && existing.size() > 0
         && askQuestion(uiText(653, kOverwrite), MessageButtons::YesNo, MessageIcon::Question) != Answer::Yes)
@@ -689,16 +604,12 @@ bool ConsistModel::saveConsistFile()
 
     // A not-installed unit marked for deletion has lost its key but not its fault: it
     // would end the unit list early and drop every unit behind it from the file.
-    for (int s = 0; s < kStripSlots; ++s) {
-        if (m_slots[s].imageKey == kNotFound || (slotUsed(s) && m_slots[s].fileName.isEmpty())) {
-            showMessage(uiTextLines({654, 655}, kUnitsNotFound), MessageIcon::Exclamation);
-            return false;
-        }
+    if (m_slots.holdsUnitNotInstalled()) {
+        showMessage(uiTextLines({654, 655}, kUnitsNotFound), MessageIcon::Exclamation);
+        return false;
     }
 
-    QVector<UnitRecord> units;
-    for (int s = 0; s < kStripSlots && !m_slots[s].unitType.isEmpty(); ++s)
-        units.append(m_slots[s]);
+    const QVector<UnitRecord> units = m_slots.unitsToWrite();
     const ConsistFile::HeaderValues header = m_header.forWriting(name, m_options);
 
     const bool wasChanged = m_consistChanged;
@@ -765,24 +676,13 @@ void ConsistModel::loadConsistFile()
     }
 
     startEmpty();
-    const QString msts = MstsPath::toMsts(m_consistFilePath);
     // The consists folder keeps the letter case it has on disk (or as the user typed
     // the path), so its name is looked for in any case.
-    const qsizetype consists = msts.indexOf(QStringLiteral("\\CONSISTS"), 0, Qt::CaseInsensitive);
-    m_header.setText(FileNameBox, withoutExtension(consists >= 0 ? msts.mid(consists + 10) : msts.mid(9)));
+    m_header.setText(FileNameBox, ConsistFileAccess::fileNameBoxText(m_consistFilePath));
     m_header.setText(DescriptionBox, {});
 
-    ConsistFile::ReadResult result;
-    QFile file;
-    // Only a regular file is read: a pipe or device under a consist's name would block
-    // or never end. A file beyond any consist's size is not a consist.
-    if (!resolved.found() || !openUserFile(file, resolved.path))
-        result.status = ConsistFile::ReadStatus::NotUnicode;
-    else if (file.size() > kMstsFileCap)
-        result.status = ConsistFile::ReadStatus::ContentError;
-    else
-        result = ConsistFile::read(file, m_state.engineTable, m_state.wagonTable, m_locale,
-                                   m_options.unicodeFirstLineTest);
+    const ConsistFile::ReadResult result = ConsistFileAccess::read(
+        resolved, m_state.engineTable, m_state.wagonTable, m_locale, m_options.unicodeFirstLineTest);
 
     m_header.take(result);
     emit headerChanged();

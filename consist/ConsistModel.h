@@ -213,7 +213,6 @@ private:
     bool addFromList(const QString& listLine, bool engine);
     void emptySlot(UnitRecord& unit, const QString& key) const;
     bool slotUsed(int index) const { return m_slots.used(index); }
-    float largestPosition(bool withBuffer) const;
     void checkCouplers(int slotIndex);
     void raiseWarning(const QString& text);
     void addToTotals(const UnitRecord& unit, int sign, bool rounded, bool wagonByExactType);

@@ -89,6 +89,23 @@ bool ConsistSlots::couplersMismatch(int s) const
     return false;
 }
 
+bool ConsistSlots::holdsUnitNotInstalled() const
+{
+    for (int s = 0; s < kStripSlots; ++s) {
+        if (m_slots[s].imageKey == QLatin1String("NOTFOUND") || (used(s) && m_slots[s].fileName.isEmpty()))
+            return true;
+    }
+    return false;
+}
+
+QVector<UnitRecord> ConsistSlots::unitsToWrite() const
+{
+    QVector<UnitRecord> units;
+    for (int s = 0; s < kStripSlots && !m_slots[s].unitType.isEmpty(); ++s)
+        units.append(m_slots[s]);
+    return units;
+}
+
 void ConsistSlots::setNewPositions()
 {
     qint16 next = 1;
