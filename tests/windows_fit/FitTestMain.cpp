@@ -3,9 +3,9 @@
 
 int main(int argc, char** argv)
 {
-    // CTest names the platform and its screen; run by hand, the offscreen default.
+    // CTest names the platform and its screen; run by hand, the 96 dpi screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VANTOREL_SOURCE_DIR "/tests/windows_fit/screen100.json");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
