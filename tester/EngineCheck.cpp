@@ -42,7 +42,6 @@ void FileTester::testThisEngine(int idx)
         return;
     }
 
-    const QString soundFolderText = QDir::toNativeSeparators(MstsPath::onDisk(m_state.paths.soundPath));
     QString line;
     UpperLine lineUpper(line);
 
@@ -185,58 +184,8 @@ void FileTester::testThisEngine(int idx)
         }
 
         // Check E, the Sound line.
-        if (testSoundFiles && contains(lineUpper(), u"SOUND ")) {
-            qsizetype opening = instr(line, u'"');
-            qsizetype closing = opening > 0 ? instr(line, u'"', opening + 1) : 0;
-            if (opening == 0 || closing == 0) {
-                reportFinding(kSyntaxTag, ListType::Sounds, FindingLevel::Serious, &line, [&] {
-                    return QStringList{QStringLiteral("The engine file ") + file + QStringLiteral(" in the folder ") + unitRef,
-                                       QStringLiteral("has missing quotes in the line \"Sound\"."),
-                                       kFoundOn + line};
-                });
-                line.replace(u'"', u' ');
-                opening = instr(line, u'(');
-                closing = instrRev(line, u')');
-            }
-            const QString value = unquoteBothEnds(trimBlanks(between(line, opening, closing)));
-
-            // The unit's own SOUND folder first; the main sound folder only when that
-            // file cannot be read at all.
-            bool found = false;
-            bool lastFailureWasFolder = false;
-            const TesterFiles::Probe own = TesterFiles::probe(m_unitBase, QStringLiteral("SOUND\\") + value);
-            if (own.status == MstsPath::Lookup::Found) {
-                found = own.length > 0;
-            } else {
-                lastFailureWasFolder = own.status == MstsPath::Lookup::FolderMissing;
-                const TesterFiles::Probe main = TesterFiles::probe(m_state.paths.soundPath, value);
-                if (main.status == MstsPath::Lookup::Found)
-                    found = main.length > 0;
-                else
-                    lastFailureWasFolder = main.status == MstsPath::Lookup::FolderMissing;
-            }
-            if (!found && lastFailureWasFolder) {
-                reportFinding(QStringLiteral("[SOUND DEFINITION FILE]"), ListType::Sounds, FindingLevel::Critical, &line, [&] {
-                    return QStringList{QStringLiteral("The engine ") + file
-                                           + QStringLiteral(" is missing its SOUND folder where the file ") + value,
-                                       QStringLiteral("should exist. The complete path is the following:"),
-                                       unitFolder,
-                                       kFoundOn + line};
-                });
-            } else if (!found) {
-                reportFinding(QStringLiteral("[SOUND DEFINITION FILE]"), ListType::Sounds, FindingLevel::Critical, &line, [&] {
-                    return QStringList{QStringLiteral("The sound definition file ") + value
-                                           + QStringLiteral(" specified by the file ") + file,
-                                       QStringLiteral(" is missing from the folder ") + shownFolder(unitFolder, QStringLiteral("SOUND")),
-                                       QStringLiteral("or from the main sound folder (") + soundFolderText + u')',
-                                       kFoundOn + line};
-                });
-            } else {
-                testSms(unitFolder, value, file);
-            }
-            logSound(value);
-            testedCount += 1;
-        }
+        if (testSoundFiles && contains(lineUpper(), u"SOUND "))
+            testSoundLine(line, file, true);
 
         // Check F, the CabView line.
         if (m_state.paths.engineFilter != QLatin1String("AI") && testCabViews && contains(lineUpper(), u"CABVIEW")) {

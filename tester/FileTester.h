@@ -119,6 +119,9 @@ private:
     // The FreightAnim shape between opening and closing of line: logged, counted and
     // reported when missing; engines and wagons share the rule.
     void testFreightAnimShape(QString& line, qsizetype opening, qsizetype closing, const QString& file);
+    // The Sound line of an engine or wagon file: its quotes, its sound definition file
+    // and that file's own test.
+    void testSoundLine(QString& line, const QString& file, bool engine);
     void logSound(const QString& item);
     void yield();
     void raiseLevel(FindingLevel level);

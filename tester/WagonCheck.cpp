@@ -40,7 +40,6 @@ void FileTester::testThisWagon(int idx)
         return;
     }
 
-    const QString soundFolderText = QDir::toNativeSeparators(MstsPath::onDisk(m_state.paths.soundPath));
     QString line;
     UpperLine lineUpper(line);
 
@@ -139,40 +138,8 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check D, the Sound line.
-        if (testSoundFiles && contains(lineUpper(), u"SOUND ")) {
-            qsizetype opening = instr(line, u'"');
-            qsizetype closing = opening > 0 ? instr(line, u'"', opening + 1) : 0;
-            if (opening == 0 || closing == 0) {
-                reportFinding(kSyntaxTag, ListType::Sounds, FindingLevel::Serious, &line, [&] {
-                    return QStringList{QStringLiteral("The wagon file ") + file + QStringLiteral(" located in the folder ") + unitRef,
-                                       QStringLiteral(" has missing quotes in the line \"Sound\"."),
-                                       kFoundOn + line};
-                });
-                line.replace(u'"', u' ');
-                opening = instr(line, u'(');
-                closing = instrRev(line, u')');
-            }
-            const QString value = unquoteBothEnds(trimBlanks(between(line, opening, closing)));
-            bool found = false;
-            const TesterFiles::Probe own = TesterFiles::probe(m_unitBase, QStringLiteral("SOUND\\") + value);
-            if (own.status == MstsPath::Lookup::Found)
-                found = own.length > 0; // an empty file here hides the main folder's copy
-            else
-                found = TesterFiles::fileFound(m_state.paths.soundPath, value);
-            if (!found) {
-                reportFinding(QStringLiteral("[SOUND DEFINITION FILE]"), ListType::Sounds, FindingLevel::Serious, &line, [&] {
-                    return QStringList{QStringLiteral("The sound definition file ") + value
-                                           + QStringLiteral(" specified by the file ") + file,
-                                       QStringLiteral(" is missing from the folder ") + shownFolder(unitFolder, QStringLiteral("SOUND")),
-                                       QStringLiteral("or from the main sound folder (") + soundFolderText + u')',
-                                       kFoundOn + line};
-                });
-            } else if (testSoundFiles) {
-                testSms(unitFolder, value, file);
-            }
-            logSound(value);
-            testedCount += 1;
-        }
+        if (testSoundFiles && contains(lineUpper(), u"SOUND "))
+            testSoundLine(line, file, false);
 
         // Check E, the Mass line.
         if (contains(lineUpper(), u"MASS")) {
