@@ -1,5 +1,7 @@
 #include "TorelinoFixture.h"
 #include "tests/support/ModalCatcher.h"
+#include "consist/ConsistModel.h"
+#include "consist/StripWidget.h"
 #include "consist/frmDep.h"
 
 #include <QTest>
@@ -159,4 +161,32 @@ TEST_F(TorelinoTest, ListDelOpensTheLightWindowOfConsistsUsingTheUnit)
     EXPECT_TRUE(deleteIsDefault);
     EXPECT_TRUE(QFile::exists(m_generated.consistsPath + QStringLiteral("/bare.con")));
     EXPECT_EQ(m_questions.script.unscripted, 0);
+}
+
+TEST_F(TorelinoTest, StripPressesFollowTheLightRules)
+{
+    storeInstallation();
+    ASSERT_TRUE(start());
+    auto* strip = m_window->findChild<StripWidget*>(QStringLiteral("stripArea"));
+    ASSERT_NE(strip, nullptr);
+    ConsistModel& model = strip->model();
+    ASSERT_GE(m_window->wagList->count(), 1);
+    m_window->wagList->setCurrentRow(0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(model.addWagonFromList(m_window->wagList->item(0)->text()));
+    model.cmdHome();
+
+    QTest::mouseClick(strip->Picture1[1], Qt::LeftButton, Qt::ControlModifier);
+    QTest::mouseClick(strip->Picture1[2], Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(model.selectedUnits().size(), 3); // two units and the end entry
+    // A plain click only selects the look; the full strip's click would start a new buffer.
+    QTest::mouseClick(strip->Picture1[0], Qt::LeftButton);
+    EXPECT_EQ(model.selectedUnits().size(), 3);
+    EXPECT_TRUE(model.slot(0).imageKey.endsWith(QStringLiteral("SEL")));
+    EXPECT_FALSE(model.slot(1).imageKey.endsWith(QStringLiteral("SEL")));
+    EXPECT_EQ(strip->Picture1[0]->shownKey(), model.slot(0).imageKey);
+    // Paste needs no selection flag in the light editor.
+    model.pasteUnits();
+    EXPECT_EQ(model.slot(4).displayName, model.slot(2).displayName);
+    EXPECT_TRUE(m_questions.script.asked.isEmpty());
 }
