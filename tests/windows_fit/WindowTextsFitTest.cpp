@@ -39,6 +39,10 @@
 #include "unitfiles/frmWagEdit.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
 
@@ -78,6 +82,56 @@ TEST_F(WindowTextsFit, MainWindow)
     main->statusPanel1->setText(QStringLiteral("Amtrak_P42DC_Genesis_Phase_V_Heritage/Amtrak_P42DC_Genesis_115.eng -- ")
                                 + state.engineTable.at(0).displayName + QStringLiteral(" with a long livery text"));
     expectAllTextsFit(QStringLiteral("frmMain"), main.get());
+}
+
+// The unit and consist files of a real installation (their folders and names as they
+// come), copied to a temporary MSTS folder: the strip shows its longest names.
+TEST_F(WindowTextsFit, MainWindowWithARealInstallationsNames)
+{
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS");
+    if (!QFileInfo(corpus).isDir())
+        GTEST_SKIP() << "no corpus at " << qPrintable(corpus);
+    QTemporaryDir real;
+    ASSERT_TRUE(real.isValid());
+    QDirIterator files(corpus, {QStringLiteral("*.eng"), QStringLiteral("*.wag"), QStringLiteral("*.con")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString target = real.path() + QStringLiteral("/TRAINS/") + QDir(corpus).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(target).path());
+        ASSERT_TRUE(QFile::copy(path, target)) << qPrintable(path);
+    }
+    QDir().mkpath(real.path() + QStringLiteral("/SOUND"));
+    SettingsRecord s;
+    s.setText(Setting::mstsPath, real.path());
+    s.setText(Setting::consistsPath, real.path() + QStringLiteral("/TRAINS/CONSISTS"));
+    s.setText(Setting::trainsetPath, real.path() + QStringLiteral("/TRAINS/TRAINSET"));
+    s.setText(Setting::soundPath, real.path() + QStringLiteral("/SOUND"));
+    s.setText(Setting::editorPath, QStringLiteral("/usr/bin/editor"));
+    s.setText(Setting::viewerPath, QStringLiteral("NO"));
+    ASSERT_TRUE(writeSettings(s));
+
+    main.reset();
+    AppState realState;
+    main = std::make_unique<frmMain>(realState);
+    connectSubsystems(*main, realState);
+    ASSERT_TRUE(main->load({}));
+    main->show();
+    ASSERT_GT(main->locList->count(), 0);
+    auto* realModel = main->findChild<ConsistModel*>();
+    ASSERT_TRUE(realModel);
+    for (QListWidget* list : {main->locList, main->wagList}) {
+        QStringList lines;
+        for (int row = 0; row < list->count(); ++row)
+            lines << list->item(row)->text();
+        std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+            return a.indexOf(u'[') > b.indexOf(u'[');
+        });
+        for (int i = 0; i < 3 && i < lines.size(); ++i)
+            list == main->locList ? realModel->addEngineFromList(lines[i]) : realModel->addWagonFromList(lines[i]);
+    }
+    expectAllTextsFit(QStringLiteral("frmMain on a real installation"), main.get());
+    main.reset();
 }
 
 TEST_F(WindowTextsFit, EveryOtherWindow)
