@@ -4,19 +4,13 @@
 #include "common/TextSource.h"
 #include "consist/ConsistModel.h"
 #include "consist/QuantityPrompt.h"
+#include "consist/StripKeys.h"
 
 namespace {
 
 const QString kSelectWagon = QStringLiteral("You must select a wagon from the list");
 const QString kTooMany = QStringLiteral(
     "That number is too big! The maximum you can\nadd this way must be less than 100.");
-
-// One of the twelve selected unit pictures; a selected empty slot does not count.
-bool isSelectedUnitKey(const QString& key)
-{
-    return key.endsWith(QLatin1String("SEL")) && key != QLatin1String("EMPSEL")
-        && ConsistModel::isKnownKey(key);
-}
 
 } // namespace
 
@@ -48,7 +42,7 @@ void insMultiple(ConsistModel& model, const QString& wagonListLine, const Quanti
     // The picture shown, not the slot's key, and found once before the first pass.
     int picture = ConsistModel::kPageSize;
     for (int i = 0; i < ConsistModel::kPageSize; ++i) {
-        if (isSelectedUnitKey(model.pictureKey(i))) {
+        if (StripKeys::isSelectedUnitKey(model.pictureKey(i))) {
             picture = i;
             break;
         }
