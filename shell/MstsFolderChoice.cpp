@@ -1,11 +1,9 @@
 #include "shell/MstsFolderChoice.h"
 
-#include "common/MstsPath.h"
-
 #include "common/AppState.h"
 #include "common/MstsPath.h"
 #include "common/Settings.h"
-#include "common/SettingsRouting.h"
+#include "common/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,20 +18,19 @@ QString normalizeTypedFolder(const QString& text)
     return result;
 }
 
+namespace {
+QString storedFolder(SettingKey key)
+{
+    return MstsPath::onDisk(settingsStore().value(key).value_or(QString()));
+}
+} // namespace
+
 QString initialFolder(AppState& state)
 {
-    if (settingsRoutedToStore()) {
-        state.paths.mstsPath = MstsPath::onDisk(storedSetting(Setting::mstsPath).value_or(QString()));
-        state.paths.consistsPath = MstsPath::onDisk(storedSetting(Setting::consistsPath).value_or(QString()));
-        state.paths.trainsetPath = MstsPath::onDisk(storedSetting(Setting::trainsetPath).value_or(QString()));
-        state.paths.soundPath = MstsPath::onDisk(storedSetting(Setting::soundPath).value_or(QString()));
-    } else {
-        readSettings(state.settings);
-        state.paths.mstsPath = MstsPath::onDisk(state.settings.trimmed(Setting::mstsPath));
-        state.paths.consistsPath = MstsPath::onDisk(state.settings.trimmed(Setting::consistsPath));
-        state.paths.trainsetPath = MstsPath::onDisk(state.settings.trimmed(Setting::trainsetPath));
-        state.paths.soundPath = MstsPath::onDisk(state.settings.trimmed(Setting::soundPath));
-    }
+    state.paths.mstsPath = storedFolder(SettingKey::mstsPath);
+    state.paths.consistsPath = storedFolder(SettingKey::consistsPath);
+    state.paths.trainsetPath = storedFolder(SettingKey::trainsetPath);
+    state.paths.soundPath = storedFolder(SettingKey::soundPath);
     if (isNotSet(state.paths.mstsPath))
         return QDir::rootPath();
     if (QFileInfo(state.paths.mstsPath).isDir())
@@ -56,18 +53,13 @@ SetResult setFolder(AppState& state, const QString& text)
     paths.consistsPath = folder + QStringLiteral("/TRAINS/CONSISTS");
     paths.trainsetPath = folder + QStringLiteral("/TRAINS/TRAINSET");
     paths.soundPath = folder + QStringLiteral("/SOUND");
-    if (settingsRoutedToStore()) {
-        rememberSetting(state.settings, Setting::mstsPath, paths.mstsPath);
-        rememberSetting(state.settings, Setting::consistsPath, paths.consistsPath);
-        rememberSetting(state.settings, Setting::trainsetPath, paths.trainsetPath);
-        rememberSetting(state.settings, Setting::soundPath, paths.soundPath);
+    SettingsStore& settings = settingsStore();
+    settings.setValue(SettingKey::mstsPath, paths.mstsPath);
+    settings.setValue(SettingKey::consistsPath, paths.consistsPath);
+    settings.setValue(SettingKey::trainsetPath, paths.trainsetPath);
+    settings.setValue(SettingKey::soundPath, paths.soundPath);
+    if (state.lightEdition)
         return SetResult::Stored;
-    }
-    state.settings.setText(Setting::mstsPath, paths.mstsPath);
-    state.settings.setText(Setting::consistsPath, paths.consistsPath);
-    state.settings.setText(Setting::trainsetPath, paths.trainsetPath);
-    state.settings.setText(Setting::soundPath, paths.soundPath);
-    writeSettings(state.settings);
     // The record keeps the names as written; the variables take the disk's spelling.
     paths.consistsPath = MstsPath::onDisk(paths.consistsPath);
     paths.trainsetPath = MstsPath::onDisk(paths.trainsetPath);

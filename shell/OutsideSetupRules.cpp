@@ -5,7 +5,8 @@
 #include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
-#include "common/SettingsRouting.h"
+#include "common/Settings.h"
+#include "common/SettingsStore.h"
 #include "shell/DefaultEditor.h"
 #include "shell/OutsideSetupTexts.h"
 
@@ -15,10 +16,16 @@
 namespace OutsideSetup {
 namespace {
 
-void store(AppState& state, Setting member, QString& variable, const QString& value)
+// The store names its values as the record names its members.
+SettingKey keyOf(Setting member)
+{
+    return static_cast<SettingKey>(static_cast<int>(member));
+}
+
+void store(Setting member, QString& variable, const QString& value)
 {
     variable = value;
-    rememberSetting(state.settings, member, value);
+    settingsStore().setValue(keyOf(member), value);
 }
 
 void refuse(QStringView first, QStringView second)
@@ -26,17 +33,10 @@ void refuse(QStringView first, QStringView second)
     showMessage(first.toString() + QLatin1Char('\n') + second.toString(), MessageIcon::Critical);
 }
 
-// A member as a path variable: blanks trimmed, empty when not set, nothing from the
-// first NUL on (a file may hold a short path followed by zero bytes).
-QString pathFrom(const SettingsRecord& settings, Setting member)
+// A stored path as a path variable: empty when not set (the store never hands out a NUL).
+QString storedPath(Setting member)
 {
-    QString value = settings.trimmed(member);
-    if (isNotSet(value))
-        return {};
-    const qsizetype nul = value.indexOf(QChar(0));
-    if (nul >= 0)
-        value = value.left(nul).trimmed();
-    return value;
+    return settingsStore().value(keyOf(member)).value_or(QString());
 }
 
 bool isSeparator(QChar c)
@@ -98,31 +98,25 @@ bool chooseWordpad(AppState& state)
         showMessage(OutsideSetupTexts::kNoStandInEditor.toString(), MessageIcon::Exclamation);
         return false;
     }
-    store(state, Setting::editorPath, state.paths.editorPath, editor);
+    store(Setting::editorPath, state.paths.editorPath, editor);
     return true;
 }
 
 void answerNoViewer(AppState& state)
 {
-    store(state, Setting::viewerPath, state.paths.viewerPath,
+    store(Setting::viewerPath, state.paths.viewerPath,
           OutsideSetupTexts::kNoViewer.toString());
 }
 
 bool takeStoredViewer(AppState& state)
 {
-    state.paths.viewerPath = pathFrom(state.settings, Setting::viewerPath);
+    state.paths.viewerPath = storedPath(Setting::viewerPath);
     return !isNotSet(state.paths.viewerPath);
 }
 
 QString openProgramPicker(AppState& state, Setting member)
 {
-    QString stored;
-    if (settingsRoutedToStore()) {
-        stored = storedSetting(member).value_or(QString());
-    } else {
-        readSettings(state.settings);
-        stored = pathFrom(state.settings, member);
-    }
+    const QString stored = storedPath(member);
     if (member == Setting::editorPath)
         state.paths.editorPath = stored;
     else if (member == Setting::viewerPath)
@@ -137,7 +131,7 @@ bool setEditorPath(AppState& state, const QString& text)
         refuse(uiText(701, OutsideSetupTexts::kInvalid), uiText(702, OutsideSetupTexts::kEditorExample));
         return false;
     }
-    store(state, Setting::editorPath, state.paths.editorPath, path);
+    store(Setting::editorPath, state.paths.editorPath, path);
     return true;
 }
 
@@ -149,7 +143,7 @@ bool setViewerPath(AppState& state, const QString& text)
             refuse(uiText(672, OutsideSetupTexts::kInvalid), uiText(673, OutsideSetupTexts::kViewerExample));
             return false;
         }
-        store(state, Setting::viewerPath, state.paths.viewerPath, text);
+        store(Setting::viewerPath, state.paths.viewerPath, text);
         return true;
     }
     const QString path = collapseSeparators(text);
@@ -174,18 +168,13 @@ bool setViewerPath(AppState& state, const QString& text)
         return false;
     }
 #endif
-    store(state, Setting::viewerPath, state.paths.viewerPath, path);
+    store(Setting::viewerPath, state.paths.viewerPath, path);
     return true;
 }
 
 QString openScreenshotsPicker(AppState& state)
 {
-    if (settingsRoutedToStore()) {
-        state.paths.screenshotsPath = storedSetting(Setting::screenshotsPath).value_or(QString());
-    } else {
-        readSettings(state.settings);
-        state.paths.screenshotsPath = pathFrom(state.settings, Setting::screenshotsPath);
-    }
+    state.paths.screenshotsPath = storedPath(Setting::screenshotsPath);
     if (isNotSet(state.paths.screenshotsPath) && !state.lightEdition)
         state.paths.screenshotsPath = programFolder() + QStringLiteral("/Pics");
     return state.paths.screenshotsPath;
@@ -201,7 +190,7 @@ bool setScreenshotsPath(AppState& state, const QString& text)
             refuse(uiText(701, OutsideSetupTexts::kInvalid), uiText(733, OutsideSetupTexts::kViewerExample));
             return false;
         }
-        rememberSetting(state.settings, Setting::screenshotsPath, text);
+        settingsStore().setValue(keyOf(Setting::screenshotsPath), text);
         return true;
     }
     QString path = collapseSeparators(text).trimmed();
@@ -212,7 +201,7 @@ bool setScreenshotsPath(AppState& state, const QString& text)
         refuse(uiText(701, OutsideSetupTexts::kInvalid), uiText(733, OutsideSetupTexts::kViewerExample));
         return false;
     }
-    store(state, Setting::screenshotsPath, state.paths.screenshotsPath, path);
+    store(Setting::screenshotsPath, state.paths.screenshotsPath, path);
     return true;
 }
 
@@ -223,7 +212,7 @@ bool cancelScreenshots(AppState& state)
     const QString folder = folderOf(state.paths.viewerPath);
     if (folder.isEmpty())
         return false;
-    store(state, Setting::screenshotsPath, state.paths.screenshotsPath, folder);
+    store(Setting::screenshotsPath, state.paths.screenshotsPath, folder);
     return true;
 }
 
@@ -234,7 +223,7 @@ bool applyScreenshotsDefault(AppState& state)
     const QString folder = folderOf(state.paths.viewerPath);
     if (folder.isEmpty())
         return false;
-    store(state, Setting::screenshotsPath, state.paths.screenshotsPath, folder);
+    store(Setting::screenshotsPath, state.paths.screenshotsPath, folder);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "common/SettingsStore.h"
 #include "shell/HelpFile.h"
 
 #include <QDir>
@@ -80,12 +81,13 @@ namespace StartUp {
 
 bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& steps)
 {
-    SettingsRecord& settings = state.settings;
+    SettingsStore& settings = settingsStore();
+    // A path as stored: empty when not set, never a NUL.
+    const auto stored = [&settings](SettingKey key) { return settings.value(key).value_or(QString()); };
     PathVariables& paths = state.paths;
 
     // 1. Nothing stored yet: the folder dialog comes first, without the error message.
-    readSettings(settings);
-    if (isNotSet(settings.text(Setting::mstsPath))) {
+    if (!settings.value(SettingKey::mstsPath)) {
         steps.setBusyPointer(false);
         if (!steps.showFrmPath())
             return false;
@@ -96,14 +98,11 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
     // The path variables never hold the NULs of a member that was never written, and
     // the folders take the letter case they have on disk (an installation copied from
     // Windows may have "Trains/Trainset" where the settings say TRAINS/TRAINSET).
-    PathVariables stored;
     for (;;) {
-        readSettings(settings);
-        stored.takeFrom(settings);
-        paths.mstsPath = MstsPath::onDisk(stored.mstsPath);
-        paths.consistsPath = MstsPath::onDisk(stored.consistsPath);
-        paths.trainsetPath = MstsPath::onDisk(stored.trainsetPath);
-        paths.soundPath = MstsPath::onDisk(stored.soundPath);
+        paths.mstsPath = MstsPath::onDisk(stored(SettingKey::mstsPath));
+        paths.consistsPath = MstsPath::onDisk(stored(SettingKey::consistsPath));
+        paths.trainsetPath = MstsPath::onDisk(stored(SettingKey::trainsetPath));
+        paths.soundPath = MstsPath::onDisk(stored(SettingKey::soundPath));
         if (mstsFolderUsable(paths.trainsetPath)) {
             MstsPath::setInstallationRoot(paths.mstsPath);
             break;
@@ -117,14 +116,13 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
 
     // 3-4. The outside programs; a dialog closed without a choice leaves them unset
     // and the question comes again at the next start.
-    stored.takeFrom(settings);
-    paths.editorPath = stored.editorPath;
+    paths.editorPath = stored(SettingKey::editorPath);
     if (isNotSet(paths.editorPath)) {
         steps.setBusyPointer(false);
         steps.showDefeditor();
         steps.setBusyPointer(true);
     }
-    paths.viewerPath = stored.viewerPath;
+    paths.viewerPath = stored(SettingKey::viewerPath);
     if (isNotSet(paths.viewerPath)) {
         steps.setBusyPointer(false);
         steps.showSFVOption();
@@ -135,7 +133,7 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
     const bool hasViewer = paths.viewerPath != QLatin1String("NO");
     if (hasViewer) {
         steps.set3DViewButton(true, QStringLiteral("3D view"));
-        paths.screenshotsPath = MstsPath::onDisk(stored.screenshotsPath);
+        paths.screenshotsPath = MstsPath::onDisk(stored(SettingKey::screenshotsPath));
         if (isNotSet(paths.screenshotsPath)) {
             steps.setBusyPointer(false);
             steps.showFrmScrshots();
@@ -150,8 +148,7 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
         const QString folder = viewerFolder(paths.viewerPath);
         if (!folder.isEmpty()) {
             paths.screenshotsPath = folder;
-            settings.setText(Setting::screenshotsPath, folder);
-            writeSettings(settings);
+            settings.setValue(SettingKey::screenshotsPath, folder);
         }
     }
 
@@ -165,31 +162,29 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
     steps.emptyStripPictures();
 
     // 11-12. The list filters; an unset filter becomes "All" and is written back.
-    const QString storedEngineFilter = settings.trimmed(Setting::engineFilter);
-    if (isNotSet(storedEngineFilter)) {
+    const std::optional<QString> storedEngineFilter = settings.value(SettingKey::engineFilter);
+    if (!storedEngineFilter) {
         paths.engineFilter = QStringLiteral("All");
-        settings.setText(Setting::engineFilter, paths.engineFilter);
-        writeSettings(settings);
+        settings.setValue(SettingKey::engineFilter, paths.engineFilter);
     } else {
-        paths.engineFilter = storedEngineFilter;
+        paths.engineFilter = *storedEngineFilter;
     }
     steps.checkEngineFilterItem(engineFilterMenuItem(paths.engineFilter));
     steps.readEngFilter();
 
-    const QString storedWagonFilter = settings.trimmed(Setting::wagonFilter);
-    if (isNotSet(storedWagonFilter)) {
+    const std::optional<QString> storedWagonFilter = settings.value(SettingKey::wagonFilter);
+    if (!storedWagonFilter) {
         paths.wagonFilter = QStringLiteral("All");
-        settings.setText(Setting::wagonFilter, paths.wagonFilter);
-        writeSettings(settings);
+        settings.setValue(SettingKey::wagonFilter, paths.wagonFilter);
     } else {
-        paths.wagonFilter = storedWagonFilter;
+        paths.wagonFilter = *storedWagonFilter;
     }
     steps.checkWagonFilterItem(wagonFilterMenuItem(paths.wagonFilter));
     steps.readWagFilter();
 
     // 13-16.
     steps.setHelpFile(HelpFile::helpFilePath());
-    QString showPicture = settings.text(Setting::showPicture);
+    QString showPicture = stored(SettingKey::showPicture);
     showPicture.remove(QLatin1Char(' '));
     if (showPicture == QLatin1String("on"))
         steps.applyShowPicture(true);
