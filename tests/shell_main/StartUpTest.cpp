@@ -3,10 +3,12 @@
 #include "common/AppState.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "common/SettingsStore.h"
 #include "shell/StartUp.h"
 
 #include <QFile>
 #include <functional>
+#include <map>
 
 TEST(CommandLineTest, SwitchesAndConsistPaths)
 {
@@ -219,4 +221,54 @@ TEST_F(InitProgTest, DebugSwitchLoadsNoConsist)
         ASSERT_TRUE(StartUp::initProg(state, parseCommandLine(QString::fromLatin1(line)), steps));
         EXPECT_FALSE(steps.calls.last().startsWith(QStringLiteral("load:"))) << line;
     }
+}
+
+namespace {
+// A store that is no file: start-up must take every value from it by name.
+class MemoryStore : public SettingsStore {
+public:
+    std::map<SettingKey, QString> values;
+    std::optional<QString> value(SettingKey key) const override
+    {
+        const auto it = values.find(key);
+        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    bool setValue(SettingKey key, const QString& value) override
+    {
+        values[key] = value;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(InitProgTest, TakesEveryValueFromTheInstalledStore)
+{
+    const QString msts = makeMsts(QStringLiteral("Msts"));
+    const QByteArray fileBefore = storedSettings().bytes();
+    MemoryStore store;
+    store.values = {{SettingKey::mstsPath, msts},
+                    {SettingKey::trainsetPath, msts + QStringLiteral("/TRAINS/TRAINSET")},
+                    {SettingKey::editorPath, QStringLiteral("/usr/bin/editor")},
+                    {SettingKey::viewerPath, QStringLiteral("NO")},
+                    {SettingKey::engineFilter, QStringLiteral("Diesel")},
+                    {SettingKey::showPicture, QStringLiteral("on")}};
+    setSettingsStore(&store);
+    AppState state;
+    RecordingSteps steps;
+    ScopedScriptedQuestions answers;
+    const bool started = StartUp::initProg(state, {}, steps);
+    setSettingsStore(nullptr);
+
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+    EXPECT_FALSE(steps.calls.contains(QStringLiteral("frmPath")));
+    EXPECT_FALSE(steps.calls.contains(QStringLiteral("Defeditor")));
+    EXPECT_TRUE(steps.calls.contains(QStringLiteral("check:mnuDiesel")));
+    EXPECT_TRUE(steps.calls.contains(QStringLiteral("picture:1")));
+    EXPECT_EQ(state.paths.mstsPath, msts);
+    EXPECT_EQ(state.paths.editorPath, QStringLiteral("/usr/bin/editor"));
+    EXPECT_EQ(state.paths.engineFilter, QStringLiteral("Diesel"));
+    // The unset wagon filter is written back to the store, and settings.bin is left alone.
+    EXPECT_EQ(store.values[SettingKey::wagonFilter], QStringLiteral("All"));
+    EXPECT_EQ(storedSettings().bytes(), fileBefore);
 }
