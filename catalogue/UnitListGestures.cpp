@@ -202,7 +202,8 @@ void UnitListGestures::openUnitFile(UnitKind kind, const UnitListSelection& sele
     if (own >= 0 && own < table.count() && table.at(own).fileName.toUpper() == fileName) {
         found = own;
     } else {
-        // Without the line's index: engines are told apart by name as well.
+        // The line's entry has moved since the list was filled: engines are told apart
+        // by name as well.
         const QString namePart = namePartOf(selection.line);
         for (int i = 0; i < table.count() && found < 0; ++i) {
             const UnitRecord& unit = table.at(i);
