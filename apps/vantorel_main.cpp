@@ -1,7 +1,7 @@
 #include "common/AppState.h"
 #include "common/ProgramFolder.h"
 #include "common/QtQuestions.h"
-#include "shell/MainWiring.h"
+#include "shell/MainWiringUi.h"
 #include "shell/StartUp.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"

@@ -4,7 +4,7 @@
 #include "common/WindowPlacement.h"
 #include "common/TextSource.h"
 #include "consist/ConsistModel.h"
-#include "consist/StripImageList.h"
+#include "consist/StripImageListUi.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 #include "common/SettingsStore.h"
 #include "light/UiStringTable.h"
 #include "light/frmLang.h"
-#include "shell/MainWiring.h"
+#include "shell/SharedWiringUi.h"
 #include "shell/frmMain.h"
 
 #include <QAction>

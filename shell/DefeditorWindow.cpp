@@ -4,7 +4,7 @@
 #include "common/TextSource.h"
 #include "common/Numbers.h"
 #include "common/WindowPlacement.h"
-#include "shell/OutsideSetup.h"
+#include "shell/OutsideSetupUi.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/OutsideSetupTexts.h"
 

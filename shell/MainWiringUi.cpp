@@ -1,4 +1,5 @@
-#include "shell/MainWiring.h"
+#include "shell/MainWiringUi.h"
+#include "shell/SharedWiringUi.h"
 
 #include "activities/LooseUnitTable.h"
 #include "activities/RouteTables.h"

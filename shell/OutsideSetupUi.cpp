@@ -1,4 +1,4 @@
-#include "shell/OutsideSetup.h"
+#include "shell/OutsideSetupUi.h"
 
 #include "common/AppState.h"
 #include "shell/DefeditorWindow.h"

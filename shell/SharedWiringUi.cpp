@@ -1,4 +1,4 @@
-#include "shell/MainWiring.h"
+#include "shell/SharedWiringUi.h"
 
 #include "catalogue/UnitListGestures.h"
 #include "catalogue/UnitListItemUi.h"

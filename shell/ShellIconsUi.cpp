@@ -1,4 +1,4 @@
-#include "shell/ShellIcons.h"
+#include "shell/ShellIconsUi.h"
 
 #include <QLinearGradient>
 #include <QPainter>

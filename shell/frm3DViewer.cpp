@@ -1,7 +1,7 @@
 #include "shell/frm3DViewer.h"
 
 #include "common/TextSource.h"
-#include "shell/OutsideSetup.h"
+#include "shell/OutsideSetupUi.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/OutsideSetupTexts.h"
 

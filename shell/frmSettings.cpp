@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/Numbers.h"
 #include "common/WindowPlacement.h"
-#include "shell/OutsideSetup.h"
+#include "shell/OutsideSetupUi.h"
 #include "shell/SettingsEditor.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "consist/StripImageList.h"
+#include "consist/StripImageListUi.h"
 
 #include <QImage>
 #include <QPainter>

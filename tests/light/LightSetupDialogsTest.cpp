@@ -4,7 +4,7 @@
 #include "common/AppState.h"
 #include "common/Questions.h"
 #include "shell/DefeditorWindow.h"
-#include "shell/OutsideSetup.h"
+#include "shell/OutsideSetupUi.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/PathPickerWidget.h"
 #include "shell/frm3DViewer.h"

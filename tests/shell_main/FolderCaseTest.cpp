@@ -11,7 +11,7 @@
 #include "common/Questions.h"
 #include "consist/ConsistModel.h"
 #include "consist/StripWidget.h"
-#include "shell/MainWiring.h"
+#include "shell/MainWiringUi.h"
 #include "shell/StartUp.h"
 #include "shell/frmMain.h"
 #include "tester/TestWindowRules.h"

@@ -26,7 +26,7 @@
 #include "consist/frmQtd.h"
 #include "consist/frmRand.h"
 #include "shell/MainWindowState.h"
-#include "shell/MainWiring.h"
+#include "shell/MainWiringUi.h"
 #include "shell/ShapeViewer.h"
 #include "shell/StartUp.h"
 #include "shell/frmAbout.h"

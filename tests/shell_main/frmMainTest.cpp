@@ -6,7 +6,7 @@
 #include "common/OutsideProgram.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
-#include "shell/MainWiring.h"
+#include "shell/MainWiringUi.h"
 #include "shell/StartUp.h"
 #include "tools/mstsgen/MstsGenerator.h"
 #include "shell/frmMain.h"

@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/Questions.h"
 #include "shell/DefaultEditor.h"
-#include "shell/OutsideSetup.h"
+#include "shell/OutsideSetupUi.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/PathPickerWidget.h"
 #include "shell/DefeditorWindow.h"

@@ -10,7 +10,7 @@
 #include "common/MstsText.h"
 #include "common/Questions.h"
 #include "common/Settings.h"
-#include "shell/MainWiring.h"
+#include "shell/MainWiringUi.h"
 #include "shell/frmMain.h"
 #include "shell/frmWait.h"
 #include "tools/mstsgen/MstsGenerator.h"

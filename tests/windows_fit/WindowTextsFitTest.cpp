@@ -19,7 +19,7 @@
 #include "consist/frmQtd.h"
 #include "consist/frmRand.h"
 #include "shell/DefeditorWindow.h"
-#include "shell/MainWiring.h"
+#include "shell/MainWiringUi.h"
 #include "shell/SFVOptionWindow.h"
 #include "shell/frm3DViewer.h"
 #include "shell/frmAbout.h"

@@ -12,7 +12,3 @@ struct SharedWiring {
     StripWidget* strip = nullptr;
 };
 SharedWiring connectSharedSubsystems(frmMain& window, AppState& state);
-
-// The full edition: the shared wiring plus the tester, activities and unit-file
-// tools. The program and the tests call the same function.
-void connectSubsystems(frmMain& window, AppState& state);
