@@ -2,215 +2,54 @@
 
 #include "common/Numbers.h"
 
-#include <QFile>
-#include <QSysInfo>
 #include <QtAlgorithms>
 
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <vector>
 
 namespace {
-
-inline bool isBlank(QChar c)
-{
-    return c == u' ';
-}
 
 inline bool isBlankOrTab(QChar c)
 {
     return c == u' ' || c == u'\t';
 }
 
-char16_t upperOf(char16_t c)
+// The last occurrence of the exact piece, -1 when none. Looks for its first character
+// eight at a time from the end: the piece is usually far from it.
+qsizetype lastIndexOfExact(QStringView text, QStringView piece)
 {
-    if (c < 128)
-        return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-    const char32_t u = QChar::toUpper(char32_t(c));
-    // A mapping that leaves the basic plane would change the length: keep the character.
-    return u > 0xFFFF ? c : char16_t(u);
-}
-
-} // namespace
-
-// Upper case of n characters from in to out. The ASCII form is a loop the compiler
-// vectorises; only texts with other characters take the table lookup.
-static void upperInto(const char16_t* in, char16_t* out, qsizetype n)
-{
-    char16_t any = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = in[i];
-        any |= c;
-        out[i] = char16_t(c - (char16_t(c - u'a') < 26 ? 32 : 0));
-    }
-    if (any < 128)
-        return;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (in[i] >= 128)
-            out[i] = upperOf(in[i]);
-    }
-}
-
-QString upperSameLength(QStringView text)
-{
-    QString out(text.size(), Qt::Uninitialized);
-    upperInto(reinterpret_cast<const char16_t*>(text.data()), reinterpret_cast<char16_t*>(out.data()),
-              text.size());
-    return out;
-}
-
-WorkingText::WorkingText(QString text)
-    : m_text(std::move(text))
-    , m_upper(upperSameLength(m_text))
-{
-}
-
-void WorkingText::keepBefore(qsizetype position)
-{
-    position = qBound<qsizetype>(0, position, m_text.size());
-    m_text.truncate(position);
-    m_upper.truncate(position);
-}
-
-void WorkingText::keepAfter(qsizetype position)
-{
-    const qsizetype from = qBound<qsizetype>(0, position + 1, m_text.size());
-    m_text.remove(0, from);
-    m_upper.remove(0, from);
-}
-
-void WorkingText::blankOut(QStringView piece, qsizetype start)
-{
-    if (piece.isEmpty())
-        return;
-    const QStringView text(m_text);
-    qsizetype hit = text.indexOf(piece, start);
-    if (hit < 0)
-        return;
-    QString newText;
-    QString newUpper;
-    newText.reserve(m_text.size());
-    newUpper.reserve(m_text.size());
-    qsizetype copied = 0;
-    while (hit >= 0) {
-        newText.append(text.sliced(copied, hit - copied));
-        newUpper.append(QStringView(m_upper).sliced(copied, hit - copied));
-        newText.append(u' ');
-        newUpper.append(u' ');
-        copied = hit + piece.size();
-        hit = text.indexOf(piece, copied);
-    }
-    newText.append(text.sliced(copied));
-    newUpper.append(QStringView(m_upper).sliced(copied));
-    m_text = std::move(newText);
-    m_upper = std::move(newUpper);
-}
-
-namespace {
-
-// The end of the run of characters above CR that starts at i; src[n] must be 0.
-qsizetype ordinaryRunEnd(const char16_t* src, qsizetype i, qsizetype n)
-{
+    const qsizetype m = piece.size();
+    if (m == 0 || m > text.size())
+        return m == 0 ? text.size() : -1;
+    const char16_t* s = text.utf16();
+    const char16_t* k = piece.utf16();
+    const auto matches = [&](qsizetype at) { return std::memcmp(s + at, k, size_t(m) * sizeof(char16_t)) == 0; };
+    qsizetype i = text.size() - m; // last possible start
 #if defined(__SSE2__)
-    // Eight characters at a time; characters from U+8000 on compare as negative and
-    // end the run, which only sends them through the one-by-one path.
-    const __m128i cr = _mm_set1_epi16(short(u'\r'));
-    while (i + 8 <= n) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi16(v, cr)));
-        if (mask != 0xFFFFu)
-            return i + qCountTrailingZeroBits(~mask & 0xFFFFu) / 2;
-        i += 8;
+    const __m128i first = _mm_set1_epi16(short(k[0]));
+    while (i >= 7) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 7));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, first)));
+        while (mask) {
+            const int top = 31 - qCountLeadingZeroBits(mask); // the high byte of the last hit
+            const qsizetype at = i - 7 + top / 2;
+            if (matches(at))
+                return at;
+            mask &= ~(3u << (top - 1));
+        }
+        i -= 8;
     }
 #endif
-    while (src[i] > u'\r')
-        ++i;
-    return qMin(i, n);
-}
-
-// Decodes and normalises bytes into text (and, when upper is given, its upper-case
-// form in the same pass). Runs of ordinary characters are copied whole; only tabs,
-// CRs and LFs are handled one by one.
-QString normalise(QByteArrayView bytes, QString* upper)
-{
-    const qsizetype n = bytes.size() / 2;
-    // One buffer per thread: scans read thousands of files one after the other.
-    thread_local std::vector<char16_t> src;
-    src.resize(size_t(n) + 1);
-    if (n > 0)
-        std::memcpy(src.data(), bytes.data(), size_t(n) * 2);
-    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
-        for (qsizetype i = 0; i < n; ++i)
-            src[i] = char16_t((src[i] >> 8) | (src[i] << 8));
+    for (; i >= 0; --i) {
+        if (s[i] == k[0] && matches(i))
+            return i;
     }
-    qsizetype extra = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        extra += (src[i] == u'\r') * 2 + (src[i] == u'\n');
-    QString out(n + extra, Qt::Uninitialized);
-    char16_t* t = reinterpret_cast<char16_t*>(out.data());
-    char16_t* u = nullptr;
-    if (upper) {
-        *upper = QString(n + extra, Qt::Uninitialized);
-        u = reinterpret_cast<char16_t*>(upper->data());
-    }
-    src[n] = 0; // stops the run search below
-    qsizetype o = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const qsizetype j = ordinaryRunEnd(src.data(), i, n);
-        if (j > i) {
-            std::memcpy(t + o, src.data() + i, size_t(j - i) * 2);
-            if (u)
-                upperInto(src.data() + i, u + o, j - i);
-            o += j - i;
-            i = j;
-            continue;
-        }
-        const char16_t c = src[i++];
-        const auto put = [&](char16_t ch) {
-            t[o] = ch;
-            if (u)
-                u[o] = ch;
-            ++o;
-        };
-        switch (c) {
-        case u'\t':
-            put(u' ');
-            break;
-        case u'\r':
-            // CR -> CR LF, then that LF -> CR LF.
-            put(u'\r');
-            put(u'\r');
-            put(u'\n');
-            break;
-        case u'\n':
-            put(u'\r');
-            put(u'\n');
-            break;
-        default:
-            put(c);
-            if (u)
-                u[o - 1] = upperOf(c);
-        }
-    }
-    return out;
+    return -1;
 }
 
 } // namespace
-
-QString unitTextFromBytes(QByteArrayView bytes)
-{
-    return normalise(bytes, nullptr);
-}
-
-WorkingText WorkingText::fromBytes(QByteArrayView bytes)
-{
-    WorkingText w;
-    w.m_text = normalise(bytes, &w.m_upper);
-    return w;
-}
 
 std::optional<QString> readUnitText(const QString& path)
 {
@@ -222,9 +61,9 @@ std::optional<QString> readUnitText(const QString& path)
 
 void cutDescription(WorkingText& text)
 {
-    qsizetype p = text.text().lastIndexOf(u"Description (");
+    qsizetype p = lastIndexOfExact(text.text(), u"Description (");
     if (p < 0)
-        p = text.text().lastIndexOf(u"Description ");
+        p = lastIndexOfExact(text.text(), u"Description ");
     if (p >= 0)
         text.keepBefore(p);
 }
@@ -233,7 +72,7 @@ void removeComments(WorkingText& text, CommentEnd end)
 {
     qsizetype from = 0;
     for (;;) {
-        const qsizetype p = text.upper().indexOf(u"COMMENT", from);
+        const qsizetype p = indexOfUpper(text.text(), u"COMMENT", from);
         if (p < 0)
             return;
         qsizetype e = text.text().indexOf(u')', p + 1);
@@ -244,7 +83,7 @@ void removeComments(WorkingText& text, CommentEnd end)
         // No end here means none for any later COMMENT either: nothing more goes.
         if (e < 0)
             return;
-        const QString piece = text.text().mid(p, e - p + 1);
+        const QString piece = text.text().sliced(p, e - p + 1).toString();
         // No copy of the piece can start before p: every COMMENT before it is gone.
         text.blankOut(piece, p);
         from = p + 1;
@@ -265,11 +104,13 @@ KeywordHit findKeyword(const WorkingText& text, QStringView keyword, qsizetype s
 KeywordHit findKeyword(const WorkingText& text, QStringView keyword, qsizetype start,
                        QStringView afterBadStart, QStringView afterBadBracket)
 {
-    const QStringView upper(text.upper());
-    const qsizetype n = upper.size();
+    // Only blanks, tabs, line ends and "(" are looked at around a keyword, and upper
+    // casing leaves those as they are: the text itself serves.
+    const QStringView t = text.text();
+    const qsizetype n = t.size();
     if (start < 0)
         start = 0;
-    qsizetype p = start <= n ? upper.indexOf(keyword, start) : -1;
+    qsizetype p = start <= n ? indexOfUpper(t, keyword, start) : -1;
     if (p < 0)
         return {KeywordResult::NotFound};
     QStringView current = keyword;
@@ -279,21 +120,21 @@ KeywordHit findKeyword(const WorkingText& text, QStringView keyword, qsizetype s
 
         // Only blanks may stand before the keyword on its line.
         qsizetype b = p - 1;
-        while (b >= 0 && isBlankOrTab(upper[b]))
+        while (b >= 0 && isBlankOrTab(t[b]))
             --b;
-        const bool startOk = b >= 0 && upper[b] == u'\n';
+        const bool startOk = b >= 0 && t[b] == u'\n';
 
         qsizetype q = -1;
         bool bracketOk = false;
         if (startOk) {
             qsizetype a = lastLetter + 1;
-            while (a < n && isBlankOrTab(upper[a]))
+            while (a < n && isBlankOrTab(t[a]))
                 ++a;
-            if (a < n && upper[a] == u'(') {
+            if (a < n && t[a] == u'(') {
                 q = a;
                 bracketOk = true;
             } else {
-                q = upper.indexOf(u'(', a);
+                q = t.indexOf(u'(', a);
                 if (q < 0)
                     return {KeywordResult::Error};
             }
@@ -305,10 +146,10 @@ KeywordHit findKeyword(const WorkingText& text, QStringView keyword, qsizetype s
             return {KeywordResult::Error};
         if (!startOk) {
             current = afterBadStart;
-            p = upper.indexOf(current, p + 1);
+            p = indexOfUpper(t, current, p + 1);
         } else {
             current = afterBadBracket;
-            p = upper.indexOf(current, q + 1);
+            p = indexOfUpper(t, current, q + 1);
         }
         if (p < 0)
             return {KeywordResult::Error};
@@ -317,19 +158,19 @@ KeywordHit findKeyword(const WorkingText& text, QStringView keyword, qsizetype s
 
 BracketValue bracketValue(const WorkingText& text, qsizetype bracket)
 {
-    const QString& t = text.text();
+    const QStringView t = text.text();
     const qsizetype r = t.indexOf(u')', bracket + 1);
     if (r < 0)
         return {QString(), t.size()};
-    return {trimBlanks(QStringView(t).sliced(bracket + 1, r - bracket - 1)).toString(), r};
+    return {trimBlanks(t.sliced(bracket + 1, r - bracket - 1)).toString(), r};
 }
 
 QString lineValue(const WorkingText& text, qsizetype bracket)
 {
-    const QString& t = text.text();
+    const QStringView t = text.text();
     const qsizetype lf = t.indexOf(u'\n', bracket + 1);
     const qsizetype to = lf < 0 ? t.size() : lf + 1;
-    return t.mid(bracket + 1, to - bracket - 1);
+    return t.mid(bracket + 1, to - bracket - 1).toString();
 }
 
 QString wagonLineName(QStringView lineValue)

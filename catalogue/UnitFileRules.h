@@ -7,45 +7,10 @@
 #include <QStringView>
 #include <optional>
 
-// How engine and wagon files are read: one file becomes one working text, from which
-// descriptions, comments and two coupling keywords are taken out before keyword lines
-// are looked up and their values taken.
-//
-// Positions are 0-based indices into the working text. Keyword searches run on the
-// upper-case form, which always has the same length as the text, so a position found
-// there is used in the text itself.
-
-// Upper case one character at a time, so the result keeps the length of the input
-// (QString::toUpper turns "ß" into "SS" and would shift every later position).
-QString upperSameLength(QStringView text);
-
-// The working text of one unit file and its upper-case form, kept in step.
-class WorkingText {
-public:
-    WorkingText() = default;
-    explicit WorkingText(QString text);
-    // unitTextFromBytes(bytes) and its upper-case form, made in one pass.
-    static WorkingText fromBytes(QByteArrayView bytes);
-
-    const QString& text() const { return m_text; }
-    const QString& upper() const { return m_upper; }
-    qsizetype size() const { return m_text.size(); }
-
-    // Keeps only the characters before / after the given position.
-    void keepBefore(qsizetype position);
-    void keepAfter(qsizetype position);
-    // Replaces every occurrence of the exact piece, searching from start, by one blank.
-    void blankOut(QStringView piece, qsizetype start = 0);
-
-private:
-    QString m_text;
-    QString m_upper;
-};
-
-// The decoded and normalised text of a unit file's bytes: UTF-16LE (byte-order mark
-// kept as U+FEFF, a last odd byte dropped), tabs as blanks, and every CR and every LF
-// widened as the line rules need (CR -> CR CR LF, LF -> CR LF).
-QString unitTextFromBytes(QByteArrayView bytes);
+// How engine and wagon files are read: one file becomes one working text (common/
+// MstsText), from which descriptions, comments and two coupling keywords are taken out
+// before keyword lines are looked up and their values taken. Keywords are found in any
+// letter case (indexOfUpper); positions are 0-based indices into the working text.
 
 // The whole file read in one piece and made a working text; nullopt when the file
 // cannot be opened or read.

@@ -98,8 +98,8 @@ struct Reader {
 // whichever comes first; none when either word is missing.
 qsizetype frontCouplerLimit(const WorkingText& t)
 {
-    const qsizetype a = t.text().indexOf(u"Adheasion");
-    const qsizetype b = t.text().indexOf(u"BrakeEquipmentType");
+    const qsizetype a = indexOfExact(t.text(), u"Adheasion");
+    const qsizetype b = indexOfExact(t.text(), u"BrakeEquipmentType");
     if (a < 0 || b < 0)
         return -1;
     return qMin(a, b);
@@ -205,7 +205,7 @@ bool readEngineText(Reader& r)
 
     // 5 Couplers
     // The light edition looks for the rear coupler in every file, "TYPE " with its blank.
-    if (light || t.upper().contains(u"COUPLING") || t.upper().contains(u"BUFFERS")) {
+    if (light || containsUpper(t.text(), u"COUPLING") || containsUpper(t.text(), u"BUFFERS")) {
         r.step(600, QStringLiteral("TYPE line (Rear coupler) - Engines"));
         hit = findKeyword(t, light ? u"TYPE " : u"TYPE", 0);
         if (hit.result == KeywordResult::NotFound) {
@@ -230,7 +230,7 @@ bool readEngineText(Reader& r)
         r.step(603, QStringLiteral("Defining limits (Front coupler) - Engines"));
         const qsizetype limit = frontCouplerLimit(t);
         r.step(604, QStringLiteral("COUPLING line (Front coupler) - Engines"));
-        const qsizetype c = t.upper().indexOf(u"COUPLING");
+        const qsizetype c = indexOfUpper(t.text(), u"COUPLING");
         if (c >= 0 && limit >= 0 && c < limit) {
             r.step(605, QStringLiteral("TYPE line (Front coupler) - Engines"));
             hit = findKeyword(t, light ? u"TYPE " : u"TYPE", c);
@@ -260,7 +260,7 @@ bool readEngineText(Reader& r)
 
     // 6 Engine section: a plain search from the 100th character on
     r.step(609, QStringLiteral("ENGINE line - Engines"));
-    const qsizetype e = t.upper().indexOf(light ? u"ENGINE (" : u"ENGINE ", 99);
+    const qsizetype e = indexOfUpper(t.text(), light ? u"ENGINE (" : u"ENGINE ", 99);
     if (e < 0) {
         if (light)
             r.block({Reader::L(610) + F + Reader::L(588)});
@@ -324,10 +324,10 @@ bool readEngineText(Reader& r)
     }
 
     // 9 CabView: driveable when the CabView value names a .cvf file
-    const qsizetype cab = t.upper().indexOf(u"CABVIEW");
+    const qsizetype cab = indexOfUpper(t.text(), u"CABVIEW");
     if (cab >= 0) {
-        const qsizetype close = t.upper().indexOf(u')', cab + 1);
-        if (close >= 0 && QStringView(t.upper()).sliced(cab, close - cab).contains(u".CVF"))
+        const qsizetype close = t.text().indexOf(u')', cab + 1);
+        if (close >= 0 && containsUpper(t.text().sliced(cab, close - cab), u".CVF"))
             u.driveable = -1;
     }
 
@@ -508,7 +508,7 @@ bool readWagonText(Reader& r)
     r.step(637, QStringLiteral("Defining limits (Front coupler) - Wagons"));
     const qsizetype limit = frontCouplerLimit(t);
     r.step(638, QStringLiteral("COUPLING line (Front coupler) - Wagons"));
-    const qsizetype c = t.upper().indexOf(u"COUPLING");
+    const qsizetype c = indexOfUpper(t.text(), u"COUPLING");
     if (c >= 0 && limit >= 0 && c < limit) {
         r.step(639, QStringLiteral("TYPE line (Front coupler) - Wagons"));
         hit = findKeyword(t, u"TYPE", c);
@@ -713,6 +713,7 @@ ScanResult runScan(const Profile& p, const QString& storedTrainsetPath, UnitTabl
     // the table, the blocks and the progress calls are those of a one-by-one scan.
     progress.setStatus(options.lightEdition ? uiText(p.engine ? 578 : 625, p.retrieving) : p.retrieving);
     progress.setRange(int(result.queue.size()));
+    table.reserve(int(result.queue.size()));
     const bool light = options.lightEdition;
     const auto readOne = [&p, debug, light](const ScanQueueItem& item) {
         return readFile(p, item.fileName, item.folderPath, debug, light);

@@ -5,8 +5,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
+#include <QtAlgorithms>
 
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -218,4 +224,267 @@ std::optional<QStringList> readTextLines(const QString& path, qint64 maxBytes)
     if (!read.ok)
         return std::nullopt;
     return splitTextLines(read.bytes);
+}
+
+// ---- Case-insensitive keyword search ------------------------------------------------
+
+namespace {
+
+inline char16_t upperOf(char16_t c)
+{
+    if (c < 128)
+        return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+    const char32_t u = QChar::toUpper(char32_t(c));
+    // A mapping that leaves the basic plane would change the length: keep the character.
+    return u > 0xFFFF ? c : char16_t(u);
+}
+
+// Upper case of n characters from in to out. The ASCII form is a loop the compiler
+// vectorises; only texts with other characters take the table lookup.
+void upperInto(const char16_t* in, char16_t* out, qsizetype n)
+{
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        any |= c;
+        out[i] = char16_t(c - (char16_t(c - u'a') < 26 ? 32 : 0));
+    }
+    if (any < 128)
+        return;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] >= 128)
+            out[i] = upperOf(in[i]);
+    }
+}
+
+inline bool restMatches(const char16_t* text, const char16_t* keyword, qsizetype length)
+{
+    for (qsizetype j = 1; j < length; ++j) {
+        if (upperOf(text[j]) != keyword[j])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+qsizetype indexOfExact(QStringView text, QStringView piece, qsizetype from)
+{
+    const qsizetype n = text.size();
+    const qsizetype m = piece.size();
+    if (from < 0)
+        from = 0;
+    if (m == 0)
+        return from <= n ? from : -1;
+    if (from > n - m)
+        return -1;
+    const char16_t* s = text.utf16();
+    const char16_t* k = piece.utf16();
+    const qsizetype lastStart = n - m;
+    qsizetype i = from;
+    const auto matches = [&](qsizetype at) { return std::memcmp(s + at, k, size_t(m) * sizeof(char16_t)) == 0; };
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(short(k[0]));
+    const __m128i last = _mm_set1_epi16(short(k[m - 1]));
+    while (i + 8 <= lastStart + 1) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + m - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(v, first), _mm_cmpeq_epi16(w, last))));
+        while (mask) {
+            const qsizetype j = qCountTrailingZeroBits(mask) / 2;
+            if (matches(i + j))
+                return i + j;
+            mask &= ~(3u << (2 * j));
+        }
+        i += 8;
+    }
+#endif
+    for (; i <= lastStart; ++i) {
+        if (s[i] == k[0] && matches(i))
+            return i;
+    }
+    return -1;
+}
+
+QString upperSameLength(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    upperInto(text.utf16(), reinterpret_cast<char16_t*>(out.data()), text.size());
+    return out;
+}
+
+qsizetype indexOfUpper(QStringView text, QStringView upperKeyword, qsizetype from)
+{
+    const qsizetype n = text.size();
+    const qsizetype m = upperKeyword.size();
+    if (from < 0)
+        from = 0;
+    if (m == 0)
+        return from <= n ? from : -1;
+    if (from > n - m)
+        return -1;
+    const char16_t* s = text.utf16();
+    const char16_t* k = upperKeyword.utf16();
+    const char16_t first = k[0];
+    const qsizetype lastStart = n - m;
+    qsizetype i = from;
+    if (first < 128) {
+        // Only these characters upper-case to an ASCII one: itself, its small letter,
+        // and dotless i and long s (to I and S).
+        const char16_t small = (first >= u'A' && first <= u'Z') ? char16_t(first + 32) : first;
+        const char16_t other = first == u'I' ? char16_t(0x131) : first == u'S' ? char16_t(0x17F) : first;
+#if defined(__SSE2__)
+        // Blocks of eight starts where both the first and the last character of the
+        // keyword could match; only those are compared in full.
+        const char16_t end = k[m - 1];
+        const bool endAscii = end < 128;
+        const char16_t endSmall = (end >= u'A' && end <= u'Z') ? char16_t(end + 32) : end;
+        const char16_t endOther = end == u'I' ? char16_t(0x131) : end == u'S' ? char16_t(0x17F) : end;
+        const __m128i a = _mm_set1_epi16(short(first));
+        const __m128i b = _mm_set1_epi16(short(small));
+        const __m128i c = _mm_set1_epi16(short(other));
+        const __m128i ea = _mm_set1_epi16(short(end));
+        const __m128i eb = _mm_set1_epi16(short(endSmall));
+        const __m128i ec = _mm_set1_epi16(short(endOther));
+        while (i + 8 <= lastStart + 1) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)), _mm_cmpeq_epi16(v, c));
+            if (endAscii && m > 1) {
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + m - 1));
+                hits = _mm_and_si128(hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(w, ea), _mm_cmpeq_epi16(w, eb)),
+                                                        _mm_cmpeq_epi16(w, ec)));
+            }
+            unsigned mask = unsigned(_mm_movemask_epi8(hits));
+            while (mask) {
+                const qsizetype j = qCountTrailingZeroBits(mask) / 2;
+                if (restMatches(s + i + j, k, m))
+                    return i + j;
+                mask &= ~(3u << (2 * j));
+            }
+            i += 8;
+        }
+#endif
+        for (; i <= lastStart; ++i) {
+            const char16_t ch = s[i];
+            if ((ch == first || ch == small || ch == other) && restMatches(s + i, k, m))
+                return i;
+        }
+        return -1;
+    }
+    for (; i <= lastStart; ++i) {
+        if (upperOf(s[i]) == first && restMatches(s + i, k, m))
+            return i;
+    }
+    return -1;
+}
+
+// ---- Unit file text ------------------------------------------------------------------
+
+QString unitTextFromBytes(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size() / 2;
+    const auto unitAt = [&bytes](qsizetype i) {
+        return char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8));
+    };
+    const char* raw = bytes.data();
+    // A CR becomes three characters, every other character at most two: room for the
+    // worst case costs less than counting the line ends first.
+    QString out(3 * n, Qt::Uninitialized);
+    char16_t* t = reinterpret_cast<char16_t*>(out.data());
+    qsizetype o = 0;
+    qsizetype i = 0;
+    const auto putSpecial = [&](char16_t c) {
+        switch (c) {
+        case u'\t':
+            t[o++] = u' ';
+            break;
+        case u'\r':
+            // CR -> CR LF, then that LF -> CR LF.
+            t[o++] = u'\r';
+            t[o++] = u'\r';
+            t[o++] = u'\n';
+            break;
+        case u'\n':
+            t[o++] = u'\r';
+            t[o++] = u'\n';
+            break;
+        default:
+            t[o++] = c;
+        }
+    };
+#if defined(__SSE2__)
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        // Eight characters at a time: tabs become blanks in the register, and a CR or
+        // LF ends the block there. The output never runs short of the input, so a
+        // whole block may be stored even when only part of it counts.
+        const __m128i tab = _mm_set1_epi16(short(u'\t'));
+        const __m128i tabToBlank = _mm_set1_epi16(short(u'\t' ^ u' '));
+        const __m128i cr = _mm_set1_epi16(short(u'\r'));
+        const __m128i lf = _mm_set1_epi16(short(u'\n'));
+        while (i + 8 <= n) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 2 * i));
+            v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi16(v, tab), tabToBlank));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + o), v);
+            const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
+            if (ends == 0) {
+                i += 8;
+                o += 8;
+                continue;
+            }
+            const qsizetype k = qCountTrailingZeroBits(ends) / 2;
+            i += k;
+            o += k;
+            putSpecial(unitAt(i));
+            ++i;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        putSpecial(unitAt(i));
+    out.truncate(o);
+    return out;
+}
+
+void WorkingText::keepBefore(qsizetype position)
+{
+    position = qBound<qsizetype>(0, position, size());
+    m_text.truncate(m_begin + position);
+}
+
+void WorkingText::keepAfter(qsizetype position)
+{
+    m_begin += qBound<qsizetype>(0, position + 1, size());
+}
+
+void WorkingText::blankOut(QStringView piece, qsizetype start)
+{
+    if (piece.isEmpty())
+        return;
+    const QStringView whole(m_text);
+    if (piece.data() >= whole.data() && piece.data() < whole.data() + whole.size()) {
+        // The piece lies in the text that is about to change under it.
+        const QString copy = piece.toString();
+        blankOut(copy, start);
+        return;
+    }
+    qsizetype hit = indexOfExact(text(), piece, start);
+    if (hit < 0)
+        return;
+    // In place: every write lands before the place the next search starts from.
+    char16_t* d = reinterpret_cast<char16_t*>(m_text.data()) + m_begin;
+    const qsizetype n = size();
+    const QStringView view(d, n);
+    qsizetype w = hit;
+    qsizetype r = hit;
+    while (hit >= 0) {
+        if (w != r)
+            std::memmove(d + w, d + r, size_t(hit - r) * sizeof(char16_t));
+        w += hit - r;
+        d[w++] = u' ';
+        r = hit + piece.size();
+        hit = indexOfExact(view, piece, r);
+    }
+    std::memmove(d + w, d + r, size_t(n - r) * sizeof(char16_t));
+    w += n - r;
+    m_text.truncate(m_begin + w);
 }

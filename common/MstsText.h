@@ -46,6 +46,57 @@ WriteResult writeMstsUnicodeFile(const QString& path, QStringView text);
 // MstsLineReader::kMaxLineLength characters. (MstsLineReader::splitRule.)
 QStringList splitTextLines(QByteArrayView bytes);
 
+// ---- Case-insensitive keyword search ------------------------------------------------
+// MSTS reads keywords in any letter case. A text is compared with an upper-case
+// keyword character by character, each character upper-cased on its own so the text
+// keeps its length and a position found is a position in the text itself
+// (QString::toUpper turns "ß" into "SS" and would shift every later position).
+
+// Upper case one character at a time; the result has the length of the input.
+QString upperSameLength(QStringView text);
+
+// Where upperKeyword first occurs in upperSameLength(text) at or after from (a negative
+// from counts as 0), without making that copy; -1 when it does not occur.
+qsizetype indexOfUpper(QStringView text, QStringView upperKeyword, qsizetype from = 0);
+inline bool containsUpper(QStringView text, QStringView upperKeyword)
+{
+    return indexOfUpper(text, upperKeyword) >= 0;
+}
+
+// text.indexOf(piece, from) for the long texts of unit files (a negative from counts as 0).
+qsizetype indexOfExact(QStringView text, QStringView piece, qsizetype from = 0);
+
+// ---- Unit file text ------------------------------------------------------------------
+
+// The decoded and normalised text of a unit file's bytes: UTF-16LE (byte-order mark
+// kept as U+FEFF, a last odd byte dropped), tabs as blanks, and every CR and every LF
+// widened as the scan's line rules need (CR -> CR CR LF, LF -> CR LF).
+QString unitTextFromBytes(QByteArrayView bytes);
+
+// The text of one unit file while the scan takes pieces out of it. Cutting off the
+// front or the back costs nothing; blanking pieces out shortens it in place.
+// Positions are 0-based indices into text().
+class WorkingText {
+public:
+    WorkingText() = default;
+    explicit WorkingText(QString text) : m_text(std::move(text)) {}
+    // unitTextFromBytes(bytes) as a working text.
+    static WorkingText fromBytes(QByteArrayView bytes) { return WorkingText(unitTextFromBytes(bytes)); }
+
+    QStringView text() const { return QStringView(m_text).sliced(m_begin); }
+    qsizetype size() const { return m_text.size() - m_begin; }
+
+    // Keeps only the characters before / after the given position.
+    void keepBefore(qsizetype position);
+    void keepAfter(qsizetype position);
+    // Replaces every occurrence of the exact piece, searching from start, by one blank.
+    void blankOut(QStringView piece, qsizetype start = 0);
+
+private:
+    QString m_text;
+    qsizetype m_begin = 0; // what lies before it was cut off
+};
+
 // ---- Bounded reads of users' files -------------------------------------------------
 // An installation may hold anything under an expected name: a pipe left by a crashed
 // copy, a link to a device, a huge sparse file. Only regular files are ever read, the

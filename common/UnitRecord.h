@@ -49,6 +49,9 @@ public:
     // Appends when there is room; returns false (and stores nothing) when full.
     bool add(const UnitRecord& unit);
     void clear() { m_units.clear(); }
+    // Room for count entries (at most the stored limit), so a scan filling thousands
+    // does not copy the table again and again.
+    void reserve(int count) { m_units.reserve(qMin(count, m_limit)); }
 
     // First entry whose fileName equals name regardless of letter case, or -1.
     int findByFileName(const QString& name) const;

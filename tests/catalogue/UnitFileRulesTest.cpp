@@ -166,11 +166,10 @@ TEST(RemoveComments, BlanksFromCommentToBracketInAnyCase)
                                              "comment ( x )\r\n"
                                              "Size ( 1 2 3 )\r\n"));
     removeComments(t, CommentEnd::LineFeed);
-    EXPECT_FALSE(t.upper().contains(u"COMMENT"));
+    EXPECT_FALSE(containsUpper(t.text(), u"COMMENT"));
     // "Comment loco" ) went, and "comment ( x )" went.
     EXPECT_TRUE(t.text().contains(u"Name ( \"My  \r\r\n"));
     EXPECT_TRUE(t.text().contains(u"\r\n \r\r\n\r\nSize"));
-    EXPECT_EQ(t.upper(), upperSameLength(t.text()));
 }
 
 TEST(RemoveComments, EveryCopyOfThePieceGoes)
@@ -186,12 +185,12 @@ TEST(RemoveComments, EndOfLineRuleDiffersForEnginesAndWagons)
     WorkingText engine = working(noBracket);
     removeComments(engine, CommentEnd::LineFeed);
     // Engine: up to the first LF, which is the third character of CR CR LF.
-    EXPECT_TRUE(engine.text().contains(u"x  \r\nnext")) << qPrintable(engine.text());
+    EXPECT_TRUE(engine.text().contains(u"x  \r\nnext")) << qPrintable(engine.text().toString());
 
     WorkingText wagon = working(noBracket);
     removeComments(wagon, CommentEnd::CarriageReturnPair);
     // Wagon: up to the CR of the first CR LF pair, the second CR.
-    EXPECT_TRUE(wagon.text().contains(u"x  \n\r\nnext")) << qPrintable(wagon.text());
+    EXPECT_TRUE(wagon.text().contains(u"x  \n\r\nnext")) << qPrintable(wagon.text().toString());
 
     // No ")" and no line end after the comment: nothing goes.
     WorkingText none(QStringLiteral("\n comment at the end"));
@@ -208,7 +207,7 @@ TEST(RemoveCouplingKeywords, KeepsTheValues)
     EXPECT_TRUE(t.text().contains(u"\n  ( Bar )"));
     EXPECT_TRUE(t.text().contains(u"couplinguniquetype ( x )"));
     EXPECT_TRUE(t.text().contains(u"\n  ( 1 )"));
-    EXPECT_FALSE(t.upper().contains(u"COUPLING ("));
+    EXPECT_FALSE(containsUpper(t.text(), u"COUPLING ("));
 }
 
 TEST(CutDescription, DropsTheLastDescriptionAndAllAfter)

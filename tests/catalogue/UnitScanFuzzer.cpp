@@ -58,11 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The rules on their own, from any start.
     WorkingText text(unitTextFromBytes(bytes));
-    check(text.upper().size() == text.size());
+    // The keyword search without a copy finds what a search in the upper-case copy finds.
+    {
+        const QString upper = upperSameLength(text.text());
+        check(upper.size() == text.size());
+        for (const char16_t* keyword : {u"COMMENT", u"SIZE", u"TYPE ", u"I", u".CVF"}) {
+            const qsizetype from = qsizetype(mode) % (text.size() + 1);
+            check(indexOfUpper(text.text(), keyword, from) == upper.indexOf(keyword, from));
+        }
+    }
     cutDescription(text);
     removeComments(text, (mode & 4) ? CommentEnd::LineFeed : CommentEnd::CarriageReturnPair);
     removeCouplingKeywords(text);
-    check(text.upper() == upperSameLength(text.text()));
     const qsizetype start = text.size() ? qsizetype(mode) % (text.size() + 1) : 0;
     for (const char16_t* keyword : {u"WAGON", u"TYPE ", u"NAME", u"SIZE", u"MASS"}) {
         const KeywordHit hit = findKeyword(text, keyword, start);

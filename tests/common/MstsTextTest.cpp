@@ -150,3 +150,85 @@ TEST(SplitTextLines, DropsZeroBytesAndLineFeedsAfterCarriageReturns)
     EXPECT_EQ(readTextLines(path), QStringList({QStringLiteral("x"), QStringLiteral("y")}));
     EXPECT_FALSE(readTextLines(dir.filePath(QStringLiteral("none"))).has_value());
 }
+
+TEST(IndexOfUpper, FindsWhatTheUpperCaseCopyFinds)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* keyword;
+        qsizetype from;
+        qsizetype expected;
+    } cases[] = {
+        {u"Wagon ( x )", u"WAGON", 0, 0},
+        {u"  wAgOn", u"WAGON", 0, 2},
+        {u"WagonShape ( a ) Wagon", u"WAGON", 1, 17},
+        {u"Type ( Diesel )", u"TYPE ", 0, 0},
+        {u"Type( Diesel )", u"TYPE ", 0, -1},
+        // Dotless i and long s upper-case to I and S, so they match as a copy would.
+        {u"\u0131ndex \u017Fize", u"INDEX", 0, 0},
+        {u"\u017Fize", u"SIZE", 0, 0},
+        {u"x.cvf)", u".CVF", 0, 1},
+        // A keyword with a character beyond ASCII.
+        {u"stra\u00DFe \u00FCnit", u"\u00DCNIT", 0, 7},
+        {u"abc", u"ABCD", 0, -1},
+        {u"abc", u"C", 3, -1},
+        {u"abc", u"C", -5, 2},
+        {u"abc", u"", 1, 1},
+        {u"abc", u"", 4, -1},
+        {u"", u"A", 0, -1},
+    };
+    for (const auto& c : cases) {
+        const QStringView text(c.text);
+        EXPECT_EQ(indexOfUpper(text, c.keyword, c.from), c.expected) << QString::fromUtf16(c.text).toStdString();
+    }
+    // Long texts go through the block search: every place and both ends.
+    QString longText(200, u'x');
+    for (qsizetype at : {0, 7, 8, 15, 100, 195}) {
+        QString t = longText;
+        t.replace(at, 5, QStringLiteral("cOmMe"));
+        const QString upper = upperSameLength(t);
+        EXPECT_EQ(indexOfUpper(t, u"COMME"), upper.indexOf(u"COMME")) << at;
+        EXPECT_EQ(indexOfUpper(t, u"COMME", at + 1), -1) << at;
+        // The exact search keeps the letter case.
+        EXPECT_EQ(indexOfExact(t, u"cOmMe"), at);
+        EXPECT_EQ(indexOfExact(t, u"COMME"), -1);
+        EXPECT_EQ(indexOfExact(t, u"cOmMe", at + 1), -1);
+    }
+    EXPECT_EQ(indexOfExact(u"abcabc", u"c", 3), 5);
+    EXPECT_EQ(indexOfExact(u"abc", u"abcd"), -1);
+    EXPECT_EQ(indexOfExact(u"abc", u"", 3), 3);
+}
+
+TEST(UnitText, DecodesWidensLineEndsAndBlanksTabsAtAnyPlace)
+{
+    // Long enough that line ends and tabs fall in every place of an eight-character block.
+    QString plain;
+    QString expected = QStringLiteral("\uFEFF");
+    for (int i = 0; i < 40; ++i) {
+        const QString word = QString(i % 11, u'a');
+        plain += word + u'\t' + QStringLiteral("\r\n") + u'\r' + u'\n' + u'\u00E9';
+        expected += word + u' ' + QStringLiteral("\r\r\n\r\n") + QStringLiteral("\r\r\n") + QStringLiteral("\r\n")
+            + u'\u00E9';
+    }
+    EXPECT_EQ(unitTextFromBytes(kBom + utf16(plain) + 'Z'), expected);
+    EXPECT_EQ(unitTextFromBytes(QByteArray()), QString());
+}
+
+TEST(WorkingText, CutsAndBlanksInPlace)
+{
+    WorkingText t(QStringLiteral("head Mass ( 1 ) CouplingX a CouplingX b tail"));
+    t.keepAfter(4); // "Mass ( 1 ) ..."
+    EXPECT_TRUE(t.text().startsWith(u"Mass"));
+    const WorkingText before = t;
+    t.blankOut(u"CouplingX", 0);
+    EXPECT_EQ(t.text(), QStringLiteral("Mass ( 1 )   a   b tail"));
+    EXPECT_EQ(before.text(), QStringLiteral("Mass ( 1 ) CouplingX a CouplingX b tail"));
+    // A piece taken from the text itself.
+    WorkingText self(QStringLiteral("ab ab ab"));
+    self.blankOut(self.text().sliced(0, 2), 1);
+    EXPECT_EQ(self.text(), QStringLiteral("ab    "));
+    t.keepBefore(4);
+    EXPECT_EQ(t.text(), QStringLiteral("Mass"));
+    t.keepAfter(100);
+    EXPECT_EQ(t.size(), 0);
+}
