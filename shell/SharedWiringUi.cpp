@@ -23,6 +23,7 @@
 #include "shell/frmMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,11 +44,19 @@ public:
     }
     void setRange(int maximum) override
     {
+        m_maximum = maximum;
+        m_lastShown.invalidate();
         if (frmSplash* splash = m_window.splash())
             splash->setMaximum(maximum);
     }
     void setValue(int value) override
     {
+        // A scan reports every one of thousands of files; repainting for each kept the
+        // main thread from taking the results. The bar moves every few milliseconds,
+        // and always shows the end of its range.
+        if (m_lastShown.isValid() && m_lastShown.elapsed() < kRepaintMs && value < m_maximum)
+            return;
+        m_lastShown.start();
         if (frmSplash* splash = m_window.splash())
             splash->setValue(value);
         QApplication::processEvents();
@@ -66,7 +75,10 @@ public:
     }
 
 private:
+    static constexpr qint64 kRepaintMs = 8;
     frmMain& m_window;
+    int m_maximum = 0;
+    QElapsedTimer m_lastShown;
 };
 
 UnitListSelection selectionOf(const QListWidget* list)
