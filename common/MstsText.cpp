@@ -378,6 +378,22 @@ qsizetype indexOfUpper(QStringView text, QStringView upperKeyword, qsizetype fro
     return -1;
 }
 
+qsizetype lastIndexOfUpper(QStringView text, QStringView upperKeyword)
+{
+    const qsizetype m = upperKeyword.size();
+    if (m > text.size())
+        return -1;
+    if (m == 0)
+        return text.size();
+    const char16_t* s = text.utf16();
+    const char16_t* k = upperKeyword.utf16();
+    for (qsizetype i = text.size() - m; i >= 0; --i) {
+        if (upperOf(s[i]) == k[0] && restMatches(s + i, k, m))
+            return i;
+    }
+    return -1;
+}
+
 // ---- Unit file text ------------------------------------------------------------------
 
 QString unitTextFromBytes(QByteArrayView bytes)

@@ -63,6 +63,9 @@ inline bool containsUpper(QStringView text, QStringView upperKeyword)
     return indexOfUpper(text, upperKeyword) >= 0;
 }
 
+// The last place where upperKeyword occurs in upperSameLength(text), -1 when none.
+qsizetype lastIndexOfUpper(QStringView text, QStringView upperKeyword);
+
 // text.indexOf(piece, from) for the long texts of unit files (a negative from counts as 0).
 qsizetype indexOfExact(QStringView text, QStringView piece, qsizetype from = 0);
 

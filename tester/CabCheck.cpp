@@ -34,12 +34,12 @@ void FileTester::testCab(const QString& b1, const QString& b2)
     while (!reader.atEnd()) {
         QString line = reader.readLine();
         yield();
-        const QString u = upper(line);
-        if (!u.contains(u"\tCABVIEWFILE") && !u.contains(u"\t\t\tGRAPHIC"))
+        if (!containsUpper(line, u"\tCABVIEWFILE") && !containsUpper(line, u"\t\t\tGRAPHIC"))
             continue;
-        if (instr(left(u, 9), u"COMMENT") > 0)
+        const qsizetype comment = instrUpper(line, u"COMMENT");
+        // "Comment" within the first 9 characters skips the line.
+        if (comment > 0 && comment + 6 <= 9)
             continue;
-        const qsizetype comment = instr(u, u"COMMENT");
         if (comment > 0)
             line = left(line, comment - 2);
 
@@ -67,10 +67,9 @@ void FileTester::testCab(const QString& b1, const QString& b2)
         name = trimBlanks(name);
         if (name.isEmpty())
             continue;
-        const QString upperName = upper(name);
         // The window textures come with MSTS itself.
-        if (upperName.contains(u"ACWNDLFT.ACE") || upperName.contains(u"ACWNDFRN.ACE")
-            || upperName.contains(u"ACWNDRGT.ACE"))
+        if (containsUpper(name, u"ACWNDLFT.ACE") || containsUpper(name, u"ACWNDFRN.ACE")
+            || containsUpper(name, u"ACWNDRGT.ACE"))
             continue;
         bool found = TesterFiles::fileFound(unit.native, QStringLiteral("CABVIEW\\") + name);
         if (!found && !cabFolder.isEmpty())

@@ -180,14 +180,14 @@ void FileTester::testThisConsist(const QString& con)
     while (!reader.atEnd()) {
         line = reader.readLine();
         yield();
-        const qsizetype comment = instr(upper(line), u"COMMENT");
+        const qsizetype comment = instrUpper(line, u"COMMENT");
         if (comment > 0)
             line = trimBlanks(left(line, comment - 1));
-        if (upper(line).contains(u"ENGINEDATA")) {
+        if (containsUpper(line, u"ENGINEDATA")) {
             if (!referenceSteps(engineKind))
                 break;
         }
-        if (upper(line).contains(u"WAGONDATA")) {
+        if (containsUpper(line, u"WAGONDATA")) {
             if (!referenceSteps(wagonKind))
                 break;
         }

@@ -43,7 +43,6 @@ void FileTester::testThisEngine(int idx)
     }
 
     QString line;
-    UpperLine lineUpper(line);
 
     // Checks A and B: the Wagon and Engine lines must name the file.
     auto checkNameLine = [&](const QString& keyword, int blankFinding, int nameFinding) {
@@ -122,26 +121,23 @@ void FileTester::testThisEngine(int idx)
     while (!reader.atEnd()) {
         line = reader.readLine();
         yield();
-        if (applyCommentRules(line, lineUpper) == CommentResult::Skip)
+        if (applyCommentRules(line) == CommentResult::Skip)
             continue;
 
         // Check A, the Wagon line.
-        if (contains(lineUpper(), u"WAGON") && !contains(lineUpper(), u"WAGONSHAPE"))
+        if (containsUpper(line, u"WAGON") && !containsUpper(line, u"WAGONSHAPE"))
             checkNameLine(QStringLiteral("Wagon"), 2, 3);
         // Check B, the Engine line.
-        {
-            const QString u = lineUpper();
-            if (contains(u, u"ENGINE (") && !contains(u, u"BRAKE_ENGINE")
-                && !contains(u, u"MONITORINGDEVICEAPPLIESSHUTSDOWNENGINE"))
-                checkNameLine(QStringLiteral("Engine"), 4, 5);
-        }
+        if (containsUpper(line, u"ENGINE (") && !containsUpper(line, u"BRAKE_ENGINE")
+            && !containsUpper(line, u"MONITORINGDEVICEAPPLIESSHUTSDOWNENGINE"))
+            checkNameLine(QStringLiteral("Engine"), 4, 5);
 
         // Nothing after the Description block is looked at.
-        if (contains(lineUpper(), u"DESCRIPTION"))
+        if (containsUpper(line, u"DESCRIPTION"))
             break;
 
         // Check C, the WagonShape line.
-        if (contains(lineUpper(), u"WAGONSHAPE")) {
+        if (containsUpper(line, u"WAGONSHAPE")) {
             qsizetype opening, closing;
             outerPositions(opening, closing);
             if (opening == 0 || closing == 0) {
@@ -168,9 +164,9 @@ void FileTester::testThisEngine(int idx)
         }
 
         // Check D, the FreightAnim line.
-        if (contains(lineUpper(), u"FREIGHTANIM")) {
+        if (containsUpper(line, u"FREIGHTANIM")) {
             qsizetype opening = instr(line, u'(');
-            qsizetype closing = instrRev(lineUpper(), u".S");
+            qsizetype closing = instrRevUpper(line, u".S");
             if (opening == 0 || closing == 0) {
                 reportFinding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, &line, [&] {
                     return parenthesisHint(QStringLiteral("FreightAnim"), QStringLiteral("yourshapefile.s"));
@@ -184,11 +180,11 @@ void FileTester::testThisEngine(int idx)
         }
 
         // Check E, the Sound line.
-        if (testSoundFiles && contains(lineUpper(), u"SOUND "))
+        if (testSoundFiles && containsUpper(line, u"SOUND "))
             testSoundLine(line, file, true);
 
         // Check F, the CabView line.
-        if (m_state.paths.engineFilter != QLatin1String("AI") && testCabViews && contains(lineUpper(), u"CABVIEW")) {
+        if (m_state.paths.engineFilter != QLatin1String("AI") && testCabViews && containsUpper(line, u"CABVIEW")) {
             qsizetype opening, closing;
             outerPositions(opening, closing);
             if (opening == 0 || closing == 0) {
@@ -245,11 +241,11 @@ void FileTester::testThisEngine(int idx)
                 });
             }
         };
-        if (contains(lineUpper(), u"MASS ("))
+        if (containsUpper(line, u"MASS ("))
             checkValueLine(QStringLiteral("Mass"), QStringLiteral("\"75.5t\""));
-        if (contains(lineUpper(), u"NAME")) {
+        if (containsUpper(line, u"NAME")) {
             checkValueLine(QStringLiteral("Name"), QStringLiteral("\"This loco name\""));
-            if (contains(lineUpper(), u"NAME(")) {
+            if (containsUpper(line, u"NAME(")) {
                 reportFinding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, &line, [&] {
                     return QStringList{QStringLiteral("The engine file with the name ") + file,
                                        QStringLiteral("in the folder "),

@@ -80,45 +80,26 @@ using ::trimBlanks;
 // original line (no character turns into two).
 inline QString upper(const QString& text)
 {
-    QString out = text;
-    // Unit files are nearly all ASCII, and every line is upper-cased several times: the
-    // ASCII letters are done here, only the rest goes to the full Unicode rule.
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            if (u >= u'a' && u <= u'z')
-                c = QChar(char16_t(u - (u'a' - u'A')));
-        } else {
-            c = c.toUpper();
-        }
-    }
-    return out;
+    return upperSameLength(text);
 }
 
-// upper() of a line that the checks look at many times: worked out again only when
-// the line has changed since the last call.
-class UpperLine {
-public:
-    explicit UpperLine(const QString& line) : m_line(line) {}
-    UpperLine(const UpperLine&) = delete;
-    UpperLine& operator=(const UpperLine&) = delete;
-
-    const QString& operator()()
-    {
-        if (!m_valid || m_seen != m_line) {
-            m_seen = m_line;
-            m_upper = upper(m_line);
-            m_valid = true;
-        }
-        return m_upper;
-    }
-
-private:
-    const QString& m_line;
-    QString m_seen;
-    QString m_upper;
-    bool m_valid = false;
-};
+// instr and instrRev on upper(text), without making that copy: what is an upper-case
+// keyword, and every line is searched for several.
+inline qsizetype instrUpper(const QString& text, QStringView what, qsizetype start = 1)
+{
+    if (start < 1)
+        start = 1;
+    if (start > text.size() + 1)
+        return 0;
+    const qsizetype i = indexOfUpper(text, what, start - 1);
+    return i < 0 ? 0 : i + 1;
+}
+inline qsizetype instrRevUpper(const QString& text, QStringView what)
+{
+    const qsizetype i = lastIndexOfUpper(text, what);
+    return i < 0 ? 0 : i + 1;
+}
+using ::containsUpper;
 
 inline bool contains(const QString& text, QStringView what)
 {

@@ -27,7 +27,7 @@ void FileTester::testShapeDef(const QString& filePath, const QString& fileName, 
     }
     while (!reader.atEnd()) {
         QString line = reader.readLine();
-        if (!upper(line).contains(u"SHAPE"))
+        if (!containsUpper(line, u"SHAPE"))
             continue;
         QString shape = trimBlanks(midToEnd(line, instr(line, u'(') + 1));
         if (shape.startsWith(u'"') && shape.size() > 1)

@@ -81,9 +81,9 @@ void FileTester::testSms(const QString& b1, const QString& b2, const QString& b3
     while (!reader.atEnd()) {
         QString line = reader.readLine();
         yield();
-        if (instr(upper(left(line, 10)), u"SKIP") > 0)
+        if (containsUpper(QStringView(line).left(10), u"SKIP"))
             continue;
-        const qsizetype file = instr(upper(line), u"FILE (");
+        const qsizetype file = instrUpper(line, u"FILE (");
         if (file == 0)
             continue;
         const QString tail = file <= 2 ? line : midToEnd(line, file - 2);

@@ -49,13 +49,12 @@ enum class CommentResult { Keep, Skip };
 
 // The comment rules of the unit files: "Comment" near the start skips the line, later
 // it cuts the line before it; "#_" likewise, taking the character before it along.
-// lineUpper is the LineText::UpperLine of line.
-inline CommentResult applyCommentRules(QString& line, LineText::UpperLine& lineUpper)
+inline CommentResult applyCommentRules(QString& line)
 {
     using namespace LineText;
     // One search each: the first place tells both whether the word lies within the
     // first 9 characters and where to cut.
-    const qsizetype q = instr(lineUpper(), u"COMMENT");
+    const qsizetype q = instrUpper(line, u"COMMENT");
     if (q > 0 && q + 6 <= 9)
         return CommentResult::Skip;
     if (q > 0)

@@ -41,19 +41,18 @@ void FileTester::testThisWagon(int idx)
     }
 
     QString line;
-    UpperLine lineUpper(line);
 
     while (!reader.atEnd()) {
         line = reader.readLine();
         yield();
-        if (applyCommentRules(line, lineUpper) == CommentResult::Skip)
+        if (applyCommentRules(line) == CommentResult::Skip)
             continue;
         // Name lines are free text; none of the checks below applies to them.
-        if (contains(lineUpper(), u"NAME "))
+        if (containsUpper(line, u"NAME "))
             continue;
 
         // Check A, the Wagon line.
-        if (contains(lineUpper(), u"WAGON ") && !contains(lineUpper(), u"WAGONSHAPE ")) {
+        if (containsUpper(line, u"WAGON ") && !containsUpper(line, u"WAGONSHAPE ")) {
             QString value = midToEnd(line, instr(line, u'(') + 1);
             value.replace(u'\t', u' ');
             value = trimBlanks(value);
@@ -81,7 +80,7 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check B, the WagonShape line.
-        if (contains(lineUpper(), u"WAGONSHAPE ")) {
+        if (containsUpper(line, u"WAGONSHAPE ")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = lineFeedRule(line, instrRev(line, u')'));
             if (opening == 0 || closing == 0) {
@@ -115,9 +114,9 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check C, the FreightAnim line.
-        if (contains(lineUpper(), u"FREIGHTANIM")) {
+        if (containsUpper(line, u"FREIGHTANIM")) {
             qsizetype opening = instr(line, u'(');
-            qsizetype closing = instrRev(lineUpper(), u".S");
+            qsizetype closing = instrRevUpper(line, u".S");
             if (opening == 0 || closing == 0) {
                 reportFinding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, &line, [&] {
                     return QStringList{
@@ -138,11 +137,11 @@ void FileTester::testThisWagon(int idx)
         }
 
         // Check D, the Sound line.
-        if (testSoundFiles && contains(lineUpper(), u"SOUND "))
+        if (testSoundFiles && containsUpper(line, u"SOUND "))
             testSoundLine(line, file, false);
 
         // Check E, the Mass line.
-        if (contains(lineUpper(), u"MASS")) {
+        if (containsUpper(line, u"MASS")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = lineFeedRule(line, instrRev(line, u')'));
             if (opening == 0 || closing == 0) {

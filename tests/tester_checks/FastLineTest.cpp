@@ -114,19 +114,26 @@ TEST(FastUpperTest, EveryCodeUnitAsTheUnicodeRule)
     EXPECT_EQ(LineText::upper(all), expected);
 }
 
-TEST(FastUpperTest, UpperLineFollowsChangesOfTheLine)
+TEST(FastUpperTest, CaseInsensitiveSearchesAsInTheUpperCaseCopy)
 {
-    QString line = QStringLiteral("\tWagonShape ( a.s )");
-    LineText::UpperLine lineUpper(line);
-    EXPECT_EQ(lineUpper(), QStringLiteral("\tWAGONSHAPE ( A.S )"));
-    line.replace(u'\t', u' '); // in place, as a finding does with its quoted line
-    EXPECT_EQ(lineUpper(), QStringLiteral(" WAGONSHAPE ( A.S )"));
-    line = line.left(5);
-    EXPECT_EQ(lineUpper(), QStringLiteral(" WAGO"));
-    line.clear();
-    EXPECT_EQ(lineUpper(), QString());
-    line = QStringLiteral("caf\u00E9 \u00DF");
-    EXPECT_EQ(lineUpper(), QStringLiteral("CAF\u00C9 \u00DF"));
+    // Small alphabet with the two letters beyond ASCII that upper-case to ASCII ones.
+    QRandomGenerator rng(11);
+    auto randomText = [&](const char16_t* alphabet, int letters, int maxLength) {
+        QString t(rng.bounded(maxLength + 1), u' ');
+        for (QChar& c : t)
+            c = QChar(alphabet[rng.bounded(letters)]);
+        return t;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const QString line = randomText(u"sSiI\u0131\u017F.(\t\u00E9", 10, 40);
+        const QString what = LineText::upper(randomText(u"sSiI.(\t", 7, 4));
+        const qsizetype start = rng.bounded(int(line.size()) + 3);
+        const QString copy = LineText::upper(line);
+        ASSERT_EQ(LineText::instrUpper(line, what, start), LineText::instr(copy, what, start))
+            << line.toStdString() << " / " << what.toStdString();
+        ASSERT_EQ(LineText::instrRevUpper(line, what), LineText::instrRev(copy, what));
+        ASSERT_EQ(LineText::containsUpper(line, what), copy.contains(what));
+    }
 }
 
 TEST(FastSearchTest, SameAsTheGeneralSearch)
@@ -172,8 +179,7 @@ TEST(FastCommentRulesTest, SameAsLookingAtTheFirstNineCharactersApart)
             for (const QString& tail : {QString(), QStringLiteral(" Mass ( 1t ) #_x comment")}) {
                 const QString original = QString(at, u'\t') + word + tail;
                 QString line = original;
-                LineText::UpperLine lineUpper(line);
-                const UnitLineRules::CommentResult got = UnitLineRules::applyCommentRules(line, lineUpper);
+                const UnitLineRules::CommentResult got = UnitLineRules::applyCommentRules(line);
                 const auto expected = plain(original);
                 SCOPED_TRACE(original.toStdString());
                 EXPECT_EQ(got, expected.first);
