@@ -13,7 +13,7 @@ void FileTester::testCab(const QString& b1, const QString& b2)
 {
     const FolderPair unit = folderFor(b1);
     MstsLineReader reader(MstsLineReader::testerRule());
-    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
+    reader.setPause([this] { yieldNow(); }); // a long line or file still lets Stop through
     const MstsPath::Resolved cab = TesterFiles::resolve(unit.native, QStringLiteral("CABVIEW\\") + b2);
     if (!cab.found()) {
         reportFinding(QStringLiteral("[CAB DEFINITION FILE]"), ListType::CabViews, FindingLevel::Critical, nullptr, [&] {

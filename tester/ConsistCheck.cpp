@@ -50,7 +50,7 @@ void FileTester::testThisConsist(const QString& con)
     const QString failedPath = MstsPath::join(consistsPath, con);
 
     MstsLineReader reader(MstsLineReader::testerRule());
-    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
+    reader.setPause([this] { yieldNow(); }); // a long line or file still lets Stop through
     const MstsPath::Resolved consistFile = TesterFiles::resolve(consistsPath, con);
     if (!consistFile.found() || !reader.open(consistFile.path)) {
         reportFinding(QStringLiteral("[CONSIST FILE MISSING]"), ListType::Missing, FindingLevel::Critical, nullptr, [&] {

@@ -30,7 +30,7 @@ void FileTester::testThisEngine(int idx)
     m_observer->showCurrentFile(QDir::toNativeSeparators(unit.folderName + u'/' + file));
 
     MstsLineReader reader(MstsLineReader::testerRule());
-    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
+    reader.setPause([this] { yieldNow(); }); // a long line or file still lets Stop through
     const MstsPath::Resolved enginePath = TesterFiles::resolve(m_unitBase, file);
     if (!enginePath.found() || !reader.open(enginePath.path)) {
         reportFinding(QStringLiteral("[ENGINE FILE MISSING]"), ListType::Missing, FindingLevel::Critical, nullptr,

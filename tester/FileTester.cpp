@@ -129,6 +129,16 @@ QString FileTester::testedFilesCaption() const
 
 void FileTester::yield()
 {
+    // Millions of lines in a run: the window needs a turn every few milliseconds, not a
+    // call per line.
+    constexpr int kLinesPerYield = 32;
+    if (++m_linesSinceYield >= kLinesPerYield)
+        yieldNow();
+}
+
+void FileTester::yieldNow()
+{
+    m_linesSinceYield = 0;
     m_observer->yieldToEventLoop();
 }
 
@@ -342,6 +352,7 @@ void FileTester::resetLevelCounts()
 
 void FileTester::beginUnit(const QString& folderPath, const QString& folderName, const QString& fileName)
 {
+    yieldNow();
     // The files a unit names are looked for inside the installation only.
     MstsPath::setInstallationRoot(m_state.paths.mstsPath);
     // Findings name the folder as it is on disk, in native form, so the user can go

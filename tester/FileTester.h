@@ -17,7 +17,8 @@ struct AppState;
 // problem becomes a finding that is counted here and appended to a report in
 // reportsFolder().
 //
-// The checkers yield through the observer after each line; the window may change the
+// The checkers yield through the observer every few lines (and at each unit and each
+// further chunk of a long file); the window may change the
 // options, reset counters or delete reports during a yield, and the checkers carry on
 // with whatever they find afterwards. The instance must outlive a running check.
 class FileTester {
@@ -123,7 +124,9 @@ private:
     // and that file's own test.
     void testSoundLine(QString& line, const QString& file, bool engine);
     void logSound(const QString& item);
+    // After each line read: passed on to the observer once per batch of lines.
     void yield();
+    void yieldNow();
     void raiseLevel(FindingLevel level);
     void tellReportFailure(const QString& path, const QString& reason);
 
@@ -134,4 +137,5 @@ private:
     TestObserver m_silent;
     QString m_unitBase; // native folder behind unitFolder
     bool m_reportFailureTold = false;
+    int m_linesSinceYield = 0;
 };

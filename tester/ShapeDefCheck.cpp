@@ -13,7 +13,7 @@ void FileTester::testShapeDef(const QString& filePath, const QString& fileName, 
     const FolderPair unit = folderFor(filePath);
     const QString definitionName = b + u'd';
     MstsLineReader reader(MstsLineReader::testerRule());
-    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
+    reader.setPause([this] { yieldNow(); }); // a long line or file still lets Stop through
     const MstsPath::Resolved definition = TesterFiles::resolve(unit.native, definitionName);
     if (!definition.found() || !reader.open(definition.path)) {
         reportFinding(QStringLiteral("[SHAPE DEFINITION FILE MISSING]"), ListType::Shapes, FindingLevel::Critical, nullptr,

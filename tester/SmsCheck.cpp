@@ -53,7 +53,7 @@ void FileTester::testSms(const QString& b1, const QString& b2, const QString& b3
 {
     const FolderPair unit = folderFor(b1);
     MstsLineReader reader(MstsLineReader::testerRule());
-    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
+    reader.setPause([this] { yieldNow(); }); // a long line or file still lets Stop through
     bool opened = false;
     const MstsPath::Resolved own = TesterFiles::resolve(unit.native, QStringLiteral("SOUND\\") + b2);
     if (own.found()) {

@@ -29,7 +29,7 @@ void FileTester::testThisWagon(int idx)
     m_observer->showCurrentFile(QDir::toNativeSeparators(unit.folderName + u'/' + file));
 
     MstsLineReader reader(MstsLineReader::testerRule());
-    reader.setPause([this] { yield(); }); // a long line or file still lets Stop through
+    reader.setPause([this] { yieldNow(); }); // a long line or file still lets Stop through
     const MstsPath::Resolved wagonPath = TesterFiles::resolve(m_unitBase, file);
     if (!wagonPath.found() || !reader.open(wagonPath.path)) {
         reportFinding(QStringLiteral("[WAGON FILE MISSING]"), ListType::Missing, FindingLevel::Critical, nullptr, [&] {

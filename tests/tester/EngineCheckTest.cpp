@@ -349,7 +349,19 @@ TEST_F(EngineCheckTest, CleanEngineGivesNoFinding)
     check({});
     EXPECT_EQ(tester->testedCount, 6);
     EXPECT_EQ(observer.testedCaption, QStringLiteral("6 files tested"));
-    EXPECT_GT(observer.yields, 10);
+    EXPECT_GT(observer.yields, 0);
+}
+
+TEST_F(EngineCheckTest, LongFileLetsTheWindowInEveryFewLines)
+{
+    // Not once per line (millions of calls in a run), but often enough that Stop is
+    // taken within a long file.
+    QStringList lines{QStringLiteral("Wagon ( GP38")};
+    for (int i = 0; i < 6400; ++i)
+        lines << QStringLiteral("\tORTSFiller ( %1 )").arg(i);
+    run(engine(lines));
+    EXPECT_GE(observer.yields, 6400 / 64);
+    EXPECT_LT(observer.yields, 6400);
 }
 
 } // namespace
