@@ -2,12 +2,17 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace MstsPath {
 namespace {
@@ -20,7 +25,7 @@ QString joinNames(const QString& folder, const QString& name)
 }
 
 struct Listing {
-    QDateTime modified;
+    qint64 stampNs = -1; // the folder's time stamp when it was listed
     qint64 readAtMs = 0; // wall clock when the folder was listed
     QStringList folders;
     QStringList files;
@@ -76,31 +81,39 @@ Listing readListing(const QString& folder)
 // listing is not trusted until it has been taken again well after the change.
 constexpr qint64 kStampStepMs = 2500;
 
-bool trustworthy(const Listing& cached, const QDateTime& modified)
+bool trustworthy(const Listing& cached, qint64 stampNs)
 {
-    return modified.isValid() && cached.modified == modified
-        && cached.readAtMs - modified.toMSecsSinceEpoch() > kStampStepMs;
+    return stampNs >= 0 && cached.stampNs == stampNs
+        && cached.readAtMs - stampNs / 1000000 > kStampStepMs;
 }
 
-// Returns a copy of the listing, re-reading it when the folder changed since (or
-// when forced). fresh tells whether the folder was listed just now.
-Listing listingOf(const QString& folder, bool force = false, bool* fresh = nullptr)
+// The folder's time stamp in nanoseconds since the epoch, -1 when it does not exist.
+// Read with one stat: the resolver asks for it at every lookup.
+qint64 folderStampNs(const QString& folder)
 {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#else
     const QFileInfo info(folder);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    if (!force) {
+    return info.exists() ? info.lastModified().toMSecsSinceEpoch() * 1000000 : -1;
+#endif
+}
+
+// Returns a copy of the listing, re-reading it when the folder changed since.
+Listing listingOf(const QString& folder)
+{
+    const qint64 stampNs = folderStampNs(folder);
+    {
         QMutexLocker lock(&g_mutex);
         auto it = g_cache.constFind(folder);
-        if (it != g_cache.constEnd() && trustworthy(*it, modified)) {
-            if (fresh)
-                *fresh = false;
+        if (it != g_cache.constEnd() && trustworthy(*it, stampNs))
             return *it;
-        }
     }
-    if (fresh)
-        *fresh = true;
     Listing listing = readListing(folder);
-    listing.modified = modified;
+    listing.stampNs = stampNs;
     listing.readAtMs = QDateTime::currentMSecsSinceEpoch();
     QMutexLocker lock(&g_mutex);
     if (listing.listable)
@@ -155,15 +168,11 @@ QStringList spellingsOf(const QString& folder, const QString& name)
     QStringList spellings;
     if (QFileInfo::exists(joinNames(folder, name)))
         spellings.append(name);
-    bool fresh = false;
-    Listing listing = listingOf(folder, false, &fresh);
-    auto it = listing.byUpperName.constFind(name.toUpper());
-    if (it == listing.byUpperName.constEnd() && !fresh && spellings.isEmpty()) {
-        // A cached listing may predate a change the time stamp did not show; look
-        // once more before calling the name missing.
-        listing = listingOf(folder, true);
-        it = listing.byUpperName.constFind(name.toUpper());
-    }
+    // A cached listing is only used while the folder's time stamp is the one it was
+    // taken at, and well after it: a miss in it is a miss on disk, and a folder looked
+    // up thousands of times in a run (a unit without a SOUND folder) is not listed again.
+    const Listing listing = listingOf(folder);
+    const auto it = listing.byUpperName.constFind(name.toUpper());
     if (it != listing.byUpperName.constEnd()) {
         for (const QString& spelling : *it) {
             if (spelling != name)

@@ -24,7 +24,8 @@ struct Resolved {
 // others in listing order; the first under which the rest of the path exists wins. FolderMissing: a folder on the way (or base) does not exist or is
 // a file; FileMissing: only the last element is missing; BadName: empty, a drive
 // letter, or characters no MSTS file name may hold (wildcards, <>|":, controls).
-// A name not in a cached listing is looked up once more before it counts missing.
+// Folder listings are cached while the folder's time stamp stays the one they were
+// taken at (and they were taken well after it).
 Resolved resolve(const QString& base, const QString& reference);
 
 // The MSTS folder (native). A reference resolved from a folder inside it never leaves

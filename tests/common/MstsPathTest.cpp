@@ -192,15 +192,18 @@ TEST_F(MixedCaseTree, ChangeWithinOneTimeStampIsSeen)
     EXPECT_EQ(MstsPath::listFiles(folder), QStringList({"b.wag", "Late.wag"}));
 }
 
-TEST_F(MixedCaseTree, LookupLooksAgainBeforeCallingANameMissing)
+TEST_F(MixedCaseTree, LookupTrustsAListingItsTimeStampConfirms)
 {
-    // Even a listing that the time stamp says is current is checked again on a miss.
+    // A listing taken well after the folder's last change stands while the stamp stays:
+    // a miss does not list the folder again. A change that moves the stamp is seen.
     const QString folder = at("TRAINS/TRAINSET/delta");
     const qint64 old = QDateTime::currentSecsSinceEpoch() - 3600;
     setStamp(folder, old);
     EXPECT_EQ(MstsPath::resolve(folder, QStringLiteral("D.WAG")).status, Lookup::Found);
     ASSERT_TRUE(writeBytes(folder + QStringLiteral("/Added.wag"), "x"));
     setStamp(folder, old);
+    EXPECT_EQ(MstsPath::resolve(folder, QStringLiteral("ADDED.WAG")).status, Lookup::FileMissing);
+    setStamp(folder, old + 60);
     const auto r = MstsPath::resolve(folder, QStringLiteral("ADDED.WAG"));
     EXPECT_EQ(r.status, Lookup::Found);
     EXPECT_EQ(r.path, folder + QStringLiteral("/Added.wag"));
