@@ -105,6 +105,77 @@ qsizetype frontCouplerLimit(const WorkingText& t)
     return qMin(a, b);
 }
 
+// The block of a line that is there but cannot be read; the file is not added.
+void lineErrorBlock(Reader& r, bool engine, int textId, const QString& what)
+{
+    using namespace Texts;
+    const QString& F = r.fileName;
+    if (engine) {
+        if (r.light)
+            r.block({Reader::L(589) + F + Reader::L(textId) + Reader::L(588)});
+        else
+            r.block({QStringLiteral("The engine file ") + F + QStringLiteral(" contains an error on the line \"") + what
+                     + engineList});
+    } else if (r.light) {
+        r.block({Reader::L(630) + F + Reader::L(textId), Reader::L(629)});
+    } else {
+        r.block({QStringLiteral("The wagon file ") + F + QStringLiteral(" contains an error on the line \"") + what,
+                 wagonListNoBlank});
+    }
+}
+
+// The WagonShape, Size and Mass lines, read alike in engines and wagons: a missing line
+// is told and reading goes on, one that cannot be read ends it (false). Later steps see
+// only what follows the Mass value.
+bool readShapeSizeAndMass(Reader& r, bool engine)
+{
+    using namespace Texts;
+    const QString& F = r.fileName;
+    UnitRecord& u = r.out.unit;
+    WorkingText& t = r.text;
+    const QString kind = engine ? QStringLiteral(" - Engines") : QStringLiteral(" - Wagons");
+    const auto cannotLocateLine = [&](int textId, const QString& what) {
+        r.block({r.light ? Reader::L(textId) + F : cannotLocate + what + inTheFile + F});
+    };
+
+    r.step(engine ? 591 : 633, QStringLiteral("WAGONSHAPE line") + kind);
+    KeywordHit hit = findKeyword(t, u"WAGONSHAPE", 0);
+    if (hit.found()) {
+        u.shapeFile = bracketValue(t, hit.bracket).value;
+    } else if (hit.result == KeywordResult::NotFound) {
+        cannotLocateLine(592, QStringLiteral("WagonShape ("));
+    } else {
+        lineErrorBlock(r, engine, 593, QStringLiteral("WagonShape (\""));
+        return false;
+    }
+
+    r.step(engine ? 594 : 634, QStringLiteral("SIZE line") + kind);
+    hit = findKeyword(t, u"SIZE", 0);
+    if (hit.found()) {
+        u.length = sizeValue(bracketValue(t, hit.bracket).value);
+    } else if (hit.result == KeywordResult::NotFound) {
+        cannotLocateLine(595, QStringLiteral("Size ("));
+    } else {
+        lineErrorBlock(r, engine, 596, QStringLiteral("Size (\""));
+        return false;
+    }
+
+    r.step(engine ? 597 : 635, QStringLiteral("MASS line") + kind);
+    hit = findKeyword(t, u"MASS", 0);
+    if (hit.found()) {
+        const BracketValue v = bracketValue(t, hit.bracket);
+        // The light edition keeps an engine's quotation marks: a quoted mass reads as 0.
+        u.mass = engine && r.light && v.value.contains(u'"') ? 0.0f : massValue(v.value);
+        t.keepAfter(v.end);
+    } else if (hit.result == KeywordResult::NotFound) {
+        cannotLocateLine(598, QStringLiteral("Mass ("));
+    } else {
+        lineErrorBlock(r, engine, 599, QStringLiteral("Mass (\""));
+        return false;
+    }
+    return true;
+}
+
 // ---- Engines --------------------------------------------------------------------
 
 bool readEngineText(Reader& r)
@@ -155,53 +226,9 @@ bool readEngineText(Reader& r)
         r.setWagonLine(name, QStringLiteral(".eng"));
     }
 
-    // 2 WagonShape
-    r.step(591, QStringLiteral("WAGONSHAPE line - Engines"));
-    hit = findKeyword(t, u"WAGONSHAPE", 0);
-    if (hit.found()) {
-        u.shapeFile = bracketValue(t, hit.bracket).value;
-    } else if (hit.result == KeywordResult::NotFound) {
-        r.block({light ? Reader::L(592) + F : cannotLocate + QStringLiteral("WagonShape (") + inTheFile + F});
-    } else if (light) {
-        r.block({Reader::L(589) + F + Reader::L(593) + Reader::L(588)});
+    // 2-4 WagonShape, Size, Mass
+    if (!readShapeSizeAndMass(r, true))
         return false;
-    } else {
-        r.block({theEngine + QStringLiteral("WagonShape (\"") + engineList});
-        return false;
-    }
-
-    // 3 Size
-    r.step(594, QStringLiteral("SIZE line - Engines"));
-    hit = findKeyword(t, u"SIZE", 0);
-    if (hit.found()) {
-        u.length = sizeValue(bracketValue(t, hit.bracket).value);
-    } else if (hit.result == KeywordResult::NotFound) {
-        r.block({light ? Reader::L(595) + F : cannotLocate + QStringLiteral("Size (") + inTheFile + F});
-    } else if (light) {
-        r.block({Reader::L(589) + F + Reader::L(596) + Reader::L(588)});
-        return false;
-    } else {
-        r.block({theEngine + QStringLiteral("Size (\"") + engineList});
-        return false;
-    }
-
-    // 4 Mass; later steps see only what follows its value
-    r.step(597, QStringLiteral("MASS line - Engines"));
-    hit = findKeyword(t, u"MASS", 0);
-    if (hit.found()) {
-        const BracketValue v = bracketValue(t, hit.bracket);
-        // The light edition keeps a value's quotation marks: a quoted mass reads as 0.
-        u.mass = light && v.value.contains(u'"') ? 0.0f : massValue(v.value);
-        t.keepAfter(v.end);
-    } else if (hit.result == KeywordResult::NotFound) {
-        r.block({light ? Reader::L(598) + F : cannotLocate + QStringLiteral("Mass (") + inTheFile + F});
-    } else if (light) {
-        r.block({Reader::L(589) + F + Reader::L(599) + Reader::L(588)});
-        return false;
-    } else {
-        r.block({theEngine + QStringLiteral("Mass (\"") + engineList});
-        return false;
-    }
 
     // 5 Couplers
     // The light edition looks for the rear coupler in every file, "TYPE " with its blank.
@@ -359,15 +386,7 @@ bool readWagonText(Reader& r)
     const QString theWagon = QStringLiteral("The wagon file ") + F;
     const bool light = r.light;
     // textId: the light edition's text of the same line.
-    const auto errorOn = [&](int textId, const QString& what) {
-        if (light)
-            r.block({Reader::L(630) + F + Reader::L(textId), Reader::L(629)});
-        else
-            r.block({theWagon + QStringLiteral(" contains an error on the line \"") + what, wagonListNoBlank});
-    };
-    const auto cannotLocateLine = [&](int textId, const QString& what) {
-        r.block({light ? Reader::L(textId) + F : cannotLocate + what + inTheFile + F});
-    };
+    const auto errorOn = [&](int textId, const QString& what) { lineErrorBlock(r, false, textId, what); };
 
     r.step(626, QStringLiteral("Removing COMMENTS - Wagons"));
     removeComments(t, CommentEnd::CarriageReturnPair);
@@ -445,43 +464,9 @@ bool readWagonText(Reader& r)
         return false;
     }
 
-    // 4 WagonShape
-    r.step(633, QStringLiteral("WAGONSHAPE line - Wagons"));
-    hit = findKeyword(t, u"WAGONSHAPE", 0);
-    if (hit.found()) {
-        u.shapeFile = bracketValue(t, hit.bracket).value;
-    } else if (hit.result == KeywordResult::NotFound) {
-        cannotLocateLine(592, QStringLiteral("WagonShape ("));
-    } else {
-        errorOn(593, QStringLiteral("WagonShape (\""));
+    // 4-6 WagonShape, Size, Mass
+    if (!readShapeSizeAndMass(r, false))
         return false;
-    }
-
-    // 5 Size
-    r.step(634, QStringLiteral("SIZE line - Wagons"));
-    hit = findKeyword(t, u"SIZE", 0);
-    if (hit.found()) {
-        u.length = sizeValue(bracketValue(t, hit.bracket).value);
-    } else if (hit.result == KeywordResult::NotFound) {
-        cannotLocateLine(595, QStringLiteral("Size ("));
-    } else {
-        errorOn(596, QStringLiteral("Size (\""));
-        return false;
-    }
-
-    // 6 Mass; the coupler steps see only what follows its value
-    r.step(635, QStringLiteral("MASS line - Wagons"));
-    hit = findKeyword(t, u"MASS", 0);
-    if (hit.found()) {
-        const BracketValue v = bracketValue(t, hit.bracket);
-        u.mass = massValue(v.value);
-        t.keepAfter(v.end);
-    } else if (hit.result == KeywordResult::NotFound) {
-        cannotLocateLine(598, QStringLiteral("Mass ("));
-    } else {
-        errorOn(599, QStringLiteral("Mass (\""));
-        return false;
-    }
 
     // 7 Rear coupler
     r.step(636, QStringLiteral("TYPE line (Rear coupler) - Wagons"));
