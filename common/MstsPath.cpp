@@ -163,35 +163,13 @@ bool isDriveRooted(const QString& reference)
 // hostile tree with many spellings at every level.
 constexpr int kSpellingBudget = 64;
 
-QStringList spellingsOf(const QString& folder, const QString& name)
-{
-    QStringList spellings;
-    if (QFileInfo::exists(joinNames(folder, name)))
-        spellings.append(name);
-    // A cached listing is only used while the folder's time stamp is the one it was
-    // taken at, and well after it: a miss in it is a miss on disk, and a folder looked
-    // up thousands of times in a run (a unit without a SOUND folder) is not listed again.
-    const Listing listing = listingOf(folder);
-    const auto it = listing.byUpperName.constFind(name.toUpper());
-    if (it != listing.byUpperName.constEnd()) {
-        for (const QString& spelling : *it) {
-            if (spelling != name)
-                spellings.append(spelling);
-        }
-    }
-    return spellings;
-}
-
 // folder exists and is a folder; parts[i..] are plain names.
 Resolved resolveNames(const QString& folder, const QStringList& parts, int i, int& budget)
 {
     const bool last = i == parts.size() - 1;
-    const QStringList spellings = spellingsOf(folder, parts[i]);
-    if (spellings.isEmpty())
-        return missing(last ? Lookup::FileMissing : Lookup::FolderMissing, folder, parts, i);
-    Resolved firstFailure;
-    for (int s = 0; s < spellings.size(); ++s) {
-        const QString next = joinNames(folder, spellings[s]);
+    const QString& name = parts[i];
+    const auto attemptWith = [&](const QString& spelling) {
+        const QString next = joinNames(folder, spelling);
         Resolved attempt;
         if (last) {
             attempt.path = next;
@@ -202,13 +180,41 @@ Resolved resolveNames(const QString& folder, const QStringList& parts, int i, in
             --budget;
             attempt = resolveNames(next, parts, i + 1, budget);
         }
-        if (attempt.found())
+        return attempt;
+    };
+    Resolved firstFailure;
+    bool tried = false;
+    // The exact spelling first. The folder is listed only when that spelling is not
+    // there or does not lead on, for the name's other spellings.
+    if (QFileInfo::exists(joinNames(folder, name))) {
+        Resolved attempt = attemptWith(name);
+        if (attempt.found() || budget <= 0)
             return attempt;
-        if (s == 0)
-            firstFailure = attempt;
-        if (budget <= 0)
-            break;
+        firstFailure = std::move(attempt);
+        tried = true;
     }
+    // A cached listing is only used while the folder's time stamp is the one it was
+    // taken at, and well after it: a miss in it is a miss on disk, and a folder looked
+    // up thousands of times in a run (a unit without a SOUND folder) is not listed again.
+    const Listing listing = listingOf(folder);
+    const auto it = listing.byUpperName.constFind(name.toUpper());
+    if (it != listing.byUpperName.constEnd()) {
+        for (const QString& spelling : *it) {
+            if (spelling == name)
+                continue;
+            Resolved attempt = attemptWith(spelling);
+            if (attempt.found())
+                return attempt;
+            if (!tried) {
+                firstFailure = std::move(attempt);
+                tried = true;
+            }
+            if (budget <= 0)
+                break;
+        }
+    }
+    if (!tried)
+        return missing(last ? Lookup::FileMissing : Lookup::FolderMissing, folder, parts, i);
     return firstFailure;
 }
 
@@ -218,10 +224,14 @@ namespace {
 
 // A folder as given, or, when it does not exist so, its on-disk spelling: stored
 // paths and bases may carry the letter case the user or a Windows copy gave them.
-QString folderOnDisk(const QString& folder)
+// isFolder, when given, tells whether the result was seen to be a folder just now.
+QString folderOnDisk(const QString& folder, bool* isFolder = nullptr)
 {
     const QString clean = QDir::cleanPath(folder);
-    if (clean.isEmpty() || QFileInfo(clean).isDir() || !QDir::isAbsolutePath(clean))
+    const bool asSpelled = !clean.isEmpty() && QFileInfo(clean).isDir();
+    if (isFolder)
+        *isFolder = asSpelled;
+    if (clean.isEmpty() || asSpelled || !QDir::isAbsolutePath(clean))
         return clean;
     const Resolved r = resolvePath(clean);
     return r.found() ? r.path : clean;
@@ -269,12 +279,13 @@ Resolved resolve(const QString& base, const QString& reference)
         return result;
     ref.replace(u'\\', u'/');
     QString current;
+    bool baseIsFolder = false; // current was seen to be a folder just now
     if (ref.startsWith(u'/')) {
         current = QStringLiteral("/");
     } else {
         if (base.isEmpty())
             return result;
-        current = folderOnDisk(base);
+        current = folderOnDisk(base, &baseIsFolder);
     }
     // "." and ".." are taken by name first, as Windows does, so "x\..\y" finds y even
     // when no folder x exists; only the ".." that climb above base stay.
@@ -329,8 +340,20 @@ Resolved resolve(const QString& base, const QString& reference)
         return result;
     }
     // The folder reached so far must be a folder, or nothing inside it can exist.
-    if (!QFileInfo(current).isDir())
+    if (!(first == 0 && baseIsFolder) && !QFileInfo(current).isDir())
         return missing(Lookup::FolderMissing, current, parts, first);
+    // A path that exists as spelled is what the walk below would find first: one look
+    // instead of a walk that lists every folder on the way.
+    {
+        QString whole = current;
+        for (int j = first; j < parts.size(); ++j)
+            whole = joinNames(whole, parts[j]);
+        if (QFileInfo::exists(whole)) {
+            result.path = whole;
+            result.status = Lookup::Found;
+            return result;
+        }
+    }
     int budget = kSpellingBudget;
     return resolveNames(current, parts, first, budget);
 }
