@@ -527,7 +527,7 @@ void frmLoose::closeEvent(QCloseEvent* event)
         const int top = pixelsToTwips(place.y(), this);
         settingsStore().setInteger(SettingKey::looseFormLeft, left);
         settingsStore().setInteger(SettingKey::looseFormTop, top);
-        // The shared copy too: the main window writes it whole when it closes.
+        // The running program's copy too, so it agrees with the store.
         m_state.settings.setInteger(Setting::looseFormLeft, left);
         m_state.settings.setInteger(Setting::looseFormTop, top);
     }
