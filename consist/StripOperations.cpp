@@ -26,7 +26,7 @@ bool insertUnit(ConsistModel& model, int sel)
     return true;
 }
 
-void insMultiple(ConsistModel& model, const QString& wagonListLine, const QuantityPrompt& askQuantity)
+void insMultiple(ConsistModel& model, const QString& wagonListLine, int wagonIndex, const QuantityPrompt& askQuantity)
 {
     if (wagonListLine.isEmpty()) {
         showMessage(uiText(656, kSelectWagon), MessageIcon::Exclamation);
@@ -51,7 +51,7 @@ void insMultiple(ConsistModel& model, const QString& wagonListLine, const Quanti
         // A refused insert would refuse again on every later pass: one message is enough.
         if (!insertUnit(model, picture))
             break;
-        model.addWagonFromList(wagonListLine);
+        model.addUnitFromList(false, wagonIndex);
     }
     model.reorderUnits();
 }

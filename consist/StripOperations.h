@@ -20,10 +20,11 @@ bool insertUnit(ConsistModel& model, int sel);
 // typed (0 when cancelled).
 using QuantityPrompt = std::function<int(const QString& wagonName)>;
 
-// "Add several of same type": adds copies of the wagon of wagonListLine (the wagon
-// list's selected line, empty when none) in front of the selected picture of the
+// "Add several of same type": adds copies of the wagon at wagonIndex of the wagon
+// table (wagonListLine is its list line, empty when none is selected; the prompt
+// shows its name) in front of the selected picture of the
 // page shown, or at the first slot of the next page when none is selected, then
 // renumbers. Stops at the first insert refused for want of room.
-void insMultiple(ConsistModel& model, const QString& wagonListLine, const QuantityPrompt& askQuantity);
+void insMultiple(ConsistModel& model, const QString& wagonListLine, int wagonIndex, const QuantityPrompt& askQuantity);
 
 } // namespace StripOperations

@@ -444,9 +444,9 @@ void StripWidget::pasteUnits() { m_model.pasteUnits(); }
 void StripWidget::deleteUnits() { m_model.deleteUnits(); }
 void StripWidget::reorderUnits() { m_model.reorderUnits(); }
 
-void StripWidget::insMultiple(const QString& wagonListLine)
+void StripWidget::insMultiple(const QString& wagonListLine, int wagonIndex)
 {
-    StripOperations::insMultiple(m_model, wagonListLine, m_askQuantity);
+    StripOperations::insMultiple(m_model, wagonListLine, wagonIndex, m_askQuantity);
 }
 
 void StripWidget::setQuantityPrompt(StripOperations::QuantityPrompt prompt)

@@ -73,7 +73,7 @@ public:
     void deleteUnits();
     void reorderUnits();
     // Adds several copies of the wagon list's selected line (empty: none selected).
-    void insMultiple(const QString& wagonListLine);
+    void insMultiple(const QString& wagonListLine, int wagonIndex);
 
     // The quantity prompt insMultiple shows (frmQtd): wagon name in, count out,
     // 0 when cancelled. Without one nothing is added.

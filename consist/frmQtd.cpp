@@ -81,9 +81,9 @@ int frmQtd::askCount(const QString& wagonName, QWidget* parent)
     return multipleCount;
 }
 
-void frmQtd::insMultiple(ConsistModel& model, const QString& wagListLine, QWidget* parent)
+void frmQtd::insMultiple(ConsistModel& model, const QString& wagListLine, int wagonIndex, QWidget* parent)
 {
-    StripOperations::insMultiple(model, wagListLine, [parent](const QString& wagonName) {
+    StripOperations::insMultiple(model, wagListLine, wagonIndex, [parent](const QString& wagonName) {
         return askCount(wagonName, parent);
     });
 }

@@ -22,7 +22,7 @@ public:
     static int askCount(const QString& wagonName, QWidget* parent);
     // The main window's "&Add several of same type" and "multiple": wagListLine is the
     // selected line of the wagon list (empty when none).
-    static void insMultiple(ConsistModel& model, const QString& wagListLine, QWidget* parent);
+    static void insMultiple(ConsistModel& model, const QString& wagListLine, int wagonIndex, QWidget* parent);
 
     // Shows the wagon's name; the window widens for a long one.
     void setWagonName(const QString& name);

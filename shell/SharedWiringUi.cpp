@@ -91,12 +91,6 @@ UnitListSelection selectionOf(const QListWidget* list)
     return selection;
 }
 
-QString selectedLine(const QListWidget* list)
-{
-    const QListWidgetItem* item = list->currentItem();
-    return item ? item->text() : QString();
-}
-
 // What lives as long as the main window and belongs to none of its controls.
 struct Wiring {
     std::unique_ptr<ShellScanProgress> progress;
@@ -250,7 +244,10 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
     window.setCommand(QStringLiteral("pasteUnits"), [strip] { strip->pasteUnits(); });
     window.setCommand(QStringLiteral("deleteUnits"), [strip] { strip->deleteUnits(); });
     strip->setQuantityPrompt([&window](const QString& wagonName) { return frmQtd::askCount(wagonName, &window); });
-    window.setCommand(QStringLiteral("insMultiple"), [&window, strip] { strip->insMultiple(selectedLine(window.wagList)); });
+    window.setCommand(QStringLiteral("insMultiple"), [&window, strip] {
+        const QListWidgetItem* item = window.wagList->currentItem();
+        strip->insMultiple(item ? item->text() : QString(), window.unitIndexOf(item));
+    });
 
     // A click on a unit's name finds it in its list and shows it in the picture window.
     QObject::connect(strip, &StripWidget::unitPictureRequested, &window,

@@ -213,7 +213,7 @@ TEST_F(StripInsMultiple, CopiesStandTogetherInFrontOfTheSelectedUnit)
         return 2;
     });
     click(2);
-    strip->insMultiple(listLine(extra));
+    strip->insMultiple(listLine(extra), state.wagonTable.count() - 1);
     EXPECT_EQ(askedName, QStringLiteral("Wagon extra"));
     EXPECT_EQ(names(0, 8), (QStringList{"Wagon w0", "Wagon w1", "Wagon extra", "Wagon extra", "Wagon w2",
                                         "Wagon w3", "Wagon w4", "Wagon w5", ""}));
@@ -230,24 +230,24 @@ TEST_F(StripInsMultiple, CountsAndRefusals)
     int count = 0;
     strip->setQuantityPrompt([&](const QString&) { return count; });
 
-    strip->insMultiple(QString());
+    strip->insMultiple(QString(), -1);
     EXPECT_EQ(messages().last(), QStringLiteral("You must select a wagon from the list"));
 
     for (int refused : {100, 999}) {
         count = refused;
-        strip->insMultiple(listLine(extra));
+        strip->insMultiple(listLine(extra), state.wagonTable.count() - 1);
         EXPECT_EQ(messages().last(), QStringLiteral("That number is too big! The maximum you can\n"
                                                     "add this way must be less than 100."));
         EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Critical);
     }
     count = 0;
     model->slotRef(0).uid = 40;
-    strip->insMultiple(listLine(extra));
+    strip->insMultiple(listLine(extra), state.wagonTable.count() - 1);
     EXPECT_FLOAT_EQ(model->slot(0).uid, 40); // cancelled: not even renumbered
     EXPECT_EQ(totals->lblWagons->text(), QStringLiteral("2"));
 
     count = 3; // nothing selected, consist ends on the page: appended
-    strip->insMultiple(listLine(extra));
+    strip->insMultiple(listLine(extra), state.wagonTable.count() - 1);
     EXPECT_EQ(names(0, 5), (QStringList{"Wagon w0", "Wagon w1", "Wagon extra", "Wagon extra",
                                         "Wagon extra", ""}));
     EXPECT_FLOAT_EQ(model->slot(0).uid, 0);
@@ -261,7 +261,7 @@ TEST_F(StripInsMultiple, FullStripRefusesOnceAndLosesNothing)
     strip->setQuantityPrompt([](const QString&) { return 5; });
     strip->cmdHome->click();
     click(1);
-    strip->insMultiple(listLine(extra));
+    strip->insMultiple(listLine(extra), state.wagonTable.count() - 1);
     EXPECT_EQ(messages(), QStringList{kNoRoom});
     EXPECT_EQ(model->slot(299).displayName, QStringLiteral("Unit 299"));
     EXPECT_EQ(model->slot(1).displayName, QStringLiteral("Unit 1"));

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(InsMultipleTest, NoWagonSelected)
 {
-    insMultiple(*model, QString(), answer(3));
+    insMultiple(*model, QString(), -1, answer(3));
     EXPECT_EQ(messages(), QStringList{"You must select a wagon from the list"});
     EXPECT_TRUE(askedFor.isEmpty());
     EXPECT_EQ(model->slot(0).displayName, "");
@@ -61,18 +61,18 @@ TEST_F(InsMultipleTest, NoWagonSelected)
 TEST_F(InsMultipleTest, CountsOfAHundredAndMoreAreRefused)
 {
     for (int count : {100, 999}) {
-        insMultiple(*model, extraLine(), answer(count));
+        insMultiple(*model, extraLine(), 1, answer(count));
         EXPECT_EQ(model->slot(0).displayName, "") << count;
     }
     EXPECT_EQ(messages(), QStringList(2, "That number is too big! The maximum you can\n"
                                          "add this way must be less than 100."));
     EXPECT_EQ(askedFor, QStringList(2, "extra display"));
 
-    insMultiple(*model, extraLine(), answer(0));
+    insMultiple(*model, extraLine(), 1, answer(0));
     EXPECT_EQ(model->slot(0).displayName, "");
     EXPECT_FALSE(model->consistChanged());
 
-    insMultiple(*model, extraLine(), answer(99));
+    insMultiple(*model, extraLine(), 1, answer(99));
     EXPECT_EQ(model->slot(98).fileName, "extra.wag");
     EXPECT_EQ(model->slot(99).fileName, "");
     EXPECT_EQ(model->slot(98).uid, 98.0f);
@@ -86,7 +86,7 @@ TEST_F(InsMultipleTest, CopiesGoInFrontOfTheSelectedPicture)
     model->pictureClicked(2);
     ASSERT_EQ(model->pictureKey(2), "WAGSEL");
 
-    insMultiple(*model, extraLine(), answer(1));
+    insMultiple(*model, extraLine(), 1, answer(1));
     EXPECT_EQ(model->slot(2).fileName, "extra.wag");
     for (int s : {0, 1, 3, 4, 5, 6})
         EXPECT_EQ(model->slot(s).fileName, "base.wag") << s;
@@ -99,7 +99,7 @@ TEST_F(InsMultipleTest, WithoutSelectionCopiesAreAppended)
 {
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(model->addWagonFromList(baseLine()));
-    insMultiple(*model, extraLine(), answer(2));
+    insMultiple(*model, extraLine(), 1, answer(2));
     EXPECT_EQ(model->slot(2).fileName, "base.wag");
     EXPECT_EQ(model->slot(3).fileName, "extra.wag");
     EXPECT_EQ(model->slot(4).fileName, "extra.wag");

@@ -436,7 +436,7 @@ TEST_F(RandomWindowTest, CountsOfZeroOrLessChangeNothing)
     model->setConsistChanged(false);
     frmRand* window = openWindow();
     checkAll(window);
-    for (const QString count : {QString("0"), QString(""), QString("abc"), QString("-3")}) {
+    for (const QString& count : {QString("0"), QString(""), QString("abc"), QString("-3")}) {
         window->Text1->setText(count);
         window->Command1_Click();
         EXPECT_EQ(consistFiles(), QStringList{"box1.wag"}) << count.toStdString();
@@ -642,7 +642,7 @@ TEST_F(WindowsTest, AddSeveralAsksThePromptWithTheWagonsName)
         typeInto(prompt->Text1, "3");
         pressKey(prompt->Text1, Qt::Key_Return, Qt::NoModifier, "\r");
     });
-    frmQtd::insMultiple(*model, listLineOf(state.wagonTable.at(0)), nullptr);
+    frmQtd::insMultiple(*model, listLineOf(state.wagonTable.at(0)), 0, nullptr);
     EXPECT_EQ(shownName, "box display");
     EXPECT_EQ(model->wagonCount(), 3);
     EXPECT_EQ(model->slot(2).uid, 2.0f);
@@ -651,7 +651,7 @@ TEST_F(WindowsTest, AddSeveralAsksThePromptWithTheWagonsName)
         typeInto(prompt->Text1, "100");
         pressKey(prompt->Text1, Qt::Key_Return, Qt::NoModifier, "\r");
     });
-    frmQtd::insMultiple(*model, listLineOf(state.wagonTable.at(0)), nullptr);
+    frmQtd::insMultiple(*model, listLineOf(state.wagonTable.at(0)), 0, nullptr);
     EXPECT_EQ(model->wagonCount(), 3);
     EXPECT_EQ(messages().size(), 1);
 }
