@@ -260,23 +260,6 @@ bool ConsistModel::clearAll()
 
 // --- adding from the lists ----------------------------------------------------------------
 
-bool ConsistModel::addEngineFromList(const QString& listLine)
-{
-    return addFromList(listLine, true);
-}
-
-bool ConsistModel::addWagonFromList(const QString& listLine)
-{
-    return addFromList(listLine, false);
-}
-
-bool ConsistModel::addFromList(const QString& listLine, bool engine)
-{
-    const QString name = listLine.mid(listLine.lastIndexOf(u'^') + 1);
-    const UnitTable& table = engine ? m_state.engineTable : m_state.wagonTable;
-    return addUnitFromList(engine, table.findByFileName(name));
-}
-
 bool ConsistModel::addUnitFromList(bool engine, int index)
 {
     const UnitTable& table = engine ? m_state.engineTable : m_state.wagonTable;

@@ -124,13 +124,9 @@ public:
     // (saved, answered No, or nothing to save). Used by clearAll, list refresh, exit.
     bool offerToSaveChanges();
 
-    // List double-click handlers (locList / wagList): listLine is a unitListLine.
-    // false when no table entry matches the line, or when a picture is selected and
-    // no slot behind it is free (the user is told, nothing changes).
-    bool addEngineFromList(const QString& listLine);
-    bool addWagonFromList(const QString& listLine);
-    // The same for the entry a list line stands for, as its list looked it up; false
-    // when tableIndex is outside the table.
+    // List double-click handler (locList / wagList) for the table entry the list item
+    // stands for. false when tableIndex is outside the table, or when a picture is
+    // selected and no slot behind it is free (the user is told, nothing changes).
     bool addUnitFromList(bool engine, int tableIndex);
 
     // Paging and shifting buttons.
@@ -210,7 +206,6 @@ signals:
 
 private:
     void clearSelectedUnits();
-    bool addFromList(const QString& listLine, bool engine);
     void emptySlot(UnitRecord& unit, const QString& key) const;
     bool slotUsed(int index) const { return m_slots.used(index); }
     void checkCouplers(int slotIndex);

@@ -2,6 +2,7 @@
 
 #include "common/MstsText.h"
 #include "consist/ConsistFile.h"
+#include "tests/support/ListLineUnits.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -48,9 +49,9 @@ TEST_F(ConsistWriterTest, GoldenFileWithFlippedUnitsQuotingUidFormsAndDefaults)
     state.wagonTable.add(makeWagon("box(red)", "Freight"));
     state.wagonTable.add(makeWagon("tank car", "My Wagons", "Tender"));
     for (const UnitRecord& u : state.engineTable.units())
-        ASSERT_TRUE(model->addEngineFromList(listLineOf(u)));
+        ASSERT_TRUE(addEngineOfLine(*model, state, listLineOf(u)));
     for (const UnitRecord& u : state.wagonTable.units())
-        ASSERT_TRUE(model->addWagonFromList(listLineOf(u)));
+        ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(u)));
     // order: GP 38, odd, steamer, box, tank
     const float uids[] = {2.5f, 7, 4, 2.5f, 3};
     for (int i = 0; i < 5; ++i)

@@ -2,6 +2,7 @@
 
 #include "common/MstsText.h"
 #include "common/ProgramFolder.h"
+#include "tests/support/ListLineUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             UnitRecord wagon = makeWagon(QString("w%1").arg(i), "W");
             state.wagonTable.add(wagon);
-            ASSERT_TRUE(model->addWagonFromList(listLineOf(wagon)));
+            ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(wagon)));
         }
     }
     void removeSlot(int slot) // double click on a unit shown on page 0
@@ -82,7 +83,7 @@ TEST_F(ConsistModelTest, AddingAnEngineFillsTheFirstFreeSlot)
     EXPECT_EQ(model->wagonCount(), 1);
     EXPECT_EQ(model->lengthText(), "35");
     EXPECT_EQ(model->weightText(), "140");
-    EXPECT_FALSE(model->addWagonFromList("nothing here ^unknown.wag"));
+    EXPECT_FALSE(addWagonOfLine(*model, state, "nothing here ^unknown.wag"));
 }
 
 TEST_F(ConsistModelTest, UnknownTypeKeepsTheFreeSlotsKeyButCounts)
@@ -364,7 +365,7 @@ TEST_F(ConsistModelTest, ListDoubleClickWithNoRoomBehindTheSelectionIsRefusedAlo
     const auto before = model->consistSlots();
     const QString length = model->lengthText();
 
-    EXPECT_FALSE(model->addWagonFromList(listLineOf(chain())));
+    EXPECT_FALSE(addWagonOfLine(*model, state, listLineOf(chain())));
     EXPECT_EQ(messages(), QStringList{"There is no free slot left behind this place!\n"
                                       "The unit cannot be inserted."});
     EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Exclamation);
@@ -376,7 +377,7 @@ TEST_F(ConsistModelTest, ListDoubleClickWithNoRoomBehindTheSelectionIsRefusedAlo
     // A gap behind the selected unit makes room: the insert goes ahead without a word
     removeSlot(4);
     select(2);
-    EXPECT_TRUE(model->addEngineFromList(listLineOf(loco())));
+    EXPECT_TRUE(addEngineOfLine(*model, state, listLineOf(loco())));
     EXPECT_EQ(messages().size(), 1);
     // (the unit itself fills the earlier gap, as any add does)
     EXPECT_EQ(names(6), (QStringList{"loco display", "box display", "-", "box display", "box display",

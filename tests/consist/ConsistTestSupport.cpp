@@ -1,6 +1,7 @@
 #include "ConsistTestSupport.h"
 
 #include "common/MstsText.h"
+#include "tests/support/ListLineUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,13 +76,13 @@ QString ConsistFixture::consistPath(const QString& name) const
 void ConsistFixture::addEngines(int count, const UnitRecord& engine)
 {
     for (int i = 0; i < count; ++i)
-        ASSERT_TRUE(model->addEngineFromList(listLineOf(engine)));
+        ASSERT_TRUE(addEngineOfLine(*model, state, listLineOf(engine)));
 }
 
 void ConsistFixture::addWagons(int count, const UnitRecord& wagon)
 {
     for (int i = 0; i < count; ++i)
-        ASSERT_TRUE(model->addWagonFromList(listLineOf(wagon)));
+        ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(wagon)));
 }
 
 QStringList ConsistFixture::messages() const

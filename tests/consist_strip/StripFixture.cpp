@@ -1,4 +1,5 @@
 #include "StripFixture.h"
+#include "tests/support/ListLineUnits.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -64,14 +65,14 @@ void StripFixture::addEngine(const UnitRecord& unit)
 {
     if (state.engineTable.findByFileName(unit.fileName) < 0)
         state.engineTable.add(unit);
-    ASSERT_TRUE(model->addEngineFromList(listLine(unit)));
+    ASSERT_TRUE(addEngineOfLine(*model, state, listLine(unit)));
 }
 
 void StripFixture::addWagon(const UnitRecord& unit)
 {
     if (state.wagonTable.findByFileName(unit.fileName) < 0)
         state.wagonTable.add(unit);
-    ASSERT_TRUE(model->addWagonFromList(listLine(unit)));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLine(unit)));
 }
 
 void StripFixture::addWagons(int n, const QString& prefix)

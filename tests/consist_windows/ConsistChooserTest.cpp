@@ -2,6 +2,7 @@
 
 #include "common/Settings.h"
 #include "consist/ConsistChooser.h"
+#include "tests/support/ListLineUnits.h"
 
 using namespace conwin;
 using namespace ConsistChooser;
@@ -140,7 +141,7 @@ TEST_F(ChooserTest, OkEmptiesThroughClearAllThenLoads)
 {
     addWagon(makeWagon(trainset, "w1"));
     writeBytes(consistPath("next.con"), mstsFile(consistLines("Next one", {"w1", "w1"})));
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(0))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(0))));
     ASSERT_TRUE(model->consistChanged());
 
     model->setConsistFilePath(consistPath("next.con"));
@@ -156,7 +157,7 @@ TEST_F(ChooserTest, NoLoadWhenTheWantedSaveDidNotHappen)
 {
     addWagon(makeWagon(trainset, "w1"));
     writeBytes(consistPath("next.con"), mstsFile(consistLines("Next one", {"w1", "w1"})));
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(0))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(0))));
     model->setConsistFilePath(consistPath("next.con"));
     answers.script.queue(Answer::Yes); // save, but the consist has no file name
     EXPECT_FALSE(loadChosen(*model));

@@ -2,6 +2,7 @@
 
 #include "common/MstsText.h"
 #include "consist/MaxVelocity.h"
+#include "tests/support/ListLineUnits.h"
 
 #include <QFile>
 
@@ -160,7 +161,7 @@ class MaxVelocityResultTest : public WindowsFixture {};
 TEST_F(MaxVelocityResultTest, ResultBelongsToTheConsistBeingEdited)
 {
     addWagon(makeWagon(trainset, "w1"));
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(0))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(0))));
     model->setHeaderText(ConsistModel::FileNameBox, "fast");
     model->setMaxVelocityResult("59.2592 0.25");
     ASSERT_TRUE(model->saveConsistFile());

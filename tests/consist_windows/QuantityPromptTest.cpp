@@ -2,6 +2,7 @@
 
 #include "consist/QuantityPrompt.h"
 #include "consist/StripOperations.h"
+#include "tests/support/ListLineUnits.h"
 
 using namespace conwin;
 using namespace QuantityPrompt;
@@ -81,7 +82,7 @@ TEST_F(InsMultipleTest, CountsOfAHundredAndMoreAreRefused)
 TEST_F(InsMultipleTest, CopiesGoInFrontOfTheSelectedPicture)
 {
     for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(model->addWagonFromList(baseLine()));
+        ASSERT_TRUE(addWagonOfLine(*model, state, baseLine()));
     model->picturePressed(2, ConsistModel::LeftButton, ConsistModel::NoModifier);
     model->pictureClicked(2);
     ASSERT_EQ(model->pictureKey(2), "WAGSEL");
@@ -98,7 +99,7 @@ TEST_F(InsMultipleTest, CopiesGoInFrontOfTheSelectedPicture)
 TEST_F(InsMultipleTest, WithoutSelectionCopiesAreAppended)
 {
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(model->addWagonFromList(baseLine()));
+        ASSERT_TRUE(addWagonOfLine(*model, state, baseLine()));
     insMultiple(*model, extraLine(), 1, answer(2));
     EXPECT_EQ(model->slot(2).fileName, "base.wag");
     EXPECT_EQ(model->slot(3).fileName, "extra.wag");

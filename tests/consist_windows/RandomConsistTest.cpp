@@ -1,6 +1,7 @@
 #include "WindowsTestSupport.h"
 
 #include "consist/RandomConsist.h"
+#include "tests/support/ListLineUnits.h"
 
 #include <QSet>
 
@@ -149,7 +150,7 @@ TEST_F(RandomConsistTest, TransferAsksToSaveThenFillsSlotsAndTotals)
     addWagon(makeWagon(trainset, "old"));
     addWagon(makeWagon(trainset, "w1", "Freight", "A", 12.345f, 20.5f));
     addWagon(makeWagon(trainset, "w2", "Freight", "A", 10.1f, 30.25f));
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(0))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(0))));
     model->setHeaderText(ConsistModel::DescriptionBox, "old description");
 
     answers.script.queue(Answer::No);
@@ -172,7 +173,7 @@ TEST_F(RandomConsistTest, TransferAsksToSaveThenFillsSlotsAndTotals)
     EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), "");
 
     // The next wagon from the list goes after the drawn ones.
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(0))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(0))));
     EXPECT_EQ(model->slot(3).fileName, "old.wag");
     EXPECT_EQ(model->slot(3).uid, 3.0f);
 }
@@ -188,7 +189,7 @@ TEST_F(RandomConsistTest, CarriagesGetTheCarriageKey)
 TEST_F(RandomConsistTest, ConsistKeptWhenTheWantedSaveFails)
 {
     addWagon(makeWagon(trainset, "old"));
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(0))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(0))));
     answers.script.queue(Answer::Yes); // save, but there is no file name
     EXPECT_FALSE(transferConsist(*model, state.wagonTable, {0, 0}, "Freight"));
     EXPECT_EQ(model->slot(0).fileName, "old.wag");

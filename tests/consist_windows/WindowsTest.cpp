@@ -12,6 +12,7 @@
 #include "consist/frmPreview.h"
 #include "consist/frmQtd.h"
 #include "consist/frmRand.h"
+#include "tests/support/ListLineUnits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -150,7 +151,7 @@ TEST_F(WindowsTest, ChooserOkStoresTheChoiceAsksToSaveAndLoads)
 {
     addWagon(makeWagon(trainset, "w1"));
     writeBytes(consistPath("next.con"), mstsFile(consistLines("Next one", {"w1", "w1", "w1"})));
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(0))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(0))));
     answers.script.queue(Answer::No);
 
     whenShown<frmLoadCon>([](frmLoadCon* chooser) {
@@ -171,7 +172,7 @@ TEST_F(WindowsTest, ChooserCancelForgetsThePathAndLoadsNothing)
 {
     addWagon(makeWagon(trainset, "w1"));
     writeBytes(consistPath("next.con"), mstsFile(consistLines("Next one", {"w1"})));
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(0))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(0))));
 
     whenShown<frmLoadCon>([](frmLoadCon* chooser) {
         chooser->conList->setCurrentRow(0);
@@ -284,7 +285,7 @@ TEST_F(WindowsTest, PreviewPicksThePictureBesideEachUnit)
     writeBytes(stock + "brokenjpg.jpg", "not a picture");
     writeImage(stock + "brokenjpg.bmp", "BMP");
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(i))));
+        ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(i))));
 
     frmPreview::Command3_Click(state, *model, nullptr);
     frmPreview* preview = frmPreview::current();
@@ -301,8 +302,8 @@ TEST_F(WindowsTest, PreviewPicksThePictureBesideEachUnit)
     EXPECT_TRUE(preview->Picture1[4]->pixmap().isNull());
 
     // Another page: the paging button refreshes it.
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(4))));
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(0))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(4))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(0))));
     ASSERT_EQ(model->currentPage(), 1); // the add moved on from the full page
     model->cmdHome();
     EXPECT_EQ(preview->shownPicture(1), stock + "ONLYBMP.BMP");
@@ -432,7 +433,7 @@ TEST_F(RandomWindowTest, CheckAllAndThePictureOfAClickedLine)
 
 TEST_F(RandomWindowTest, CountsOfZeroOrLessChangeNothing)
 {
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(0))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(0))));
     model->setConsistChanged(false);
     frmRand* window = openWindow();
     checkAll(window);
@@ -466,7 +467,7 @@ TEST_F(RandomWindowTest, MoreThan150IsRefused)
 
 TEST_F(RandomWindowTest, ReplacingAChangedConsistAsksToSave)
 {
-    ASSERT_TRUE(model->addWagonFromList(listLineOf(state.wagonTable.at(4))));
+    ASSERT_TRUE(addWagonOfLine(*model, state, listLineOf(state.wagonTable.at(4))));
     frmRand* window = openWindow();
     window->wagList->item(1)->setCheckState(Qt::Checked);
     window->Text1->setText("2");

@@ -173,7 +173,7 @@ TEST_F(TorelinoTest, StripPressesFollowTheLightRules)
     ASSERT_GE(m_window->wagList->count(), 1);
     m_window->wagList->setCurrentRow(0);
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(model.addWagonFromList(m_window->wagList->item(0)->text()));
+        ASSERT_TRUE(model.addUnitFromList(false, m_window->unitIndexOf(m_window->wagList->item(0))));
     model.cmdHome();
 
     QTest::mouseClick(strip->Picture1[1], Qt::LeftButton, Qt::ControlModifier);

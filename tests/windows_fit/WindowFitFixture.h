@@ -90,7 +90,7 @@ protected:
             const int index = frmMain::tableIndexOf(lines[i]);
             if (i < 3 && index >= 0)
                 state.engineTable.entry(index).displayName = names[i];
-            model->addEngineFromList(lines[i]->text());
+            model->addUnitFromList(true, main->unitIndexOf(lines[i]));
         }
         main->Label3->setText(QStringLiteral("888888"));
         main->Label4->setText(QStringLiteral("888888"));

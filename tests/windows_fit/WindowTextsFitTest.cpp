@@ -37,6 +37,7 @@
 #include "unitfiles/frmEngEdit.h"
 #include "unitfiles/frmUnicode.h"
 #include "unitfiles/frmWagEdit.h"
+#include "tests/support/ListLineUnits.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -128,7 +129,7 @@ TEST_F(WindowTextsFit, MainWindowWithARealInstallationsNames)
             return a.indexOf(u'[') > b.indexOf(u'[');
         });
         for (int i = 0; i < 3 && i < lines.size(); ++i)
-            list == main->locList ? realModel->addEngineFromList(lines[i]) : realModel->addWagonFromList(lines[i]);
+            list == main->locList ? addEngineOfLine(*realModel, state, lines[i]) : addWagonOfLine(*realModel, state, lines[i]);
     }
     expectAllTextsFit(QStringLiteral("frmMain on a real installation"), main.get());
     main.reset();
