@@ -11,6 +11,7 @@
 // After the run the ratios that matter are printed: the scan with folder listings
 // forgotten first (as at start-up) and the headless start-up (scan plus list filling)
 // against reading and decoding the same files on one thread.
+#include "bench/BenchTiming.h"
 #include "catalogue/UnitLists.h"
 #include "catalogue/UnitScan.h"
 #include "common/MstsPath.h"
@@ -86,33 +87,6 @@ QString existingInstallation()
 {
     return qEnvironmentVariable("VANTOREL_BENCH_MSTS");
 }
-
-// Mean wall time of one iteration of each benchmark, for the ratios printed at the end.
-std::map<std::string, double>& meanSeconds()
-{
-    static std::map<std::string, double> m;
-    return m;
-}
-
-class Stopwatch {
-public:
-    Stopwatch(benchmark::State& state, std::string name)
-        : m_state(state), m_name(std::move(name)), m_start(std::chrono::steady_clock::now())
-    {
-    }
-    ~Stopwatch()
-    {
-        if (m_state.iterations() == 0)
-            return;
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - m_start;
-        meanSeconds()[m_name] = d.count() / double(m_state.iterations());
-    }
-
-private:
-    benchmark::State& m_state;
-    std::string m_name;
-    std::chrono::steady_clock::time_point m_start;
-};
 
 double peakRssMb()
 {

@@ -13,6 +13,7 @@
 // BM_ScanSameTree scans the same installation with cold folder listings; at the end
 // the full test run is printed as a multiple of that scan.
 
+#include "bench/BenchTiming.h"
 #include "catalogue/UnitScan.h"
 #include "common/AppState.h"
 #include "common/MstsPath.h"
@@ -37,33 +38,6 @@
 #include <utility>
 
 namespace {
-
-// Mean wall time of one iteration, by name, for the ratio printed at the end.
-std::map<std::string, double>& meanSeconds()
-{
-    static std::map<std::string, double> m;
-    return m;
-}
-
-class Stopwatch {
-public:
-    Stopwatch(benchmark::State& state, std::string name)
-        : m_state(state), m_name(std::move(name)), m_start(std::chrono::steady_clock::now())
-    {
-    }
-    ~Stopwatch()
-    {
-        if (m_state.iterations() == 0)
-            return;
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - m_start;
-        meanSeconds()[m_name] = d.count() / double(m_state.iterations());
-    }
-
-private:
-    benchmark::State& m_state;
-    std::string m_name;
-    std::chrono::steady_clock::time_point m_start;
-};
 
 int envCount(const char* name, int fallback)
 {
