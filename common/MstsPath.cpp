@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -34,9 +36,36 @@ struct Listing {
     bool listable = false;
 };
 
+using SharedListing = std::shared_ptr<const Listing>;
+
 QMutex g_mutex;
-QHash<QString, Listing> g_cache;
+QHash<QString, SharedListing> g_cache;
 QString g_root; // cleaned; guarded by g_mutex
+// Raised whenever the cache is cleared or the root set, so each thread's own copies
+// below know to start again.
+std::atomic<quint64> g_generation{1};
+
+// Each thread keeps the listings and the root it has used. Threads that test many units
+// at once would otherwise all queue on the one lock and on the shared copies' counts.
+struct ThreadCopies {
+    quint64 generation = 0;
+    QHash<QString, SharedListing> listings;
+    QString root;
+};
+
+ThreadCopies& threadCopies()
+{
+    thread_local ThreadCopies copies;
+    const quint64 now = g_generation.load(std::memory_order_acquire);
+    if (copies.generation != now) {
+        QMutexLocker lock(&g_mutex);
+        copies.listings.clear();
+        // A copy of its own, so reading it never touches the shared one's count.
+        copies.root = QString(g_root.constData(), g_root.size());
+        copies.generation = g_generation.load(std::memory_order_acquire);
+    }
+    return copies;
+}
 
 bool within(const QString& path, const QString& folder)
 {
@@ -102,25 +131,59 @@ qint64 folderStampNs(const QString& folder)
 #endif
 }
 
-// Returns a copy of the listing, re-reading it when the folder changed since.
-Listing listingOf(const QString& folder)
+// The folder's listing, re-read when the folder changed since it was taken.
+SharedListing listingOf(const QString& folder)
 {
     const qint64 stampNs = folderStampNs(folder);
+    ThreadCopies& copies = threadCopies();
+    if (const auto own = copies.listings.constFind(folder); own != copies.listings.constEnd() && trustworthy(**own, stampNs))
+        return *own;
     {
         QMutexLocker lock(&g_mutex);
         auto it = g_cache.constFind(folder);
-        if (it != g_cache.constEnd() && trustworthy(*it, stampNs))
-            return *it;
+        if (it != g_cache.constEnd() && trustworthy(**it, stampNs)) {
+            const SharedListing shared = *it;
+            lock.unlock();
+            copies.listings.insert(folder, shared);
+            return shared;
+        }
     }
-    Listing listing = readListing(folder);
-    listing.stampNs = stampNs;
-    listing.readAtMs = QDateTime::currentMSecsSinceEpoch();
+    auto listing = std::make_shared<Listing>(readListing(folder));
+    listing->stampNs = stampNs;
+    listing->readAtMs = QDateTime::currentMSecsSinceEpoch();
+    const SharedListing shared = std::move(listing);
     QMutexLocker lock(&g_mutex);
-    if (listing.listable)
-        g_cache.insert(folder, listing);
-    else
+    if (shared->listable) {
+        g_cache.insert(folder, shared);
+    } else {
         g_cache.remove(folder);
-    return listing;
+    }
+    lock.unlock();
+    if (shared->listable)
+        copies.listings.insert(folder, shared);
+    else
+        copies.listings.remove(folder);
+    return shared;
+}
+
+// One look at a path that may exist as spelled; fills in what it saw.
+bool existsAsSpelled(const QString& path, Resolved& into)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    into.isFile = S_ISREG(st.st_mode);
+    into.fileLength = into.isFile ? qint64(st.st_size) : -1;
+    return true;
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    into.isFile = info.isFile();
+    into.fileLength = into.isFile ? info.size() : -1;
+    return true;
+#endif
 }
 
 Resolved missing(Lookup status, QString path, const QStringList& parts, int from)
@@ -196,9 +259,9 @@ Resolved resolveNames(const QString& folder, const QStringList& parts, int i, in
     // A cached listing is only used while the folder's time stamp is the one it was
     // taken at, and well after it: a miss in it is a miss on disk, and a folder looked
     // up thousands of times in a run (a unit without a SOUND folder) is not listed again.
-    const Listing listing = listingOf(folder);
-    const auto it = listing.byUpperName.constFind(name.toUpper());
-    if (it != listing.byUpperName.constEnd()) {
+    const SharedListing listing = listingOf(folder);
+    const auto it = listing->byUpperName.constFind(name.toUpper());
+    if (it != listing->byUpperName.constEnd()) {
         for (const QString& spelling : *it) {
             if (spelling == name)
                 continue;
@@ -262,13 +325,15 @@ void setInstallationRoot(const QString& mstsFolder)
 {
     const QString cleaned = mstsFolder.trimmed().isEmpty() ? QString() : QDir::cleanPath(toNative(mstsFolder.trimmed()));
     QMutexLocker lock(&g_mutex);
+    if (g_root == cleaned)
+        return;
     g_root = cleaned;
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 QString installationRoot()
 {
-    QMutexLocker lock(&g_mutex);
-    return g_root;
+    return threadCopies().root;
 }
 
 Resolved resolve(const QString& base, const QString& reference)
@@ -278,22 +343,20 @@ Resolved resolve(const QString& base, const QString& reference)
     if (ref.isEmpty() || isDriveRooted(ref))
         return result;
     ref.replace(u'\\', u'/');
-    QString current;
-    bool baseIsFolder = false; // current was seen to be a folder just now
-    if (ref.startsWith(u'/')) {
-        current = QStringLiteral("/");
-    } else {
-        if (base.isEmpty())
-            return result;
-        current = folderOnDisk(base, &baseIsFolder);
-    }
+    const bool fromRoot = ref.startsWith(u'/');
+    if (!fromRoot && base.isEmpty())
+        return result;
     // "." and ".." are taken by name first, as Windows does, so "x\..\y" finds y even
     // when no folder x exists; only the ".." that climb above base stay.
     QStringList parts;
+    bool plainNames = true;
     for (const QString& part : ref.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == QStringLiteral("."))
+        if (part == QStringLiteral(".")) {
+            plainNames = false;
             continue;
+        }
         if (part == QStringLiteral("..")) {
+            plainNames = false;
             if (!parts.isEmpty() && parts.last() != QStringLiteral(".."))
                 parts.removeLast();
             else
@@ -304,6 +367,25 @@ Resolved resolve(const QString& base, const QString& reference)
             return result;
         parts.append(part);
     }
+    // Plain names below an absolute base that exist as spelled: one look. The base
+    // exists as spelled then too, and nothing climbs, so the walk below would find the
+    // same path.
+    if (!fromRoot && plainNames && !parts.isEmpty() && base.startsWith(u'/')) {
+        QString whole = QDir::cleanPath(base);
+        for (const QString& part : parts)
+            whole = joinNames(whole, part);
+        if (existsAsSpelled(whole, result)) {
+            result.path = whole;
+            result.status = Lookup::Found;
+            return result;
+        }
+    }
+    QString current;
+    bool baseIsFolder = false; // current was seen to be a folder just now
+    if (fromRoot)
+        current = QStringLiteral("/");
+    else
+        current = folderOnDisk(base, &baseIsFolder);
     // A reference read from a file inside the installation stays inside it: MSTS
     // references climb with "..", but never above the MSTS folder.
     const QString root = installationRoot();
@@ -348,7 +430,7 @@ Resolved resolve(const QString& base, const QString& reference)
         QString whole = current;
         for (int j = first; j < parts.size(); ++j)
             whole = joinNames(whole, parts[j]);
-        if (QFileInfo::exists(whole)) {
+        if (existsAsSpelled(whole, result)) {
             result.path = whole;
             result.status = Lookup::Found;
             return result;
@@ -385,12 +467,12 @@ bool folderExists(const QString& base, const QString& reference)
 
 QStringList listFolders(const QString& folder)
 {
-    return listingOf(folderOnDisk(folder)).folders;
+    return listingOf(folderOnDisk(folder))->folders;
 }
 
 QStringList listFiles(const QString& folder, const QString& pattern)
 {
-    const QStringList files = listingOf(folderOnDisk(folder)).files;
+    const QStringList files = listingOf(folderOnDisk(folder))->files;
     if (pattern == QStringLiteral("*") || pattern == QStringLiteral("*.*"))
         return files;
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
@@ -408,13 +490,14 @@ QStringList listFiles(const QString& folder, const QString& pattern)
 
 bool folderListable(const QString& folder)
 {
-    return listingOf(folderOnDisk(folder)).listable;
+    return listingOf(folderOnDisk(folder))->listable;
 }
 
 void clearCache()
 {
     QMutexLocker lock(&g_mutex);
     g_cache.clear();
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 } // namespace MstsPath

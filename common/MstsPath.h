@@ -13,6 +13,10 @@ enum class Lookup { Found, FileMissing, FolderMissing, BadName };
 struct Resolved {
     Lookup status = Lookup::BadName;
     QString path; // native absolute path when Found; the best guess otherwise
+    // What the last look at a found path saw, when it was a look at the path itself:
+    // -1 unknown, else the length of a regular file; isFile tells a regular file.
+    qint64 fileLength = -1;
+    bool isFile = false;
     bool found() const { return status == Lookup::Found; }
 };
 

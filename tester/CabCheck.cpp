@@ -83,7 +83,7 @@ void FileTester::testCab(const QString& b1, const QString& b2)
             });
         }
         logShape(name);
-        testedCount += 1;
+        countTestedFile();
     }
     reader.close();
 }

@@ -173,7 +173,7 @@ void FileTester::testThisConsist(const QString& con)
                                    QStringLiteral("(CONSIST ") + con + u')'};
             });
         }
-        testedCount += 1;
+        countTestedFile();
         return true;
     };
 

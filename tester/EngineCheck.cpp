@@ -24,7 +24,13 @@ const QString kFoundOn = QStringLiteral("The error was found on this line: ");
 
 void FileTester::testThisEngine(int idx)
 {
-    const UnitRecord unit = m_state.engineTable.at(idx);
+    testEngine(m_state.engineTable.at(idx));
+}
+
+void FileTester::testEngine(const UnitRecord& entry)
+{
+    // A copy: the table may change while the checker yields.
+    const UnitRecord unit = entry;
     const QString file = unit.fileName.toUpper();
     beginUnit(unit.folderPath, unit.folderName, unit.fileName);
     m_observer->showCurrentFile(QDir::toNativeSeparators(unit.folderName + u'/' + file));
@@ -151,7 +157,7 @@ void FileTester::testThisEngine(int idx)
             const QString value = unquoteBothEnds(trimBlanks(between(line, opening, closing)));
             const bool found = TesterFiles::fileFound(m_unitBase, value);
             logShape(value);
-            testedCount += 1;
+            countTestedFile();
             if (!found) {
                 reportFinding(QStringLiteral("[Engine SHAPE FILE]"), ListType::Shapes, FindingLevel::Critical, &line, [&] {
                     return QStringList{QStringLiteral("The shape file ") + value + QStringLiteral(" specified by the file ") + file,
@@ -206,7 +212,7 @@ void FileTester::testThisEngine(int idx)
             const QString value = unquoteBothEnds(trimBlanks(between(line, opening, closing)));
             const bool found = TesterFiles::fileFound(m_unitBase, QStringLiteral("CABVIEW\\") + value);
             logShape(value);
-            testedCount += 1;
+            countTestedFile();
             if (!found) {
                 reportFinding(QStringLiteral("[CAB DEFINITION FILE]"), ListType::CabViews, FindingLevel::Critical, &line, [&] {
                     return QStringList{QStringLiteral("The cab definition file ") + value

@@ -155,7 +155,7 @@ void FileTester::testFreightAnimShape(QString& line, qsizetype opening, qsizetyp
         value = value.mid(1);
     const bool found = TesterFiles::fileFound(m_unitBase, value);
     logShape(value);
-    testedCount += 1;
+    countTestedFile();
     if (!found) {
         reportFinding(QStringLiteral("[ANIMATION SHAPE FILE]"), ListType::AnimationShapes, FindingLevel::Critical,
                       &line, [&] {
@@ -229,9 +229,6 @@ void FileTester::raiseLevel(FindingLevel level)
 void FileTester::reportFinding(const QString& tag, ListType listType, FindingLevel level,
                                QString* quotedLine, const std::function<QStringList()>& body)
 {
-    errorCount += 1;
-    m_observer->showErrorCount(errorCount);
-    m_observer->showErrorIcons();
     if (quotedLine) {
         quotedLine->replace(u'\t', u' ');
         *quotedLine = [](const QString& s) {
@@ -243,9 +240,21 @@ void FileTester::reportFinding(const QString& tag, ListType listType, FindingLev
             return s.mid(b, e - b);
         }(*quotedLine);
     }
+    const QString text = body().join(kCrLf);
+    if (m_recorder)
+        m_recorder->finding(tag, text, listType, level);
+    else
+        deliverFinding(tag, text, listType, level);
+}
+
+void FileTester::deliverFinding(const QString& tag, const QString& body, ListType listType, FindingLevel level)
+{
+    errorCount += 1;
+    m_observer->showErrorCount(errorCount);
+    m_observer->showErrorIcons();
     ReportedFinding finding;
     finding.tag = tag;
-    finding.body = body().join(kCrLf);
+    finding.body = body;
     finding.message = tag + kCrLf + finding.body;
     finding.listType = listType;
     finding.level = level;
@@ -253,6 +262,66 @@ void FileTester::reportFinding(const QString& tag, ListType listType, FindingLev
     finding.written = bool(writeErrorByType(finding.message, int(listType))) && !finding.reportName.isEmpty();
     raiseLevel(level);
     m_observer->findingReported(finding);
+}
+
+void FileTester::countTestedFile()
+{
+    if (m_recorder)
+        m_recorder->testedFile();
+    else
+        testedCount += 1;
+}
+
+RecordedUnit FileTester::record(const UnitRecord& unit, bool engine)
+{
+    RecordedUnit out;
+    UnitRecorder recorder(out);
+    TestObserver* const observer = m_observer;
+    m_recorder = &recorder;
+    m_observer = &recorder;
+    if (engine)
+        testEngine(unit);
+    else
+        testWagon(unit);
+    m_recorder = nullptr;
+    m_observer = observer;
+    out.unitFolder = unitFolder;
+    out.unitRef = unitRef;
+    out.unitBase = m_unitBase;
+    return out;
+}
+
+void FileTester::replay(const RecordedUnit& unit)
+{
+    m_unitBase = unit.unitBase;
+    unitFolder = unit.unitFolder;
+    unitRef = unit.unitRef;
+    using Kind = RecordedUnit::Kind;
+    for (const RecordedUnit::Event& e : unit.events) {
+        switch (e.kind) {
+        case Kind::Yield:
+            yieldNow();
+            break;
+        case Kind::CurrentFile:
+            m_observer->showCurrentFile(e.text);
+            break;
+        case Kind::TestedFiles:
+            m_observer->showTestedFiles(testedFilesCaption());
+            break;
+        case Kind::TestedFile:
+            testedCount += 1;
+            break;
+        case Kind::Shape:
+            logShape(e.text);
+            break;
+        case Kind::Sound:
+            logSound(e.text);
+            break;
+        case Kind::Finding:
+            deliverFinding(e.text, e.body, e.listType, e.level);
+            break;
+        }
+    }
 }
 
 QStringList FileTester::deletableReportNames()
@@ -354,7 +423,8 @@ void FileTester::beginUnit(const QString& folderPath, const QString& folderName,
 {
     yieldNow();
     // The files a unit names are looked for inside the installation only.
-    MstsPath::setInstallationRoot(m_state.paths.mstsPath);
+    if (!m_recorder)
+        MstsPath::setInstallationRoot(m_state.paths.mstsPath);
     // Findings name the folder as it is on disk, in native form, so the user can go
     // there; the catalogue's folder path already has the disk's spelling.
     m_unitBase = MstsPath::onDisk(folderPath);

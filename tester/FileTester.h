@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/AtomicFile.h"
+#include "common/UnitRecord.h"
+#include "tester/RecordedUnit.h"
 #include "tester/TestObserver.h"
 #include "tester/TesterTypes.h"
 
@@ -57,6 +59,9 @@ public:
     // --- The checkers -------------------------------------------------------------
     void testThisEngine(int idx);
     void testThisWagon(int idx);
+    // The same checks on a copy of the table entry.
+    void testEngine(const UnitRecord& unit);
+    void testWagon(const UnitRecord& unit);
     void testThisConsist(const QString& con);
     // b1: a unit folder as unitFolder holds it; b2: the cab-view name as the CabView
     // line gives it, relative to the unit's CABVIEW folder.
@@ -105,6 +110,14 @@ public:
     // "<testedCount> files tested".
     QString testedFilesCaption() const;
 
+    // --- Testing on another thread ----------------------------------------------------
+    // record() tests a unit without counting, writing or showing anything: what the
+    // checker would show and find is kept, and replay() on the window's tester later
+    // does it all in the same order. Recording leaves the installation root alone;
+    // the window's thread sets it before the workers start.
+    RecordedUnit record(const UnitRecord& unit, bool engine);
+    void replay(const RecordedUnit& unit);
+
 private:
     struct FolderPair {
         QString native; // real folder to resolve against
@@ -128,6 +141,9 @@ private:
     void yield();
     void yieldNow();
     void raiseLevel(FindingLevel level);
+    void countTestedFile();
+    // The counting, writing and showing half of reportFinding.
+    void deliverFinding(const QString& tag, const QString& body, ListType listType, FindingLevel level);
     void tellReportFailure(const QString& path, const QString& reason);
 
     bool lookUpSoundFile(const FolderPair& unit, const QString& b2, const QString& name, bool firstName);
@@ -135,6 +151,7 @@ private:
     AppState& m_state;
     TestObserver* m_observer;
     TestObserver m_silent;
+    UnitRecorder* m_recorder = nullptr;
     QString m_unitBase; // native folder behind unitFolder
     bool m_reportFailureTold = false;
     int m_linesSinceYield = 0;

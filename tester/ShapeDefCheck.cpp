@@ -45,6 +45,6 @@ void FileTester::testShapeDef(const QString& filePath, const QString& fileName, 
         break;
     }
     logShape(definitionName);
-    testedCount += 1;
+    countTestedFile();
     reader.close();
 }

@@ -136,7 +136,7 @@ void FileTester::testSms(const QString& b1, const QString& b2, const QString& b3
         logSound(firstName);
         if (hasSecond)
             logSound(secondName);
-        testedCount += 1;
+        countTestedFile();
     }
     reader.close();
 }

@@ -72,5 +72,5 @@ void FileTester::testSoundLine(QString& line, const QString& file, bool engine)
         testSms(unitFolder, value, file);
     }
     logSound(value);
-    testedCount += 1;
+    countTestedFile();
 }

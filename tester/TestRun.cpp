@@ -8,12 +8,19 @@
 #include "tester/FileTester.h"
 #include "tester/TestWindowRules.h"
 #include "tester/TestWindowTexts.h"
+#include "tester/UnitTestAhead.h"
+
 #include <QDir>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace Texts = TestWindowTexts;
 
 TestRun::TestRun(AppState& state, FileTester& tester, TestRunHost& host)
-    : m_state(state), m_tester(tester), m_host(host)
+    : m_state(state), m_tester(tester), m_host(host), m_workerThreads(QThread::idealThreadCount())
 {
 }
 
@@ -97,6 +104,44 @@ void TestRun::testUnits(bool engines)
 
     const TestWindowRules::UnitItemIndex index(table);
     const int items = m_host.itemCount();
+
+    // Most of a run is reading files, so the checked units are tested ahead on worker
+    // threads and each is played back here when the run reaches it. A unit whose entry
+    // or settings changed since it was tested ahead (the window and the main window
+    // stay usable) is tested again here, as are units checked later.
+    const auto settingsNow = [&] {
+        UnitTestAhead::Settings s;
+        s.engines = engines;
+        s.testSection = m_tester.testSection;
+        s.testCabViews = m_tester.testCabViews;
+        s.testSoundFiles = m_tester.testSoundFiles;
+        s.paths = m_state.paths;
+        return s;
+    };
+    std::unique_ptr<UnitTestAhead> ahead;
+    std::vector<int> jobOfItem(size_t(items), -1);
+    const auto startAhead = [&](int fromItem) {
+        ahead.reset();
+        std::fill(jobOfItem.begin(), jobOfItem.end(), -1);
+        if (m_workerThreads < 2)
+            return;
+        QVector<UnitRecord> units;
+        for (int i = fromItem; i < items && i < m_host.itemCount(); ++i) {
+            if (!m_host.itemChecked(i))
+                continue;
+            const int unit = index.find(m_host.itemText(i));
+            if (unit < 0)
+                continue;
+            jobOfItem[size_t(i)] = int(units.size());
+            units.append(table.at(unit));
+        }
+        if (units.isEmpty())
+            return;
+        MstsPath::setInstallationRoot(m_state.paths.mstsPath);
+        ahead = std::make_unique<UnitTestAhead>(settingsNow(), std::move(units), m_workerThreads);
+    };
+    startAhead(0);
+
     for (int i = 0; i < items; ++i) {
         m_host.yieldBetweenItems();
         if (m_abandoned)
@@ -107,14 +152,29 @@ void TestRun::testUnits(bool engines)
         const int unit = index.find(m_host.itemText(i));
         if (unit < 0)
             continue;
-        if (engines)
-            m_tester.testThisEngine(unit);
-        else
-            m_tester.testThisWagon(unit);
+        bool replayed = false;
+        if (ahead && jobOfItem[size_t(i)] >= 0) {
+            if (!ahead->settings().sameChecks(settingsNow())) {
+                startAhead(i + 1);
+            } else if (ahead->unit(jobOfItem[size_t(i)]) == table.at(unit)) {
+                const RecordedUnit record = ahead->take(jobOfItem[size_t(i)], [this] {
+                    m_tester.observer()->yieldToEventLoop();
+                });
+                m_tester.replay(record);
+                replayed = true;
+            }
+        }
+        if (!replayed) {
+            if (engines)
+                m_tester.testThisEngine(unit);
+            else
+                m_tester.testThisWagon(unit);
+        }
         m_host.redrawTestedFiles();
         m_host.setProgressValue(progress);
         ++progress;
     }
+    ahead.reset();
 
     if (m_host.duplicatesTicked() && !m_abandoned)
         runDuplicateScan(engines);

@@ -62,6 +62,11 @@ public:
 
     bool isRunning() const { return m_running; }
 
+    // Threads that test engines and wagons ahead of the run; 1 tests every unit on the
+    // window's thread, one after the other. The reports and what the window shows are
+    // the same either way.
+    void setWorkerThreads(int threads) { m_workerThreads = threads; }
+
     // stopTest: -1 once the user asked to stop; read by the duplicate scan.
     qint16 stopTest = 0;
 
@@ -81,4 +86,5 @@ private:
     bool m_running = false;
     bool m_abandoned = false;
     bool m_itemMark = false;
+    int m_workerThreads;
 };

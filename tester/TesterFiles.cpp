@@ -18,7 +18,9 @@ Probe probe(const QString& base, const QString& reference)
     const MstsPath::Resolved r = resolve(base, reference);
     p.status = r.status;
     p.path = r.path;
-    if (r.found()) {
+    if (r.found() && r.fileLength >= 0) {
+        p.length = r.fileLength; // the resolver has just looked at it
+    } else if (r.found()) {
         const QFileInfo info(r.path);
         if (info.isFile()) {
             p.length = info.size();

@@ -23,7 +23,13 @@ const QString kFoundOn = QStringLiteral("The error was found on this line: ");
 
 void FileTester::testThisWagon(int idx)
 {
-    const UnitRecord unit = m_state.wagonTable.at(idx);
+    testWagon(m_state.wagonTable.at(idx));
+}
+
+void FileTester::testWagon(const UnitRecord& entry)
+{
+    // A copy: the table may change while the checker yields.
+    const UnitRecord unit = entry;
     const QString file = unit.fileName.toUpper();
     beginUnit(unit.folderPath, unit.folderName, unit.fileName);
     m_observer->showCurrentFile(QDir::toNativeSeparators(unit.folderName + u'/' + file));
@@ -102,7 +108,7 @@ void FileTester::testThisWagon(int idx)
             const QString value = unquoteBothEnds(trimBlanks(between(line, opening, closing)));
             const bool found = TesterFiles::fileFound(m_unitBase, value);
             logShape(value);
-            testedCount += 1;
+            countTestedFile();
             if (!found) {
                 reportFinding(QStringLiteral("[Wagon SHAPE FILE]"), ListType::Shapes, FindingLevel::Critical, &line, [&] {
                     return QStringList{QStringLiteral("The shape file ") + value + QStringLiteral(" specified by the file ") + file,

@@ -1,7 +1,8 @@
 // How long the file tester takes over a whole installation: every engine and every
 // wagon of a generated installation of 6,000 engines and 8,000 wagons (realistic unit
 // files of 20-60 KB, with cab views and sound definitions), tested with the cab-view and
-// sound boxes ticked, as a test run over all units does.
+// sound boxes ticked, as a test run over all units does (through the Start test
+// button's run, worker threads included).
 //
 // The installation is generated once per process into a temporary folder and reused by
 // every benchmark. Smaller installations (for profiling under callgrind) are chosen with
@@ -21,6 +22,8 @@
 #include "common/Questions.h"
 #include "tester/FileTester.h"
 #include "tester/TestObserver.h"
+#include "tester/TestRun.h"
+#include "tester/TestWindowRules.h"
 #include "tools/mstsgen/MstsGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +31,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <chrono>
 #include <cstdio>
@@ -161,8 +165,44 @@ Installation& installation()
 
 enum class Units { Engines, Wagons, Both };
 
-// One test run over the chosen units: the counters are reset and the section's reports
-// deleted first, as a run does.
+// The test window as a run sees it: every unit listed and checked, the cab-view and
+// sound boxes ticked, nothing shown.
+class BenchHost : public TestRunHost {
+public:
+    QStringList items;
+    int itemCount() const override { return int(items.size()); }
+    QString itemText(int i) const override { return items.value(i); }
+    bool itemChecked(int i) const override { return i < items.size(); }
+    bool cabViewsTicked() const override { return true; }
+    bool soundsTicked() const override { return true; }
+    bool duplicatesTicked() const override { return false; }
+    void showRunStarted() override {}
+    void showRunIdle() override {}
+    void showRunTotals(qint32) override {}
+    void setTestEnabled(bool) override {}
+    void setEditConsistEnabled(bool) override {}
+    void setShowErrorsEnabled(bool) override {}
+    void showDeleteConsists() override {}
+    bool anyFailedConsist() const override { return false; }
+    void setBusy(bool) override {}
+    void setProgressMaximum(int) override {}
+    void setProgressValue(int) override {}
+    void redrawTestedFiles() override {}
+    void showReportViewer() override {}
+    void yieldBetweenItems() override {}
+};
+
+QStringList listOf(const UnitTable& table)
+{
+    QStringList items;
+    for (const UnitRecord& unit : table.units())
+        items << TestWindowRules::testListLine(unit);
+    return items;
+}
+
+// What the Start test button does for the engines, then for the wagons: counters reset,
+// the section's reports deleted, every listed unit tested. TESTER_BENCH_THREADS sets the
+// worker threads (1: every unit on the calling thread).
 void runUnits(benchmark::State& st, Units which, bool coldListings)
 {
     Installation& inst = installation();
@@ -175,39 +215,43 @@ void runUnits(benchmark::State& st, Units which, bool coldListings)
     FileTester tester(inst.state, &observer);
     tester.testCabViews = true;
     tester.testSoundFiles = true;
-    const int engines = which == Units::Wagons ? 0 : inst.state.engineTable.count();
-    const int wagons = which == Units::Engines ? 0 : inst.state.wagonTable.count();
+    BenchHost engineList;
+    BenchHost wagonList;
+    if (which != Units::Wagons)
+        engineList.items = listOf(inst.state.engineTable);
+    if (which != Units::Engines)
+        wagonList.items = listOf(inst.state.wagonTable);
+    const int threads = envCount("TESTER_BENCH_THREADS", QThread::idealThreadCount());
+    qint64 tested = 0;
 
     Stopwatch watch(st, which != Units::Both ? "part" : coldListings ? "test_cold" : "test_warm");
     for (auto _ : st) {
         observer = CountingObserver();
         if (coldListings)
             MstsPath::clearCache();
-        tester.startRun();
-        if (engines > 0) {
-            tester.testSection = QStringLiteral("eng");
-            FileTester::deleteSectionReports(tester.testSection, true, true, false);
-            for (int i = 0; i < engines; ++i)
-                tester.testThisEngine(i);
-        }
-        if (wagons > 0) {
-            tester.testSection = QStringLiteral("wag");
-            FileTester::deleteSectionReports(tester.testSection, true, true, false);
-            for (int i = 0; i < wagons; ++i)
-                tester.testThisWagon(i);
+        tested = 0;
+        for (BenchHost* list : {&engineList, &wagonList}) {
+            if (list->items.isEmpty())
+                continue;
+            tester.testSection = list == &engineList ? QStringLiteral("eng") : QStringLiteral("wag");
+            TestRun run(inst.state, tester, *list);
+            run.setWorkerThreads(threads);
+            run.cmdTest_Click();
+            tested += tester.testedCount;
         }
         benchmark::DoNotOptimize(tester.errorCount);
     }
-    const double units = engines + wagons;
+    const double units = engineList.items.size() + wagonList.items.size();
     st.counters["units"] = units;
+    st.counters["threads"] = threads;
     st.counters["per_unit"] = benchmark::Counter(units * double(st.iterations()),
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    st.counters["tested"] = tester.testedCount;
+    st.counters["tested"] = double(tested);
     st.counters["findings"] = double(observer.findings);
     st.counters["written"] = double(observer.written);
     st.counters["shapes"] = double(observer.shapes);
     st.counters["sounds"] = double(observer.sounds);
-    st.counters["yields"] = double(observer.yields); // one per line read, and one more per unit-file line
+    st.counters["yields"] = double(observer.yields);
 }
 
 void BM_TestEngines(benchmark::State& st) { runUnits(st, Units::Engines, false); }
