@@ -152,7 +152,9 @@ void MstsLineReader::skipLineFeed()
 
 MstsLineReader::Next MstsLineReader::next(QString& line)
 {
-    line.clear();
+    // Emptied, not released: a caller that reads line after line into one string
+    // keeps its buffer.
+    line.truncate(0);
     if (m_refused || !isOpen())
         return Next::End;
     settleMode();

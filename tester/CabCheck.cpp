@@ -31,8 +31,9 @@ void FileTester::testCab(const QString& b1, const QString& b2)
     const qsizetype lastSeparator = std::max(b2.lastIndexOf(u'\\'), b2.lastIndexOf(u'/'));
     const QString cabFolder = lastSeparator >= 0 ? b2.left(lastSeparator + 1) : QString();
 
+    QString line; // one buffer for every line
     while (!reader.atEnd()) {
-        QString line = reader.readLine();
+        reader.next(line);
         yield();
         if (!containsUpper(line, u"\tCABVIEWFILE") && !containsUpper(line, u"\t\t\tGRAPHIC"))
             continue;

@@ -178,7 +178,7 @@ void FileTester::testThisConsist(const QString& con)
     };
 
     while (!reader.atEnd()) {
-        line = reader.readLine();
+        reader.next(line);
         yield();
         const qsizetype comment = instrUpper(line, u"COMMENT");
         if (comment > 0)

@@ -124,26 +124,29 @@ void FileTester::testEngine(const UnitRecord& entry)
                            kEnterHint2};
     };
 
+    LetterSet letters{QStringView()};
+    const auto holds = [&](QStringView keyword) { return letters.mayHold(keyword) && containsUpper(line, keyword); };
     while (!reader.atEnd()) {
-        line = reader.readLine();
+        reader.next(line);
         yield();
-        if (applyCommentRules(line) == CommentResult::Skip)
+        letters = LetterSet(line);
+        if (applyCommentRules(line, letters) == CommentResult::Skip)
             continue;
 
         // Check A, the Wagon line.
-        if (containsUpper(line, u"WAGON") && !containsUpper(line, u"WAGONSHAPE"))
+        if (holds(u"WAGON") && !holds(u"WAGONSHAPE"))
             checkNameLine(QStringLiteral("Wagon"), 2, 3);
         // Check B, the Engine line.
-        if (containsUpper(line, u"ENGINE (") && !containsUpper(line, u"BRAKE_ENGINE")
-            && !containsUpper(line, u"MONITORINGDEVICEAPPLIESSHUTSDOWNENGINE"))
+        if (holds(u"ENGINE (") && !holds(u"BRAKE_ENGINE")
+            && !holds(u"MONITORINGDEVICEAPPLIESSHUTSDOWNENGINE"))
             checkNameLine(QStringLiteral("Engine"), 4, 5);
 
         // Nothing after the Description block is looked at.
-        if (containsUpper(line, u"DESCRIPTION"))
+        if (holds(u"DESCRIPTION"))
             break;
 
         // Check C, the WagonShape line.
-        if (containsUpper(line, u"WAGONSHAPE")) {
+        if (holds(u"WAGONSHAPE")) {
             qsizetype opening, closing;
             outerPositions(opening, closing);
             if (opening == 0 || closing == 0) {
@@ -170,7 +173,7 @@ void FileTester::testEngine(const UnitRecord& entry)
         }
 
         // Check D, the FreightAnim line.
-        if (containsUpper(line, u"FREIGHTANIM")) {
+        if (holds(u"FREIGHTANIM")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = instrRevUpper(line, u".S");
             if (opening == 0 || closing == 0) {
@@ -186,11 +189,11 @@ void FileTester::testEngine(const UnitRecord& entry)
         }
 
         // Check E, the Sound line.
-        if (testSoundFiles && containsUpper(line, u"SOUND "))
+        if (testSoundFiles && holds(u"SOUND "))
             testSoundLine(line, file, true);
 
         // Check F, the CabView line.
-        if (m_state.paths.engineFilter != QLatin1String("AI") && testCabViews && containsUpper(line, u"CABVIEW")) {
+        if (m_state.paths.engineFilter != QLatin1String("AI") && testCabViews && holds(u"CABVIEW")) {
             qsizetype opening, closing;
             outerPositions(opening, closing);
             if (opening == 0 || closing == 0) {
@@ -247,11 +250,11 @@ void FileTester::testEngine(const UnitRecord& entry)
                 });
             }
         };
-        if (containsUpper(line, u"MASS ("))
+        if (holds(u"MASS ("))
             checkValueLine(QStringLiteral("Mass"), QStringLiteral("\"75.5t\""));
-        if (containsUpper(line, u"NAME")) {
+        if (holds(u"NAME")) {
             checkValueLine(QStringLiteral("Name"), QStringLiteral("\"This loco name\""));
-            if (containsUpper(line, u"NAME(")) {
+            if (holds(u"NAME(")) {
                 reportFinding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, &line, [&] {
                     return QStringList{QStringLiteral("The engine file with the name ") + file,
                                        QStringLiteral("in the folder "),

@@ -101,6 +101,37 @@ inline qsizetype instrRevUpper(const QString& text, QStringView what)
 }
 using ::containsUpper;
 
+// The letters A to Z a text holds in any letter case (dotless i and long s count as
+// I and S, as in the searches above). Every line is searched for many keywords and
+// holds few of them; a keyword with a letter the line lacks needs no search. Cutting
+// or blanking the line afterwards only takes letters away, so the set stays a fair
+// test for the rest of the line's checks.
+class LetterSet {
+public:
+    explicit LetterSet(QStringView text) : m_bits(of(text)) {}
+    bool mayHold(QStringView upperKeyword) const { return (of(upperKeyword) & ~m_bits) == 0; }
+
+private:
+    static quint32 of(QStringView text)
+    {
+        quint32 bits = 0;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c < 128) {
+                const char16_t u = c & ~char16_t(0x20);
+                if (u >= u'A' && u <= u'Z')
+                    bits |= 1u << (u - u'A');
+            } else if (c == 0x131) {
+                bits |= 1u << (u'I' - u'A');
+            } else if (c == 0x17F) {
+                bits |= 1u << (u'S' - u'A');
+            }
+        }
+        return bits;
+    }
+    quint32 m_bits;
+};
+
 inline bool contains(const QString& text, QStringView what)
 {
     return find(text, what) >= 0;

@@ -25,8 +25,9 @@ void FileTester::testShapeDef(const QString& filePath, const QString& fileName, 
                       });
         return;
     }
+    QString line; // one buffer for every line
     while (!reader.atEnd()) {
-        QString line = reader.readLine();
+        reader.next(line);
         if (!containsUpper(line, u"SHAPE"))
             continue;
         QString shape = trimBlanks(midToEnd(line, instr(line, u'(') + 1));

@@ -78,8 +78,9 @@ void FileTester::testSms(const QString& b1, const QString& b2, const QString& b3
     }
 
     const QString folderOfB2 = folderPart(b2);
+    QString line; // one buffer for every line
     while (!reader.atEnd()) {
-        QString line = reader.readLine();
+        reader.next(line);
         yield();
         if (containsUpper(QStringView(line).left(10), u"SKIP"))
             continue;

@@ -49,12 +49,13 @@ enum class CommentResult { Keep, Skip };
 
 // The comment rules of the unit files: "Comment" near the start skips the line, later
 // it cuts the line before it; "#_" likewise, taking the character before it along.
-inline CommentResult applyCommentRules(QString& line)
+// letters: those of the line, when known, so a line without them is not searched.
+inline CommentResult applyCommentRules(QString& line, const LineText::LetterSet* letters = nullptr)
 {
     using namespace LineText;
     // One search each: the first place tells both whether the word lies within the
     // first 9 characters and where to cut.
-    const qsizetype q = instrUpper(line, u"COMMENT");
+    const qsizetype q = letters && !letters->mayHold(u"COMMENT") ? 0 : instrUpper(line, u"COMMENT");
     if (q > 0 && q + 6 <= 9)
         return CommentResult::Skip;
     if (q > 0)
@@ -65,6 +66,10 @@ inline CommentResult applyCommentRules(QString& line)
     if (h > 0)
         line = left(line, h - 2);
     return CommentResult::Keep;
+}
+inline CommentResult applyCommentRules(QString& line, const LineText::LetterSet& letters)
+{
+    return applyCommentRules(line, &letters);
 }
 
 } // namespace UnitLineRules

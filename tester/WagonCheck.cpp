@@ -48,17 +48,20 @@ void FileTester::testWagon(const UnitRecord& entry)
 
     QString line;
 
+    LetterSet letters{QStringView()};
+    const auto holds = [&](QStringView keyword) { return letters.mayHold(keyword) && containsUpper(line, keyword); };
     while (!reader.atEnd()) {
-        line = reader.readLine();
+        reader.next(line);
         yield();
-        if (applyCommentRules(line) == CommentResult::Skip)
+        letters = LetterSet(line);
+        if (applyCommentRules(line, letters) == CommentResult::Skip)
             continue;
         // Name lines are free text; none of the checks below applies to them.
-        if (containsUpper(line, u"NAME "))
+        if (holds(u"NAME "))
             continue;
 
         // Check A, the Wagon line.
-        if (containsUpper(line, u"WAGON ") && !containsUpper(line, u"WAGONSHAPE ")) {
+        if (holds(u"WAGON ") && !holds(u"WAGONSHAPE ")) {
             QString value = midToEnd(line, instr(line, u'(') + 1);
             value.replace(u'\t', u' ');
             value = trimBlanks(value);
@@ -86,7 +89,7 @@ void FileTester::testWagon(const UnitRecord& entry)
         }
 
         // Check B, the WagonShape line.
-        if (containsUpper(line, u"WAGONSHAPE ")) {
+        if (holds(u"WAGONSHAPE ")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = lineFeedRule(line, instrRev(line, u')'));
             if (opening == 0 || closing == 0) {
@@ -120,7 +123,7 @@ void FileTester::testWagon(const UnitRecord& entry)
         }
 
         // Check C, the FreightAnim line.
-        if (containsUpper(line, u"FREIGHTANIM")) {
+        if (holds(u"FREIGHTANIM")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = instrRevUpper(line, u".S");
             if (opening == 0 || closing == 0) {
@@ -143,11 +146,11 @@ void FileTester::testWagon(const UnitRecord& entry)
         }
 
         // Check D, the Sound line.
-        if (testSoundFiles && containsUpper(line, u"SOUND "))
+        if (testSoundFiles && holds(u"SOUND "))
             testSoundLine(line, file, false);
 
         // Check E, the Mass line.
-        if (containsUpper(line, u"MASS")) {
+        if (holds(u"MASS")) {
             qsizetype opening = instr(line, u'(');
             qsizetype closing = lineFeedRule(line, instrRev(line, u')'));
             if (opening == 0 || closing == 0) {
