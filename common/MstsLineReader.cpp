@@ -1,12 +1,18 @@
 #include "common/MstsLineReader.h"
 
 #include "common/AnsiText.h"
+#include "common/MstsText.h"
 
 #include <QIODevice>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -33,10 +39,15 @@ const std::array<char16_t, 256>& ansiTable()
 bool MstsLineReader::open(const QString& path)
 {
     close();
+#ifdef Q_OS_UNIX
+    m_fd = openUserFileDescriptor(path, &m_fileSize);
+    return m_fd >= 0;
+#else
     if (!openUserFile(m_file, path))
         return false;
     m_device = &m_file;
     return true;
+#endif
 }
 
 void MstsLineReader::attach(QIODevice& device)
@@ -77,21 +88,53 @@ void MstsLineReader::close()
 {
     if (m_file.isOpen())
         m_file.close();
+#ifdef Q_OS_UNIX
+    if (m_fd >= 0)
+        ::close(m_fd);
+#endif
+    m_fd = -1;
+    m_fileSize = 0;
+    m_fdAtEnd = false;
     reset();
+}
+
+qint64 MstsLineReader::readFd(char* into, qint64 want)
+{
+#ifdef Q_OS_UNIX
+    for (;;) {
+        const ssize_t n = ::read(m_fd, into, size_t(want));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A regular file gives less than asked only at its end, so no further read
+        // is needed to learn that.
+        if (n < want)
+            m_fdAtEnd = true;
+        return n;
+    }
+#else
+    Q_UNUSED(into);
+    Q_UNUSED(want);
+    return -1;
+#endif
 }
 
 bool MstsLineReader::fill()
 {
-    if (m_memory || !m_device || m_readTotal >= m_options.maxBytes)
+    const bool fromFd = m_fd >= 0;
+    if (m_memory || (!m_device && !fromFd) || m_readTotal >= m_options.maxBytes || (fromFd && m_fdAtEnd))
         return false;
     if (m_pos > 0) {
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
     const qsizetype kept = m_buffer.size();
-    const qint64 want = std::min(kChunk, m_options.maxBytes - m_readTotal);
+    qint64 want = std::min(kChunk, m_options.maxBytes - m_readTotal);
+    // The first read of a small file asks for one byte more than it holds, so its
+    // end shows in that read.
+    if (fromFd && m_readTotal == 0 && m_fileSize < want)
+        want = m_fileSize + 1;
     m_buffer.resize(kept + want);
-    const qint64 got = m_device->read(m_buffer.data() + kept, want);
+    const qint64 got = fromFd ? readFd(m_buffer.data() + kept, want) : m_device->read(m_buffer.data() + kept, want);
     m_buffer.resize(kept + std::max<qint64>(got, 0));
     m_data = m_buffer.constData();
     m_size = m_buffer.size();

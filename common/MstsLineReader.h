@@ -60,7 +60,7 @@ public:
     void attach(QIODevice& device);
     // Reads from bytes the caller keeps alive while reading.
     void attachBytes(QByteArrayView bytes);
-    bool isOpen() const { return m_device != nullptr || m_memory; }
+    bool isOpen() const { return m_device != nullptr || m_memory || m_fd >= 0; }
     QString errorString() const;
     void close();
 
@@ -81,6 +81,7 @@ public:
 
 private:
     bool fill();     // more input after m_pos; false at the end
+    qint64 readFd(char* into, qint64 want);
     bool haveUnit(); // a whole character unit at m_pos
     int peekUnit() const;
     void settleMode();
@@ -91,6 +92,11 @@ private:
     Options m_options;
     QFile m_file;
     QIODevice* m_device = nullptr;
+    // A file opened by open() is read straight from its descriptor: a test run opens
+    // tens of thousands of files, and the file object's own looks at each cost time.
+    int m_fd = -1;
+    qint64 m_fileSize = 0; // at the open; sizes the first read
+    bool m_fdAtEnd = false;
     bool m_memory = false;
     std::function<void()> m_pause;
 

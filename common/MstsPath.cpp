@@ -6,11 +6,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -33,6 +35,8 @@ struct Listing {
     QStringList files;
     // Upper-cased name -> real names in sorted order, for case-insensitive lookups.
     QHash<QString, QStringList> byUpperName;
+    // Names that are symbolic links: whether they lead anywhere needs a look of its own.
+    QSet<QString> links;
     bool listable = false;
 };
 
@@ -91,6 +95,8 @@ Listing readListing(const QString& folder)
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& info : entries) {
         const QString name = info.fileName();
+        if (info.isSymLink())
+            listing.links.insert(name);
         if (info.isDir())
             listing.folders.append(name);
         else
@@ -118,23 +124,42 @@ bool trustworthy(const Listing& cached, qint64 stampNs)
 
 // The folder's time stamp in nanoseconds since the epoch, -1 when it does not exist.
 // Read with one stat: the resolver asks for it at every lookup.
-qint64 folderStampNs(const QString& folder)
+qint64 folderStampNs(const QString& folder, bool* isFolder = nullptr)
 {
 #ifdef Q_OS_UNIX
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+        if (isFolder)
+            *isFolder = false;
         return -1;
+    }
+    if (isFolder)
+        *isFolder = S_ISDIR(st.st_mode);
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 #else
     const QFileInfo info(folder);
+    if (isFolder)
+        *isFolder = info.isDir();
     return info.exists() ? info.lastModified().toMSecsSinceEpoch() * 1000000 : -1;
 #endif
 }
 
-// The folder's listing, re-read when the folder changed since it was taken.
-SharedListing listingOf(const QString& folder)
+// This thread's listing of the folder when the folder still has the stamp it was taken
+// at (stampNs: read just now), else none.
+SharedListing trustedOwnListing(const QString& folder, qint64 stampNs)
 {
-    const qint64 stampNs = folderStampNs(folder);
+    ThreadCopies& copies = threadCopies();
+    const auto own = copies.listings.constFind(folder);
+    if (own != copies.listings.constEnd() && trustworthy(**own, stampNs))
+        return *own;
+    return {};
+}
+
+// The folder's listing, re-read when the folder changed since it was taken. stampNs:
+// the folder's stamp when the caller has just read it, else it is read here.
+SharedListing listingOf(const QString& folder, std::optional<qint64> knownStampNs = std::nullopt)
+{
+    const qint64 stampNs = knownStampNs ? *knownStampNs : folderStampNs(folder);
     ThreadCopies& copies = threadCopies();
     if (const auto own = copies.listings.constFind(folder); own != copies.listings.constEnd() && trustworthy(**own, stampNs))
         return *own;
@@ -226,8 +251,10 @@ bool isDriveRooted(const QString& reference)
 // hostile tree with many spellings at every level.
 constexpr int kSpellingBudget = 64;
 
-// folder exists and is a folder; parts[i..] are plain names.
-Resolved resolveNames(const QString& folder, const QStringList& parts, int i, int& budget)
+// folder exists and is a folder; parts[i..] are plain names. folderStampNs: the
+// folder's stamp when it was read just now.
+Resolved resolveNames(const QString& folder, const QStringList& parts, int i, int& budget,
+                      std::optional<qint64> folderStampNs = std::nullopt)
 {
     const bool last = i == parts.size() - 1;
     const QString& name = parts[i];
@@ -248,8 +275,17 @@ Resolved resolveNames(const QString& folder, const QStringList& parts, int i, in
     Resolved firstFailure;
     bool tried = false;
     // The exact spelling first. The folder is listed only when that spelling is not
-    // there or does not lead on, for the name's other spellings.
-    if (QFileInfo::exists(joinNames(folder, name))) {
+    // there or does not lead on, for the name's other spellings. A listing this thread
+    // already trusts answers for the exact spelling too, without a look on disk.
+    const SharedListing known = folderStampNs ? trustedOwnListing(folder, *folderStampNs) : SharedListing();
+    bool exactThere;
+    if (known && !known->links.contains(name)) {
+        const auto spellings = known->byUpperName.constFind(name.toUpper());
+        exactThere = spellings != known->byUpperName.constEnd() && spellings->contains(name);
+    } else {
+        exactThere = QFileInfo::exists(joinNames(folder, name));
+    }
+    if (exactThere) {
         Resolved attempt = attemptWith(name);
         if (attempt.found() || budget <= 0)
             return attempt;
@@ -259,7 +295,7 @@ Resolved resolveNames(const QString& folder, const QStringList& parts, int i, in
     // A cached listing is only used while the folder's time stamp is the one it was
     // taken at, and well after it: a miss in it is a miss on disk, and a folder looked
     // up thousands of times in a run (a unit without a SOUND folder) is not listed again.
-    const SharedListing listing = listingOf(folder);
+    const SharedListing listing = known ? known : listingOf(folder, folderStampNs);
     const auto it = listing->byUpperName.constFind(name.toUpper());
     if (it != listing->byUpperName.constEnd()) {
         for (const QString& spelling : *it) {
@@ -288,10 +324,16 @@ namespace {
 // A folder as given, or, when it does not exist so, its on-disk spelling: stored
 // paths and bases may carry the letter case the user or a Windows copy gave them.
 // isFolder, when given, tells whether the result was seen to be a folder just now.
-QString folderOnDisk(const QString& folder, bool* isFolder = nullptr)
+// stampNs, when given, gets the folder's stamp from the same look when it is a folder.
+QString folderOnDisk(const QString& folder, bool* isFolder = nullptr, qint64* stampNs = nullptr)
 {
     const QString clean = QDir::cleanPath(folder);
-    const bool asSpelled = !clean.isEmpty() && QFileInfo(clean).isDir();
+    bool asSpelled = false;
+    if (!clean.isEmpty()) {
+        const qint64 stamp = folderStampNs(clean, &asSpelled);
+        if (stampNs)
+            *stampNs = asSpelled ? stamp : -1;
+    }
     if (isFolder)
         *isFolder = asSpelled;
     if (clean.isEmpty() || asSpelled || !QDir::isAbsolutePath(clean))
@@ -382,10 +424,11 @@ Resolved resolve(const QString& base, const QString& reference)
     }
     QString current;
     bool baseIsFolder = false; // current was seen to be a folder just now
+    qint64 baseStampNs = -1;   // and its stamp then
     if (fromRoot)
         current = QStringLiteral("/");
     else
-        current = folderOnDisk(base, &baseIsFolder);
+        current = folderOnDisk(base, &baseIsFolder, &baseStampNs);
     // A reference read from a file inside the installation stays inside it: MSTS
     // references climb with "..", but never above the MSTS folder.
     const QString root = installationRoot();
@@ -437,6 +480,8 @@ Resolved resolve(const QString& base, const QString& reference)
         }
     }
     int budget = kSpellingBudget;
+    if (first == 0 && baseIsFolder)
+        return resolveNames(current, parts, first, budget, baseStampNs);
     return resolveNames(current, parts, first, budget);
 }
 

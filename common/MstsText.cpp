@@ -183,6 +183,17 @@ UserFileRead readUserFile(const QString& path, qint64 maxBytes)
 #endif
 }
 
+#ifdef Q_OS_UNIX
+int openUserFileDescriptor(const QString& path, qint64* size)
+{
+    struct stat st {};
+    const int fd = openRegularFd(path, st);
+    if (fd >= 0 && size)
+        *size = qint64(st.st_size);
+    return fd;
+}
+#endif
+
 bool openUserFile(QFile& file, const QString& path)
 {
     if (file.isOpen())

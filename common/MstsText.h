@@ -126,6 +126,11 @@ UserFileRead readUserFile(const QString& path, qint64 maxBytes = kMstsFileCap);
 // Opens path read-only for reading piece by piece (line readers) when it is a regular
 // file; the open does not block on a FIFO. false leaves file closed.
 bool openUserFile(QFile& file, const QString& path);
+#ifdef Q_OS_UNIX
+// The same open as a file descriptor, for readers that read the file themselves;
+// -1 when it is not a regular file that can be opened. size: its length at the open.
+int openUserFileDescriptor(const QString& path, qint64* size = nullptr);
+#endif
 
 // Reads a whole file of at most maxBytes; ok=false when it cannot be opened or is larger.
 struct ReadResult {

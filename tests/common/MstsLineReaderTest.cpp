@@ -217,3 +217,63 @@ TEST(MstsLineReader, PausesWhileReadingALongLine)
     EXPECT_FALSE(reader.isOpen());
     EXPECT_TRUE(reader.atEnd());
 }
+
+namespace {
+
+// Lines of a file read from disk, the way the checkers read them.
+QStringList readFileLines(const QString& path)
+{
+    MstsLineReader reader;
+    EXPECT_TRUE(reader.open(path));
+    QStringList lines;
+    QString line;
+    while (!reader.atEnd()) {
+        reader.next(line);
+        lines.append(line);
+    }
+    return lines;
+}
+
+QStringList readBytesLines(const QByteArray& bytes)
+{
+    MstsLineReader reader;
+    reader.attachBytes(bytes);
+    QStringList lines;
+    while (!reader.atEnd())
+        lines.append(reader.readLine());
+    return lines;
+}
+
+} // namespace
+
+TEST(MstsLineReader, AFileOnDiskReadsAsItsBytesAtEverySizeAroundAChunk)
+{
+    QTemporaryDir dir;
+    for (const int size : {0, 1, 2, 100, 65535, 65536, 65537, 131073, 200000}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < size; ++i)
+            bytes += "Line " + QByteArray::number(i) + " ( value )\r\n";
+        bytes.truncate(size);
+        const QString path = dir.filePath(QStringLiteral("f%1.eng").arg(size));
+        ASSERT_TRUE(writeBytes(path, bytes));
+        EXPECT_EQ(readFileLines(path), readBytesLines(bytes));
+    }
+}
+
+TEST(MstsLineReader, WhatIsAddedToAFileAfterItsOpenIsStillRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("growing.sms"));
+    ASSERT_TRUE(writeBytes(path, "first\r\n"));
+    MstsLineReader reader;
+    ASSERT_TRUE(reader.open(path));
+    QFile more(path);
+    ASSERT_TRUE(more.open(QIODevice::Append));
+    more.write("second\r\nthird");
+    more.close();
+    EXPECT_EQ(reader.readLine(), QStringLiteral("first"));
+    EXPECT_EQ(reader.readLine(), QStringLiteral("second"));
+    EXPECT_EQ(reader.readLine(), QStringLiteral("third"));
+    EXPECT_TRUE(reader.atEnd());
+}
