@@ -15,6 +15,7 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <sys/stat.h>
 #endif
 
@@ -84,25 +85,54 @@ bool lessNoCase(const QString& a, const QString& b)
     return c != 0 ? c < 0 : a < b;
 }
 
+void addEntry(Listing& listing, const QString& name, bool isFolder, bool isLink)
+{
+    if (isLink)
+        listing.links.insert(name);
+    if (isFolder)
+        listing.folders.append(name);
+    else
+        listing.files.append(name);
+    listing.byUpperName[name.toUpper()].append(name);
+}
+
 Listing readListing(const QString& folder)
 {
     Listing listing;
+#ifdef Q_OS_UNIX
+    // Read straight from the directory: its entries say which are folders and links,
+    // where a file-information object per entry costs far more on a folder of
+    // thousands of units. Only a link or an entry of unknown type needs a look.
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR* dir = encoded.isEmpty() ? nullptr : ::opendir(encoded.constData());
+    listing.listable = dir != nullptr;
+    if (!dir)
+        return listing;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        bool isFolder = entry->d_type == DT_DIR;
+        const bool isLink = entry->d_type == DT_LNK;
+        if (isLink || entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            const QByteArray full = encoded + '/' + raw;
+            isFolder = ::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        addEntry(listing, name, isFolder, isLink);
+    }
+    ::closedir(dir);
+#else
     QDir dir(folder);
     listing.listable = dir.exists() && dir.isReadable();
     if (!listing.listable)
         return listing;
     const QFileInfoList entries = dir.entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QFileInfo& info : entries) {
-        const QString name = info.fileName();
-        if (info.isSymLink())
-            listing.links.insert(name);
-        if (info.isDir())
-            listing.folders.append(name);
-        else
-            listing.files.append(name);
-        listing.byUpperName[name.toUpper()].append(name);
-    }
+    for (const QFileInfo& info : entries)
+        addEntry(listing, info.fileName(), info.isDir(), info.isSymLink());
+#endif
     for (QStringList& spellings : listing.byUpperName)
         std::sort(spellings.begin(), spellings.end(), lessNoCase);
     std::sort(listing.folders.begin(), listing.folders.end(), lessNoCase);
