@@ -15,9 +15,89 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Texts = TestWindowTexts;
+
+// Most of a run is reading files, so the checked units are tested ahead on worker
+// threads and each is played back when the run reaches it. A unit whose table entry or
+// settings changed since it was tested ahead (the test window and the main window stay
+// usable during a run) is tested again on the window's thread, as are units checked
+// after the start; a change of settings starts the workers again from the next item.
+class TestRun::UnitsAhead {
+public:
+    UnitsAhead(TestRun& run, bool engines, const TestWindowRules::UnitItemIndex& index)
+        : m_run(run), m_engines(engines), m_index(index),
+          m_jobOfItem(size_t(std::max(run.m_host.itemCount(), 0)), -1)
+    {
+    }
+
+    // Tests the checked units from item fromItem on, ahead of the run.
+    void start(int fromItem)
+    {
+        stop();
+        std::fill(m_jobOfItem.begin(), m_jobOfItem.end(), -1);
+        if (m_run.m_workerThreads < 2)
+            return;
+        const UnitTable& table = this->table();
+        QVector<UnitRecord> units;
+        const int items = std::min(int(m_jobOfItem.size()), m_run.m_host.itemCount());
+        for (int i = fromItem; i < items; ++i) {
+            if (!m_run.m_host.itemChecked(i))
+                continue;
+            const int unit = m_index.find(m_run.m_host.itemText(i));
+            if (unit < 0)
+                continue;
+            m_jobOfItem[size_t(i)] = int(units.size());
+            units.append(table.at(unit));
+        }
+        if (units.isEmpty())
+            return;
+        MstsPath::setInstallationRoot(m_run.m_state.paths.mstsPath);
+        m_ahead = std::make_unique<UnitTestAhead>(settingsNow(), std::move(units), m_run.m_workerThreads);
+    }
+
+    void stop() { m_ahead.reset(); }
+
+    // The record of item item (unit: its table index now) when it was tested ahead and
+    // still fits; none when the run must test it itself.
+    std::optional<RecordedUnit> recordOf(int item, int unit)
+    {
+        const int job = item < int(m_jobOfItem.size()) ? m_jobOfItem[size_t(item)] : -1;
+        if (!m_ahead || job < 0)
+            return std::nullopt;
+        if (!m_ahead->settings().sameChecks(settingsNow())) {
+            start(item + 1);
+            return std::nullopt;
+        }
+        if (!(m_ahead->unit(job) == table().at(unit)))
+            return std::nullopt;
+        return m_ahead->take(job, [this] { m_run.m_tester.observer()->yieldToEventLoop(); });
+    }
+
+private:
+    const UnitTable& table() const
+    {
+        return m_engines ? m_run.m_state.engineTable : m_run.m_state.wagonTable;
+    }
+    UnitTestAhead::Settings settingsNow() const
+    {
+        UnitTestAhead::Settings s;
+        s.engines = m_engines;
+        s.testSection = m_run.m_tester.testSection;
+        s.testCabViews = m_run.m_tester.testCabViews;
+        s.testSoundFiles = m_run.m_tester.testSoundFiles;
+        s.paths = m_run.m_state.paths;
+        return s;
+    }
+
+    TestRun& m_run;
+    const bool m_engines;
+    const TestWindowRules::UnitItemIndex& m_index;
+    std::vector<int> m_jobOfItem;
+    std::unique_ptr<UnitTestAhead> m_ahead;
+};
 
 TestRun::TestRun(AppState& state, FileTester& tester, TestRunHost& host)
     : m_state(state), m_tester(tester), m_host(host), m_workerThreads(QThread::idealThreadCount())
@@ -104,43 +184,8 @@ void TestRun::testUnits(bool engines)
 
     const TestWindowRules::UnitItemIndex index(table);
     const int items = m_host.itemCount();
-
-    // Most of a run is reading files, so the checked units are tested ahead on worker
-    // threads and each is played back here when the run reaches it. A unit whose entry
-    // or settings changed since it was tested ahead (the window and the main window
-    // stay usable) is tested again here, as are units checked later.
-    const auto settingsNow = [&] {
-        UnitTestAhead::Settings s;
-        s.engines = engines;
-        s.testSection = m_tester.testSection;
-        s.testCabViews = m_tester.testCabViews;
-        s.testSoundFiles = m_tester.testSoundFiles;
-        s.paths = m_state.paths;
-        return s;
-    };
-    std::unique_ptr<UnitTestAhead> ahead;
-    std::vector<int> jobOfItem(size_t(items), -1);
-    const auto startAhead = [&](int fromItem) {
-        ahead.reset();
-        std::fill(jobOfItem.begin(), jobOfItem.end(), -1);
-        if (m_workerThreads < 2)
-            return;
-        QVector<UnitRecord> units;
-        for (int i = fromItem; i < items && i < m_host.itemCount(); ++i) {
-            if (!m_host.itemChecked(i))
-                continue;
-            const int unit = index.find(m_host.itemText(i));
-            if (unit < 0)
-                continue;
-            jobOfItem[size_t(i)] = int(units.size());
-            units.append(table.at(unit));
-        }
-        if (units.isEmpty())
-            return;
-        MstsPath::setInstallationRoot(m_state.paths.mstsPath);
-        ahead = std::make_unique<UnitTestAhead>(settingsNow(), std::move(units), m_workerThreads);
-    };
-    startAhead(0);
+    UnitsAhead ahead(*this, engines, index);
+    ahead.start(0);
 
     for (int i = 0; i < items; ++i) {
         m_host.yieldBetweenItems();
@@ -152,29 +197,17 @@ void TestRun::testUnits(bool engines)
         const int unit = index.find(m_host.itemText(i));
         if (unit < 0)
             continue;
-        bool replayed = false;
-        if (ahead && jobOfItem[size_t(i)] >= 0) {
-            if (!ahead->settings().sameChecks(settingsNow())) {
-                startAhead(i + 1);
-            } else if (ahead->unit(jobOfItem[size_t(i)]) == table.at(unit)) {
-                const RecordedUnit record = ahead->take(jobOfItem[size_t(i)], [this] {
-                    m_tester.observer()->yieldToEventLoop();
-                });
-                m_tester.replay(record);
-                replayed = true;
-            }
-        }
-        if (!replayed) {
-            if (engines)
-                m_tester.testThisEngine(unit);
-            else
-                m_tester.testThisWagon(unit);
-        }
+        if (std::optional<RecordedUnit> record = ahead.recordOf(i, unit))
+            m_tester.replay(*record);
+        else if (engines)
+            m_tester.testThisEngine(unit);
+        else
+            m_tester.testThisWagon(unit);
         m_host.redrawTestedFiles();
         m_host.setProgressValue(progress);
         ++progress;
     }
-    ahead.reset();
+    ahead.stop();
 
     if (m_host.duplicatesTicked() && !m_abandoned)
         runDuplicateScan(engines);

@@ -76,6 +76,7 @@ public:
     bool abandoned() const { return m_abandoned; }
 
 private:
+    class UnitsAhead;
     void testUnits(bool engines);
     void testConsists();
     void runDuplicateScan(bool engines);
