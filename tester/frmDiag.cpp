@@ -70,6 +70,9 @@ QListWidget* makeLog(QWidget* parent, const QString& name)
     auto* list = new QListWidget(parent);
     list->setObjectName(name);
     list->setFont(logFont());
+    // One line per entry, and a run logs tens of thousands: rows of one height are
+    // placed without measuring every entry again at each addition.
+    list->setUniformItemSizes(true);
     paintPaleYellowGreen(list);
     return list;
 }
@@ -184,8 +187,8 @@ void frmDiag::Form_Unload()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (frmErrTyp* viewer = frmErrTyp::existing())
         viewer->close();
-    listTestedShapes->clear();
-    listTestedSounds->clear();
+    clearLog(listTestedShapes, m_pendingShapes);
+    clearLog(listTestedSounds, m_pendingSounds);
     // The reports are opened and closed for every entry; nothing else is held open.
     QApplication::restoreOverrideCursor();
 }
@@ -391,31 +394,37 @@ bool frmDiag::eventFilter(QObject* watched, QEvent* event)
 void frmDiag::testThisEngine(int idx)
 {
     m_tester.testThisEngine(idx);
+    flushLogs();
 }
 
 void frmDiag::testThisWagon(int idx)
 {
     m_tester.testThisWagon(idx);
+    flushLogs();
 }
 
 void frmDiag::testThisConsist(const QString& con)
 {
     m_tester.testThisConsist(con);
+    flushLogs();
 }
 
 void frmDiag::testCab(const QString& b1, const QString& b2)
 {
     m_tester.testCab(b1, b2);
+    flushLogs();
 }
 
 void frmDiag::testSms(const QString& b1, const QString& b2, const QString& b3)
 {
     m_tester.testSms(b1, b2, b3);
+    flushLogs();
 }
 
 void frmDiag::testShapeDef(const QString& filePath, const QString& fileName, const QString& b)
 {
     m_tester.testShapeDef(filePath, fileName, b);
+    flushLogs();
 }
 
 WriteResult frmDiag::writeErrorByType(const QString& msg, int listType)
@@ -435,8 +444,8 @@ void frmDiag::checkCmdDelRepButtonState()
 void frmDiag::Command1_Click(int index)
 {
     listFailed->clear();
-    listTestedShapes->clear();
-    listTestedSounds->clear();
+    clearLog(listTestedShapes, m_pendingShapes);
+    clearLog(listTestedSounds, m_pendingSounds);
     for (QWidget* w : {static_cast<QWidget*>(cmdDelCon), static_cast<QWidget*>(Label2),
                        static_cast<QWidget*>(lblErrors), static_cast<QWidget*>(imgErrors),
                        static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label8)})
@@ -602,7 +611,7 @@ void frmDiag::cmdDelCon_Click()
             return;
         // Every consist asked about leaves the log, whether it could go or not; what
         // could not go was told.
-        listTestedSounds->clear();
+        clearLog(listTestedSounds, m_pendingSounds);
     }
     Command1_Click(Section::Consists);
 }
@@ -660,22 +669,41 @@ void frmDiag::showTestedFiles(const QString& caption)
     Label1->setText(caption);
 }
 
+// A run logs tens of thousands of files, and a list lays out all its entries again
+// each time it changes. So the entries wait here and go in together, the last one
+// selected, at most every 10 ms before a turn of the event loop, and when the run ends.
 void frmDiag::logTestedShape(const QString& item)
 {
-    listTestedShapes->addItem(item);
-    listTestedShapes->setCurrentRow(listTestedShapes->count() - 1);
+    m_pendingShapes.append(item);
 }
 
 bool frmDiag::logTestedSound(const QString& item)
 {
-    listTestedSounds->addItem(item);
-    listTestedSounds->setCurrentRow(listTestedSounds->count() - 1);
+    m_pendingSounds.append(item);
     return true;
+}
+
+void frmDiag::flushLogs()
+{
+    m_sinceFlush.start();
+    for (auto [list, pending] : {std::pair{listTestedShapes, &m_pendingShapes}, std::pair{listTestedSounds, &m_pendingSounds}}) {
+        if (pending->isEmpty())
+            continue;
+        list->addItems(*pending);
+        list->setCurrentRow(list->count() - 1);
+        pending->clear();
+    }
+}
+
+void frmDiag::clearLog(QListWidget* list, QStringList& pending)
+{
+    pending.clear();
+    list->clear();
 }
 
 void frmDiag::clearTestedSounds()
 {
-    listTestedSounds->clear();
+    clearLog(listTestedSounds, m_pendingSounds);
 }
 
 void frmDiag::logFailedConsist(const QString& path)
@@ -708,6 +736,8 @@ void frmDiag::showCategoryCount(int labelIndex, qint32 count)
 
 void frmDiag::processEvents()
 {
+    if (!m_sinceFlush.isValid() || m_sinceFlush.elapsed() >= 10)
+        flushLogs();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_sinceYield.start();
 }
@@ -768,8 +798,8 @@ void frmDiag::showRunStarted()
     Label2->hide();
     lblErrors->hide();
     cmdDelCon->hide();
-    listTestedShapes->clear();
-    listTestedSounds->clear();
+    clearLog(listTestedShapes, m_pendingShapes);
+    clearLog(listTestedSounds, m_pendingSounds);
     listFailed->clear();
     imgErrors->hide();
     Label4->hide();
@@ -780,6 +810,7 @@ void frmDiag::showRunStarted()
 
 void frmDiag::showRunIdle()
 {
+    flushLogs();
     cmdExit->setEnabled(true);
     cmdStop->hide();
     pBar->hide();
@@ -787,6 +818,7 @@ void frmDiag::showRunIdle()
 
 void frmDiag::showRunTotals(qint32 errorCount)
 {
+    flushLogs();
     showRunIdle();
     Label2->show();
     Label5->setText(QString());

@@ -177,6 +177,8 @@ private:
     void yieldBetweenItems() override;
 
     void processEvents();
+    void flushLogs();
+    void clearLog(QListWidget* list, QStringList& pending);
 
     AppState& m_state;
     FileTester m_tester;
@@ -184,6 +186,10 @@ private:
     QPointer<QWidget> m_opener;
     QString m_consistFilePath;
     QElapsedTimer m_sinceYield;
+    QElapsedTimer m_sinceFlush;
+    // Log entries not yet in listTestedShapes and listTestedSounds.
+    QStringList m_pendingShapes;
+    QStringList m_pendingSounds;
     bool m_busy = false;
     bool m_closeWhenRunEnds = false;
     bool m_centred = false;

@@ -276,6 +276,39 @@ TEST_F(frmDiagTest, ARunOverAGeneratedInstallationWithPlantedFaults)
         EXPECT_EQ(w->Label9[i]->text(), QString::number(t.categoryCounts[i])) << i;
     EXPECT_EQ(w->Label1->text(), QStringLiteral("%1 files tested").arg(t.testedCount));
 
+    // The logs hold every file the checkers logged, in the run's order, the last one
+    // selected, however the window gathered them.
+    {
+        QStringList shapes, sounds;
+        FileTester plain(state);
+        plain.testCabViews = true;
+        plain.testSoundFiles = true;
+        plain.testSection = QStringLiteral("eng");
+        const TestWindowRules::UnitItemIndex index(state.engineTable);
+        for (int i = 0; i < w->diagList->count(); ++i) {
+            const int unit = index.find(w->diagList->item(i)->text());
+            ASSERT_GE(unit, 0);
+            for (const RecordedUnit::Event& e : plain.record(state.engineTable.at(unit), true).events) {
+                if (e.kind == RecordedUnit::Kind::Shape)
+                    shapes << e.text;
+                if (e.kind == RecordedUnit::Kind::Sound)
+                    sounds << e.text;
+            }
+        }
+        const auto texts = [](const QListWidget* list) {
+            QStringList out;
+            for (int i = 0; i < list->count(); ++i)
+                out << list->item(i)->text();
+            return out;
+        };
+        EXPECT_FALSE(shapes.isEmpty());
+        EXPECT_FALSE(sounds.isEmpty());
+        EXPECT_EQ(texts(w->listTestedShapes), shapes);
+        EXPECT_EQ(texts(w->listTestedSounds), sounds);
+        EXPECT_EQ(w->listTestedShapes->currentRow(), w->listTestedShapes->count() - 1);
+        EXPECT_EQ(w->listTestedSounds->currentRow(), w->listTestedSounds->count() - 1);
+    }
+
     // Every planted missing shape or cab view of an engine stands in its report.
     const QByteArray shapes = readFile(reportPath(QStringLiteral("EngShapes.txt")));
     const QByteArray cabViews = readFile(reportPath(QStringLiteral("EngCabViews.txt")));
