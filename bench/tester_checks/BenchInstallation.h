@@ -42,13 +42,7 @@ void fillTable(UnitTable& table, const QVector<GeneratedUnit>& units)
     for (const GeneratedUnit& u : units) {
         if (!u.catalogued)
             continue;
-        UnitRecord record = u.expected;
-        const QFileInfo info(u.filePath);
-        record.folderPath = info.path();
-        record.folderName = QFileInfo(info.path()).fileName();
-        if (record.fileName.isEmpty())
-            record.fileName = info.fileName();
-        if (!table.add(record))
+        if (!table.add(u.tableEntry()))
             break;
     }
 }

@@ -234,16 +234,6 @@ QStringList readFileLines(const QString& path)
     return lines;
 }
 
-QStringList readBytesLines(const QByteArray& bytes)
-{
-    MstsLineReader reader;
-    reader.attachBytes(bytes);
-    QStringList lines;
-    while (!reader.atEnd())
-        lines.append(reader.readLine());
-    return lines;
-}
-
 } // namespace
 
 TEST(MstsLineReader, AFileOnDiskReadsAsItsBytesAtEverySizeAroundAChunk)
@@ -257,7 +247,7 @@ TEST(MstsLineReader, AFileOnDiskReadsAsItsBytesAtEverySizeAroundAChunk)
         bytes.truncate(size);
         const QString path = dir.filePath(QStringLiteral("f%1.eng").arg(size));
         ASSERT_TRUE(writeBytes(path, bytes));
-        EXPECT_EQ(readFileLines(path), readBytesLines(bytes));
+        EXPECT_EQ(readFileLines(path), readAllByAtEnd(bytes, Options{}));
     }
 }
 

@@ -37,13 +37,7 @@ protected:
             for (const GeneratedUnit& u : units) {
                 if (!u.catalogued)
                     continue;
-                UnitRecord r = u.expected;
-                const QFileInfo info(u.filePath);
-                r.folderPath = info.path();
-                r.folderName = QFileInfo(info.path()).fileName();
-                if (r.fileName.isEmpty())
-                    r.fileName = info.fileName();
-                table.add(r);
+                table.add(u.tableEntry());
             }
         };
         fill(state.engineTable, result.engines);

@@ -145,12 +145,7 @@ protected:
         for (const GeneratedUnit& u : engines ? result.engines : result.wagons) {
             if (!u.catalogued)
                 continue;
-            UnitRecord r = u.expected;
-            const QFileInfo info(u.filePath);
-            r.folderPath = info.path();
-            r.folderName = QFileInfo(info.path()).fileName();
-            if (r.fileName.isEmpty())
-                r.fileName = info.fileName();
+            const UnitRecord r = u.tableEntry();
             table.add(r);
             host.items.append({TestWindowRules::testListLine(r), true});
         }

@@ -1104,3 +1104,14 @@ bool writeDemoSettings(const QString& programFolder, const QString& mstsDir)
     record.setText(Setting::wagonFilter, QStringLiteral("All"));
     return writeSettings(record, programFolder + QLatin1String("/settings.bin"));
 }
+
+UnitRecord GeneratedUnit::tableEntry() const
+{
+    UnitRecord record = expected;
+    const QFileInfo info(filePath);
+    record.folderPath = info.path();
+    record.folderName = QFileInfo(info.path()).fileName();
+    if (record.fileName.isEmpty())
+        record.fileName = info.fileName();
+    return record;
+}

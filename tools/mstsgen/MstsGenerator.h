@@ -124,6 +124,9 @@ struct GeneratedUnit {
     QString picturePath;    // unit picture beside the file; empty = none
 
     bool hasFault(UnitFault fault) const { return faults.contains(fault); }
+    // The table entry for the unit as it lies on disk: expected, with the folder and
+    // file names of filePath.
+    UnitRecord tableEntry() const;
 };
 
 struct ConsistUnitRef {
