@@ -229,12 +229,51 @@ MstsLineReader::Next MstsLineReader::next(QString& line)
             const void* cr = std::memchr(data + m_pos, '\r', size_t(end - m_pos));
             stop = cr ? static_cast<const uchar*>(cr) - data : end;
         } else {
-            stop = m_pos;
-            while (stop < end && !(data[stop] == '\r' && data[stop + 1] == 0))
-                stop += 2;
+            // A CR byte that starts a unit and is followed by 0; memchr finds the
+            // candidates far faster than a walk over the units.
+            stop = end;
+            for (qsizetype from = m_pos; from < end;) {
+                const void* cr = std::memchr(data + from, '\r', size_t(end - from));
+                if (!cr)
+                    break;
+                const qsizetype at = static_cast<const uchar*>(cr) - data;
+                if ((at - m_pos) % 2 == 0 && at + 1 < end && data[at + 1] == 0) {
+                    stop = at;
+                    break;
+                }
+                from = at + 1;
+            }
         }
         const qsizetype units = (stop - m_pos) / ub;
-        if (units > 0) {
+        if (units > 0 && m_utf16 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN && kept + units <= kMaxLineLength) {
+            // Whole units copied at once; the NUL units, which no line keeps, taken out
+            // afterwards. The line cannot reach its cap here.
+            line.resize(kept + units);
+            char16_t* const begin = reinterpret_cast<char16_t*>(line.data()) + kept;
+            std::memcpy(begin, data + m_pos, size_t(units) * 2);
+            char16_t* last = begin + units;
+            char16_t* const firstNul = std::find(begin, last, char16_t(0));
+            if (firstNul != last)
+                last = std::remove(firstNul, last, char16_t(0));
+            if (last != begin)
+                sawCharacter = true;
+            kept += last - begin;
+            line.truncate(kept);
+        } else if (units > 0 && !m_utf16 && kept + units <= kMaxLineLength) {
+            // Bytes through the table, NULs dropped, without a branch per byte: the
+            // tester reads UTF-16 files this way, half their bytes NULs.
+            line.resize(kept + units);
+            char16_t* const out = reinterpret_cast<char16_t*>(line.data());
+            const qsizetype before = kept;
+            for (qsizetype i = m_pos; i < stop; ++i) {
+                const char16_t c = table[data[i]];
+                out[kept] = c;
+                kept += c != 0;
+            }
+            if (kept != before)
+                sawCharacter = true;
+            line.truncate(kept);
+        } else if (units > 0) {
             const qsizetype room = std::min(units, kMaxLineLength - kept);
             line.resize(kept + room);
             char16_t* out = reinterpret_cast<char16_t*>(line.data());

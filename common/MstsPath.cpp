@@ -442,10 +442,12 @@ Resolved resolve(const QString& base, const QString& reference)
     // Plain names below an absolute base that exist as spelled: one look. The base
     // exists as spelled then too, and nothing climbs, so the walk below would find the
     // same path.
+    QString lookedAt; // the whole path, when it was looked for as spelled just now
     if (!fromRoot && plainNames && !parts.isEmpty() && base.startsWith(u'/')) {
         QString whole = QDir::cleanPath(base);
         for (const QString& part : parts)
             whole = joinNames(whole, part);
+        lookedAt = whole;
         if (existsAsSpelled(whole, result)) {
             result.path = whole;
             result.status = Lookup::Found;
@@ -503,7 +505,7 @@ Resolved resolve(const QString& base, const QString& reference)
         QString whole = current;
         for (int j = first; j < parts.size(); ++j)
             whole = joinNames(whole, parts[j]);
-        if (existsAsSpelled(whole, result)) {
+        if (whole != lookedAt && existsAsSpelled(whole, result)) {
             result.path = whole;
             result.status = Lookup::Found;
             return result;

@@ -267,3 +267,11 @@ TEST(MstsLineReader, WhatIsAddedToAFileAfterItsOpenIsStillRead)
     EXPECT_EQ(reader.readLine(), QStringLiteral("third"));
     EXPECT_TRUE(reader.atEnd());
 }
+
+TEST(MstsLineReader, Utf16LinesEndOnlyAtAWholeCarriageReturnUnit)
+{
+    // U+0D41 and U+010D hold a CR byte that is not a CR unit; a NUL unit is dropped.
+    const QString text = QStringLiteral("a") + QChar(0) + QStringLiteral("\u0D41b\u010D\r\nz");
+    EXPECT_EQ(readAll(kBom + utf16(text), MstsLineReader::consistRule()),
+              QStringList({QStringLiteral("\uFEFFa\u0D41b\u010D"), QStringLiteral("z")}));
+}
