@@ -25,6 +25,7 @@
 #include "tester/TestObserver.h"
 #include "tester/TestRun.h"
 #include "tester/TestWindowRules.h"
+#include "tests/support/HeadlessRunHost.h"
 #include "tools/mstsgen/MstsGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -70,38 +71,12 @@ public:
 
 enum class Units { Engines, Wagons, Both };
 
-// The test window as a run sees it: every unit listed and checked, the cab-view and
-// sound boxes ticked, nothing shown.
-class BenchHost : public TestRunHost {
-public:
-    QStringList items;
-    int itemCount() const override { return int(items.size()); }
-    QString itemText(int i) const override { return items.value(i); }
-    bool itemChecked(int i) const override { return i < items.size(); }
-    bool cabViewsTicked() const override { return true; }
-    bool soundsTicked() const override { return true; }
-    bool duplicatesTicked() const override { return false; }
-    void showRunStarted() override {}
-    void showRunIdle() override {}
-    void showRunTotals(qint32) override {}
-    void setTestEnabled(bool) override {}
-    void setEditConsistEnabled(bool) override {}
-    void setShowErrorsEnabled(bool) override {}
-    void showDeleteConsists() override {}
-    bool anyFailedConsist() const override { return false; }
-    void setBusy(bool) override {}
-    void setProgressMaximum(int) override {}
-    void setProgressValue(int) override {}
-    void redrawTestedFiles() override {}
-    void showReportViewer() override {}
-    void yieldBetweenItems() override {}
-};
-
-QStringList listOf(const UnitTable& table)
+// Every unit listed and checked, as after "Check all".
+QList<HeadlessRunHost::Item> listOf(const UnitTable& table)
 {
-    QStringList items;
+    QList<HeadlessRunHost::Item> items;
     for (const UnitRecord& unit : table.units())
-        items << TestWindowRules::testListLine(unit);
+        items.append({TestWindowRules::testListLine(unit), true});
     return items;
 }
 
@@ -120,8 +95,8 @@ void runUnits(benchmark::State& st, Units which, bool coldListings)
     FileTester tester(inst.state, &observer);
     tester.testCabViews = true;
     tester.testSoundFiles = true;
-    BenchHost engineList;
-    BenchHost wagonList;
+    HeadlessRunHost engineList;
+    HeadlessRunHost wagonList;
     if (which != Units::Wagons)
         engineList.items = listOf(inst.state.engineTable);
     if (which != Units::Engines)
@@ -135,7 +110,7 @@ void runUnits(benchmark::State& st, Units which, bool coldListings)
         if (coldListings)
             MstsPath::clearCache();
         tested = 0;
-        for (BenchHost* list : {&engineList, &wagonList}) {
+        for (HeadlessRunHost* list : {&engineList, &wagonList}) {
             if (list->items.isEmpty())
                 continue;
             tester.testSection = list == &engineList ? QStringLiteral("eng") : QStringLiteral("wag");

@@ -11,6 +11,7 @@
 #include "tester/TestObserver.h"
 #include "tester/TestRun.h"
 #include "tester/TestWindowRules.h"
+#include "tests/support/HeadlessRunHost.h"
 #include "tools/mstsgen/MstsGenerator.h"
 
 #include <QDir>
@@ -59,42 +60,7 @@ public:
     std::function<void()> onYield;
 };
 
-class Host : public TestRunHost {
-public:
-    struct Item {
-        QString text;
-        bool checked = true;
-    };
-    QList<Item> items;
-    std::function<void(int)> beforeItem; // called with the number of the item yield
-
-    int itemCount() const override { return int(items.size()); }
-    QString itemText(int i) const override { return i < items.size() ? items[i].text : QString(); }
-    bool itemChecked(int i) const override { return i < items.size() && items[i].checked; }
-    bool cabViewsTicked() const override { return true; }
-    bool soundsTicked() const override { return true; }
-    bool duplicatesTicked() const override { return false; }
-    void showRunStarted() override {}
-    void showRunIdle() override {}
-    void showRunTotals(qint32) override {}
-    void setTestEnabled(bool) override {}
-    void setEditConsistEnabled(bool) override {}
-    void setShowErrorsEnabled(bool) override {}
-    void showDeleteConsists() override {}
-    bool anyFailedConsist() const override { return false; }
-    void setBusy(bool) override {}
-    void setProgressMaximum(int) override {}
-    void setProgressValue(int) override {}
-    void redrawTestedFiles() override {}
-    void showReportViewer() override {}
-    void yieldBetweenItems() override
-    {
-        if (beforeItem)
-            beforeItem(itemYields);
-        ++itemYields;
-    }
-    int itemYields = 0;
-};
+using Host = HeadlessRunHost;
 
 struct Outcome {
     QStringList calls;
