@@ -190,9 +190,9 @@ SharedListing trustedOwnListing(const QString& folder, qint64 stampNs)
 SharedListing listingOf(const QString& folder, std::optional<qint64> knownStampNs = std::nullopt)
 {
     const qint64 stampNs = knownStampNs ? *knownStampNs : folderStampNs(folder);
+    if (SharedListing own = trustedOwnListing(folder, stampNs))
+        return own;
     ThreadCopies& copies = threadCopies();
-    if (const auto own = copies.listings.constFind(folder); own != copies.listings.constEnd() && trustworthy(**own, stampNs))
-        return *own;
     {
         QMutexLocker lock(&g_mutex);
         auto it = g_cache.constFind(folder);
