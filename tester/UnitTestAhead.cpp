@@ -74,13 +74,17 @@ void UnitTestAhead::work()
             job = m_next++;
         }
         RecordedUnit record = tester.record(m_units.at(job), m_settings.engines);
+        bool awaited;
         {
             // Stored even when the run has passed it by: the run may be waiting for it.
             std::lock_guard lock(m_mutex);
             m_records[size_t(job)] = std::move(record);
             m_ready[size_t(job)] = 1;
+            awaited = job == m_awaited;
         }
-        m_workDone.notify_all();
+        // Only the unit the run waits for wakes it.
+        if (awaited)
+            m_workDone.notify_one();
     }
 }
 
@@ -96,6 +100,7 @@ RecordedUnit UnitTestAhead::take(int job, const std::function<void()>& idle)
     using Clock = std::chrono::steady_clock;
     constexpr auto kIdleEvery = std::chrono::milliseconds(10);
     auto lastIdle = Clock::now();
+    m_awaited = job;
     while (!m_ready[size_t(job)]) {
         m_workDone.wait_for(lock, kIdleEvery);
         if (!m_ready[size_t(job)] && idle && Clock::now() - lastIdle >= kIdleEvery) {
@@ -105,5 +110,6 @@ RecordedUnit UnitTestAhead::take(int job, const std::function<void()>& idle)
             lastIdle = Clock::now();
         }
     }
+    m_awaited = -1;
     return std::move(m_records[size_t(job)]);
 }

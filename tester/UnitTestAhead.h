@@ -58,6 +58,7 @@ private:
     std::vector<char> m_ready;
     int m_next = 0;     // the next job a worker takes up
     int m_taken = 0;    // jobs below this are taken or dropped
+    int m_awaited = -1; // the job the run waits for, -1 while it does not wait
     bool m_stop = false;
     std::vector<std::thread> m_threads;
 };
