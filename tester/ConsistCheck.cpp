@@ -42,6 +42,7 @@ struct ReferenceKind {
 
 void FileTester::testThisConsist(const QString& con)
 {
+    const HoldReports hold(*this);
     m_observer->showCurrentFile(con);
     MstsPath::setInstallationRoot(m_state.paths.mstsPath);
     const QString consistsPath = MstsPath::onDisk(m_state.paths.consistsPath);

@@ -31,6 +31,7 @@ void FileTester::testEngine(const UnitRecord& entry)
 {
     // A copy: the table may change while the checker yields.
     const UnitRecord unit = entry;
+    const HoldReports hold(*this);
     const QString file = unit.fileName.toUpper();
     beginUnit(unit.folderPath, unit.folderName, unit.fileName);
     m_observer->showCurrentFile(QDir::toNativeSeparators(unit.folderName + u'/' + file));

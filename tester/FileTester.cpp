@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,17 +37,27 @@ QString reportFailureText(const QString& path, const QString& reason)
 // never touches the entries already there. An entry that does not fit (a full disk)
 // is cut off again, so the report always ends after a whole entry. A report that is
 // a link, a FIFO or anything but a regular file is not written.
-WriteResult appendEntry(const QString& path, const QByteArray& bytes)
+int openReport(const QString& path, qint64& size, QString& error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return {false, QString::fromLocal8Bit(std::strerror(errno))};
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return {false, QStringLiteral("not a regular file")};
+        error = QStringLiteral("not a regular file");
+        return -1;
     }
+    size = qint64(st.st_size);
+    return fd;
+}
+
+// Appends bytes to a report open at size; what did not fit is cut off again.
+WriteResult writeEntry(int fd, qint64 size, const QByteArray& bytes)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -54,17 +65,27 @@ WriteResult appendEntry(const QString& path, const QByteArray& bytes)
             continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
-            if (::ftruncate(fd, st.st_size) != 0) {
+            if (::ftruncate(fd, size) != 0) {
                 // Nothing more can be done here; the failure is told either way.
             }
-            ::close(fd);
             return {false, QString::fromLocal8Bit(std::strerror(error))};
         }
         done += n;
     }
-    if (::close(fd) != 0)
-        return {false, QString::fromLocal8Bit(std::strerror(errno))};
     return {true, {}};
+}
+
+WriteResult appendEntry(const QString& path, const QByteArray& bytes)
+{
+    qint64 size = 0;
+    QString error;
+    const int fd = openReport(path, size, error);
+    if (fd < 0)
+        return {false, error};
+    const WriteResult written = writeEntry(fd, size, bytes);
+    if (::close(fd) != 0 && written)
+        return {false, QString::fromLocal8Bit(std::strerror(errno))};
+    return written;
 }
 
 } // namespace
@@ -117,6 +138,12 @@ FileTester::FileTester(AppState& state, TestObserver* observer)
 {
 }
 
+FileTester::~FileTester()
+{
+    for (const OpenReport& report : m_openReports)
+        ::close(report.fd);
+}
+
 void FileTester::setObserver(TestObserver* observer)
 {
     m_observer = observer ? observer : &m_silent;
@@ -138,6 +165,8 @@ void FileTester::yield()
 
 void FileTester::yieldNow()
 {
+    // The window may delete the reports while it has its turn.
+    closeReports();
     m_linesSinceYield = 0;
     m_observer->yieldToEventLoop();
 }
@@ -181,17 +210,12 @@ WriteResult FileTester::writeErrorByType(const QString& msg, int listType)
     const QString name = reportFileName(testSection, listType);
     if (name.isEmpty())
         return {true, {}};
-    // Worked out once: finding the program folder costs more than the append itself.
-    const QString folder = reportsFolder();
+    // Finding the program folder costs more than the append itself, and a run over a
+    // real installation writes thousands of entries: a run works it out at its start.
+    const QString folder = m_reportsFolder.isEmpty() ? reportsFolder() : m_reportsFolder;
     const QString path = folder + u'/' + name;
     const QString entry = msg + kCrLf + kHyphens + kCrLf;
-    WriteResult result;
-    if (!QFileInfo(folder).isDir()) {
-        // Reports is made at start-up; never create it here, so a vanished folder shows.
-        result = {false, QStringLiteral("the Reports folder is missing")};
-    } else {
-        result = appendEntry(path, toAnsi(entry));
-    }
+    const WriteResult result = appendToReport(folder, path, toAnsi(entry));
     if (!result) {
         tellReportFailure(path, result.error);
         return result;
@@ -202,8 +226,59 @@ WriteResult FileTester::writeErrorByType(const QString& msg, int listType)
     return result;
 }
 
+WriteResult FileTester::appendToReport(const QString& folder, const QString& path, const QByteArray& bytes)
+{
+    auto open = std::find_if(m_openReports.begin(), m_openReports.end(),
+                             [&](const OpenReport& r) { return r.path == path; });
+    if (open == m_openReports.end()) {
+        if (!QFileInfo(folder).isDir()) {
+            // Reports is made at start-up; never create it here, so a vanished folder shows.
+            return {false, QStringLiteral("the Reports folder is missing")};
+        }
+        if (m_holdReports == 0)
+            return appendEntry(path, bytes);
+        OpenReport report{path, -1, 0};
+        QString error;
+        report.fd = openReport(path, report.size, error);
+        if (report.fd < 0)
+            return {false, error};
+        open = m_openReports.insert(m_openReports.end(), report);
+    }
+    const WriteResult written = writeEntry(open->fd, open->size, bytes);
+    if (!written) {
+        ::close(open->fd);
+        m_openReports.erase(open);
+        return written;
+    }
+    open->size += bytes.size();
+    return written;
+}
+
+void FileTester::closeReports()
+{
+    // Taken out first: telling a failure lets the window run.
+    const std::vector<OpenReport> reports = std::move(m_openReports);
+    m_openReports.clear();
+    for (const OpenReport& report : reports) {
+        if (::close(report.fd) != 0)
+            tellReportFailure(report.path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+}
+
+FileTester::HoldReports::HoldReports(FileTester& tester) : m_tester(tester)
+{
+    ++m_tester.m_holdReports;
+}
+
+FileTester::HoldReports::~HoldReports()
+{
+    if (--m_tester.m_holdReports == 0)
+        m_tester.closeReports();
+}
+
 void FileTester::tellReportFailure(const QString& path, const QString& reason)
 {
+    closeReports();
     if (m_reportFailureTold)
         return;
     m_reportFailureTold = true;
@@ -293,6 +368,7 @@ RecordedUnit FileTester::record(const UnitRecord& unit, bool engine)
 
 void FileTester::replay(const RecordedUnit& unit)
 {
+    const HoldReports hold(*this);
     m_unitBase = unit.unitBase;
     unitFolder = unit.unitFolder;
     unitRef = unit.unitRef;
@@ -407,6 +483,7 @@ void FileTester::startRun()
     for (int i = 0; i < 6; ++i)
         m_observer->showCategoryCount(i, 0);
     m_reportFailureTold = false;
+    m_reportsFolder = reportsFolder();
 }
 
 void FileTester::resetLevelCounts()

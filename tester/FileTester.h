@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <vector>
 
 struct AppState;
 
@@ -26,6 +27,9 @@ struct AppState;
 class FileTester {
 public:
     explicit FileTester(AppState& state, TestObserver* observer = nullptr);
+    ~FileTester();
+    FileTester(const FileTester&) = delete;
+    FileTester& operator=(const FileTester&) = delete;
 
     void setObserver(TestObserver* observer);
     TestObserver* observer() const { return m_observer; }
@@ -146,6 +150,28 @@ private:
     void deliverFinding(const QString& tag, const QString& body, ListType listType, FindingLevel level);
     void tellReportFailure(const QString& path, const QString& reason);
 
+    // Reports written to while nothing else can run (within a unit, between two turns
+    // of the window) stay open: a run over a real installation writes thousands of
+    // entries, and each would otherwise open and close its report. Every turn of the
+    // window, and the end of the unit, closes them.
+    struct OpenReport {
+        QString path;
+        int fd = -1;
+        qint64 size = 0; // where the next entry begins
+    };
+    class HoldReports {
+    public:
+        explicit HoldReports(FileTester& tester);
+        ~HoldReports();
+        HoldReports(const HoldReports&) = delete;
+        HoldReports& operator=(const HoldReports&) = delete;
+
+    private:
+        FileTester& m_tester;
+    };
+    WriteResult appendToReport(const QString& folder, const QString& path, const QByteArray& bytes);
+    void closeReports();
+
     bool lookUpSoundFile(const FolderPair& unit, const QString& b2, const QString& name, bool firstName);
 
     AppState& m_state;
@@ -154,5 +180,8 @@ private:
     UnitRecorder* m_recorder = nullptr;
     QString m_unitBase; // native folder behind unitFolder
     bool m_reportFailureTold = false;
+    QString m_reportsFolder; // set by startRun; empty: worked out at each entry
+    std::vector<OpenReport> m_openReports;
+    int m_holdReports = 0;
     int m_linesSinceYield = 0;
 };

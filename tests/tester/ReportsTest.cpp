@@ -260,3 +260,71 @@ TEST_F(ReportsTest, RunStartAndSectionResetZeroTheRightCounters)
 }
 
 } // namespace
+
+namespace {
+
+RecordedUnit::Event findingEvent(const QString& tag, const QString& body)
+{
+    return {RecordedUnit::Kind::Finding, ListType::Syntax, FindingLevel::Serious, tag, body};
+}
+
+QByteArray entryBytes(const QString& tag, const QString& body)
+{
+    return (tag + QStringLiteral("\r\n") + body + QStringLiteral("\r\n") + QString(40, u'-') + QStringLiteral("\r\n"))
+        .toLatin1();
+}
+
+} // namespace
+
+// Within a unit the report stays open from one entry to the next; a full disk still
+// leaves it ending after a whole entry, and the next entry that fits follows that one.
+TEST_F(ReportsTest, EntriesOfOneUnitCutBackToTheLastWholeOneWhenTheDiskFills)
+{
+    tester->testSection = QStringLiteral("eng");
+    tester->startRun();
+    const QString bigBody = QString(300, u'x');
+    RecordedUnit unit;
+    unit.events = {findingEvent(QStringLiteral("[FIRST]"), QStringLiteral("one")),
+                   findingEvent(QStringLiteral("[SECOND]"), bigBody),
+                   findingEvent(QStringLiteral("[THIRD]"), QStringLiteral("three"))};
+    const QByteArray first = entryBytes(QStringLiteral("[FIRST]"), QStringLiteral("one"));
+    const QByteArray third = entryBytes(QStringLiteral("[THIRD]"), QStringLiteral("three"));
+    {
+        FileSizeLimit limit(rlim_t(first.size() + third.size()));
+        ASSERT_TRUE(limit.ok());
+        tester->replay(unit);
+    }
+    EXPECT_EQ(report(QStringLiteral("EngSyntax.txt")), first + third);
+    EXPECT_EQ(tester->errorCount, 3);
+    EXPECT_EQ(tester->categoryCounts[0], 2);
+    ASSERT_EQ(observer.findings.size(), 3);
+    EXPECT_TRUE(observer.findings[0].written);
+    EXPECT_FALSE(observer.findings[1].written);
+    EXPECT_TRUE(observer.findings[2].written);
+    EXPECT_EQ(answers.script.asked.size(), 1) << "told once";
+}
+
+// "Del Reports" while the window has its turn in the middle of a unit: the entries
+// after it go to a new report, not to the deleted one.
+TEST_F(ReportsTest, AReportDeletedDuringATurnOfTheWindowIsMadeAgain)
+{
+    class DeletingObserver : public RecordingObserver {
+    public:
+        std::function<void()> onYield;
+        void yieldToEventLoop() override
+        {
+            if (onYield)
+                onYield();
+        }
+    } deleting;
+    tester->setObserver(&deleting);
+    deleting.onYield = [&] { tester->deleteAllReports(); };
+    tester->testSection = QStringLiteral("eng");
+    tester->startRun();
+    RecordedUnit unit;
+    unit.events = {findingEvent(QStringLiteral("[BEFORE]"), QStringLiteral("a")),
+                   {RecordedUnit::Kind::Yield, ListType::Missing, FindingLevel::Critical, {}, {}},
+                   findingEvent(QStringLiteral("[AFTER]"), QStringLiteral("b"))};
+    tester->replay(unit);
+    EXPECT_EQ(report(QStringLiteral("EngSyntax.txt")), entryBytes(QStringLiteral("[AFTER]"), QStringLiteral("b")));
+}
