@@ -360,9 +360,10 @@ RecordedUnit FileTester::record(const UnitRecord& unit, bool engine)
         testWagon(unit);
     m_recorder = nullptr;
     m_observer = observer;
-    out.unitFolder = unitFolder;
-    out.unitRef = unitRef;
-    out.unitBase = m_unitBase;
+    // Copies of their own: the record goes to another thread, which replaces them.
+    out.unitFolder = QString(unitFolder.constData(), unitFolder.size());
+    out.unitRef = QString(unitRef.constData(), unitRef.size());
+    out.unitBase = QString(m_unitBase.constData(), m_unitBase.size());
     return out;
 }
 
