@@ -215,9 +215,11 @@ bool ParameterEditWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Text2 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        // Only keys that type a character are filtered; moving and deleting keys pass.
-        if (!key->text().isEmpty() && key->key() != Qt::Key_Delete &&
-            !m_editor.keyPasses(key->text().at(0).unicode()))
+        // Only keys that type a character are filtered. Enter and Esc reach the window's
+        // buttons, Tab moves on, and shortcuts such as the clipboard's keep working.
+        const bool typesCharacter = !key->text().isEmpty() && key->text().at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typesCharacter && !m_editor.keyPasses(key->text().at(0).unicode()))
             return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -90,7 +90,13 @@ UnicodeConversion convertToUnicode(const QString& path)
     }
     // Widening is only right for 8-bit text; 16-bit text widened again is ruined.
     const QByteArray& bytes = snapshot.bytes;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0')) {
+    const bool marked = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (marked && bytes.size() > 2 && !bytes.contains('\0')) {
+        result.outcome = UnicodeConversion::Outcome::Refused;
+        result.reason = kStrayByteOrderMark;
+        return result;
+    }
+    if (marked || bytes.contains('\0')) {
         result.outcome = UnicodeConversion::Outcome::Refused;
         result.reason = QStringLiteral("it already holds 16-bit text");
         return result;
@@ -98,6 +104,13 @@ UnicodeConversion convertToUnicode(const QString& path)
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         result.outcome = UnicodeConversion::Outcome::Refused;
         result.reason = QStringLiteral("it holds UTF-8 text");
+        return result;
+    }
+    // Every window reads files of at most kMstsFileCap bytes; a converted file beyond
+    // that could never be opened again.
+    if (2 + 2 * qint64(bytes.size()) > kMstsFileCap) {
+        result.outcome = UnicodeConversion::Outcome::Refused;
+        result.reason = kConvertedTooLarge;
         return result;
     }
     if (!QFileInfo(path).isWritable()) {
@@ -123,6 +136,6 @@ QString conversionStoppedText(const QString& nativePath, const QString& error)
 
 QString conversionRefusedText(const QStringList& nativePathsWithReasons)
 {
-    return QStringLiteral("These files were left as they are, since they are not 8-bit text:\n") +
+    return QStringLiteral("These files were left as they are:\n") +
            nativePathsWithReasons.join(u'\n');
 }

@@ -27,6 +27,12 @@ struct UnicodeConversion {
     QString backupPath;  // Converted: the backup kept beside the file
 };
 
+// Why a listed file is left alone, besides holding 16-bit or UTF-8 text.
+inline const QString kStrayByteOrderMark =
+    QStringLiteral("it begins with the byte-order mark of 16-bit text, but 8-bit text follows it");
+inline const QString kConvertedTooLarge =
+    QStringLiteral("converted, it would be larger than 64 MiB, the most this program reads");
+
 // The name of the backup kept beside a converted file.
 QString unicodeBackupPath(const QString& path);
 
@@ -42,5 +48,5 @@ QByteArray widenedToUnicode(QByteArrayView eightBitText);
 // The message of a conversion that stopped: "The file:", the path, "could not be
 // converted because of the following error:" and the error, one per line.
 QString conversionStoppedText(const QString& nativePath, const QString& error);
-// The message listing files left alone because they are not 8-bit text.
+// The message listing files left alone, each with its reason.
 QString conversionRefusedText(const QStringList& nativePathsWithReasons);

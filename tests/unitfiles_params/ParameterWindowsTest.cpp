@@ -144,6 +144,52 @@ TEST_F(EditWindowTest, EngineWindowShowsTheUnitAndWritesItsLineInPlace)
     EXPECT_TRUE(written.contains(QStringLiteral("\tName ( \"Zulu\" )\r\n")));
 }
 
+// The power box filters typed characters only: Enter presses OK, Esc Cancel, Tab moves
+// on and the clipboard's shortcuts work there as in any box.
+TEST_F(EditWindowTest, PowerBoxPassesEnterEscTabAndClipboardKeys)
+{
+    UnitRecord unit;
+    unit.maxPower = QStringLiteral("1491kW");
+    addUnit(state.engineTable, true, "Kilo", engineText("Kilo"), unit);
+    const QString path = dir.filePath("Kilo/Kilo.eng");
+    const QByteArray before = bytesOf(path);
+    list.setCurrentRow(0);
+
+    {
+        frmEngEdit window(state.engineTable, &list);
+        ASSERT_TRUE(window.loadUnit());
+        window.show();
+        window.activateWindow();
+        window.Text2->setFocus();
+        QTest::keyClick(window.Text2, Qt::Key_Tab);
+        EXPECT_FALSE(window.Text2->hasFocus());
+        window.Text2->setFocus();
+        QTest::keyClick(window.Text2, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window.Text2, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(window.Text2, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(window.Text2->text(), QString());
+        QTest::keyClick(window.Text2, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(window.Text2, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(window.Text2->text(), QStringLiteral("14911491"));
+        QTest::keyClick(window.Text2, Qt::Key_Escape);
+        EXPECT_EQ(window.result(), QDialog::Rejected);
+        EXPECT_FALSE(window.isVisible());
+    }
+    EXPECT_EQ(bytesOf(path), before);
+
+    frmEngEdit window(state.engineTable, &list);
+    ASSERT_TRUE(window.loadUnit());
+    window.show();
+    window.activateWindow();
+    window.Text2->setFocus();
+    window.Text2->selectAll();
+    QTest::keyClicks(window.Text2, QStringLiteral("1 600"));
+    EXPECT_EQ(window.Text2->text(), QStringLiteral("1600"));
+    QTest::keyClick(window.Text2, Qt::Key_Return);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_TRUE(decodeUtf16Le(bytesOf(path).mid(2)).contains(QStringLiteral("\tMaxPower ( 1600kW )\r\n")));
+}
+
 TEST_F(EditWindowTest, AFailedWriteGivesTheLineItsOldText)
 {
     UnitRecord unit;

@@ -139,6 +139,31 @@ TEST_F(UnicodeFilesTest, ConvertRefusesWhatIsNot8BitTextAndLeavesItByteForByte)
     EXPECT_FALSE(gone.reason.isEmpty());
 }
 
+// Each refusal gives its own reason: a stray mark before 8-bit text is not 16-bit text,
+// and a file whose widened form would pass the read limit is left 8-bit.
+TEST_F(UnicodeFilesTest, ConvertRefusalsSayTheTrueReason)
+{
+    const QString stray = put("S/stray.eng", "\xFF\xFE" + kHeader8 + "Wagon ( x )\r\n");
+    const UnicodeConversion strayResult = convertToUnicode(stray);
+    EXPECT_EQ(strayResult.outcome, UnicodeConversion::Outcome::Refused);
+    EXPECT_EQ(strayResult.reason, kStrayByteOrderMark);
+
+    // 32 MiB widen to 64 MiB and 2 bytes: one past what every window reads.
+    const qint64 largest = (kMstsFileCap - 2) / 2;
+    const QString big = put("S/big.wag", kHeader8 + QByteArray(largest + 1 - kHeader8.size(), 'a'));
+    const UnicodeConversion bigResult = convertToUnicode(big);
+    EXPECT_EQ(bigResult.outcome, UnicodeConversion::Outcome::Refused);
+    EXPECT_EQ(bigResult.reason, kConvertedTooLarge);
+    EXPECT_EQ(QFileInfo(big).size(), largest + 1);
+    EXPECT_FALSE(QFile::exists(unicodeBackupPath(big)));
+
+    // One byte less converts into a file that can still be read whole.
+    const QString fits = put("S/fits.wag", kHeader8 + QByteArray(largest - kHeader8.size(), 'a'));
+    ASSERT_EQ(convertToUnicode(fits).outcome, UnicodeConversion::Outcome::Converted);
+    EXPECT_EQ(QFileInfo(fits).size(), kMstsFileCap);
+    EXPECT_TRUE(readUserFile(fits).ok());
+}
+
 TEST_F(UnicodeFilesTest, AnExistingBackupIsKept)
 {
     const QString path = put("K/k.wag", kHeader8);
