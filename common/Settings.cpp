@@ -2,10 +2,12 @@
 
 #include "common/AnsiText.h"
 #include "common/AtomicFile.h"
+#include "common/MstsText.h"
 #include "common/Numbers.h"
 #include "common/ProgramFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 constexpr SettingInfo kLayout[kSettingCount] = {
@@ -124,6 +126,11 @@ QString settingsFilePath()
     return programFolder() + QStringLiteral("/settings.bin");
 }
 
+namespace {
+// A settings file is one record; what lies after it is kept but never grows large.
+constexpr qint64 kSettingsFileCap = 1024 * 1024;
+} // namespace
+
 bool readSettings(SettingsRecord& settings, const QString& path)
 {
     QFile file(path);
@@ -133,7 +140,9 @@ bool readSettings(SettingsRecord& settings, const QString& path)
             return false;
         file.close();
     }
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is opened, without blocking: a FIFO in its place would
+    // otherwise stop the program at its start for good.
+    if (!openUserFile(file, path))
         return false;
     QByteArray bytes;
     while (bytes.size() < kSettingsRecordSize) {
@@ -151,12 +160,13 @@ bool readSettings(SettingsRecord& settings, const QString& path)
 bool writeSettings(const SettingsRecord& settings, const QString& path)
 {
     QByteArray content;
-    QFile old(path);
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly))
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        // The bytes after the record are kept, so the whole file is read: a regular file
+        // of a sensible size only.
+        const UserFileRead old = readUserFile(path, kSettingsFileCap);
+        if (!old.ok())
             return false;
-        content = old.readAll();
-        old.close();
+        content = old.bytes;
     }
     if (content.size() < kSettingsRecordSize)
         content.append(QByteArray(kSettingsRecordSize - content.size(), '\0'));

@@ -1,6 +1,12 @@
 #include "light/RegistrySettings.h"
 
+#include "common/ProgramFolder.h"
+#include "common/Questions.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QSettings>
 #include <cmath>
 
@@ -8,10 +14,77 @@ namespace {
 
 const QString kApplication = QStringLiteral("Vantorel Light");
 
-std::unique_ptr<QSettings> openStore()
+// A settings file is a few kilobytes; anything far larger is not ours to parse.
+constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
+
+// Files whose trouble the user was told about in this run: once per file is enough.
+QSet<QString>& toldFiles()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       kApplication, kApplication);
+    static QSet<QString> told;
+    return told;
+}
+
+void tellOnce(const QString& file, const QString& text)
+{
+    if (toldFiles().contains(file))
+        return;
+    toldFiles().insert(file);
+    showMessage(text, MessageIcon::Exclamation);
+}
+
+QString unreadableText(const QString& file)
+{
+    return QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
+                          "is not an ordinary file of a settings file's size. Remove or rename it so "
+                          "that %2 can store your choices again.")
+        .arg(QDir::toNativeSeparators(file), programTitle());
+}
+
+QString damagedText(const QString& file)
+{
+    return QStringLiteral("The settings file\n%1\nis damaged: the choices that could not be read "
+                          "from it start from their defaults.")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+QString notStoredText(const QString& file)
+{
+    return QStringLiteral("Your choices cannot be stored: the settings file\n%1\ncannot be written "
+                          "(it or its folder may be read-only). Choices made now are lost when the "
+                          "program ends.")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+// Whether `path` may be opened: absent, or a regular file of a settings file's size.
+// A FIFO would block the open for good, a directory or a device reads as nothing.
+bool usableAsFile(const QString& path, bool sizeMatters)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return info.isFile() && (!sizeMatters || info.size() <= kMaxSettingsFileBytes);
+}
+
+// Opens the store, or gives nullptr (after telling the user once) when its file must
+// not be opened. `writing` also checks the lock file that storing creates beside it.
+std::unique_ptr<QSettings> openStore(bool writing)
+{
+    const QString file = RegistrySettings::storeFile();
+    if (file.isEmpty()) // the registry: no file of ours to check
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           kApplication, kApplication);
+    if (!usableAsFile(file, true)) {
+        tellOnce(file, unreadableText(file));
+        return nullptr;
+    }
+    if (writing && !usableAsFile(file + QStringLiteral(".lock"), false)) {
+        tellOnce(file, notStoredText(file));
+        return nullptr;
+    }
+    auto store = std::make_unique<QSettings>(file, QSettings::NativeFormat);
+    if (store->status() == QSettings::FormatError)
+        tellOnce(file, damagedText(file));
+    return store;
 }
 
 QString valueKey(const QString& section, const QString& name)
@@ -28,9 +101,28 @@ QLocale userNumbers()
 
 } // namespace
 
+QString RegistrySettings::storeFile()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    // Qt decides where a user's settings live (and tests move that place with
+    // QSettings::setPath). Asking a store under a name no file has tells the folder
+    // without opening ours, and without reading the folder-wide fallback files a
+    // store under our own name would read as well.
+    static const QString probeName = QStringLiteral(".vantorel-settings-place");
+    const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, probeName, probeName);
+    QString userFolder = QFileInfo(probe.fileName()).absolutePath();
+    userFolder.chop(probeName.size());
+    return userFolder + kApplication + u'/' + kApplication + QStringLiteral(".conf");
+#endif
+}
+
 std::optional<QString> RegistrySettings::stored(const QString& section, const QString& name)
 {
-    const auto store = openStore();
+    const auto store = openStore(false);
+    if (!store)
+        return std::nullopt;
     const QString key = valueKey(section, name);
     if (!store->contains(key))
         return std::nullopt;
@@ -44,10 +136,16 @@ QString RegistrySettings::read(const QString& section, const QString& name, cons
 
 bool RegistrySettings::write(const QString& section, const QString& name, const QString& text)
 {
-    const auto store = openStore();
+    const auto store = openStore(true);
+    if (!store)
+        return false;
     store->setValue(valueKey(section, name), text);
     store->sync();
-    return store->status() == QSettings::NoError;
+    if (store->status() == QSettings::NoError)
+        return true;
+    const QString file = RegistrySettings::storeFile();
+    tellOnce(file.isEmpty() ? store->fileName() : file, notStoredText(file.isEmpty() ? store->fileName() : file));
+    return false;
 }
 
 std::optional<RegistryValueName> registryValueName(SettingKey key)

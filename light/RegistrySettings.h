@@ -15,6 +15,12 @@ public:
     static inline const QString kPaths = QStringLiteral("Paths");
     static inline const QString kSettings = QStringLiteral("Settings");
 
+    // The file behind the store; empty where the store is the registry.
+    static QString storeFile();
+    // Before the store's file is opened it is checked: a FIFO, a folder or a huge file
+    // in its place is never opened, so no value reads and none is stored. The user is
+    // told once per file, naming it, when choices cannot be read or stored, and when the
+    // file is damaged.
     // The stored text; nullopt when the value is absent (an empty value is present).
     static std::optional<QString> stored(const QString& section, const QString& name);
     // The stored text, or `fallback` when the value is absent.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The record as the file holds it, written out independently of the code's own table.
@@ -252,16 +254,38 @@ TEST_F(SettingsFile, BytesPastTheRecordAreKept)
     EXPECT_EQ(file.mid(1613, 2), QByteArray("\x28\x23", 2));
 }
 
+// A folder, a FIFO or a huge file where the settings file should be: nothing blocks,
+// nothing is read or written, and the thing stays as it was.
 TEST_F(SettingsFile, UnreadableFileLeavesTheCopyAlone)
 {
-    ASSERT_TRUE(QDir().mkpath(path())); // a folder where the file should be
-    SettingsRecord record;
-    record.setText(Setting::mstsPath, QStringLiteral("/msts"));
-    const SettingsRecord before = record;
-    EXPECT_FALSE(readSettings(record, path()));
-    EXPECT_EQ(record, before);
-    EXPECT_FALSE(writeSettings(record, path()));
-    EXPECT_TRUE(QFileInfo(path()).isDir());
+    for (const char* kind : {"folder", "fifo", "huge"}) {
+        SCOPED_TRACE(kind);
+        QFile::remove(path());
+        QDir(path()).removeRecursively();
+        const QByteArray k(kind);
+        if (k == "folder") {
+            ASSERT_TRUE(QDir().mkpath(path()));
+        } else if (k == "fifo") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        } else {
+            QFile huge(path());
+            ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(64LL * 1024 * 1024));
+        }
+        SettingsRecord record;
+        record.setText(Setting::mstsPath, QStringLiteral("/msts"));
+        const SettingsRecord before = record;
+        if (k != "huge") {
+            EXPECT_FALSE(readSettings(record, path()));
+            EXPECT_EQ(record, before);
+        }
+        EXPECT_FALSE(writeSettings(record, path()));
+        const QFileInfo after(path());
+        EXPECT_EQ(after.isDir(), k == "folder");
+        EXPECT_EQ(after.isFile(), k == "huge");
+        if (k == "huge") {
+            EXPECT_EQ(after.size(), 64LL * 1024 * 1024);
+        }
+    }
 }
 
 TEST_F(SettingsFile, DefaultPathIsInTheProgramFolder)

@@ -1,10 +1,23 @@
 #include "light/RegistrySettings.h"
 
+#include "common/Questions.h"
+#include "ReadOnlyFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
 #include <QSettings>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,4 +127,131 @@ TEST_F(RegistrySettingsTest, SettingsOnlyTheFullEditionHasAreNeitherReadNorWritt
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantorel Light"),
                     QStringLiteral("Vantorel Light"));
     EXPECT_TRUE(store.allKeys().isEmpty());
+}
+
+namespace {
+
+// Runs `step` on a thread of its own and says whether it came back in time. A step
+// stuck opening a FIFO is let go by opening the FIFO's other end, so a failing test
+// ends instead of hanging the run.
+bool finishesWithin(const std::function<void()>& step, const QString& fifoToRelease = {})
+{
+    auto done = std::async(std::launch::async, step);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return true;
+    if (!fifoToRelease.isEmpty()) {
+        const int fd = ::open(QFile::encodeName(fifoToRelease).constData(), O_RDWR | O_NONBLOCK);
+        done.wait();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return false;
+}
+
+class BrokenStoreFile : public RegistrySettingsTest {
+protected:
+    QString file() const { return RegistrySettings::storeFile(); }
+    void makeFolder() const { ASSERT_TRUE(QDir().mkpath(QFileInfo(file()).absolutePath())); }
+
+    // What the user was told: one warning naming the file.
+    void expectToldOnceAboutTheFile(const ScriptedQuestions& told) const
+    {
+        ASSERT_EQ(told.asked.size(), 1);
+        EXPECT_TRUE(told.asked[0].text.contains(QDir::toNativeSeparators(file()))) << told.asked[0].text.toStdString();
+        EXPECT_EQ(told.asked[0].icon, MessageIcon::Exclamation);
+    }
+};
+
+} // namespace
+
+TEST_F(BrokenStoreFile, TheFileLiesInTheUsersSettingsFolder)
+{
+    EXPECT_EQ(file(), m_folder.path() + QStringLiteral("/Vantorel Light/Vantorel Light.conf"));
+    ASSERT_TRUE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
+    EXPECT_TRUE(QFileInfo(file()).isFile());
+}
+
+// Something that is not a file in the settings file's place is never opened: nothing
+// reads, nothing is stored, nothing hangs, the thing stays as it was, and the user
+// hears about it once.
+class NotAFileInPlace : public BrokenStoreFile, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NotAFileInPlace, IsNeverOpened)
+{
+    const QByteArray kind = GetParam();
+    const bool lockOnly = kind == "fifo lock";
+    const QString fifo = lockOnly ? file() + QStringLiteral(".lock") : file();
+    makeFolder();
+    if (lockOnly) {
+        ASSERT_TRUE(RegistrySettings::write(RegistrySettings::kPaths, QStringLiteral("Program Path"), QStringLiteral("/old")));
+    }
+    if (kind.startsWith("fifo")) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    } else {
+        ASSERT_TRUE(QDir().mkpath(file()));
+    }
+
+    ScopedScriptedQuestions told;
+    std::optional<QString> read = QStringLiteral("unset");
+    bool stored = true;
+    ASSERT_TRUE(finishesWithin([&] {
+        read = m_store.value(SettingKey::editorPath);
+        stored = m_store.setValue(SettingKey::mstsPath, QStringLiteral("/games/msts"));
+        m_store.setValue(SettingKey::engineFilter, QStringLiteral("Diesel"));
+    }, fifo));
+    EXPECT_EQ(read, std::nullopt);
+    EXPECT_FALSE(stored);
+    expectToldOnceAboutTheFile(told.script);
+    const QFileInfo after(fifo);
+    EXPECT_TRUE(after.exists());
+    EXPECT_FALSE(after.isFile());
+    if (lockOnly) { // what was stored before still reads
+        EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/old"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileInPlace, ::testing::Values("fifo", "folder", "fifo lock"));
+
+TEST_F(BrokenStoreFile, HugeFileIsNeitherReadNorReplaced)
+{
+    makeFolder();
+    QFile big(file());
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.write("[Paths]\nProgram%20Path=/games/msts\n") > 0);
+    ASSERT_TRUE(big.resize(8 * 1024 * 1024));
+    big.close();
+
+    ScopedScriptedQuestions told;
+    EXPECT_EQ(m_store.value(SettingKey::mstsPath), std::nullopt);
+    EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
+    expectToldOnceAboutTheFile(told.script);
+    EXPECT_EQ(QFileInfo(file()).size(), 8 * 1024 * 1024);
+}
+
+TEST_F(BrokenStoreFile, DamagedFileIsMentionedOnceAndWhatReadsIsUsed)
+{
+    makeFolder();
+    QFile damaged(file());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(damaged.write("[Paths]\nProgram%20Path=/games/msts\n[Settings\nShow%20Wagons=Freight\n") > 0);
+    damaged.close();
+
+    ScopedScriptedQuestions told;
+    EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
+    m_store.value(SettingKey::wagonFilter);
+    expectToldOnceAboutTheFile(told.script);
+    EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
+}
+
+TEST_F(BrokenStoreFile, ChoicesThatCannotBeStoredAreMentionedOnce)
+{
+    ASSERT_TRUE(m_store.setValue(SettingKey::mstsPath, QStringLiteral("/games/msts")));
+    VANTOREL_READ_ONLY_FOLDER(readOnly, QFileInfo(file()).absolutePath());
+    ScopedScriptedQuestions told;
+    EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
+    EXPECT_FALSE(m_store.setValue(SettingKey::wagonFilter, QStringLiteral("Tender")));
+    expectToldOnceAboutTheFile(told.script);
+    EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("cannot be stored")));
+    // What was stored before still reads.
+    EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
 }
