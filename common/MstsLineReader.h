@@ -51,6 +51,9 @@ public:
 
     MstsLineReader() = default;
     explicit MstsLineReader(Options options) : m_options(options) {}
+    // Whatever the reader opened is closed with it: a reader left without close() must
+    // not keep a descriptor, or a long walk over files runs out of them.
+    ~MstsLineReader() { close(); }
     MstsLineReader(const MstsLineReader&) = delete;
     MstsLineReader& operator=(const MstsLineReader&) = delete;
 

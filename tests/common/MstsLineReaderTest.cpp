@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -275,3 +276,27 @@ TEST(MstsLineReader, Utf16LinesEndOnlyAtAWholeCarriageReturnUnit)
     EXPECT_EQ(readAll(kBom + utf16(text), MstsLineReader::consistRule()),
               QStringList({QStringLiteral("\uFEFFa\u0D41b\u010D"), QStringLiteral("z")}));
 }
+
+#ifdef Q_OS_LINUX
+TEST(MstsLineReader, AReaderLeftWithoutCloseGivesItsDescriptorBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.wag"));
+    ASSERT_TRUE(writeBytes(path, "a\r\nb\r\n"));
+    const auto openDescriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = openDescriptors();
+    for (int i = 0; i < 50; ++i) {
+        MstsLineReader reader;
+        ASSERT_TRUE(reader.open(path));
+        reader.readLine(); // left open, mid-file
+    }
+    {
+        MstsLineReader reader;
+        ASSERT_TRUE(reader.open(path));
+        ASSERT_TRUE(reader.open(path)) << "a second open gives the first descriptor back";
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+#endif

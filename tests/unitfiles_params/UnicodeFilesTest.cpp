@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 const QByteArray kHeader8 = QByteArray(kMstsHeader) + "\r\n";
@@ -77,6 +81,31 @@ TEST_F(UnicodeFilesTest, ListsTheFilesThatFailTheFirstLineTest)
     EXPECT_EQ(findNonUnicodeFiles(trainset), expected);
     EXPECT_EQ(findNonUnicodeFiles(trainset), expected) << "a second run gives the same list";
 }
+
+#ifdef Q_OS_UNIX
+// Each file checked is opened once; none may stay open, or with more files than the
+// process may hold open the last ones go unchecked and the list looks clean.
+TEST_F(UnicodeFilesTest, MoreFilesThanTheOpenFileLimitAreAllChecked)
+{
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    const rlim_t low = 64;
+    const QByteArray good = "\xFF\xFE" + utf16(kHeader8 + "Wagon ( x )\r\n");
+    for (int i = 0; i < int(low) + 40; ++i)
+        put(QStringLiteral("A/u%1.wag").arg(i, 4, 10, QLatin1Char('0')), good);
+    put("A/zz-eight.wag", kHeader8 + "Wagon ( x )\r\n"); // checked last
+    const QStringList expected = {native("A/zz-eight.wag")};
+
+    struct rlimit lowered = old;
+    lowered.rlim_cur = std::min(old.rlim_max, low);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const QStringList first = findNonUnicodeFiles(trainset);
+    const QStringList second = findNonUnicodeFiles(trainset);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected) << "a second check in the same run still finds it";
+}
+#endif
 
 TEST_F(UnicodeFilesTest, ATrainsetWithoutSubFoldersListsNothing)
 {
