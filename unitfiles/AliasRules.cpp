@@ -1,9 +1,11 @@
 #include "unitfiles/AliasRules.h"
 
+#include "common/MstsLineReader.h"
 #include "common/MstsText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -97,6 +99,31 @@ CommentSplit splitAtComment(const QString& line)
     return split;
 }
 
+std::optional<QStringList> readWholeMstsLines(QByteArrayView bytes)
+{
+    const bool marked = bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE;
+    if (marked) {
+        QStringList lines = readMstsLines(bytes);
+        for (const QString& line : lines)
+            if (line.size() > MstsLineReader::kMaxLineLength)
+                return std::nullopt;
+        return lines;
+    }
+    // 8-bit text: the line reader refuses a line it would have to cut.
+    MstsLineReader reader({MstsLineReader::Characters::Ansi, MstsLineReader::Overlong::Refuse,
+                           MstsLineReader::LastLine::NeedsCharacters});
+    reader.attachBytes(bytes);
+    QString line;
+    for (;;) {
+        const MstsLineReader::Next next = reader.next(line);
+        if (next == MstsLineReader::Next::End)
+            break;
+        if (next == MstsLineReader::Next::TooLong)
+            return std::nullopt;
+    }
+    return readMstsLines(bytes);
+}
+
 QStringList readMstsLines(QByteArrayView bytes)
 {
     QStringList lines;
@@ -169,8 +196,10 @@ std::optional<QString> folderPrefix(const QString& trainsetPath, const QString& 
     const std::optional<QString> rel = pathBelow(trainsetPath, folderPath);
     if (!rel)
         return std::nullopt;
+    // The engine's folder is written as it is spelled: inside a nested folder its
+    // separators stay single backslashes; only those the prefix adds are doubled.
     QString folder = *rel;
-    folder.replace(u'/', kDoubleBackslash);
+    folder.replace(u'/', u'\\');
     return kUpTwo + folder + kDoubleBackslash + subFolder + kDoubleBackslash;
 }
 
@@ -265,11 +294,12 @@ SourceReadResult readSoundSource(const QStringList& lines)
             continue;
         QString current = split.head;
         // The passenger view's block: its own sound is not the engine's.
+        // Near the end of the file the last line reached is the one tested.
         if (current.contains(QLatin1String("INSIDE "), Qt::CaseInsensitive)) {
-            i += 6;
-            if (i >= lines.size())
-                break;
-            current = lines[i];
+            const qsizetype last = std::min(i + 6, lines.size() - 1);
+            if (last > i)
+                current = lines[last];
+            i = last;
         }
         if (!hasOwnKeyword(current, u"Sound"))
             continue;
@@ -330,23 +360,28 @@ LineRule engineAliasRule(const QString& cabViewName, const QStringList& soundNam
     };
 }
 
-LineRule cabFolderRule(const QString& reference)
+LineRule cabFolderRule(const QString& reference, std::shared_ptr<int> matched)
 {
-    return [reference](const QString& head) -> std::optional<QString> {
+    return [reference, matched](const QString& head) -> std::optional<QString> {
         if (!hasIndentedKeyword(head, u"CabView"))
             return head;
+        if (matched)
+            ++*matched;
         if (!between(head, u'(', u')'))
             return std::nullopt;
         return QStringLiteral("\tCabView ( ") + cabViewValue(reference) + QStringLiteral(" )");
     };
 }
 
-LineRule soundFolderRule(const QString& engineSoundReference, const QString& cabSoundReference)
+LineRule soundFolderRule(const QString& engineSoundReference, const QString& cabSoundReference,
+                         std::shared_ptr<int> matched)
 {
     auto soundLinesSeen = std::make_shared<int>(0);
-    return [engineSoundReference, cabSoundReference, soundLinesSeen](const QString& head) -> std::optional<QString> {
+    return [engineSoundReference, cabSoundReference, soundLinesSeen, matched](const QString& head) -> std::optional<QString> {
         if (!hasIndentedKeyword(head, u"Sound"))
             return head;
+        if (matched)
+            ++*matched;
         if (!between(head, u'"', u'"'))
             return std::nullopt;
         const QString& reference = *soundLinesSeen == 0 ? engineSoundReference : cabSoundReference;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The text rules of aliasing: how engine files are read and written back, which lines
@@ -30,6 +31,9 @@ CommentSplit splitAtComment(const QString& line);
 // 8-bit text with zero bytes dropped. Lines end at CR (an LF right after it is
 // skipped); the byte-order mark never reaches a line.
 QStringList readMstsLines(QByteArrayView bytes);
+// The same, refusing (nullopt) a file with a line longer than the line reader keeps:
+// such a line would be written back cut.
+std::optional<QStringList> readWholeMstsLines(QByteArrayView bytes);
 
 // MSTS Unicode text of lines: FF FE, then every line followed by CR LF.
 QByteArray writeMstsLines(const QStringList& lines);
@@ -45,8 +49,9 @@ bool hasIndentedKeyword(const QString& line, QStringView keyword);
 // nullopt when the file does not lie below trainsetPath.
 std::optional<QString> aliasReference(const QString& trainsetPath, const QString& pickedFile);
 
-// "..\\..\\<folder below TRAINSET>\\<subFolder>\\" for an engine folder; nullopt when
-// the folder does not lie below trainsetPath.
+// "..\\..\\<folder below TRAINSET>\\<subFolder>\\" for an engine folder, the folder
+// below TRAINSET written with single backslashes; nullopt when the folder does not lie
+// below trainsetPath.
 std::optional<QString> folderPrefix(const QString& trainsetPath, const QString& folderPath,
                                     const QString& subFolder);
 
@@ -94,8 +99,10 @@ LineRule engineAliasRule(const QString& cabViewName, const QStringList& soundNam
 // The folder operations' rules: the first indented CabView line gets the reference
 // (and so does any later one); the first indented Sound line gets the engine-sound
 // reference, every later one the cab-sound reference.
-LineRule cabFolderRule(const QString& reference);
-LineRule soundFolderRule(const QString& engineSoundReference, const QString& cabSoundReference);
+// matched, when given, counts the lines the rule rewrote.
+LineRule cabFolderRule(const QString& reference, std::shared_ptr<int> matched = {});
+LineRule soundFolderRule(const QString& engineSoundReference, const QString& cabSoundReference,
+                         std::shared_ptr<int> matched = {});
 
 // A reference as it stands on a CabView line: between double quotes when it holds a blank.
 QString cabViewValue(const QString& name);

@@ -47,6 +47,39 @@ inline const QString kNotPutBack = QStringLiteral("These files could not be put 
 // Said when other engines of the same folder still use a sub-folder offered for erasing.
 inline const QString kSharedSubFolder = QStringLiteral("Other engines in this folder still use it:");
 
+// Said when a folder to be used is a link or leads out of the installation.
+inline QString refusedFolder(const QString& path)
+{
+    return path + QStringLiteral(" is a link or lies outside the TRAINSET folder, so nothing was changed.");
+}
+// Asked when "<ENGINE>.bk" could not bring the engine back.
+inline QString staleBackup(const QString& path)
+{
+    return QStringLiteral("The backup ") + path
+        + QStringLiteral(" is empty or holds no engine, so it could not bring the engine back.\n"
+                         "Send it to the trash and keep the engine as it is now as its backup instead?");
+}
+inline QString backupHoldsNoEngine(const QString& path)
+{
+    return QStringLiteral("The backup ") + path + QStringLiteral(" holds no engine, so the engine was not restored.");
+}
+// Said after a folder alias that found no line to rewrite.
+inline QString nothingToAlias(const QString& path, const QString& keyword)
+{
+    return QStringLiteral("The file ") + path + QStringLiteral(" has no ") + keyword
+        + QStringLiteral(" line indented by a tab or four blanks, so nothing was changed.");
+}
+// The parameter editors' words for a line the reader would have to cut.
+inline const QString kLineTooLong = QStringLiteral("A line of the file is too long to be read whole.");
+inline const QString kNotBroughtBack =
+    QStringLiteral("These files of an incomplete backup were not brought back and are kept where they are:");
+inline const QString kDiskFull = QStringLiteral("The disk is full.");
+// A write's failure as the user reads it.
+inline QString writeFailureCause(const QString& error)
+{
+    return error;
+}
+
 inline const QString kWarning = QStringLiteral(
     "WARNING: This option will modify the selected engine "
     "in the list \"Engine to alias\". It's advisable to leave the backup "

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 #include <optional>
 
 using namespace AliasTexts;
@@ -23,6 +24,18 @@ constexpr qint64 kFileCap = kMstsFileCap;
 
 const QString kCabView = QStringLiteral("CABVIEW");
 const QString kSound = QStringLiteral("SOUND");
+// A backup sub-folder is written under this name and renamed to its own name once
+// every copy in it is verified, so a backup that was stopped part-way never counts.
+const QString kIncomplete = QStringLiteral(".incomplete");
+
+std::function<void()> g_stepHook;
+
+// Every file operation of an alias or a restore ends here.
+void stepDone()
+{
+    if (g_stepHook)
+        g_stepHook();
+}
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -63,6 +76,33 @@ bool liesInside(const QString& folder, const QString& file)
     return p.startsWith(f + u'/');
 }
 
+bool existsOrIsLink(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A folder the aliasing tools write into, delete from or read from: it must be no link
+// and lie inside the TRAINSET folder once every link on its way is followed. A folder
+// still to be created counts by the folder it would be created in.
+bool insideInstallation(const QString& trainsetPath, const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    const QString base = QFileInfo(trainsetPath).canonicalFilePath();
+    QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        if (info.exists())
+            return false;
+        const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (parent.isEmpty())
+            return false;
+        real = parent + u'/' + info.fileName();
+    }
+    return !base.isEmpty() && real.startsWith(base + u'/');
+}
+
 // The real file for a name as an engine or a list spells it, found without regard to
 // case; the name as given when there is none.
 QString fileIn(const QString& folder, const QString& name)
@@ -77,6 +117,45 @@ std::optional<QString> folderIn(const QString& folder, const QString& name)
     if (r.found() && QFileInfo(r.path).isDir())
         return r.path;
     return std::nullopt;
+}
+
+// A sub-folder of an engine (or of its backup), existing or to be created.
+QString subFolderOf(const QString& folder, const QString& name)
+{
+    if (const std::optional<QString> existing = folderIn(folder, name))
+        return *existing;
+    const MstsPath::Resolved r = MstsPath::resolve(folder, name);
+    return r.found() ? r.path : MstsPath::join(folder, name);
+}
+
+// The backup sub-folders of one kind that were stopped before they were complete.
+QStringList incompleteBackups(const QString& backupRoot, const QString& subFolder)
+{
+    QStringList found;
+    if (!QFileInfo(backupRoot).isDir())
+        return found;
+    const QStringList names = QDir(backupRoot).entryList(QDir::Dirs | QDir::Files | QDir::System | QDir::Hidden
+                                                             | QDir::NoDotAndDotDot,
+                                                         QDir::Name);
+    for (const QString& name : names)
+        if (name.startsWith(subFolder + kIncomplete, Qt::CaseInsensitive))
+            found.append(MstsPath::join(backupRoot, name));
+    return found;
+}
+
+QString freeIncompleteName(const QString& backupRoot, const QString& subFolder)
+{
+    for (int n = 1;; ++n) {
+        const QString path = MstsPath::join(backupRoot, subFolder + kIncomplete
+                                                            + (n > 1 ? u'-' + QString::number(n) : QString()));
+        if (!existsOrIsLink(path))
+            return path;
+    }
+}
+
+QStringList filesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 void say(const AliasContext& context, const QString& text, MessageIcon icon, const QString& title = {})
@@ -102,7 +181,12 @@ public:
         return false;
     }
 
-    void onUndo(const QString& path, std::function<bool()> undo) { m_undo.append({path, std::move(undo)}); }
+    // dropsCopy: the step takes a backup copy away; it runs only while every step
+    // after it came back, so a copy never goes while its file is not back in place.
+    void onUndo(const QString& path, std::function<bool()> undo, bool dropsCopy = false)
+    {
+        m_undo.append({path, std::move(undo), dropsCopy});
+    }
 
     bool makeFolder(const QString& path)
     {
@@ -111,10 +195,12 @@ public:
         if (!QDir().mkdir(path))
             return fail(path, QStringLiteral("the folder could not be created"));
         onUndo(path, [path] { return QDir().rmdir(path); });
+        stepDone();
         return true;
     }
 
-    bool writeFile(const QString& path, const QByteArray& bytes)
+    // verify: the file is read back and compared, as a backup copy must be.
+    bool writeFile(const QString& path, const QByteArray& bytes, bool verify = false, bool isCopy = false)
     {
         std::optional<QByteArray> old;
         if (QFileInfo::exists(path)) {
@@ -129,7 +215,10 @@ public:
         if (old)
             onUndo(path, [path, bytes = *old] { return bool(writeFileAtomically(path, bytes)); });
         else
-            onUndo(path, [path] { return QFile::remove(path); });
+            onUndo(path, [path] { return QFile::remove(path); }, isCopy);
+        if (verify && readBytes(path) != bytes)
+            return fail(path, QStringLiteral("the copy read back differs from the file"));
+        stepDone();
         return true;
     }
 
@@ -145,6 +234,37 @@ public:
         if (!gone)
             return fail(path, file.errorString());
         onUndo(path, [path, bytes = *old] { return bool(writeFileAtomically(path, bytes)); });
+        stepDone();
+        return true;
+    }
+
+    // Anything at path (a file, a folder, a link) goes to the trash, or, for a link,
+    // away: the link's target is never touched.
+    bool trashEntry(const QString& path)
+    {
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            const QString target = info.symLinkTarget();
+            if (!QFile::remove(path))
+                return fail(path, QStringLiteral("the link could not be removed"));
+            onUndo(path, [path, target] { return QFile::link(target, path); });
+            stepDone();
+            return true;
+        }
+        QString inTrash;
+        if (!QFile::moveToTrash(path, &inTrash))
+            return fail(path, QStringLiteral("it could not be moved to the trash"));
+        onUndo(path, [path, inTrash] { return QDir().rename(inTrash, path); });
+        stepDone();
+        return true;
+    }
+
+    bool renameEntry(const QString& from, const QString& to)
+    {
+        if (existsOrIsLink(to) || !QDir().rename(from, to))
+            return fail(from, QStringLiteral("it could not be renamed"));
+        onUndo(to, [from, to] { return QDir().rename(to, from); });
+        stepDone();
         return true;
     }
 
@@ -152,9 +272,12 @@ public:
     QStringList rollback()
     {
         QStringList notBack;
-        for (qsizetype i = m_undo.size() - 1; i >= 0; --i)
+        for (qsizetype i = m_undo.size() - 1; i >= 0; --i) {
+            if (m_undo[i].dropsCopy && !notBack.isEmpty())
+                continue;
             if (!m_undo[i].undo())
                 notBack.append(native(m_undo[i].path));
+        }
         m_undo.clear();
         return notBack;
     }
@@ -163,17 +286,19 @@ private:
     struct Undo {
         QString path;
         std::function<bool()> undo;
+        bool dropsCopy = false;
     };
     QList<Undo> m_undo;
     QString m_failedPath;
     QString m_failure;
 };
 
-// The message after a failure part-way, once the steps were taken back.
+// The message after a failure part-way, once the steps were taken back: the file, the
+// cause and what became of the files.
 QString failureText(const QString& lead, FileChanges& changes)
 {
     const QStringList notBack = changes.rollback();
-    QString text = lead + native(changes.failedPath()) + u'\n' + changes.failure() + u'\n';
+    QString text = lead + native(changes.failedPath()) + u'\n' + writeFailureCause(changes.failure()) + u'\n';
     if (notBack.isEmpty())
         text += kLeftAsItWas;
     else
@@ -181,29 +306,90 @@ QString failureText(const QString& lead, FileChanges& changes)
     return text;
 }
 
-// replaceEngineFile: the new engine goes over the old one in one step; the first backup
-// is kept, never overwritten.
-bool replaceEngineFile(FileChanges& changes, const FileSnapshot& engine, const QByteArray& newBytes,
-                       bool backup, const QString& backupPath)
+// Whether "<ENGINE>.bk" can serve as the first backup.
+enum class BackupState { Absent, Valid, Invalid };
+
+bool startsStatement(const QString& line, QLatin1StringView keyword)
 {
-    const RewriteResult result = rewriteUserFile(engine, newBytes, backup ? backupPath : QString(),
-                                                 backup ? BackupRule::KeepFirst : BackupRule::None);
+    const QString text = line.trimmed();
+    if (!text.startsWith(keyword, Qt::CaseInsensitive))
+        return false;
+    const QStringView rest = QStringView(text).sliced(keyword.size());
+    return !rest.isEmpty() && (rest.front() == u'(' || rest.front().isSpace());
+}
+
+BackupState engineBackupState(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return BackupState::Absent;
+    if (info.isSymLink() || !info.isFile() || info.size() == 0)
+        return BackupState::Invalid;
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return BackupState::Invalid;
+    const std::optional<QStringList> lines = readWholeMstsLines(*bytes);
+    if (!lines)
+        return BackupState::Invalid;
+    for (const QString& line : *lines)
+        if (startsStatement(line, QLatin1StringView("Wagon")) || startsStatement(line, QLatin1StringView("Engine")))
+            return BackupState::Valid;
+    return BackupState::Invalid;
+}
+
+// What becomes of "<ENGINE>.bk" in one alias.
+struct EngineBackup {
+    bool wanted = false;
+    QString path;
+    BackupState state = BackupState::Absent;
+};
+
+// Settled before anything changes: a backup that cannot bring the engine back is
+// replaced only when the user agrees, and goes to the trash then. nullopt: the user
+// kept it, and the alias stops.
+std::optional<EngineBackup> planEngineBackup(const AliasContext& context, const UnitRecord& target,
+                                             const QString& listText)
+{
+    EngineBackup backup;
+    backup.wanted = context.backup;
+    if (!backup.wanted)
+        return backup;
+    backup.path = engineBackupPath(target.folderPath, listText);
+    backup.state = engineBackupState(backup.path);
+    if (backup.state != BackupState::Invalid)
+        return backup;
+    if (context.busy)
+        context.busy(false);
+    if (askQuestion(staleBackup(native(backup.path)), MessageButtons::YesNo, MessageIcon::Question) != Answer::Yes)
+        return std::nullopt;
+    if (context.busy)
+        context.busy(true);
+    return backup;
+}
+
+// replaceEngineFile: the engine's backup first (a kept first backup stays, a verified
+// copy otherwise), then the new engine over the old one in one step.
+bool replaceEngineFile(FileChanges& changes, const FileSnapshot& engine, const QByteArray& newBytes,
+                       const EngineBackup& backup)
+{
+    if (backup.wanted && backup.state != BackupState::Valid) {
+        if (backup.state == BackupState::Invalid && !changes.trashEntry(backup.path))
+            return false;
+        if (!changes.writeFile(backup.path, engine.bytes, true, true))
+            return false;
+    }
+    const RewriteResult result = rewriteUserFile(engine, newBytes);
     if (result.outcome == RewriteOutcome::Failed)
         return changes.fail(engine.path, result.error);
-    // Nothing to write, but the backup the user asked for is made all the same.
-    if (result.outcome == RewriteOutcome::Unchanged && backup && !result.backupMade && !QFileInfo::exists(backupPath))
-        return changes.writeFile(backupPath, engine.bytes);
+    if (result.outcome == RewriteOutcome::Unchanged)
+        return true;
     const QString path = engine.path;
     const QByteArray old = engine.bytes;
-    const bool backupMade = result.backupMade;
-    const QString madeBackup = result.backupPath;
-    changes.onUndo(path, [path, old, backupMade, madeBackup] {
-        bool ok = true;
-        if (backupMade)
-            ok = QFile::remove(madeBackup);
+    changes.onUndo(path, [path, old] {
         const FileSnapshot now = snapshotUserFile(path, kFileCap);
-        return rewriteUserFile(now, old).outcome != RewriteOutcome::Failed && ok;
+        return rewriteUserFile(now, old).outcome != RewriteOutcome::Failed;
     });
+    stepDone();
     return true;
 }
 
@@ -215,50 +401,71 @@ struct FolderPlan {
     bool exists = false;
     QList<std::pair<QString, QByteArray>> writes; // name, re-pointed content
     QStringList present;        // names matching pattern in the folder now
+    QMap<QString, QByteArray> presentBytes;
+    QString backupFolder;       // the complete backup of this sub-folder, once there is one
 };
 
-bool writesName(const FolderPlan& plan, const QString& name)
+const QByteArray* writtenBytes(const FolderPlan& plan, const QString& name)
 {
     for (const auto& write : plan.writes)
         if (write.first == name)
-            return true;
-    return false;
+            return &write.second;
+    return nullptr;
 }
 
-// Backs up the files the plan replaces, once: a sub-folder already in the backup holds
-// the state from before the first alias and stays.
-bool backUpFolder(FileChanges& changes, const FolderPlan& plan, const QString& backupRoot)
+bool writesName(const FolderPlan& plan, const QString& name) { return writtenBytes(plan, name) != nullptr; }
+
+// Backs up the files the plan replaces, once: a complete backup sub-folder holds the
+// state from before the first alias and stays. A new one is written under a name of
+// its own and takes its real name only when every copy is verified.
+bool backUpFolder(FileChanges& changes, FolderPlan& plan, const QString& backupRoot)
 {
-    const QString target = MstsPath::join(backupRoot, plan.subFolder);
-    if (QFileInfo(target).isDir())
+    const QString complete = MstsPath::join(backupRoot, plan.subFolder);
+    if (!plan.backupFolder.isEmpty())
         return true;
-    if (!changes.makeFolder(backupRoot) || !changes.makeFolder(target))
+    if (!changes.makeFolder(backupRoot))
+        return false;
+    const QString partial = freeIncompleteName(backupRoot, plan.subFolder);
+    if (!changes.makeFolder(partial))
+        return false;
+    for (const QString& name : plan.present)
+        if (!changes.writeFile(MstsPath::join(partial, name), plan.presentBytes.value(name), true, true))
+            return false;
+    if (!changes.renameEntry(partial, complete))
+        return false;
+    plan.backupFolder = complete;
+    return true;
+}
+
+// The new files go in; a file they replace is deleted only when the backup holds the
+// very same bytes, and goes to the trash otherwise.
+bool applyFolderPlan(FileChanges& changes, const FolderPlan& plan)
+{
+    if (!plan.exists && !changes.makeFolder(plan.folder))
         return false;
     for (const QString& name : plan.present) {
-        QString error;
-        const std::optional<QByteArray> bytes = readBytes(MstsPath::join(plan.folder, name), &error);
-        if (!bytes)
-            return changes.fail(MstsPath::join(plan.folder, name), error);
-        if (!changes.writeFile(MstsPath::join(target, name), *bytes))
+        const QByteArray& current = plan.presentBytes[name];
+        const QByteArray* next = writtenBytes(plan, name);
+        if (next && *next == current)
+            continue;
+        const bool keptInBackup = !plan.backupFolder.isEmpty()
+            && readBytes(MstsPath::join(plan.backupFolder, name)) == current;
+        if (!changes.removeFile(MstsPath::join(plan.folder, name), !keptInBackup))
+            return false;
+    }
+    for (const auto& [name, bytes] : plan.writes) {
+        if (plan.present.contains(name) && plan.presentBytes[name] == bytes)
+            continue;
+        if (!changes.writeFile(MstsPath::join(plan.folder, name), bytes))
             return false;
     }
     return true;
 }
 
-bool applyFolderPlan(FileChanges& changes, const FolderPlan& plan, bool backedUp)
-{
-    if (!plan.exists && !changes.makeFolder(plan.folder))
-        return false;
-    for (const auto& [name, bytes] : plan.writes)
-        if (!changes.writeFile(MstsPath::join(plan.folder, name), bytes))
-            return false;
-    for (const QString& name : plan.present)
-        if (!writesName(plan, name) && !changes.removeFile(MstsPath::join(plan.folder, name), !backedUp))
-            return false;
-    return true;
-}
-
-std::optional<FolderPlan> planFolder(const UnitRecord& target, const QString& subFolder, const QString& pattern)
+// What the target's sub-folder holds now, read whole before anything changes; nullopt
+// after a message when a file cannot be read.
+std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitRecord& target,
+                                     const QString& subFolder, const QString& pattern, const QString& backupRoot)
 {
     FolderPlan plan;
     plan.subFolder = subFolder;
@@ -270,10 +477,51 @@ std::optional<FolderPlan> planFolder(const UnitRecord& target, const QString& su
     } else {
         plan.folder = MstsPath::join(target.folderPath, subFolder);
     }
+    for (const QString& name : plan.present) {
+        const QString path = MstsPath::join(plan.folder, name);
+        const std::optional<QByteArray> bytes = readBytes(path);
+        if (!bytes) {
+            say(context, kOpenError + native(path), MessageIcon::Critical);
+            return std::nullopt;
+        }
+        plan.presentBytes.insert(name, *bytes);
+    }
+    if (const std::optional<QString> kept = folderIn(backupRoot, subFolder))
+        plan.backupFolder = *kept;
     return plan;
 }
 
+// The folders an operation is about to use, checked before anything changes.
+bool foldersAreSafe(const AliasContext& context, const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        if (folder.isEmpty() || !existsOrIsLink(folder))
+            continue;
+        if (!insideInstallation(context.trainsetPath, folder)) {
+            say(context, refusedFolder(native(folder)), MessageIcon::Critical);
+            return false;
+        }
+    }
+    return true;
+}
+
+// An engine's backup folder and everything directly in it.
+QStringList backupFolders(const QString& backupRoot)
+{
+    QStringList folders{backupRoot};
+    if (QFileInfo(backupRoot).isDir() && !QFileInfo(backupRoot).isSymLink())
+        for (const QString& name : QDir(backupRoot).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                                  | QDir::NoDotAndDotDot))
+            folders.append(MstsPath::join(backupRoot, name));
+    return folders;
+}
+
 } // namespace
+
+void setAliasStepHook(std::function<void()> hook)
+{
+    g_stepHook = std::move(hook);
+}
 
 QString engineBackupPath(const QString& folderPath, const QString& listText)
 {
@@ -297,7 +545,8 @@ AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<
             busy(false);
         showMessage(kOpenError + u'\\' + name, MessageIcon::Critical);
     };
-    for (const UnitRecord& unit : engines.units()) {
+    for (int index = 0; index < engines.count(); ++index) {
+        const UnitRecord& unit = engines[index];
         if (unit.fileName.isEmpty())
             break;
         const std::optional<QString> folder = folderIn(unit.folderPath, kCabView);
@@ -306,6 +555,7 @@ AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<
         const QStringList files = MstsPath::listFiles(*folder, QStringLiteral("*.cvf"));
         if (files.isEmpty()) {
             lists.notAliased.append(unit.fileName);
+            lists.notAliasedUnits.append(index);
             continue;
         }
         const std::optional<QByteArray> bytes = readBytes(MstsPath::join(*folder, files.first()));
@@ -313,9 +563,16 @@ AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<
             cannotRead(files.first());
             return lists;
         }
-        (holdsFolderReference(*bytes) ? lists.notAliased : lists.cabSources).append(unit.fileName);
+        if (holdsFolderReference(*bytes)) {
+            lists.notAliased.append(unit.fileName);
+            lists.notAliasedUnits.append(index);
+        } else {
+            lists.cabSources.append(unit.fileName);
+            lists.cabSourceUnits.append(index);
+        }
     }
-    for (const UnitRecord& unit : engines.units()) {
+    for (int index = 0; index < engines.count(); ++index) {
+        const UnitRecord& unit = engines[index];
         if (unit.fileName.isEmpty())
             break;
         const std::optional<QString> folder = folderIn(unit.folderPath, kSound);
@@ -332,8 +589,10 @@ AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<
             if (holdsFolderReference(*bytes))
                 clean = false;
         }
-        if (clean)
+        if (clean) {
             lists.soundSources.append(unit.fileName);
+            lists.soundSourceUnits.append(index);
+        }
     }
     return lists;
 }
@@ -345,15 +604,29 @@ void deleteScratchEngines()
 
 namespace {
 
-// A source engine's lines, or a message and nullopt.
-std::optional<QStringList> readSourceEngine(const AliasContext& context, const QString& path)
+// The engine a list line stands for: its own entry when the line carries one, the
+// first of that file name otherwise.
+int engineOf(const UnitTable& engines, const QString& listText, int unit)
+{
+    if (unit >= 0 && unit < engines.count()
+        && engines[unit].fileName.compare(listText, Qt::CaseInsensitive) == 0)
+        return unit;
+    return findEngineEntry(engines, listText);
+}
+
+// The lines of an engine, cab-view or sound file, or a message and nullopt. A line too
+// long to be read whole refuses the file: written back, it would be cut.
+std::optional<QStringList> readLinesOf(const AliasContext& context, const QString& path)
 {
     const std::optional<QByteArray> bytes = readBytes(path);
     if (!bytes) {
         say(context, kOpenError + native(path), MessageIcon::Critical);
         return std::nullopt;
     }
-    return readMstsLines(*bytes);
+    std::optional<QStringList> lines = readWholeMstsLines(*bytes);
+    if (!lines)
+        say(context, kOpenError + native(path) + u'\n' + kLineTooLong, MessageIcon::Critical);
+    return lines;
 }
 
 void sayContainsError(const AliasContext& context, const QString& path)
@@ -369,7 +642,8 @@ struct TargetRewrite {
 };
 std::optional<TargetRewrite> rewriteTarget(const AliasContext& context, const UnitRecord& target,
                                            const QString& listText, const LineRule& rule,
-                                           const QString& scratchFailure)
+                                           const QString& scratchFailure,
+                                           const std::function<bool(const QString& path)>& changedSomething = {})
 {
     TargetRewrite rewrite;
     const QString path = fileIn(target.folderPath, listText);
@@ -378,33 +652,46 @@ std::optional<TargetRewrite> rewriteTarget(const AliasContext& context, const Un
         say(context, kOpenError + native(path), MessageIcon::Critical);
         return std::nullopt;
     }
-    const std::optional<QByteArray> bytes = rewriteEngineLines(readMstsLines(rewrite.engine.bytes), rule);
+    const std::optional<QStringList> lines = readWholeMstsLines(rewrite.engine.bytes);
+    if (!lines) {
+        say(context, kOpenError + native(path) + u'\n' + kLineTooLong, MessageIcon::Critical);
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> bytes = rewriteEngineLines(*lines, rule);
     if (!bytes) {
         sayContainsError(context, path);
         return std::nullopt;
     }
+    if (changedSomething && !changedSomething(path))
+        return std::nullopt;
     rewrite.newBytes = *bytes;
     // The scratch copy keeps what is about to be written, for a look after a failure.
     const QString scratch = ScratchFolder::forThisRun().filePath(listText);
-    if (!writeFileAtomically(scratch, rewrite.newBytes)) {
-        say(context, scratchFailure + native(scratch), MessageIcon::Critical);
+    if (const WriteResult written = writeFileAtomically(scratch, rewrite.newBytes); !written) {
+        say(context, scratchFailure + native(scratch) + u'\n' + writeFailureCause(written.error) + u'\n' + kLeftAsItWas,
+            MessageIcon::Critical);
         return std::nullopt;
     }
     return rewrite;
 }
 
 // The engine alone changes (folder operations).
-bool replaceOnly(const AliasContext& context, const UnitRecord& target, const QString& listText,
-                 const TargetRewrite& rewrite)
+bool replaceOnly(const AliasContext& context, const TargetRewrite& rewrite, const EngineBackup& backup)
 {
     FileChanges changes;
-    if (!replaceEngineFile(changes, rewrite.engine, rewrite.newBytes, context.backup,
-                           engineBackupPath(target.folderPath, listText))) {
+    if (!replaceEngineFile(changes, rewrite.engine, rewrite.newBytes, backup)) {
         say(context, failureText(kWriteError, changes), MessageIcon::Critical);
         return false;
     }
     say(context, kAliased, MessageIcon::Information);
     return true;
+}
+
+// The folder operations' checks on the target before it is read.
+bool targetIsSafe(const AliasContext& context, const UnitRecord& target, const QString& listText)
+{
+    return foldersAreSafe(context, QStringList{target.folderPath}
+                                       + backupFolders(folderBackupPath(target.folderPath, listText)));
 }
 
 } // namespace
@@ -427,16 +714,21 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
         showMessage(kNoSoundSource, MessageIcon::Exclamation);
         return false;
     }
-    if (request.target == request.cabSource || request.target == request.soundSource) {
+    // Lines that carry their engines compare by engine: two engines may share a file name.
+    const bool byUnit = request.targetUnit >= 0;
+    if (byUnit ? (request.targetUnit == request.cabUnit || request.targetUnit == request.soundUnit)
+               : (request.target == request.cabSource || request.target == request.soundSource)) {
         showMessage(kSelfAlias, MessageIcon::Exclamation);
         return false;
     }
     if (context.busy)
         context.busy(true);
 
-    const int targetIndex = findEngineEntry(context.engines, request.target);
-    const int cabIndex = request.cabSource == kNoAlias ? -1 : findEngineEntry(context.engines, request.cabSource);
-    const int soundIndex = request.soundSource == kNoAlias ? -1 : findEngineEntry(context.engines, request.soundSource);
+    const int targetIndex = engineOf(context.engines, request.target, request.targetUnit);
+    const int cabIndex =
+        request.cabSource == kNoAlias ? -1 : engineOf(context.engines, request.cabSource, request.cabUnit);
+    const int soundIndex =
+        request.soundSource == kNoAlias ? -1 : engineOf(context.engines, request.soundSource, request.soundUnit);
     if (targetIndex < 0 || (request.cabSource != kNoAlias && cabIndex < 0)
         || (request.soundSource != kNoAlias && soundIndex < 0)) {
         say(context, kAliasError, MessageIcon::Critical);
@@ -450,7 +742,7 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
     if (cabIndex >= 0) {
         const UnitRecord& source = context.engines[cabIndex];
         const QString path = fileIn(source.folderPath, request.cabSource);
-        const std::optional<QStringList> lines = readSourceEngine(context, path);
+        const std::optional<QStringList> lines = readLinesOf(context, path);
         if (!lines)
             return false;
         const SourceReadResult read = readCabSource(*lines);
@@ -464,7 +756,7 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
     if (soundIndex >= 0) {
         const UnitRecord& source = context.engines[soundIndex];
         const QString path = fileIn(source.folderPath, request.soundSource);
-        const std::optional<QStringList> lines = readSourceEngine(context, path);
+        const std::optional<QStringList> lines = readLinesOf(context, path);
         if (!lines)
             return false;
         const SourceReadResult read = readSoundSource(*lines);
@@ -500,6 +792,21 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
         soundPrefix = *prefix;
     }
 
+    // No folder that is a link or leads out of the installation is read, written or
+    // emptied: the target's own, its backups and the sources'.
+    const QString backupRoot = folderBackupPath(target.folderPath, request.target);
+    QStringList folders{target.folderPath};
+    if (copyCab || copySound)
+        folders += backupFolders(backupRoot);
+    if (copyCab)
+        folders << subFolderOf(target.folderPath, kCabView)
+                << subFolderOf(context.engines[cabIndex].folderPath, kCabView);
+    if (copySound)
+        folders << subFolderOf(target.folderPath, kSound)
+                << subFolderOf(context.engines[soundIndex].folderPath, kSound);
+    if (!foldersAreSafe(context, folders))
+        return false;
+
     // A plain name is copied into the target's folder; a name with a folder of its own
     // is written so that it leads to the same file from the target.
     const QString writtenCab = copyCab ? targetReference(cabViewName, cabPrefix) : cabViewName;
@@ -517,20 +824,19 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
                       const QString& prefix, QString (*repoint)(const QString&, const QString&))
         -> std::optional<QByteArray> {
         const QString path = fileIn(source.folderPath, subFolder + u'\\' + name);
-        const std::optional<QByteArray> bytes = readBytes(path);
-        if (!bytes) {
-            say(context, kOpenError + native(path), MessageIcon::Critical);
+        std::optional<QStringList> lines = readLinesOf(context, path);
+        if (!lines)
             return std::nullopt;
-        }
-        QStringList lines = readMstsLines(*bytes);
-        for (QString& line : lines)
+        for (QString& line : *lines)
             line = repoint(line, prefix);
-        return writeMstsLines(lines);
+        return writeMstsLines(*lines);
     };
     std::optional<FolderPlan> cabPlan;
     std::optional<FolderPlan> soundPlan;
     if (copyCab && isPlainFileName(cabViewName)) {
-        cabPlan = planFolder(target, kCabView, QStringLiteral("*.cvf"));
+        cabPlan = planFolder(context, target, kCabView, QStringLiteral("*.cvf"), backupRoot);
+        if (!cabPlan)
+            return false;
         const std::optional<QByteArray> copy =
             copyOf(context.engines[cabIndex], kCabView, cabViewName, cabPrefix, repointCabLine);
         if (!copy)
@@ -538,7 +844,9 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
         cabPlan->writes.append({cabViewName, *copy});
     }
     if (copySound) {
-        soundPlan = planFolder(target, kSound, QStringLiteral("*.sms"));
+        soundPlan = planFolder(context, target, kSound, QStringLiteral("*.sms"), backupRoot);
+        if (!soundPlan)
+            return false;
         for (const QString& name : soundNames) {
             if (!isPlainFileName(name) || writesName(*soundPlan, name))
                 continue;
@@ -551,23 +859,34 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
         if (soundPlan->writes.isEmpty())
             soundPlan.reset();
     }
+    const std::optional<EngineBackup> engineBackup = planEngineBackup(context, target, request.target);
+    if (!engineBackup) {
+        deleteScratchEngines();
+        return false;
+    }
 
-    // Backups first, then the engine, then its folders; a failure takes all back.
+    // Backups first, complete and verified, then the engine, then its folders; a
+    // failure takes all back. Stopped at any point, the next alias and the restore
+    // still find every file in the tree or in a complete backup.
     FileChanges changes;
-    const QString backupRoot = folderBackupPath(target.folderPath, request.target);
     bool ok = true;
     if (context.backup) {
         if (cabPlan)
             ok = ok && backUpFolder(changes, *cabPlan, backupRoot);
         if (soundPlan)
             ok = ok && backUpFolder(changes, *soundPlan, backupRoot);
+    } else {
+        // Without a backup every replaced file goes to the trash.
+        if (cabPlan)
+            cabPlan->backupFolder.clear();
+        if (soundPlan)
+            soundPlan->backupFolder.clear();
     }
-    ok = ok && replaceEngineFile(changes, rewrite->engine, rewrite->newBytes, context.backup,
-                                 engineBackupPath(target.folderPath, request.target));
+    ok = ok && replaceEngineFile(changes, rewrite->engine, rewrite->newBytes, *engineBackup);
     if (cabPlan)
-        ok = ok && applyFolderPlan(changes, *cabPlan, context.backup);
+        ok = ok && applyFolderPlan(changes, *cabPlan);
     if (soundPlan)
-        ok = ok && applyFolderPlan(changes, *soundPlan, context.backup);
+        ok = ok && applyFolderPlan(changes, *soundPlan);
     if (!ok) {
         say(context, failureText(kWriteError, changes), MessageIcon::Critical);
         deleteScratchEngines();
@@ -578,23 +897,36 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
     return true;
 }
 
-bool aliasCabsFromFolder(const AliasContext& context, const QString& target, const QString& pickedCvf)
+bool aliasCabsFromFolder(const AliasContext& context, const QString& target, const QString& pickedCvf, int unit)
 {
     if (context.busy)
         context.busy(true);
-    const int index = findEngineEntry(context.engines, target);
+    const int index = engineOf(context.engines, target, unit);
     const std::optional<QString> reference = aliasReference(context.trainsetPath, pickedCvf);
     if (index < 0 || !reference) {
         say(context, kAliasError, MessageIcon::Critical);
         return false;
     }
-    const UnitRecord& unit = context.engines[index];
-    const std::optional<TargetRewrite> rewrite = rewriteTarget(context, unit, target, cabFolderRule(*reference), kOpenError);
-    return rewrite && replaceOnly(context, unit, target, *rewrite);
+    const UnitRecord& engine = context.engines[index];
+    if (!targetIsSafe(context, engine, target))
+        return false;
+    auto matched = std::make_shared<int>(0);
+    const std::optional<TargetRewrite> rewrite =
+        rewriteTarget(context, engine, target, cabFolderRule(*reference, matched), kOpenError,
+                      [&](const QString& path) {
+                          if (*matched > 0)
+                              return true;
+                          say(context, nothingToAlias(native(path), QStringLiteral("CabView")), MessageIcon::Exclamation);
+                          return false;
+                      });
+    if (!rewrite)
+        return false;
+    const std::optional<EngineBackup> backup = planEngineBackup(context, engine, target);
+    return backup && replaceOnly(context, *rewrite, *backup);
 }
 
 bool aliasSoundsFromFolder(const AliasContext& context, const QString& target, const QString& cabSoundPath,
-                           const QString& engineSoundPath)
+                           const QString& engineSoundPath, int unit)
 {
     if (!cabSoundPath.right(3).toUpper().endsWith(QLatin1String("SMS"))
         || !engineSoundPath.right(3).toUpper().endsWith(QLatin1String("SMS"))) {
@@ -603,17 +935,29 @@ bool aliasSoundsFromFolder(const AliasContext& context, const QString& target, c
     }
     if (context.busy)
         context.busy(true);
-    const int index = findEngineEntry(context.engines, target);
+    const int index = engineOf(context.engines, target, unit);
     const std::optional<QString> cabReference = aliasReference(context.trainsetPath, cabSoundPath);
     const std::optional<QString> engineReference = aliasReference(context.trainsetPath, engineSoundPath);
     if (index < 0 || !cabReference || !engineReference) {
         say(context, kAliasError, MessageIcon::Critical);
         return false;
     }
-    const UnitRecord& unit = context.engines[index];
+    const UnitRecord& engine = context.engines[index];
+    if (!targetIsSafe(context, engine, target))
+        return false;
+    auto matched = std::make_shared<int>(0);
     const std::optional<TargetRewrite> rewrite =
-        rewriteTarget(context, unit, target, soundFolderRule(*engineReference, *cabReference), kOpenError);
-    return rewrite && replaceOnly(context, unit, target, *rewrite);
+        rewriteTarget(context, engine, target, soundFolderRule(*engineReference, *cabReference, matched), kOpenError,
+                      [&](const QString& path) {
+                          if (*matched > 0)
+                              return true;
+                          say(context, nothingToAlias(native(path), QStringLiteral("Sound")), MessageIcon::Exclamation);
+                          return false;
+                      });
+    if (!rewrite)
+        return false;
+    const std::optional<EngineBackup> backup = planEngineBackup(context, engine, target);
+    return backup && replaceOnly(context, *rewrite, *backup);
 }
 
 void offerSubFolderErase(const UnitTable& engines, const QString& subFolder, int engineIndex,
@@ -641,53 +985,125 @@ void offerSubFolderErase(const UnitTable& engines, const QString& subFolder, int
     recycleFile(*folder, false);
 }
 
-bool restoreEngine(const AliasContext& context, const QString& target)
+namespace {
+
+// After a restore: a backup sub-folder whose every file now stands in the tree as it
+// is kept is used up and goes; one that still holds something the tree lacks stays.
+// Returns its files that were not brought back.
+QStringList dropUsedBackup(const QString& backup, const QString& folder)
+{
+    QStringList notBack;
+    const QStringList names = filesOf(backup);
+    for (const QString& name : names) {
+        const std::optional<QByteArray> kept = readBytes(MstsPath::join(backup, name));
+        if (!kept || readBytes(MstsPath::join(folder, name)) != kept)
+            notBack.append(native(MstsPath::join(backup, name)));
+    }
+    if (!notBack.isEmpty())
+        return notBack;
+    for (const QString& name : names) {
+        QFile::remove(MstsPath::join(backup, name));
+        stepDone();
+    }
+    QDir().rmdir(backup);
+    stepDone();
+    return notBack;
+}
+
+} // namespace
+
+bool restoreEngine(const AliasContext& context, const QString& target, int unit)
 {
     if (context.busy)
         context.busy(true);
-    const int index = findEngineEntry(context.engines, target);
+    const int index = engineOf(context.engines, target, unit);
     if (index < 0) {
         say(context, kNothingToRestore, MessageIcon::Exclamation);
         return false;
     }
-    const UnitRecord& unit = context.engines[index];
-    const QString backup = engineBackupPath(unit.folderPath, target);
+    const UnitRecord& engine = context.engines[index];
+    const QString backup = engineBackupPath(engine.folderPath, target);
     const QFileInfo backupInfo(backup);
+    if (backupInfo.isSymLink()) {
+        say(context, refusedFolder(native(backup)), MessageIcon::Critical);
+        return false;
+    }
     if (!backupInfo.isFile() || backupInfo.size() == 0) {
         say(context, kNothingToRestore, MessageIcon::Exclamation);
         return false;
     }
+    if (engineBackupState(backup) != BackupState::Valid) {
+        say(context, backupHoldsNoEngine(native(backup)), MessageIcon::Exclamation);
+        return false;
+    }
+    const QString backupRoot = folderBackupPath(engine.folderPath, target);
+    const QList<std::pair<QString, QString>> subFolders = {{kCabView, QStringLiteral("*.cvf")},
+                                                           {kSound, QStringLiteral("*.sms")}};
+    // Nothing is read from or written into a folder that is a link or leads out.
+    QStringList folders = QStringList{engine.folderPath} + backupFolders(backupRoot);
+    for (const auto& [subFolder, pattern] : subFolders)
+        folders.append(subFolderOf(engine.folderPath, subFolder));
+    if (!foldersAreSafe(context, folders))
+        return false;
+
     const std::optional<QByteArray> old = readBytes(backup);
-    const QString enginePath = fileIn(unit.folderPath, target);
+    const QString enginePath = fileIn(engine.folderPath, target);
     FileChanges changes;
     bool ok = old.has_value();
     if (!ok)
         changes.fail(backup, QStringLiteral("the backup could not be read"));
 
-    // The cab-view and sound files the alias replaced come back first.
-    const QString backupRoot = folderBackupPath(unit.folderPath, target);
-    const QList<std::pair<QString, QString>> subFolders = {{kCabView, QStringLiteral("*.cvf")},
-                                                           {kSound, QStringLiteral("*.sms")}};
+    // The cab-view and sound files the alias replaced come back first. A backup that
+    // was stopped before it was complete gives back what the tree lacks.
+    struct Used {
+        QString backup;
+        QString folder;
+    };
+    QList<Used> used;
     for (const auto& [subFolder, pattern] : subFolders) {
+        if (!ok)
+            break;
         const std::optional<QString> kept = folderIn(backupRoot, subFolder);
-        if (!ok || !kept)
+        const QStringList incomplete = incompleteBackups(backupRoot, subFolder);
+        if (!kept && incomplete.isEmpty())
             continue;
-        const QString folder = folderIn(unit.folderPath, subFolder).value_or(MstsPath::join(unit.folderPath, subFolder));
+        const QString folder = subFolderOf(engine.folderPath, subFolder);
         ok = changes.makeFolder(folder);
-        const QStringList keptNames = MstsPath::listFiles(*kept, pattern);
+        QStringList keptNames;
+        if (kept) {
+            keptNames = filesOf(*kept);
+            used.append({*kept, folder});
+        }
         for (const QString& name : keptNames) {
             if (!ok)
                 break;
             QString error;
             const std::optional<QByteArray> bytes = readBytes(MstsPath::join(*kept, name), &error);
-            ok = bytes ? changes.writeFile(MstsPath::join(folder, name), *bytes)
-                       : changes.fail(MstsPath::join(*kept, name), error);
+            if (!bytes)
+                ok = changes.fail(MstsPath::join(*kept, name), error);
+            else if (readBytes(MstsPath::join(folder, name)) != bytes)
+                ok = changes.writeFile(MstsPath::join(folder, name), *bytes);
         }
-        for (const QString& name : MstsPath::listFiles(folder, pattern)) {
-            if (!ok)
-                break;
-            if (!keptNames.contains(name))
-                ok = changes.removeFile(MstsPath::join(folder, name), true);
+        if (kept) {
+            for (const QString& name : MstsPath::listFiles(folder, pattern)) {
+                if (!ok)
+                    break;
+                if (!keptNames.contains(name))
+                    ok = changes.removeFile(MstsPath::join(folder, name), true);
+            }
+        }
+        for (const QString& partial : incomplete) {
+            used.append({partial, folder});
+            for (const QString& name : filesOf(partial)) {
+                if (!ok)
+                    break;
+                if (keptNames.contains(name) || existsOrIsLink(MstsPath::join(folder, name)))
+                    continue;
+                QString error;
+                const std::optional<QByteArray> bytes = readBytes(MstsPath::join(partial, name), &error);
+                ok = bytes ? changes.writeFile(MstsPath::join(folder, name), *bytes)
+                           : changes.fail(MstsPath::join(partial, name), error);
+            }
         }
     }
     if (ok) {
@@ -711,18 +1127,39 @@ bool restoreEngine(const AliasContext& context, const QString& target)
                     return rewriteUserFile(snapshotUserFile(enginePath, kFileCap), previous).outcome
                         != RewriteOutcome::Failed;
                 });
+                stepDone();
             }
         }
     }
     if (!ok) {
         changes.rollback();
-        say(context, restoreFailed(unit.displayName), MessageIcon::Critical);
+        say(context, restoreFailed(engine.displayName), MessageIcon::Critical);
         return false;
     }
-    // The backups are used up.
+    // The backups are used up. A complete one is first renamed as incomplete, so a
+    // stop while it is emptied never leaves half of it looking whole.
+    QStringList notBack;
+    for (Used& entry : used) {
+        if (!entry.backup.contains(kIncomplete)) {
+            const QString subFolder = QFileInfo(entry.backup).fileName();
+            const QString renamed = freeIncompleteName(backupRoot, subFolder);
+            if (!QDir().rename(entry.backup, renamed)) {
+                notBack.append(native(entry.backup));
+                continue;
+            }
+            stepDone();
+            entry.backup = renamed;
+        }
+        notBack += dropUsedBackup(entry.backup, entry.folder);
+    }
+    QDir().rmdir(backupRoot);
     QFile::remove(backup);
-    if (QFileInfo(backupRoot).isDir())
-        QDir(backupRoot).removeRecursively();
-    say(context, restored(unit.displayName), MessageIcon::Information);
+    stepDone();
+    if (!notBack.isEmpty()) {
+        say(context, restored(engine.displayName) + u'\n' + kNotBroughtBack + u'\n' + notBack.join(u'\n'),
+            MessageIcon::Exclamation);
+        return true;
+    }
+    say(context, restored(engine.displayName), MessageIcon::Information);
     return true;
 }

@@ -15,6 +15,10 @@ struct AliasLists {
     QStringList cabSources;    // listBaseEngineCabs after "-- NO ALIAS --"
     QStringList soundSources;  // listBaseEngineSounds after "-- NO ALIAS --"
     QStringList notAliased;    // listNotAliased
+    // The engineTable index of each line above: two engines may share a file name.
+    QList<int> cabSourceUnits;
+    QList<int> soundSourceUnits;
+    QList<int> notAliasedUnits;
 };
 
 // readEngineFiles of the aliasing window: sorts engineTable into the three lists.
@@ -36,17 +40,24 @@ struct EngineAliasRequest {
     QString target;
     QString cabSource;     // a file name or "-- NO ALIAS --"
     QString soundSource;
+    // The engines the selected lines stand for (engineTable indices); -1: the first
+    // engine of that file name.
+    int targetUnit = -1;
+    int cabUnit = -1;
+    int soundUnit = -1;
 };
 
 // "Alias from &Engine". True when the alias was made.
 bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& request);
 
 // "Alias &cabs from Folder" after the picker: pickedCvf is the picked file's full path.
-bool aliasCabsFromFolder(const AliasContext& context, const QString& target, const QString& pickedCvf);
+// unit: the target's engineTable index (-1: the first engine named target).
+bool aliasCabsFromFolder(const AliasContext& context, const QString& target, const QString& pickedCvf,
+                         int unit = -1);
 
 // "Alias &sounds from Folder" after the two pickers.
 bool aliasSoundsFromFolder(const AliasContext& context, const QString& target, const QString& cabSoundPath,
-                           const QString& engineSoundPath);
+                           const QString& engineSoundPath, int unit = -1);
 
 // After a folder alias: offers to send the engine's sub-folder ("CABVIEW" or "SOUND")
 // to the trash. Not offered when a picked file lies inside it; names the other
@@ -56,7 +67,13 @@ void offerSubFolderErase(const UnitTable& engines, const QString& subFolder, int
 
 // "Restore engine": puts the engine as it was before its first alias back, together
 // with the cab-view and sound files that alias replaced.
-bool restoreEngine(const AliasContext& context, const QString& target);
+// A backup stopped before it was complete is never taken for one; what it holds that
+// the tree lacks comes back, and the message names what could not.
+bool restoreEngine(const AliasContext& context, const QString& target, int unit = -1);
+
+// Called after every file operation of an alias or a restore (empty: nothing). Tests
+// stop an operation there, standing in for a kill.
+void setAliasStepHook(std::function<void()> hook);
 
 // Deletes the scratch engine copies this run made (and nothing else).
 void deleteScratchEngines();

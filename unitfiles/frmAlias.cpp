@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,6 +40,29 @@ QString selectedText(const QListWidget* list)
 {
     const QList<QListWidgetItem*> items = list->selectedItems();
     return items.isEmpty() ? QString() : items.first()->text();
+}
+
+// The engineTable index a line carries; -1 for "-- NO ALIAS --" or no selection.
+int selectedUnit(const QListWidget* list)
+{
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    if (items.isEmpty())
+        return -1;
+    const QVariant unit = items.first()->data(Qt::UserRole);
+    return unit.isValid() ? unit.toInt() : -1;
+}
+
+// Each line carries its own engine, and its tool tip names the engine's folder, so two
+// engines of one file name in two folders can be told apart.
+void addEngineLines(QListWidget* list, const UnitTable& engines, const QStringList& names, const QList<int>& units)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto* item = new QListWidgetItem(names[i], list);
+        if (i < units.size()) {
+            item->setData(Qt::UserRole, units[i]);
+            item->setToolTip(QDir::toNativeSeparators(engines[units[i]].folderPath));
+        }
+    }
 }
 
 // The picture between the lists: an arrow from the sources to the engine to alias.
@@ -256,9 +280,9 @@ void frmAlias::readEngineFiles()
     listBaseEngineCabs->addItem(kNoAlias);
     listBaseEngineSounds->addItem(kNoAlias);
     const AliasLists lists = sortEnginesForAliasing(m_state.engineTable, [this](bool on) { setBusy(on); });
-    listBaseEngineCabs->addItems(lists.cabSources);
-    listBaseEngineSounds->addItems(lists.soundSources);
-    listNotAliased->addItems(lists.notAliased);
+    addEngineLines(listBaseEngineCabs, m_state.engineTable, lists.cabSources, lists.cabSourceUnits);
+    addEngineLines(listBaseEngineSounds, m_state.engineTable, lists.soundSources, lists.soundSourceUnits);
+    addEngineLines(listNotAliased, m_state.engineTable, lists.notAliased, lists.notAliasedUnits);
     setBusy(false);
 }
 
@@ -287,6 +311,9 @@ void frmAlias::cmdEngAlias_Click()
     request.target = selectedText(listNotAliased);
     request.cabSource = selectedText(listBaseEngineCabs);
     request.soundSource = selectedText(listBaseEngineSounds);
+    request.targetUnit = selectedUnit(listNotAliased);
+    request.cabUnit = selectedUnit(listBaseEngineCabs);
+    request.soundUnit = selectedUnit(listBaseEngineSounds);
     aliasFromEngine(context(), request);
     setBusy(false);
 }
@@ -303,9 +330,10 @@ void frmAlias::cmdEngCabFolderAlias_Click()
     aliasCabPath = pickEngineCab(aliasCabPath);
     if (aliasCabPath.isEmpty())
         return;
-    if (aliasCabsFromFolder(context(), target, aliasCabPath))
-        offerSubFolderErase(m_state.engineTable, QStringLiteral("CABVIEW"), findEngineEntry(m_state.engineTable, target),
-                            {aliasCabPath});
+    const int unit = selectedUnit(listNotAliased);
+    if (aliasCabsFromFolder(context(), target, aliasCabPath, unit))
+        offerSubFolderErase(m_state.engineTable, QStringLiteral("CABVIEW"),
+                            unit >= 0 ? unit : findEngineEntry(m_state.engineTable, target), {aliasCabPath});
     setBusy(false);
 }
 
@@ -323,8 +351,10 @@ void frmAlias::cmdEngSndFolderAlias_Click()
     aliasEngineSoundPath = pickEngineSound(slash < 0 ? QString() : aliasCabSoundPath.left(slash + 1));
     if (aliasEngineSoundPath.isEmpty())
         return;
-    if (aliasSoundsFromFolder(context(), target, aliasCabSoundPath, aliasEngineSoundPath))
-        offerSubFolderErase(m_state.engineTable, QStringLiteral("SOUND"), findEngineEntry(m_state.engineTable, target),
+    const int unit = selectedUnit(listNotAliased);
+    if (aliasSoundsFromFolder(context(), target, aliasCabSoundPath, aliasEngineSoundPath, unit))
+        offerSubFolderErase(m_state.engineTable, QStringLiteral("SOUND"),
+                            unit >= 0 ? unit : findEngineEntry(m_state.engineTable, target),
                             {aliasCabSoundPath, aliasEngineSoundPath});
     setBusy(false);
 }
@@ -336,7 +366,7 @@ void frmAlias::cmdRestore_Click()
         showMessage(kNoRestoreTarget, MessageIcon::Exclamation);
         return;
     }
-    restoreEngine(context(), target);
+    restoreEngine(context(), target, selectedUnit(listNotAliased));
     setBusy(false);
 }
 
@@ -364,8 +394,10 @@ void frmAlias::showDisplayName(QListWidget* list, bool noAliasEntry)
         StatusBar->clearMessage();
         return;
     }
-    const int index = findEngineEntry(m_state.engineTable, text);
-    if (index >= 0)
+    int index = selectedUnit(list);
+    if (index < 0)
+        index = findEngineEntry(m_state.engineTable, text);
+    if (index >= 0 && index < m_state.engineTable.count())
         StatusBar->showMessage(m_state.engineTable[index].displayName);
 }
 
