@@ -17,11 +17,16 @@ WriteResult writeRegularFile(const QString& path, QByteArrayView bytes)
     // there (disk full, file size limit) for success, committing a cut-off file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {false, file.errorString()};
+    errno = 0;
     const qint64 written = bytes.isEmpty() ? 0 : file.write(bytes.data(), bytes.size());
+    // A write cut short after some bytes leaves no error on the file, only in errno.
+    const int writeError = errno;
     if (written != bytes.size() || !file.flush() || file.size() != bytes.size()) {
         QString why = file.errorString();
         if (file.error() == QFileDevice::NoError || why.isEmpty())
-            why = QStringLiteral("Only part of the file could be written.");
+            why = writeError == ENOSPC || writeError == EFBIG || writeError == EDQUOT
+                ? QStringLiteral("The disk is full: only part of the file could be written.")
+                : QStringLiteral("Only part of the file could be written.");
         file.cancelWriting();
         return {false, why};
     }

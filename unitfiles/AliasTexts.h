@@ -73,12 +73,6 @@ inline QString nothingToAlias(const QString& path, const QString& keyword)
 inline const QString kLineTooLong = QStringLiteral("A line of the file is too long to be read whole.");
 inline const QString kNotBroughtBack =
     QStringLiteral("These files of an incomplete backup were not brought back and are kept where they are:");
-inline const QString kDiskFull = QStringLiteral("The disk is full.");
-// A write's failure as the user reads it.
-inline QString writeFailureCause(const QString& error)
-{
-    return error;
-}
 
 inline const QString kWarning = QStringLiteral(
     "WARNING: This option will modify the selected engine "

@@ -298,7 +298,7 @@ private:
 QString failureText(const QString& lead, FileChanges& changes)
 {
     const QStringList notBack = changes.rollback();
-    QString text = lead + native(changes.failedPath()) + u'\n' + writeFailureCause(changes.failure()) + u'\n';
+    QString text = lead + native(changes.failedPath()) + u'\n' + changes.failure() + u'\n';
     if (notBack.isEmpty())
         text += kLeftAsItWas;
     else
@@ -668,7 +668,7 @@ std::optional<TargetRewrite> rewriteTarget(const AliasContext& context, const Un
     // The scratch copy keeps what is about to be written, for a look after a failure.
     const QString scratch = ScratchFolder::forThisRun().filePath(listText);
     if (const WriteResult written = writeFileAtomically(scratch, rewrite.newBytes); !written) {
-        say(context, scratchFailure + native(scratch) + u'\n' + writeFailureCause(written.error) + u'\n' + kLeftAsItWas,
+        say(context, scratchFailure + native(scratch) + u'\n' + written.error + u'\n' + kLeftAsItWas,
             MessageIcon::Critical);
         return std::nullopt;
     }

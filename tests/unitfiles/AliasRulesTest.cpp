@@ -54,6 +54,9 @@ TEST(AliasRules, ReferencesAreMadeBelowTheTrainsetFolder)
 
     EXPECT_EQ(folderPrefix(trainset, trainset + "/DASH9", QStringLiteral("CABVIEW")),
               QStringLiteral("..\\\\..\\\\DASH9\\\\CABVIEW\\\\"));
+    // Inside a nested engine folder the folder's own separators stay single.
+    EXPECT_EQ(folderPrefix(trainset, trainset + "/GROUP/DASH9", QStringLiteral("SOUND")),
+              QStringLiteral("..\\\\..\\\\GROUP\\DASH9\\\\SOUND\\\\"));
     EXPECT_EQ(folderPrefix(trainset, QStringLiteral("/elsewhere/DASH9"), QStringLiteral("SOUND")), std::nullopt);
 }
 
@@ -215,6 +218,11 @@ TEST(AliasRules, SourcesGiveTheirNamesPassingOverTheInsideBlock)
     EXPECT_EQ(read.status, SourceReadResult::Ok);
     EXPECT_EQ(read.soundNames, (QStringList{QStringLiteral("engine.sms"), QStringLiteral("cab.sms")}));
     EXPECT_EQ(readSoundSource({QStringLiteral("\tSound ( broken.sms )")}).status, SourceReadResult::BadLine);
+    // Fewer than six lines after Inside: the last line reached is the one tested.
+    EXPECT_EQ(readSoundSource({QStringLiteral("\tInside ("), QStringLiteral("\t\tSound ( \"passenger.sms\" )"),
+                               QStringLiteral("\tSound ( \"last.sms\" )")})
+                  .soundNames,
+              QStringList{QStringLiteral("last.sms")});
 
     EXPECT_EQ(readCabSource({QStringLiteral("\tCabView ( \"my cab.cvf\" )")}).cabViewName, QStringLiteral("my cab.cvf"));
     EXPECT_EQ(readCabSource({QStringLiteral("\tCabView ( x.cvf ")}).status, SourceReadResult::BadLine);

@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -136,6 +138,47 @@ TEST_F(AliasWindowTest, ButtonsAliasAndRestoreTheSelectedEngine)
     window.cmdRestore_Click();
     expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
     EXPECT_EQ(fileBytes("TARGET/Target.eng"), original);
+}
+
+// Two engines with one file name in two folders: each line carries its own engine,
+// names its folder in its tool tip, and the one clicked is the one that changes.
+TEST_F(AliasWindowTest, EachLineActsOnItsOwnEngine)
+{
+    addStandardEngines();
+    for (const char* folder : {"TWINA", "TWINB"}) {
+        addEngineInFolder(folder, "twin.eng", {"Wagon ( Twin", "\tCabView ( t.cvf )", ")"},
+                          QStringLiteral("Twin in ") + folder);
+        writeFile(QString::fromLatin1(folder) + "/CABVIEW/t.cvf", cvf({"Graphic ( ..\\\\x.ace )"}));
+    }
+    catalogue();
+    const QMap<QString, QByteArray> before = snapshotTree();
+    frmAlias window(state);
+    window.load();
+    window.show();
+    ASSERT_EQ(items(window.listNotAliased), (QStringList{"twin.eng", "twin.eng"}));
+    EXPECT_EQ(window.listNotAliased->item(0)->toolTip(), QDir::toNativeSeparators(trainset() + "/TWINA"));
+    EXPECT_EQ(window.listNotAliased->item(1)->toolTip(), QDir::toNativeSeparators(trainset() + "/TWINB"));
+
+    auto click = [](QListWidget* list, int row) {
+        list->scrollToItem(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    click(window.listNotAliased, 1);
+    EXPECT_EQ(window.StatusBar->currentMessage(), QStringLiteral("Twin in TWINB"));
+    click(window.listBaseEngineCabs, 1); // dash9.eng
+    click(window.listBaseEngineSounds, 0); // -- NO ALIAS --
+    QTest::mouseClick(window.cmdEngAlias, Qt::LeftButton);
+    expectOnlyMessage(kAliased, MessageIcon::Information);
+    EXPECT_EQ(listing("TWINB/CABVIEW"), QStringList{"dash9.cvf"});
+    const QMap<QString, QByteArray> after = snapshotTree();
+    for (const QString& name : before.keys())
+        if (name.startsWith("TWINA/"))
+            EXPECT_EQ(after.value(name), before[name]) << name.toStdString();
+
+    answers.script.asked.clear();
+    QTest::mouseClick(window.cmdRestore, Qt::LeftButton);
+    expectOnlyMessage(restored("Twin in TWINB"), MessageIcon::Information);
+    EXPECT_EQ(snapshotTree(), before);
 }
 
 TEST_F(AliasWindowTest, FolderButtonsUseThePickersAndOfferTheOldFolder)

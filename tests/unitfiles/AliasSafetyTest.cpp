@@ -1,0 +1,386 @@
+#include "AliasFixture.h"
+
+#include "SmallDisk.h"
+#include "common/MstsLineReader.h"
+
+#include <functional>
+
+namespace {
+
+using namespace AliasTexts;
+
+// Thrown by the step hook: the operation ends there as if the program had been killed,
+// with nothing taken back.
+struct Stopped {};
+
+class AliasSafetyTest : public AliasFixture {
+protected:
+    void TearDown() override
+    {
+        setAliasStepHook({});
+        AliasFixture::TearDown();
+    }
+
+    // A fresh installation of the standard engines.
+    void reset()
+    {
+        QDir(trainset()).removeRecursively();
+        QDir(trash.path()).removeRecursively();
+        QDir().mkpath(trash.path());
+        engines = UnitTable(kEngineTableLimit);
+        QDir().mkpath(trainset());
+        MstsPath::clearCache();
+        addStandardEngines();
+        answers.script.asked.clear();
+    }
+
+    // Runs operation, stopped right after its stopAt-th file operation. False when it
+    // ended before that step was reached.
+    bool runStoppedAt(int stopAt, const std::function<void()>& operation)
+    {
+        int steps = 0;
+        setAliasStepHook([&] {
+            if (++steps == stopAt)
+                throw Stopped{};
+        });
+        bool stopped = false;
+        try {
+            operation();
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+        setAliasStepHook({});
+        MstsPath::clearCache();
+        return stopped;
+    }
+
+    // Every file of the original tree stands in the tree as it was, or in the target's
+    // backups under its own name with its own bytes.
+    void expectNothingLost(const QMap<QString, QByteArray>& original, int step)
+    {
+        const QMap<QString, QByteArray> now = snapshotTree();
+        QMultiMap<QString, QByteArray> kept;
+        for (auto it = now.begin(); it != now.end(); ++it) {
+            if (it.key().startsWith("TARGET/TARGET.ENG.bk.files/"))
+                kept.insert(QFileInfo(it.key()).fileName().toUpper(), it.value());
+            if (it.key() == "TARGET/TARGET.ENG.bk")
+                kept.insert("TARGET.ENG", it.value());
+        }
+        for (auto it = original.begin(); it != original.end(); ++it) {
+            if (now.value(it.key()) == it.value())
+                continue;
+            EXPECT_TRUE(kept.values(QFileInfo(it.key()).fileName().toUpper()).contains(it.value()))
+                << it.key().toStdString() << " is in neither the tree nor a backup after step " << step;
+        }
+    }
+
+    // Stops the operation after each of its file operations in turn (each time on a
+    // fresh tree prepared by before), then runs the next alias and Restore: the tree
+    // must come back byte for byte every time.
+    void stopAtEveryStep(const std::function<void()>& before, const std::function<void()>& operation,
+                         const EngineAliasRequest& nextAlias)
+    {
+        int step = 1;
+        for (;; ++step) {
+            reset();
+            const QMap<QString, QByteArray> original = snapshotTree();
+            before();
+            if (!runStoppedAt(step, operation))
+                break;
+            SCOPED_TRACE(step);
+            expectNothingLost(original, step);
+            answers.script.asked.clear();
+            ASSERT_TRUE(aliasFromEngine(context(), nextAlias));
+            expectOnlyMessage(kAliased, MessageIcon::Information);
+            expectNothingLost(original, step);
+            answers.script.asked.clear();
+            ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+            expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+            EXPECT_EQ(snapshotTree(), original);
+        }
+        EXPECT_GT(step, 5) << "the operation has fewer file operations than expected";
+    }
+};
+
+TEST_F(AliasSafetyTest, AFirstAliasStoppedAtAnyStepLosesNothing)
+{
+    const EngineAliasRequest both{3, "Target.eng", "dash9.eng", "dash9.eng"};
+    stopAtEveryStep([] {}, [&] { aliasFromEngine(context(), both); }, both);
+    // The next alias may take other sources than the stopped one.
+    stopAtEveryStep([] {}, [&] { aliasFromEngine(context(), both); }, {3, "Target.eng", kNoAlias, "other.eng"});
+}
+
+TEST_F(AliasSafetyTest, ASecondAliasStoppedAtAnyStepLosesNothing)
+{
+    stopAtEveryStep([&] { ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias})); },
+                    [&] { aliasFromEngine(context(), {3, "Target.eng", kNoAlias, "dash9.eng"}); },
+                    {3, "Target.eng", "dash9.eng", "other.eng"});
+}
+
+TEST_F(AliasSafetyTest, ARestoreStoppedAtAnyStepLosesNothing)
+{
+    stopAtEveryStep([&] { ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"})); },
+                    [&] { restoreEngine(context(), "Target.eng"); }, {3, "Target.eng", "dash9.eng", "other.eng"});
+}
+
+// A backup folder that a stopped alias left half-filled is never taken for a whole one.
+TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
+{
+    reset();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    writeFile("TARGET/TARGET.ENG.bk.files/CABVIEW.incomplete/target.cvf", original["TARGET/CABVIEW/target.cvf"]);
+    writeFile("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms", original["TARGET/SOUND/teng.sms"]);
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms"), original["TARGET/SOUND/teng.sms"]);
+    EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/SOUND/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    EXPECT_EQ(snapshotTree(), original);
+
+    // Something an incomplete backup holds that the tree holds otherwise is named and kept.
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    writeFile("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms", "an older sound file");
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(restored("Target engine") + "\n" + kNotBroughtBack + "\n"
+                          + QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms"),
+                      MessageIcon::Exclamation);
+    EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms"), QByteArray("an older sound file"));
+    EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
+}
+
+// Folders that are links, or lead out of the installation, are neither written, emptied
+// nor read: the operation is refused before anything changes.
+TEST_F(AliasSafetyTest, LinkedFoldersAreRefused)
+{
+    QTemporaryDir outside;
+    const QByteArray outsideFile = cvf({"Graphic ( mine.ace )"});
+    struct Case {
+        const char* what;
+        QString linked; // below TRAINSET
+        std::function<bool()> operation;
+    };
+    const QList<Case> cases = {
+        {"CABVIEW", "TARGET/CABVIEW", [&] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}); }},
+        {"SOUND", "TARGET/SOUND", [&] { return aliasFromEngine(context(), {3, "Target.eng", kNoAlias, "dash9.eng"}); }},
+        {"the source's CABVIEW", "DASH9/CABVIEW",
+         [&] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}); }},
+        {"the backup folder on alias", "TARGET/TARGET.ENG.bk.files",
+         [&] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}); }},
+        {"the backup folder on restore", "TARGET/TARGET.ENG.bk.files",
+         [&] { return restoreEngine(context(), "Target.eng"); }},
+        {"a backup sub-folder on restore", "TARGET/TARGET.ENG.bk.files/CABVIEW",
+         [&] { return restoreEngine(context(), "Target.eng"); }},
+        {"the backup folder on a folder alias", "TARGET/TARGET.ENG.bk.files",
+         [&] { return aliasCabsFromFolder(context(), "Target.eng", trainset() + "/DASH9/CABVIEW/dash9.cvf"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        if (QString(c.what).contains("restore")) {
+            ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+            answers.script.asked.clear();
+        }
+        // The linked folder's files move outside; the link takes the folder's place.
+        const QString linked = trainset() + u'/' + c.linked;
+        QDir(outside.path()).removeRecursively();
+        QDir().mkpath(outside.path());
+        if (QFileInfo(linked).isDir()) {
+            for (const QString& name : QDir(linked).entryList(QDir::Files))
+                ASSERT_TRUE(QFile::rename(linked + u'/' + name, outside.path() + u'/' + name));
+            ASSERT_TRUE(QDir(linked).removeRecursively());
+        }
+        QFile f(outside.path() + "/mine.cvf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(outsideFile);
+        f.close();
+        QDir().mkpath(QFileInfo(linked).path());
+        ASSERT_TRUE(QFile::link(outside.path(), linked));
+        MstsPath::clearCache();
+        const QStringList outsideNames = QDir(outside.path()).entryList(QDir::Files);
+        QMap<QString, QByteArray> outsideBytes;
+        for (const QString& name : outsideNames) {
+            QFile file(outside.path() + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            outsideBytes.insert(name, file.readAll());
+        }
+        const QMap<QString, QByteArray> before = snapshotTree();
+
+        EXPECT_FALSE(c.operation());
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        EXPECT_EQ(answers.script.asked[0].text, refusedFolder(QDir::toNativeSeparators(linked)));
+        EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Critical);
+        EXPECT_EQ(snapshotTree(), before);
+        EXPECT_TRUE(QFileInfo(linked).isSymLink());
+        QMap<QString, QByteArray> outsideAfter;
+        for (const QString& name : QDir(outside.path()).entryList(QDir::Files)) {
+            QFile file(outside.path() + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            outsideAfter.insert(name, file.readAll());
+        }
+        EXPECT_EQ(outsideAfter, outsideBytes);
+    }
+}
+
+// "<ENGINE>.bk" counts as the first backup only when it holds an engine; otherwise the
+// user is asked, and nothing is lost either way.
+TEST_F(AliasSafetyTest, AnEmptyOrStaleEngineBackupIsReplacedOnlyWhenTheUserAgrees)
+{
+    const QString backup = QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk");
+    for (const QByteArray& stale : {QByteArray(), QByteArray("notes of another tool\r\n")}) {
+        SCOPED_TRACE(stale.toStdString());
+        reset();
+        writeFile("TARGET/TARGET.ENG.bk", stale);
+        const QMap<QString, QByteArray> original = snapshotTree();
+
+        answers.script.queue(Answer::No);
+        EXPECT_FALSE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        expectOnlyMessage(staleBackup(backup), MessageIcon::Question);
+        EXPECT_EQ(answers.script.asked[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(snapshotTree(), original);
+
+        answers.script.asked.clear();
+        answers.script.queue(Answer::No);
+        EXPECT_FALSE(aliasCabsFromFolder(context(), "Target.eng", trainset() + "/DASH9/CABVIEW/dash9.cvf"));
+        EXPECT_EQ(snapshotTree(), original);
+
+        answers.script.asked.clear();
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk"), original["TARGET/Target.eng"]);
+        EXPECT_EQ(trashed("TARGET.ENG.bk"), stale);
+
+        answers.script.asked.clear();
+        ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+        QMap<QString, QByteArray> expected = original;
+        expected.remove("TARGET/TARGET.ENG.bk");
+        EXPECT_EQ(snapshotTree(), expected);
+    }
+
+    // A backup that holds an engine is the first backup and stays.
+    reset();
+    const QByteArray older = unicode({QString::fromLatin1(kMstsHeader), "Wagon ( Older", ")"});
+    writeFile("TARGET/TARGET.ENG.bk", older);
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    expectOnlyMessage(kAliased, MessageIcon::Information);
+    EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk"), older);
+
+    // Restore refuses a backup that holds no engine.
+    writeFile("TARGET/TARGET.ENG.bk", "not an engine");
+    const QMap<QString, QByteArray> before = snapshotTree();
+    answers.script.asked.clear();
+    EXPECT_FALSE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(backupHoldsNoEngine(backup), MessageIcon::Exclamation);
+    EXPECT_EQ(snapshotTree(), before);
+}
+
+// A line longer than the line reader keeps would be written back cut: such a file is
+// refused, whether it is the engine to alias, a source engine or a file to copy.
+TEST_F(AliasSafetyTest, AFileWithAnOverlongLineIsRefused)
+{
+    const QByteArray longLine = "Comment ( " + QByteArray(MstsLineReader::kMaxLineLength + 1, 'x') + " )\r\n";
+    const QByteArray engine8 = QByteArray(kMstsHeader) + "\r\nWagon ( Target\r\n\tSound ( \"teng.sms\" )\r\n" + longLine
+        + "\tCabView ( target.cvf )\r\n)\r\n";
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        EngineAliasRequest request;
+    };
+    const QList<Case> cases = {
+        {"TARGET/Target.eng", engine8, {3, "Target.eng", "dash9.eng", kNoAlias}},
+        {"DASH9/dash9.eng", engine8, {3, "Target.eng", "dash9.eng", kNoAlias}},
+        {"DASH9/CABVIEW/dash9.cvf", cvf({"Graphic ( front.ace )", QString::fromLatin1(longLine.trimmed())}),
+         {3, "Target.eng", "dash9.eng", kNoAlias}},
+        {"DASH9/SOUND/d9cab.sms", sms({QString::fromLatin1(longLine.trimmed())}), {3, "Target.eng", kNoAlias, "dash9.eng"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        reset();
+        writeFile(c.file, c.bytes);
+        const QMap<QString, QByteArray> before = snapshotTree();
+        EXPECT_FALSE(aliasFromEngine(context(), c.request));
+        expectOnlyMessage(kOpenError + QDir::toNativeSeparators(trainset() + u'/' + c.file) + "\n" + kLineTooLong,
+                          MessageIcon::Critical);
+        EXPECT_EQ(snapshotTree(), before);
+    }
+    reset();
+    writeFile("TARGET/Target.eng", engine8);
+    const QMap<QString, QByteArray> before = snapshotTree();
+    EXPECT_FALSE(aliasCabsFromFolder(context(), "Target.eng", trainset() + "/DASH9/CABVIEW/dash9.cvf"));
+    EXPECT_EQ(snapshotTree(), before);
+}
+
+// A folder alias that finds no line to rewrite says so, keeps every file as it was and
+// offers no erase (the caller offers it only after an alias).
+TEST_F(AliasSafetyTest, AFolderAliasThatChangesNothingSaysSo)
+{
+    reset();
+    // Indented by one blank only: not a line these aliases rewrite.
+    writeFile("TARGET/Target.eng", unicode({QString::fromLatin1(kMstsHeader), "Wagon ( Target", " Sound ( \"teng.sms\" )",
+                                            " CabView ( target.cvf )", ")"}));
+    writeFile("COMMON/SOUND/cab.sms", sms({}));
+    const QMap<QString, QByteArray> before = snapshotTree();
+    const QString engine = QDir::toNativeSeparators(trainset() + "/TARGET/Target.eng");
+    EXPECT_FALSE(aliasCabsFromFolder(context(), "Target.eng", trainset() + "/DASH9/CABVIEW/dash9.cvf"));
+    expectOnlyMessage(nothingToAlias(engine, "CabView"), MessageIcon::Exclamation);
+    answers.script.asked.clear();
+    EXPECT_FALSE(aliasSoundsFromFolder(context(), "Target.eng", trainset() + "/COMMON/SOUND/cab.sms",
+                                       trainset() + "/COMMON/SOUND/cab.sms"));
+    expectOnlyMessage(nothingToAlias(engine, "Sound"), MessageIcon::Exclamation);
+    EXPECT_EQ(snapshotTree(), before);
+    EXPECT_EQ(busyLevel, 0);
+}
+
+// Each list line stands for its own engine: of two engines with one file name, the one
+// picked changes and the other stays byte for byte.
+TEST_F(AliasSafetyTest, TheEnginePickedIsTheOneThatChanges)
+{
+    reset();
+    for (const char* folder : {"TWINA", "TWINB"}) {
+        addEngineInFolder(folder, "twin.eng", {"Wagon ( Twin", "\tSound ( \"t.sms\" )", "\tCabView ( t.cvf )", ")"});
+        writeFile(QString::fromLatin1(folder) + "/CABVIEW/t.cvf", cvf({"Graphic ( ..\\\\x.ace )"}));
+    }
+    const AliasLists lists = sortEnginesForAliasing(engines);
+    const int first = engines.findByFileName("twin.eng");
+    const int second = engines.count() - 1;
+    ASSERT_EQ(lists.notAliased, (QStringList{"twin.eng", "twin.eng"}));
+    ASSERT_EQ(lists.notAliasedUnits, (QList<int>{first, second}));
+    const QMap<QString, QByteArray> before = snapshotTree();
+
+    EngineAliasRequest request{3, "twin.eng", "dash9.eng", kNoAlias};
+    request.targetUnit = second;
+    ASSERT_TRUE(aliasFromEngine(context(), request));
+    EXPECT_EQ(listing("TWINB/CABVIEW"), QStringList{"dash9.cvf"});
+    EXPECT_NE(fileBytes("TWINB/twin.eng"), before["TWINB/twin.eng"]);
+    const QMap<QString, QByteArray> after = snapshotTree();
+    for (const QString& name : before.keys())
+        if (name.startsWith("TWINA/"))
+            EXPECT_EQ(after.value(name), before[name]) << name.toStdString();
+
+    ASSERT_TRUE(aliasCabsFromFolder(context(), "twin.eng", trainset() + "/DASH9/CABVIEW/dash9.cvf", second));
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "twin.eng", second));
+    EXPECT_EQ(snapshotTree(), before);
+}
+
+// A write the disk cannot take names the file, says the disk is full and what became
+// of the files.
+TEST_F(AliasSafetyTest, AFullDiskNamesTheFileAndTheCause)
+{
+    reset();
+    writeFile("DASH9/CABVIEW/dash9.cvf", cvf(QStringList(400, "Graphic ( front.ace )")));
+    const QMap<QString, QByteArray> before = snapshotTree();
+    {
+        FileSizeLimit limit(8 * 1024);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_FALSE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    }
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    const QString text = answers.script.asked[0].text;
+    EXPECT_EQ(text.toStdString(), (kWriteError + QDir::toNativeSeparators(trainset() + "/TARGET/CABVIEW/dash9.cvf") + "\nThe disk is full: only part of the file could be written."
+                        + "\n" + kLeftAsItWas).toStdString());
+    EXPECT_EQ(snapshotTree(), before);
+}
+
+} // namespace
