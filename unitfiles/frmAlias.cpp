@@ -1,6 +1,7 @@
 #include "unitfiles/frmAlias.h"
 
 #include "common/AppState.h"
+#include "common/FittedText.h"
 #include "common/MstsPath.h"
 #include "common/Numbers.h"
 #include "common/Questions.h"
@@ -120,7 +121,10 @@ frmAlias::Dialog::Dialog(QWidget* parent)
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
     layout->addWidget(Check1);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
-    resize(px(5280), px(2595));
+    // The wrapped warning is measured at the narrowest the label gets, so no scale or
+    // font cuts its first or last line; the window grows beyond its design size if it must.
+    Label1->setMinimumHeight(Label1->heightForWidth(Label1->minimumWidth()));
+    FittedText::setFixedSizeFitting(this, QSize(px(5280), px(2595)));
     // The warning stands in the middle of the screen, not of its owner.
     placeWindow(this, std::nullopt, nullptr);
 }

@@ -216,6 +216,7 @@ TEST_F(WindowTextsFit, EveryOtherWindow)
              return w;
          }},
         {"frmAlias", [&] { return new frmAlias(state, parent); }},
+        {"the aliasing warning", [&] { return new frmAlias::Dialog(parent); }},
         {"frmAliasEngCab", [&] { return new frmAliasEngCab(state.paths.trainsetPath, parent); }},
         {"frmAliasCabSnd", [&] { return new frmAliasCabSnd(state.paths.trainsetPath, parent); }},
         {"frmAliasEngSnd", [&] { return new frmAliasEngSnd(state.paths.soundPath, parent); }},
