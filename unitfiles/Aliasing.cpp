@@ -537,8 +537,14 @@ QString folderBackupPath(const QString& folderPath, const QString& listText)
     return existing.found() ? existing.path : MstsPath::join(folderPath, name);
 }
 
-AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<void(bool)>& busy)
+AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<void(bool)>& busy,
+                                  const QString& trainsetPath)
 {
+    // A sub-folder that is a link or leads out of the installation is never read: such
+    // an engine is offered to alias, where the refusal tells why, and is no source.
+    auto readable = [&trainsetPath](const QString& folder) {
+        return trainsetPath.isEmpty() || insideInstallation(trainsetPath, folder);
+    };
     AliasLists lists;
     auto cannotRead = [&busy](const QString& name) {
         if (busy)
@@ -552,7 +558,8 @@ AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<
         const std::optional<QString> folder = folderIn(unit.folderPath, kCabView);
         if (!folder)
             continue;
-        const QStringList files = MstsPath::listFiles(*folder, QStringLiteral("*.cvf"));
+        const QStringList files =
+            readable(*folder) ? MstsPath::listFiles(*folder, QStringLiteral("*.cvf")) : QStringList();
         if (files.isEmpty()) {
             lists.notAliased.append(unit.fileName);
             lists.notAliasedUnits.append(index);
@@ -576,7 +583,7 @@ AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<
         if (unit.fileName.isEmpty())
             break;
         const std::optional<QString> folder = folderIn(unit.folderPath, kSound);
-        if (!folder)
+        if (!folder || !readable(*folder))
             continue;
         const QStringList files = MstsPath::listFiles(*folder, QStringLiteral("*.sms"));
         bool clean = !files.isEmpty();
@@ -967,7 +974,8 @@ void offerSubFolderErase(const UnitTable& engines, const QString& subFolder, int
         return;
     const UnitRecord& unit = engines[engineIndex];
     const std::optional<QString> folder = folderIn(unit.folderPath, subFolder);
-    if (!folder)
+    // A linked sub-folder is not the engine's own to erase.
+    if (!folder || QFileInfo(*folder).isSymLink() || !liesInside(unit.folderPath, *folder))
         return;
     // The engine now uses the picked files; never offer the folder they lie in.
     for (const QString& picked : pickedFiles)

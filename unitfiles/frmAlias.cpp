@@ -283,7 +283,8 @@ void frmAlias::readEngineFiles()
     listBaseEngineSounds->clear();
     listBaseEngineCabs->addItem(kNoAlias);
     listBaseEngineSounds->addItem(kNoAlias);
-    const AliasLists lists = sortEnginesForAliasing(m_state.engineTable, [this](bool on) { setBusy(on); });
+    const AliasLists lists = sortEnginesForAliasing(m_state.engineTable, [this](bool on) { setBusy(on); },
+                                                     m_state.paths.trainsetPath);
     addEngineLines(listBaseEngineCabs, m_state.engineTable, lists.cabSources, lists.cabSourceUnits);
     addEngineLines(listBaseEngineSounds, m_state.engineTable, lists.soundSources, lists.soundSourceUnits);
     addEngineLines(listNotAliased, m_state.engineTable, lists.notAliased, lists.notAliasedUnits);

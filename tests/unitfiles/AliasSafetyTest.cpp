@@ -223,6 +223,26 @@ TEST_F(AliasSafetyTest, LinkedFoldersAreRefused)
     }
 }
 
+// The sorting reads nothing through a linked sub-folder: the engine is offered to alias
+// (where the refusal says why) and is no source, whatever the files behind the link hold.
+TEST_F(AliasSafetyTest, SortingReadsNothingThroughALinkedFolder)
+{
+    reset();
+    QTemporaryDir outside;
+    QDir().mkpath(outside.path() + "/CABVIEW");
+    QDir().mkpath(outside.path() + "/SOUND");
+    QFile::copy(trainset() + "/DASH9/CABVIEW/dash9.cvf", outside.path() + "/CABVIEW/dash9.cvf");
+    QFile::copy(trainset() + "/DASH9/SOUND/d9eng.sms", outside.path() + "/SOUND/d9eng.sms");
+    addEngine("LINKED", "linked.eng", {}, {});
+    ASSERT_TRUE(QFile::link(outside.path() + "/CABVIEW", trainset() + "/LINKED/CABVIEW"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/SOUND", trainset() + "/LINKED/SOUND"));
+    MstsPath::clearCache();
+    const AliasLists lists = sortEnginesForAliasing(engines, {}, trainset());
+    EXPECT_EQ(lists.cabSources, (QStringList{"dash9.eng", "Target.eng"}));
+    EXPECT_EQ(lists.notAliased, QStringList{"linked.eng"});
+    EXPECT_FALSE(lists.soundSources.contains("linked.eng"));
+}
+
 // "<ENGINE>.bk" counts as the first backup only when it holds an engine; otherwise the
 // user is asked, and nothing is lost either way.
 TEST_F(AliasSafetyTest, AnEmptyOrStaleEngineBackupIsReplacedOnlyWhenTheUserAgrees)
