@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "common/ProgramFolder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -46,7 +47,7 @@ QPixmap splashPicture(QSize size)
 } // namespace
 
 frmSplash::frmSplash(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
     const qreal dpi = logicalDpiY();
@@ -92,6 +93,7 @@ frmSplash::frmSplash(QWidget* parent)
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    qApp->installEventFilter(this);
 }
 
 void frmSplash::setStatus(const QString& text)
@@ -115,4 +117,51 @@ void frmSplash::setValue(int value)
 void frmSplash::keyPressEvent(QKeyEvent*)
 {
     close();
+}
+
+void frmSplash::closeEvent(QCloseEvent* event)
+{
+    m_closed = true;
+    m_inFront.clear();
+    qApp->removeEventFilter(this);
+    QWidget::closeEvent(event);
+}
+
+bool frmSplash::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (m_closed || (type != QEvent::Show && type != QEvent::Hide))
+        return false;
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (!window || window == this || !window->isWindow())
+        return false;
+    switch (window->windowType()) {
+    case Qt::Popup: case Qt::ToolTip: case Qt::SplashScreen: case Qt::Desktop:
+        return false; // menus and tips come and go over everything anyway
+    default:
+        break;
+    }
+    if (type == QEvent::Show) {
+        if (!isVisible() && m_inFront.isEmpty())
+            return false;
+        if (window->isModal() && !m_inFront.contains(window)) {
+            m_inFront.append(window);
+            hide();
+        }
+        window->raise();
+        window->activateWindow();
+        return false;
+    }
+    if (m_inFront.removeAll(window) == 0)
+        return false;
+    m_inFront.removeAll(nullptr);
+    bool stillShown = false;
+    for (const QPointer<QWidget>& other : m_inFront)
+        stillShown = stillShown || (other && other->isVisible());
+    if (!stillShown) {
+        m_inFront.clear();
+        show();
+        raise();
+    }
+    return false;
 }

@@ -2,7 +2,8 @@
 # Installs what a fresh Debian machine lacks to build and test Vantorel.
 set -euo pipefail
 need=()
-for pkg in cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev; do
+for pkg in cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev \
+           xvfb openbox xdotool x11-utils; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if ((${#need[@]})); then
