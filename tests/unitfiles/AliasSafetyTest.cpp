@@ -78,7 +78,7 @@ protected:
     // fresh tree prepared by before), then runs the next alias and Restore: the tree
     // must come back byte for byte every time.
     void stopAtEveryStep(const std::function<void()>& before, const std::function<void()>& operation,
-                         const EngineAliasRequest& nextAlias)
+                         const EngineAliasRequest& nextAlias, int fewestSteps = 5)
     {
         int step = 1;
         for (;; ++step) {
@@ -98,7 +98,7 @@ protected:
             expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
             EXPECT_EQ(snapshotTree(), original);
         }
-        EXPECT_GT(step, 5) << "the operation has fewer file operations than expected";
+        EXPECT_GT(step, fewestSteps) << "the operation has fewer file operations than expected";
     }
 };
 
@@ -115,6 +115,16 @@ TEST_F(AliasSafetyTest, ASecondAliasStoppedAtAnyStepLosesNothing)
     stopAtEveryStep([&] { ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias})); },
                     [&] { aliasFromEngine(context(), {3, "Target.eng", kNoAlias, "dash9.eng"}); },
                     {3, "Target.eng", "dash9.eng", "other.eng"});
+}
+
+TEST_F(AliasSafetyTest, AFolderAliasStoppedAtAnyStepLosesNothing)
+{
+    stopAtEveryStep([&] { writeFile("TARGET/TARGET.ENG.bk", ""); },
+                    [&] {
+                        answers.script.queue(Answer::Yes); // replace the empty backup
+                        aliasCabsFromFolder(context(), "Target.eng", trainset() + "/DASH9/CABVIEW/dash9.cvf");
+                    },
+                    {3, "Target.eng", "dash9.eng", "dash9.eng"}, 3);
 }
 
 TEST_F(AliasSafetyTest, ARestoreStoppedAtAnyStepLosesNothing)
