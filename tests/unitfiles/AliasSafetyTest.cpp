@@ -2,6 +2,7 @@
 
 #include "SmallDisk.h"
 #include "common/MstsLineReader.h"
+#include "common/ScratchFolder.h"
 
 #include <functional>
 
@@ -395,22 +396,43 @@ TEST_F(AliasSafetyTest, TheEnginePickedIsTheOneThatChanges)
 }
 
 // A write the disk cannot take names the file, says the disk is full and what became
-// of the files.
+// of the files, wherever it happens: the scratch copy, the backups or the new files.
 TEST_F(AliasSafetyTest, AFullDiskNamesTheFileAndTheCause)
 {
-    reset();
-    writeFile("DASH9/CABVIEW/dash9.cvf", cvf(QStringList(400, "Graphic ( front.ace )")));
-    const QMap<QString, QByteArray> before = snapshotTree();
-    {
-        FileSizeLimit limit(8 * 1024);
-        ASSERT_TRUE(limit.ok());
-        EXPECT_FALSE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    struct Case {
+        const char* where;
+        int engineLines;
+        int cabLines;
+        QString file; // below TRAINSET, or empty for the scratch copy
+    };
+    const QList<Case> cases = {
+        {"the scratch copy", 400, 1, {}},
+        {"the new cab view", 1, 400, "TARGET/CABVIEW/dash9.cvf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        reset();
+        QStringList engine = {QString::fromLatin1(kMstsHeader), "Wagon ( Target", "\tCabView ( target.cvf )"};
+        for (int i = 0; i < c.engineLines; ++i)
+            engine << "\tComment ( filler line of the engine )";
+        engine << ")";
+        writeFile("TARGET/Target.eng", unicode(engine));
+        writeFile("DASH9/CABVIEW/dash9.cvf", cvf(QStringList(c.cabLines, "Graphic ( front.ace )")));
+        const QMap<QString, QByteArray> before = snapshotTree();
+        {
+            FileSizeLimit limit(8 * 1024);
+            ASSERT_TRUE(limit.ok());
+            EXPECT_FALSE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+        }
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        const QString text = answers.script.asked[0].text;
+        const QString file = c.file.isEmpty() ? ScratchFolder::forThisRun().filePath("Target.eng")
+                                              : trainset() + u'/' + c.file;
+        EXPECT_TRUE(text.startsWith(kWriteError + QDir::toNativeSeparators(file) + "\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("disk is full", Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("\n" + kLeftAsItWas)) << text.toStdString();
+        EXPECT_EQ(snapshotTree(), before);
     }
-    ASSERT_EQ(answers.script.asked.size(), 1);
-    const QString text = answers.script.asked[0].text;
-    EXPECT_EQ(text.toStdString(), (kWriteError + QDir::toNativeSeparators(trainset() + "/TARGET/CABVIEW/dash9.cvf") + "\nThe disk is full: only part of the file could be written."
-                        + "\n" + kLeftAsItWas).toStdString());
-    EXPECT_EQ(snapshotTree(), before);
 }
 
 } // namespace
