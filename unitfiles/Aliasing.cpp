@@ -85,10 +85,10 @@ bool existsOrIsLink(const QString& path)
 // A folder the aliasing tools write into, delete from or read from: it must be no link
 // and lie inside the TRAINSET folder once every link on its way is followed. A folder
 // still to be created counts by the folder it would be created in.
-bool insideInstallation(const QString& trainsetPath, const QString& path)
+bool insideInstallation(const QString& trainsetPath, const QString& path, bool mayBeLink = false)
 {
     const QFileInfo info(path);
-    if (info.isSymLink())
+    if (info.isSymLink() && !mayBeLink)
         return false;
     const QString base = QFileInfo(trainsetPath).canonicalFilePath();
     QString real = info.canonicalFilePath();
@@ -491,13 +491,15 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
     return plan;
 }
 
-// The folders an operation is about to use, checked before anything changes.
+// The folders an operation is about to use, checked before anything changes. The
+// engine's own folder (the first) may be a link, as long as it leads to a folder inside.
 bool foldersAreSafe(const AliasContext& context, const QStringList& folders)
 {
-    for (const QString& folder : folders) {
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const QString& folder = folders[i];
         if (folder.isEmpty() || !existsOrIsLink(folder))
             continue;
-        if (!insideInstallation(context.trainsetPath, folder)) {
+        if (!insideInstallation(context.trainsetPath, folder, i == 0)) {
             say(context, refusedFolder(native(folder)), MessageIcon::Critical);
             return false;
         }

@@ -234,6 +234,37 @@ TEST_F(AliasSafetyTest, LinkedFoldersAreRefused)
     }
 }
 
+// An engine folder may itself be a link to a folder inside TRAINSET; one leading out
+// is refused like any other folder.
+TEST_F(AliasSafetyTest, AnEngineFolderLinkedInsideWorksAndOneLinkedOutIsRefused)
+{
+    reset();
+    QDir().mkpath(trainset() + "/SHARED");
+    ASSERT_TRUE(QDir().rename(trainset() + "/TARGET", trainset() + "/SHARED/TARGET"));
+    ASSERT_TRUE(QFile::link(trainset() + "/SHARED/TARGET", trainset() + "/TARGET"));
+    MstsPath::clearCache();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    expectOnlyMessage(kAliased, MessageIcon::Information);
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    EXPECT_EQ(snapshotTree(), original);
+
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::remove(trainset() + "/TARGET"));
+    ASSERT_TRUE(QDir().rename(trainset() + "/SHARED/TARGET", outside.path() + "/TARGET"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/TARGET", trainset() + "/TARGET"));
+    MstsPath::clearCache();
+    const QByteArray engine = fileBytes("TARGET/Target.eng");
+    answers.script.asked.clear();
+    EXPECT_FALSE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    expectOnlyMessage(refusedFolder(QDir::toNativeSeparators(trainset() + "/TARGET")), MessageIcon::Critical);
+    answers.script.asked.clear();
+    EXPECT_FALSE(aliasCabsFromFolder(context(), "Target.eng", trainset() + "/DASH9/CABVIEW/dash9.cvf"));
+    expectOnlyMessage(refusedFolder(QDir::toNativeSeparators(trainset() + "/TARGET")), MessageIcon::Critical);
+    EXPECT_EQ(fileBytes("TARGET/Target.eng"), engine);
+    EXPECT_FALSE(QFileInfo::exists(outside.path() + "/TARGET/TARGET.ENG.bk"));
+}
+
 // The sorting reads nothing through a linked sub-folder: the engine is offered to alias
 // (where the refusal says why) and is no source, whatever the files behind the link hold.
 TEST_F(AliasSafetyTest, SortingReadsNothingThroughALinkedFolder)
