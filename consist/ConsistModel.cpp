@@ -626,6 +626,11 @@ void ConsistModel::loadConsistFile()
 {
     if (m_consistFilePath.isEmpty())
         return;
+    // Every window that hands a consist to the editor comes through here, and what
+    // follows replaces the consist on the strip: a changed one is offered for saving
+    // first, and stays when the user wanted it saved and it could not be.
+    if (!offerToSaveChanges())
+        return;
     addToLastMenu();
     emit fileNameBoxFocusRequested();
 
@@ -640,8 +645,6 @@ void ConsistModel::loadConsistFile()
         m_header.forgetKeptValues();
     };
 
-    // The consist on the strip is still whole here, so "Save changes?" in clearAll
-    // can still save it when the user agrees to start a new one.
     if (resolved.status == MstsPath::Lookup::FileMissing) {
         if (askQuestion(uiText(659, kDoesNotExist), MessageButtons::OkCancel, MessageIcon::Critical) == Answer::Ok) {
             if (!clearAll())

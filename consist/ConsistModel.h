@@ -121,7 +121,8 @@ public:
     // changes saved and the save did not happen: then nothing is emptied.
     bool clearAll();
     // "Save changes to the consist?" when changed; true when the caller may go on
-    // (saved, answered No, or nothing to save). Used by clearAll, list refresh, exit.
+    // (saved, answered No, or nothing to save). Used by clearAll, loadConsistFile,
+    // list refresh, exit.
     bool offerToSaveChanges();
 
     // List double-click handler (locList / wagList) for the table entry the list item
@@ -172,7 +173,8 @@ public:
 
     // Writes the consist into consistsPath. true when the file was written.
     bool saveConsistFile();
-    // Reads consistFilePath into the model.
+    // Reads consistFilePath into the model in place of the consist on the strip, after
+    // offering to save that one when it changed; the consist loaded is unchanged.
     void loadConsistFile();
     void addToLastMenu();
     // mnuEmpty(1..4) captions; empty while an item is unused.

@@ -594,6 +594,7 @@ TEST_F(ConsistModelTest, MaxVelocityResultBelongsToOneConsist)
 TEST_F(ConsistModelTest, LoadStoppedByAFaultLeavesAnEmptyConsistentConsist)
 {
     addWagons(2, box());
+    model->setConsistChanged(false); // the wagons count as saved
     writeBytes(consistPath("broken.con"),
                mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( broken",
                          "\t\tDurability ( 1.00000 )", "\t\tWagon (", "\t\t\tWagonData ( box Box )",
@@ -645,9 +646,15 @@ TEST_F(ConsistModelTest, MissingFileOffersANewConsist)
     EXPECT_EQ(model->headerText(ConsistModel::FileNameBox), "new one");
     EXPECT_TRUE(model->slot(0).displayName.isEmpty());
 
+    // A changed consist is offered for saving before the file is even looked for.
     addWagons(1, box());
+    answers.script.asked.clear();
+    answers.script.queue(Answer::No);
     answers.script.queue(Answer::Cancel);
     model->loadConsistFile();
+    ASSERT_EQ(answers.script.asked.size(), 2);
+    EXPECT_EQ(answers.script.asked[0].text, "Save changes to the consist?");
+    EXPECT_FALSE(model->consistChanged());
     EXPECT_EQ(model->headerText(ConsistModel::FileNameBox), "");
     EXPECT_TRUE(model->slot(0).displayName.isEmpty());
     EXPECT_EQ(model->wagonsText(), "0");

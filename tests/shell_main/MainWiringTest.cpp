@@ -48,6 +48,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -521,11 +527,11 @@ TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
         QAction* item = window->menuItem(name);
         ASSERT_TRUE(item) << qPrintable(name);
         EXPECT_FALSE(item->isEnabled()) << qPrintable(name);
-        EXPECT_TRUE(item->toolTip().endsWith(QStringLiteral("(not available yet)"))) << qPrintable(name);
+        EXPECT_FALSE(item->toolTip().contains(QStringLiteral("not available"))) << qPrintable(name);
     }
     for (const QString& key : missingButtons) {
         EXPECT_FALSE(window->toolButton(key)->isEnabled()) << qPrintable(key);
-        EXPECT_TRUE(window->toolButton(key)->toolTip().endsWith(QStringLiteral("(not available yet)"))) << qPrintable(key);
+        EXPECT_FALSE(window->toolButton(key)->toolTip().contains(QStringLiteral("not available"))) << qPrintable(key);
     }
     for (const char* name : {"mnuLoad", "mnuSave", "mnuNew", "mnuExit", "mnuRenumber", "mnuAdd", "mnuInsert",
                              "mnuDelete", "mnuEditFile", "mnuMissing", "mnuPreview", "mnu3D", "mnuPicture",
@@ -630,4 +636,273 @@ TEST_F(MainWiringTest, LooseConsistEditorSharesTheListsAndFilters)
     answers.script.queue(Answer::No);
     window->close();
     EXPECT_TRUE(!loose || !loose->isVisible());
+}
+
+namespace {
+
+// Every way a consist reaches the editor in place of the one being edited.
+class ConsistReplaceTest : public MainWiringTest {
+protected:
+    void SetUp() override
+    {
+        MainWiringTest::SetUp();
+        // One service names a consist that is not installed, for the browser's list
+        // of missing consists.
+        GeneratorOptions options;
+        options.outDir = m_withMissing.path();
+        options.engines = 4;
+        options.wagons = 6;
+        options.consists = 2;
+        options.routes = 1;
+        options.activitiesPerRoute = 4; // one of them runs the service of the missing consist
+        options.seed = 11;
+        options.missingReferencedFiles = true;
+        options.faultsPerKind = 1;
+        generated = MstsGenerator().generate(options);
+        ASSERT_TRUE(generated.ok) << qPrintable(generated.error);
+    }
+
+    // A changed consist on the strip: one wagon added and a file name typed.
+    void editConsist(const QString& name)
+    {
+        doubleClickRow(window->wagList, 0);
+        QTest::mouseClick(window->Text2[0], Qt::LeftButton);
+        QTest::keyClicks(window->Text2[0], name);
+        ASSERT_EQ(window->Text2[0]->text(), name);
+        ASSERT_TRUE(model()->consistChanged());
+    }
+
+    QString consistFile(const QString& name) const
+    {
+        return QDir(generated.consistsPath).filePath(name + QStringLiteral(".con"));
+    }
+
+    static void clickRow(QListWidget* list, int row)
+    {
+        list->scrollToItem(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+    static void doubleClickItem(QAbstractItemView* view, const QRect& rect)
+    {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // The chooser opened by the menu or the toolbar: its first line, OK.
+    void loadFromChooser(QAction* command)
+    {
+        ModalCatcher catcher;
+        catcher.act = [](QWidget* modal) {
+            auto* chooser = qobject_cast<frmLoadCon*>(modal);
+            ASSERT_TRUE(chooser);
+            clickRow(chooser->conList, 0);
+            QTest::mouseClick(chooser->OKButton, Qt::LeftButton);
+        };
+        catcher.arm();
+        command->trigger();
+        EXPECT_EQ(catcher.className, QStringLiteral("frmLoadCon"));
+    }
+
+    // "Consists using..." for the first engine a generated consist names; double
+    // click on its first consist.
+    void loadFromConsistsUsing()
+    {
+        QListWidget* list = window->locList;
+        int row = -1;
+        for (int i = 0; i < list->count() && row < 0; ++i) {
+            const UnitRecord& unit = unitOfRow(list, i);
+            for (const GeneratedConsist& consist : generated.consists) {
+                for (const ConsistUnitRef& ref : consist.units) {
+                    if (ref.isEngine && ref.name.compare(unit.fileName.chopped(4), Qt::CaseInsensitive) == 0)
+                        row = i;
+                }
+            }
+        }
+        ASSERT_GE(row, 0);
+        clickRow(list, row);
+        ModalCatcher catcher;
+        catcher.act = [](QWidget* modal) {
+            auto* dep = qobject_cast<frmDep*>(modal);
+            ASSERT_TRUE(dep);
+            ASSERT_GT(dep->conList->count(), 0);
+            doubleClickItem(dep->conList, dep->conList->visualItemRect(dep->conList->item(0)));
+        };
+        catcher.arm();
+        window->toolButton(QStringLiteral("dependencies"))->trigger();
+        EXPECT_EQ(catcher.className, QStringLiteral("frmDep"));
+    }
+
+    frmAct* activityBrowser()
+    {
+        window->toolButton(QStringLiteral("activity"))->trigger();
+        frmAct* act = frmAct::existing();
+        EXPECT_TRUE(act);
+        if (!act)
+            return nullptr;
+        clickRow(act->listRoutes, 0);
+        clickRow(act->listAct, 0);
+        return act;
+    }
+
+    void loadFromDependencyTree()
+    {
+        window->toolButton(QStringLiteral("activitydependencies"))->trigger();
+        frmDep1* dep = frmDep1::existing();
+        ASSERT_TRUE(dep);
+        dep->Combo1->setFocus();
+        QTest::keyClick(dep->Combo1, Qt::Key_Down);
+        ASSERT_EQ(dep->Combo1->currentIndex(), 0);
+        QTest::mouseClick(dep->Command1[1], Qt::LeftButton);
+        dep->Command2_Click(); // every branch open, so every node has a place
+        QTreeWidgetItem* consistNode = nullptr;
+        for (QTreeWidgetItemIterator it(dep->TreeView); *it && !consistNode; ++it) {
+            if ((*it)->text(0).endsWith(QStringLiteral(".con")) && QFile::exists(consistFile((*it)->text(0).chopped(4))))
+                consistNode = *it;
+        }
+        ASSERT_TRUE(consistNode);
+        dep->TreeView->scrollToItem(consistNode);
+        doubleClickItem(dep->TreeView, dep->TreeView->visualItemRect(consistNode));
+    }
+
+    void loadFromTester()
+    {
+        window->toolButton(QStringLiteral("test"))->trigger();
+        frmDiag* diag = frmDiag::existing();
+        ASSERT_TRUE(diag);
+        QTest::mouseClick(diag->Command1[TestWindowRules::Consists], Qt::LeftButton);
+        const GeneratedConsist& consist = generated.consists[0];
+        const auto lines = diag->diagList->findItems(consist.name, Qt::MatchStartsWith);
+        ASSERT_FALSE(lines.isEmpty());
+        clickRow(diag->diagList, diag->diagList->row(lines[0]));
+        QTest::mouseClick(diag->cmdEditCon, Qt::LeftButton);
+    }
+
+    void drawRandomConsist()
+    {
+        window->toolButton(QStringLiteral("random"))->trigger();
+        frmRand* rand = frmRand::current();
+        ASSERT_TRUE(rand);
+        // Some coupler and type with wagons to draw from.
+        for (QRadioButton* coupler : rand->Option1) {
+            for (QRadioButton* type : rand->Option2) {
+                if (rand->wagList->count() > 0)
+                    break;
+                QTest::mouseClick(coupler, Qt::LeftButton);
+                QTest::mouseClick(type, Qt::LeftButton);
+            }
+        }
+        ASSERT_GT(rand->wagList->count(), 0);
+        QTest::mouseClick(rand->cmdCheckAll, Qt::LeftButton);
+        rand->Text1->selectAll();
+        QTest::keyClicks(rand->Text1, QStringLiteral("2"));
+        QTest::mouseClick(rand->Command1, Qt::LeftButton);
+    }
+
+private:
+    QTemporaryDir m_withMissing;
+};
+
+} // namespace
+
+TEST_F(ConsistReplaceTest, EveryHandOffOffersToSaveTheEditedConsistFirst)
+{
+    start();
+    struct Path {
+        const char* name;
+        std::function<void()> handOff;
+        bool changedAfter; // the consist put in its place is itself unsaved
+    };
+    const Path paths[] = {
+        {"Consists > Load", [&] { loadFromChooser(window->menuItem(QStringLiteral("mnuLoad"))); }, false},
+        {"toolbar open", [&] { loadFromChooser(window->toolButton(QStringLiteral("open"))); }, false},
+        {"recent consist", [&] { window->menuItem(QStringLiteral("mnuEmpty1"))->trigger(); }, false},
+        {"consists using a unit", [&] { loadFromConsistsUsing(); }, false},
+        {"activity browser, double click", [&] {
+             frmAct* act = activityBrowser();
+             ASSERT_TRUE(act);
+             ASSERT_GT(act->listCon->count(), 0);
+             doubleClickItem(act->listCon, act->listCon->visualItemRect(act->listCon->item(0)));
+         }, false},
+        {"activity browser, send to editor", [&] {
+             frmAct* act = activityBrowser();
+             ASSERT_TRUE(act);
+             clickRow(act->listCon, 0);
+             QTest::mouseClick(act->cmdLoad, Qt::LeftButton);
+         }, false},
+        {"activity browser, missing consist", [&] {
+             frmAct* act = activityBrowser();
+             ASSERT_TRUE(act);
+             for (int row = 1; row < act->listAct->count() && act->listMiss->count() == 0; ++row)
+                 clickRow(act->listAct, row);
+             ASSERT_GT(act->listMiss->count(), 0);
+             doubleClickItem(act->listMiss, act->listMiss->visualItemRect(act->listMiss->item(0)));
+         }, false},
+        {"dependency tree", [&] { loadFromDependencyTree(); }, false},
+        {"tester", [&] { loadFromTester(); }, false},
+        {"random consist", [&] { drawRandomConsist(); }, true},
+        {"New", [&] { window->toolButton(QStringLiteral("new"))->trigger(); }, false},
+    };
+    int n = 0;
+    for (const Path& path : paths) {
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(std::string(path.name) + (answer == Answer::Yes ? ", Yes" : ", No"));
+            const QString name = QStringLiteral("Edited%1").arg(++n);
+            editConsist(name);
+            answers.script.asked.clear();
+            answers.script.queue(answer);
+            path.handOff();
+
+            ASSERT_FALSE(answers.script.asked.isEmpty());
+            EXPECT_EQ(answers.script.asked[0].text, QStringLiteral("Save changes to the consist?"));
+            EXPECT_EQ(answers.script.asked[0].buttons, MessageButtons::YesNo);
+            EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Question);
+            for (int i = 1; i < answers.script.asked.size(); ++i)
+                EXPECT_NE(answers.script.asked[i].text, answers.script.asked[0].text) << "asked twice";
+            EXPECT_EQ(answers.script.unscripted, 0);
+            EXPECT_EQ(QFile::exists(consistFile(name)), answer == Answer::Yes);
+            EXPECT_NE(window->Text2[0]->text(), name);
+            EXPECT_EQ(model()->consistChanged(), path.changedAfter);
+
+            // What is on the strip now is given up without a question unless it is
+            // itself new.
+            answers.script.asked.clear();
+            if (path.changedAfter)
+                answers.script.queue(Answer::No);
+            window->toolButton(QStringLiteral("new"))->trigger();
+            EXPECT_EQ(answers.script.asked.size(), path.changedAfter ? 1 : 0);
+            EXPECT_EQ(answers.script.unscripted, 0);
+        }
+    }
+}
+
+TEST_F(ConsistReplaceTest, AWantedSaveThatFailsKeepsTheEditedConsist)
+{
+    start();
+    // No file name: Yes cannot save, so the load must not throw the consist away.
+    doubleClickRow(window->wagList, 0);
+    const QString kept = model()->slot(0).fileName;
+    answers.script.queue(Answer::Yes);
+    model()->setConsistFilePath(generated.consists[0].filePath);
+    model()->loadConsistFile();
+    ASSERT_GE(answers.script.asked.size(), 2);
+    EXPECT_EQ(answers.script.asked[0].text, QStringLiteral("Save changes to the consist?"));
+    EXPECT_EQ(model()->slot(0).fileName, kept);
+    EXPECT_TRUE(model()->consistChanged());
+    EXPECT_TRUE(model()->recentConsists().join(QString()).isEmpty());
+}
+
+TEST_F(ConsistReplaceTest, AMissingConsistAsksOnceBeforeAnythingIsEmptied)
+{
+    start();
+    editConsist(QStringLiteral("Mine"));
+    answers.script.queue(Answer::Yes); // save changes
+    answers.script.queue(Answer::Ok);  // create the missing one
+    model()->setConsistFilePath(consistFile(QStringLiteral("NotThere")));
+    model()->loadConsistFile();
+    ASSERT_EQ(answers.script.asked.size(), 2);
+    EXPECT_EQ(answers.script.asked[0].text, QStringLiteral("Save changes to the consist?"));
+    EXPECT_EQ(answers.script.asked[1].text, QStringLiteral("This consist does not exist! Do you wish to create a new one?"));
+    EXPECT_TRUE(QFile::exists(consistFile(QStringLiteral("Mine"))));
+    EXPECT_EQ(window->Text2[0]->text(), QStringLiteral("NotThere"));
+    EXPECT_FALSE(model()->consistChanged());
 }
