@@ -13,7 +13,8 @@ QString homePageAddress();
 
 // The file to hand to the desktop for help: the compiled help file where the system
 // has a viewer for it and the file is there; otherwise the program's own HTML help,
-// written into the program folder first. Empty when neither can be had.
+// written into the program folder first (a temporary folder when that cannot be
+// written). Empty when neither can be had.
 QString helpTargetPath();
 
 // What the user is told when the help cannot be shown: its page could not be written

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,24 +233,51 @@ TEST(HelpFileTest, HelpThatCannotBeShownSaysWhy)
     EXPECT_FALSE(openHelpFile());
     ASSERT_EQ(answers.script.asked.size(), 1);
     EXPECT_EQ(answers.script.asked[0].text,
-              QStringLiteral("The help cannot be shown: no program was found to open\n") + QDir::toNativeSeparators(page));
+              QStringLiteral("The help cannot be shown: no program was found to open it.\n"
+                             "Install a web browser, or open this file in one:\n")
+                  + QDir::toNativeSeparators(page));
     EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Exclamation);
 }
 
-TEST(HelpFileTest, HelpPageThatCannotBeWrittenSaysWhere)
+TEST(HelpFileTest, HelpPageThatCannotBeWrittenBesideTheProgramComesFromATemporaryFolder)
 {
     ScopedProgramHome home;
     ScopedScriptedQuestions answers;
-    bool handed = false;
-    UrlOpenerStandIn standIn([&](const QUrl&) { return handed = true; });
+    QList<QUrl> handed;
+    UrlOpenerStandIn standIn([&](const QUrl& url) {
+        handed << url;
+        return true;
+    });
     {
         VANTOREL_READ_ONLY_FOLDER(readOnly, home.path());
-        EXPECT_FALSE(openHelpFile());
+        EXPECT_TRUE(openHelpFile());
     }
-    EXPECT_FALSE(handed);
-    ASSERT_EQ(answers.script.asked.size(), 1);
-    EXPECT_EQ(answers.script.asked[0].text,
-              QStringLiteral("The help cannot be shown: its page could not be written into the folder\n")
-                  + QDir::toNativeSeparators(home.path()));
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+    ASSERT_EQ(handed.size(), 1);
+    const QString page = handed[0].toLocalFile();
+    EXPECT_FALSE(page.startsWith(home.path()));
+    EXPECT_EQ(readFile(page), HelpFile::ownHelpPage());
+}
+
+TEST(HelpFileTest, EveryTopicTheProgramNamesIsInTheHelpWithNativePaths)
+{
+    const QString page = QString::fromUtf8(HelpFile::ownHelpPage());
+    // The texts that send the user to a topic (tester's report window, aliasing warning).
+    const QStringList topics = {QStringLiteral("Error messages"), QStringLiteral("Aliasing")};
+    for (const QString& topic : topics)
+        EXPECT_TRUE(page.contains(QStringLiteral("\">") + topic + QStringLiteral("</h2>"))) << qPrintable(topic);
+    // Each section the contents line names is there.
+    static const QRegularExpression link(QStringLiteral("href=\"#([a-z-]+)\""));
+    for (auto it = link.globalMatch(page); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        EXPECT_TRUE(page.contains(QStringLiteral("id=\"%1\"").arg(id))) << qPrintable(id);
+    }
+    // Paths are this system's; the Windows form is shown once, in its note.
+    const QString native = QDir::toNativeSeparators(QStringLiteral("TRAINS/TRAINSET"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<code>") + native + QStringLiteral("</code>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<samp>TRAINS\\TRAINSET</samp>")));
+#if !defined(Q_OS_WIN)
+    EXPECT_FALSE(page.contains(QStringLiteral("<code>TRAINS\\")));
+#endif
 }
 #endif
