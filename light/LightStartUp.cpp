@@ -2,6 +2,7 @@
 
 #include "catalogue/StartErrorReport.h"
 #include "common/AppState.h"
+#include "common/MstsPath.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
 #include "common/SettingsStore.h"
@@ -18,10 +19,10 @@ QString stored(SettingKey key)
 }
 
 // The screenshot folder for this run when none is stored: the viewer's folder, up to
-// its last backslash (not written back).
+// its last separator of either kind (not written back).
 QString screenshotFolderFromViewer(const QString& viewerPath)
 {
-    const qsizetype cut = viewerPath.lastIndexOf(QLatin1Char('\\'));
+    const qsizetype cut = qMax(viewerPath.lastIndexOf(QLatin1Char('\\')), viewerPath.lastIndexOf(QLatin1Char('/')));
     return cut < 0 ? QString() : viewerPath.left(cut);
 }
 
@@ -60,11 +61,13 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
 
     // 2. Until the trainset folder can be listed; the editor is asked inside the loop,
     // so the question comes back on the next pass while none is set.
+    // The folders take the letter case they have on disk, and once the installation is
+    // found no file reference read from it may lead out of it.
     for (;;) {
-        paths.mstsPath = stored(SettingKey::mstsPath);
-        paths.consistsPath = stored(SettingKey::consistsPath);
-        paths.trainsetPath = stored(SettingKey::trainsetPath);
-        paths.soundPath = stored(SettingKey::soundPath);
+        paths.mstsPath = MstsPath::onDisk(stored(SettingKey::mstsPath));
+        paths.consistsPath = MstsPath::onDisk(stored(SettingKey::consistsPath));
+        paths.trainsetPath = MstsPath::onDisk(stored(SettingKey::trainsetPath));
+        paths.soundPath = MstsPath::onDisk(stored(SettingKey::soundPath));
         paths.editorPath = stored(SettingKey::editorPath);
         if (paths.editorPath.isEmpty()) {
             steps.setBusyPointer(false);
@@ -75,8 +78,10 @@ bool initProg(AppState& state, const CommandLine& commandLine, StartUpSteps& ste
         paths.screenshotsPath = stored(SettingKey::screenshotsPath);
         if (paths.screenshotsPath.isEmpty() && !paths.viewerPath.isEmpty())
             paths.screenshotsPath = screenshotFolderFromViewer(paths.viewerPath);
-        if (mstsFolderUsable(paths.trainsetPath))
+        if (mstsFolderUsable(paths.trainsetPath)) {
+            MstsPath::setInstallationRoot(paths.mstsPath);
             break;
+        }
         showMessage(cannotFindMstsText(), MessageIcon::Critical, light::text(753));
         steps.setBusyPointer(false);
         if (!steps.showFrmPath())

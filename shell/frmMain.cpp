@@ -49,7 +49,6 @@ namespace {
 
 // ---- The window's own texts ----
 const char* const kSaveQuestion = "Save changes to the consist?";
-const char* const kNotAvailable = " (not available yet)";
 const char* const kSelectEngine = "You must select an engine from the list.";
 const char* const kSelectWagon = "You must select a wagon from the list.";
 const char* const kEngineTitle = "Change engine parameters";
@@ -707,9 +706,8 @@ void frmMain::setPictureWindowHooks(const PictureWindowHooks& hooks)
 
 void frmMain::updateCommandStates()
 {
-    auto tip = [](QAction* action, const QString& base, bool available) {
-        action->setToolTip(available ? base : base + QString::fromLatin1(kNotAvailable));
-    };
+    // A command this program does not have is disabled; its tip stays the plain one.
+    auto tip = [](QAction* action, const QString& base, bool) { action->setToolTip(base); };
     for (const CommandRoute& r : commandRoutes()) {
         const QString target = QString::fromLatin1(r.target);
         bool available = commandAvailable(target);
@@ -733,8 +731,7 @@ void frmMain::updateCommandStates()
                 base = m_viewerToolTip;
                 available = available && m_viewerInstalled;
                 button->setEnabled(available);
-                button->setToolTip(!m_viewerInstalled || commandAvailable(target)
-                                       ? base : base + QString::fromLatin1(kNotAvailable));
+                button->setToolTip(base);
                 continue;
             }
             button->setEnabled(available);
@@ -744,21 +741,21 @@ void frmMain::updateCommandStates()
     if (Command3) {
         const bool preview = commandAvailable(QStringLiteral("frmPreview"));
         Command3->setEnabled(preview);
-        Command3->setToolTip(uiText(548, u"Previews the units currently being edited") +
-                             (preview ? QString() : QString::fromLatin1(kNotAvailable)));
+        Command3->setToolTip(uiText(548, u"Previews the units currently being edited"));
     }
-    if (Picture2)
-        Picture2->setToolTip(commandAvailable(QStringLiteral("frmAbout")) ? QString()
-                                                                           : QStringLiteral("About") + QString::fromLatin1(kNotAvailable));
+    // The parameter editors' pictures are there only where the program has the editors
+    // (the light edition has none).
     if (Image1) {
-        const bool engine = commandAvailable(QStringLiteral("frmEngEdit"));
-        const bool wagon = commandAvailable(QStringLiteral("frmWagEdit"));
-        const QString base = QStringLiteral("Click to change parameters");
-        Image1->setToolTip(engine ? base : base + QString::fromLatin1(kNotAvailable));
-        Image3->setToolTip(Image1->toolTip());
-        Image2->setToolTip(wagon ? base : base + QString::fromLatin1(kNotAvailable));
-        Image4->setToolTip(Image2->toolTip());
+        Image1->setVisible(parameterPictureAvailable(false));
+        Image2->setVisible(parameterPictureAvailable(true));
+        Image3->hide();
+        Image4->hide();
     }
+}
+
+bool frmMain::parameterPictureAvailable(bool wagon) const
+{
+    return commandAvailable(wagon ? QStringLiteral("frmWagEdit") : QStringLiteral("frmEngEdit"));
 }
 
 void frmMain::runCommand(const QString& target)
@@ -1392,8 +1389,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             return listEvent(list, event) || QMainWindow::eventFilter(watched, event);
 
     if (watched == m_central && event->type() == QEvent::MouseMove) {
-        Image1->show();
-        Image2->show();
+        Image1->setVisible(parameterPictureAvailable(false));
+        Image2->setVisible(parameterPictureAvailable(true));
         Image3->hide();
         Image4->hide();
     } else if ((watched == Image1 || watched == Image2) &&

@@ -214,6 +214,7 @@ private:
     void buildControls();
     void placeControls();
     void updateCommandStates();
+    bool parameterPictureAvailable(bool wagon) const;
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption,
                      std::function<void()> handler);
     void runCommand(const QString& target);

@@ -1,6 +1,7 @@
 #include "light/LightStartUp.h"
 
 #include "common/AppState.h"
+#include "common/MstsPath.h"
 #include "common/Questions.h"
 #include "common/SettingsStore.h"
 #include "light/UiStringTable.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -246,7 +249,8 @@ TEST_F(LightStartUpTest, DebugSwitchIsStoredForLaterStarts)
 TEST_F(LightStartUpTest, ScreenshotFolderFallsBackToTheViewersFolderForTheRunOnly)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\Tools\\Viewer\\sfv.exe", "C:\\Tools\\Viewer"}, {"sfv.exe", ""}};
+        {"C:\\Tools\\Viewer\\sfv.exe", "C:\\Tools\\Viewer"}, {"/opt/viewer/sfv", "/opt/viewer"},
+        {"/opt/My Tools\\Viewer/sfv", "/opt/My Tools\\Viewer"}, {"sfv.exe", ""}};
     for (const auto& [viewer, folder] : cases) {
         makeSteps();
         storeInstallation();
@@ -257,4 +261,23 @@ TEST_F(LightStartUpTest, ScreenshotFolderFallsBackToTheViewersFolderForTheRunOnl
         EXPECT_EQ(m_state.paths.screenshotsPath, QString::fromLatin1(folder)) << viewer;
         EXPECT_TRUE(m_store.written.isEmpty()) << viewer;
     }
+}
+
+TEST_F(LightStartUpTest, StartUpConfinesFileReferencesToTheInstallationInItsOnDiskSpelling)
+{
+    MstsPath::setInstallationRoot({});
+    const auto restore = qScopeGuard([] { MstsPath::setInstallationRoot({}); });
+    makeSteps();
+    storeInstallation();
+    // Stored as a copy from Windows may have left it: another letter case than on disk.
+    m_store.values.insert(SettingKey::trainsetPath, m_msts + QStringLiteral("/trains/trainset"));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(m_state.paths.trainsetPath, m_msts + QStringLiteral("/TRAINS/TRAINSET"));
+    EXPECT_EQ(MstsPath::installationRoot(), QDir::cleanPath(m_msts));
+    // A reference that climbs out of the installation is not looked at.
+    QFile outside(m_root.filePath(QStringLiteral("outside.wav")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    EXPECT_NE(MstsPath::resolve(m_msts + QStringLiteral("/TRAINS/TRAINSET"), QStringLiteral("..\\..\\..\\outside.wav")).status,
+              MstsPath::Lookup::Found);
 }

@@ -461,8 +461,10 @@ TEST_F(frmMainTest, CommandsOfOtherWindowsAreDisabledUntilTheyArrive)
     QAction* test = w.toolButton(QStringLiteral("test"));
     EXPECT_FALSE(missing->isEnabled());
     EXPECT_FALSE(test->isEnabled());
-    EXPECT_TRUE(test->toolTip().contains(QStringLiteral("not available yet")));
-    EXPECT_TRUE(test->toolTip().startsWith(QStringLiteral("Searches for missing files")));
+    EXPECT_EQ(test->toolTip(), QStringLiteral("Searches for missing files"));
+    // Without the parameter editors their pictures are not there at all.
+    EXPECT_TRUE(w.Image1->isHidden());
+    EXPECT_TRUE(w.Image2->isHidden());
     EXPECT_FALSE(w.menuItem(QStringLiteral("mnuSave"))->isEnabled()); // no consist editor yet
 
     int opened = 0;
