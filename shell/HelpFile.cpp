@@ -77,8 +77,8 @@ found, "The complete path is:" names the place where it was looked for.</p>
 <p>A file named by another one is not there. Sometimes the file is there under a slightly
 different name: look into the folder where it was expected and correct the name, either of
 the file or of the line that names it. A reference that begins with <code>..\..\</code>
-leads out of the unit's folder (for example to <code>TRAINS\COMMON.SND</code>), so look
-for it there.</p>
+leads out of the unit's folder; the report names the folder it leads to, so look for the
+file there.</p>
 <h3>Syntax errors</h3>
 <p>Usually a missing delimiter: MSTS marks the start and end of a value with quotes and
 brackets. Open another file of the same kind and compare it with the one in error.</p>

@@ -79,7 +79,10 @@ void FileTester::testCab(const QString& b1, const QString& b2)
             reportFinding(QStringLiteral("[TEXTURE FILE MISSING] "), ListType::CabViews, FindingLevel::Minor, &line, [&] {
                 return QStringList{QStringLiteral("The texture file ") + name,
                                    QStringLiteral(" specified by the file ") + b2 + QStringLiteral(" does not exist in the folder "),
-                                   name.contains(QStringLiteral("..")) ? b1 : shownFolder(b1, QStringLiteral("CABVIEW")),
+                                   // A name that climbs out of CABVIEW is missing where it leads.
+                                   name.contains(QStringLiteral(".."))
+                                       ? folderReferenceLeadsTo(b1, QStringLiteral("CABVIEW\\") + name)
+                                       : shownFolder(b1, QStringLiteral("CABVIEW")),
                                    QStringLiteral("The error was found on this line: ") + line};
             });
         }

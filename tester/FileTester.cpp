@@ -524,3 +524,12 @@ QString FileTester::shownFolder(const QString& unitFolderText, const QString& su
     const MstsPath::Resolved r = MstsPath::resolve(folderFor(unitFolderText).native, subFolder);
     return r.path.isEmpty() ? unitFolderText + subFolder : QDir::toNativeSeparators(r.path);
 }
+
+QString FileTester::folderReferenceLeadsTo(const QString& unitFolderText, const QString& reference) const
+{
+    QString folder = reference;
+    folder.replace(u'\\', u'/');
+    folder.truncate(qMax<qsizetype>(0, folder.lastIndexOf(u'/')));
+    const QString cleaned = QDir::cleanPath(folderFor(unitFolderText).native + u'/' + folder);
+    return QDir::toNativeSeparators(MstsPath::onDisk(cleaned));
+}

@@ -131,6 +131,9 @@ private:
     // A sub-folder of a unit folder as findings name it: native, in the disk's letter
     // case as far as it exists.
     QString shownFolder(const QString& unitFolderText, const QString& subFolder) const;
+    // The folder a reference relative to a unit folder leads to ("CABVIEW\\..\\..\\COMMON\\x.ace"
+    // leads out of the unit), as findings name it.
+    QString folderReferenceLeadsTo(const QString& unitFolderText, const QString& reference) const;
     void beginUnit(const QString& folderPath, const QString& folderName, const QString& fileName);
 
     void logShape(const QString& item);

@@ -55,7 +55,11 @@ void FileTester::testSoundLine(QString& line, const QString& file, bool engine)
         reportFinding(QStringLiteral("[SOUND DEFINITION FILE]"), ListType::Sounds, FindingLevel::Critical, &line, [&] {
             return QStringList{QStringLiteral("The engine ") + file
                                    + QStringLiteral(" is missing its SOUND folder where the file ") + value,
-                               QStringLiteral("should exist. The complete path is the following:"), unitFolder,
+                               QStringLiteral("should exist. The complete path is the following:"),
+                               // A value with folders of its own leads elsewhere: name that place.
+                               value.contains(u'\\') || value.contains(u'/')
+                                   ? folderReferenceLeadsTo(unitFolder, QStringLiteral("SOUND\\") + value)
+                                   : unitFolder,
                                kFoundOn + line};
         });
     } else if (!found) {

@@ -31,8 +31,16 @@ protected:
         return {QStringLiteral("[TEXTURE FILE MISSING] "),
                 {QStringLiteral("The texture file ") + name,
                  QStringLiteral(" specified by the file ") + b2 + QStringLiteral(" does not exist in the folder "),
-                 name.contains(QStringLiteral("..")) ? b1 : b1 + QStringLiteral("CABVIEW"), kOn + line},
+                 name.contains(QStringLiteral("..")) ? leadsTo(name) : b1 + QStringLiteral("CABVIEW"), kOn + line},
                 ListType::CabViews, FindingLevel::Minor, QStringLiteral("EngCabViews.txt")};
+    }
+    // Where a name that climbs out of CABVIEW leads: the folder the texture was sought in.
+    QString leadsTo(const QString& name) const
+    {
+        QString folder = QStringLiteral("GP38/CABVIEW/") + name;
+        folder.replace(u'\\', u'/');
+        folder.truncate(folder.lastIndexOf(u'/'));
+        return QDir::toNativeSeparators(QDir::cleanPath(trainset() + u'/' + folder));
     }
     QStringList tagsOf() const
     {
@@ -85,6 +93,8 @@ TEST_F(CabCheckTest, ExaminedLinesAndTextures)
         {"\t\t\tGraphic ( ..\\..\\COMMON\\x.ace )", {QStringLiteral("..\\..\\COMMON\\x.ace")}, "..\\..\\COMMON\\x.ace",
          "Graphic ( ..\\..\\COMMON\\x.ace )"},
     };
+    // "..\\..\\COMMON" from the unit's CABVIEW folder is the trainset's COMMON folder.
+    EXPECT_EQ(leadsTo(QStringLiteral("..\\..\\COMMON\\x.ace")), QDir::toNativeSeparators(trainset() + QStringLiteral("/COMMON")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         cab({QString::fromLatin1(c.line)});

@@ -219,6 +219,17 @@ TEST_F(EngineCheckTest, SoundLines)
              QStringLiteral("should exist. The complete path is the following:"), UF, kOn + quoted},
             ListType::Sounds, FindingLevel::Critical, QStringLiteral("EngSounds.txt")}});
 
+    // A shared sound definition that climbs out of the unit: the place it leads to.
+    observer = RecordingObserver();
+    state.engineTable.clear();
+    const QString shared = QStringLiteral("Sound ( \"..\\..\\COMMON.SND\\GP38.sms\" )");
+    run(engine({shared}));
+    check({{QStringLiteral("[SOUND DEFINITION FILE]"),
+            {QStringLiteral("The engine GP38.ENG is missing its SOUND folder where the file ..\\..\\COMMON.SND\\GP38.sms"),
+             QStringLiteral("should exist. The complete path is the following:"),
+             QDir::toNativeSeparators(trainset() + QStringLiteral("/COMMON.SND")), kOn + shared},
+            ListType::Sounds, FindingLevel::Critical, QStringLiteral("EngSounds.txt")}});
+
     // Found in the main folder: testSms runs on it (its missing wav is reported).
     observer = RecordingObserver();
     state.engineTable.clear();
