@@ -29,10 +29,12 @@ ProgramPickerWindow::ProgramPickerWindow(AppState& state, Setting member, QWidge
     picker = new PathPickerWidget(PathPickerWidget::Mode::Programs, this);
     note = new QLabel(this);
     note->setWordWrap(true);
-    Command1 = new QPushButton(uiText(699, OutsideSetupTexts::kSet), this);
+    // The viewer dialog has its own numbers for the same two captions.
+    const bool viewer = member == Setting::viewerPath;
+    Command1 = new QPushButton(uiText(viewer ? 670 : 699, OutsideSetupTexts::kSet), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setDefault(true);
-    Command2 = new QPushButton(uiText(700, OutsideSetupTexts::kCancel), this);
+    Command2 = new QPushButton(uiText(viewer ? 671 : 700, OutsideSetupTexts::kCancel), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setAutoDefault(false);
 

@@ -428,6 +428,8 @@ void frmMain::buildToolbar()
         action->setData(key);
         action->setObjectName(key);
         action->setToolTip(uiText(b.textId, QString::fromLatin1(b.tip)));
+        if (key == QLatin1String("3dview"))
+            m_viewerToolTip = action->toolTip(); // the button's tip follows the viewer's state
         const auto handler = b.action;
         connect(action, &QAction::triggered, this, [this, handler] {
             if (!isBusy())

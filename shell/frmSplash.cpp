@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "common/ProgramFolder.h"
+#include "common/TextSource.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ frmSplash::frmSplash(QWidget* parent)
     lblProductName->setGeometry(size.width() / 12, size.height() / 10, size.width() * 5 / 6,
                                 size.height() / 4);
 
-    lblVersion = new QLabel(QStringLiteral("Version ") + QCoreApplication::applicationVersion(), this);
+    lblVersion = new QLabel(uiText(674, u"Version ") + QCoreApplication::applicationVersion(), this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->setStyleSheet(QStringLiteral("color: white;"));
     lblVersion->setGeometry(size.width() / 12, size.height() * 7 / 20, size.width() / 2, 24);

@@ -1,4 +1,9 @@
 #include "TorelinoFixture.h"
+
+#include "light/UiStringTable.h"
+#include "shell/frm3DViewer.h"
+
+#include <QMouseEvent>
 #include "tests/support/ModalCatcher.h"
 #include "consist/ConsistModel.h"
 #include "consist/StripWidget.h"
@@ -74,6 +79,22 @@ TEST_F(TorelinoTest, GermanStartShowsTheLightMenusAndClosesCleanly)
     EXPECT_EQ(shown.size(), 14) << qPrintable(shown.join(u' '));
     EXPECT_EQ(shown.count(QStringLiteral("|")), 3);
     EXPECT_EQ(m_window->toolButton(QStringLiteral("exit"))->toolTip(), QStringLiteral("Programm beenden"));
+    EXPECT_EQ(m_window->toolButton(QStringLiteral("3dview"))->toolTip(), QStringLiteral("3D-Ansicht"));
+    // The light window has no parameter editors, so no pictures for them and no tip
+    // that speaks of commands to come.
+    for (QLabel* picture : {m_window->Image1, m_window->Image2, m_window->Image3, m_window->Image4})
+        EXPECT_TRUE(picture->isHidden()) << qPrintable(picture->objectName());
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), m_window->centralWidget()->mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window->centralWidget(), &move);
+    EXPECT_TRUE(m_window->Image1->isHidden());
+    for (QAction* action : m_window->findChildren<QAction*>())
+        EXPECT_FALSE(action->toolTip().contains(QStringLiteral("available"))) << qPrintable(action->toolTip());
+    {
+        frm3DViewer viewer(m_state);
+        EXPECT_EQ(viewer.Command1->text(), light::text(670));
+        EXPECT_EQ(viewer.Command2->text(), light::text(671));
+    }
     EXPECT_EQ(m_window->Command3->text(), QStringLiteral("Vorschau"));
     EXPECT_EQ(m_window->findChild<QLabel*>(QStringLiteral("Label12"))->text(), QStringLiteral("Installierte Fahrzeuge"));
 
