@@ -8,6 +8,7 @@
 #include "consist/ConsistModel.h"
 #include "consist/StripWidget.h"
 #include "consist/frmDep.h"
+#include "consist/frmLoadCon.h"
 
 #include <QTest>
 
@@ -210,4 +211,90 @@ TEST_F(TorelinoTest, StripPressesFollowTheLightRules)
     model.pasteUnits();
     EXPECT_EQ(model.slot(4).displayName, model.slot(2).displayName);
     EXPECT_TRUE(m_questions.script.asked.isEmpty());
+}
+
+TEST_F(TorelinoTest, EveryHandOffAsksInTheRunsLanguageBeforeAChangedConsistIsReplaced)
+{
+    storeInstallation();
+    m_registry.setValue(SettingKey::language, QStringLiteral("3000"));
+    ASSERT_TRUE(start());
+    ConsistModel* model = m_window->findChild<ConsistModel*>();
+    ASSERT_TRUE(model);
+    QListWidget* wagons = m_window->wagList;
+    ASSERT_GT(wagons->count(), 0);
+    const QString saveQuestion = light::text(570);
+    auto rowCentre = [](QListWidget* list, int row) { return list->visualItemRect(list->item(row)).center(); };
+    // A wagon added; the save question to come is answered No unless told otherwise.
+    auto edit = [&](bool queueNo = true) {
+        QTest::mouseClick(wagons->viewport(), Qt::LeftButton, {}, rowCentre(wagons, 0));
+        QTest::mouseDClick(wagons->viewport(), Qt::LeftButton, {}, rowCentre(wagons, 0));
+        ASSERT_TRUE(model->consistChanged());
+        m_questions.script.asked.clear();
+        if (queueNo)
+            m_questions.script.queue(Answer::No);
+    };
+    auto askedFirst = [&] {
+        ASSERT_FALSE(m_questions.script.asked.isEmpty());
+        EXPECT_EQ(m_questions.script.asked[0].text, saveQuestion);
+        EXPECT_EQ(m_questions.script.asked[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(m_questions.script.unscripted, 0);
+    };
+
+    // The chooser.
+    edit();
+    ModalCatcher chooser;
+    chooser.act = [](QWidget* modal) {
+        auto* window = qobject_cast<frmLoadCon*>(modal);
+        ASSERT_TRUE(window);
+        ASSERT_GT(window->conList->count(), 0);
+        QTest::mouseClick(window->conList->viewport(), Qt::LeftButton, {},
+                          window->conList->visualItemRect(window->conList->item(0)).center());
+        QTest::mouseClick(window->OKButton, Qt::LeftButton);
+    };
+    chooser.arm();
+    m_window->menuItem(QStringLiteral("mnuLoad"))->trigger();
+    EXPECT_EQ(chooser.className, QStringLiteral("frmLoadCon"));
+    askedFirst();
+    EXPECT_FALSE(model->consistChanged());
+
+    // The consists that use a unit: Del on a wagon the generated consist names, No to
+    // deleting it, Yes to the search, and a double click on the consist found.
+    int row = -1;
+    for (int i = 0; i < wagons->count() && row < 0; ++i) {
+        const UnitRecord& wagon = m_state.wagonTable.at(m_window->unitIndexOf(wagons->item(i)));
+        for (const ConsistUnitRef& ref : m_generated.consists[0].units)
+            if (!ref.isEngine && ref.name.compare(wagon.fileName.chopped(4), Qt::CaseInsensitive) == 0)
+                row = i;
+    }
+    ASSERT_GE(row, 0);
+    edit(false);
+    QTest::mouseClick(wagons->viewport(), Qt::LeftButton, {}, rowCentre(wagons, row));
+    m_questions.script.queue(Answer::No);  // keep the wagon
+    m_questions.script.queue(Answer::Yes); // look for its consists
+    m_questions.script.queue(Answer::No);  // do not save the changed consist
+    ModalCatcher dependencies;
+    dependencies.act = [](QWidget* modal) {
+        auto* dep = qobject_cast<frmDep*>(modal);
+        ASSERT_TRUE(dep);
+        ASSERT_GT(dep->conList->count(), 0);
+        const QPoint at = dep->conList->visualItemRect(dep->conList->item(0)).center();
+        QTest::mouseClick(dep->conList->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(dep->conList->viewport(), Qt::LeftButton, {}, at);
+    };
+    dependencies.arm();
+    m_questions.script.asked.clear();
+    QTest::keyClick(wagons, Qt::Key_Delete);
+    EXPECT_EQ(dependencies.className, QStringLiteral("frmDep"));
+    // The save question comes when the consist is about to be replaced, after the two
+    // questions of the Delete key.
+    ASSERT_EQ(m_questions.script.asked.size(), 3);
+    EXPECT_EQ(m_questions.script.asked[2].text, saveQuestion);
+    EXPECT_FALSE(model->consistChanged());
+    EXPECT_EQ(m_window->Text2[0]->text(), m_generated.consists[0].name);
+
+    // New.
+    edit();
+    m_window->toolButton(QStringLiteral("new"))->trigger();
+    askedFirst();
+    EXPECT_FALSE(model->consistChanged());
 }

@@ -10,6 +10,7 @@
 #include "shell/SFVOptionWindow.h"
 #include "shell/StartUp.h"
 #include "shell/frm3DViewer.h"
+
 #include "shell/frmEditor.h"
 #include "shell/frmScrshots.h"
 #include "shell/frmSettings.h"
@@ -301,6 +302,21 @@ TEST_F(OutsideSetupTest, ViewerDialogOpensAtTheStoredProgram)
     EXPECT_EQ(dialog.picker->text(), viewer);
     EXPECT_EQ(state.paths.viewerPath, viewer);
     EXPECT_EQ(dialog.picker->File1->findItems(QStringLiteral("sfv"), Qt::MatchExactly).size(), 1);
+}
+
+TEST_F(OutsideSetupTest, ViewerDialogWithNoViewerStoredLeavesTheListsAndRefusesThatName)
+{
+    SettingsRecord record;
+    record.setText(Setting::viewerPath, QStringLiteral("NO"));
+    writeSettings(record);
+
+    frm3DViewer dialog(state);
+    // "NO" is no path: the lists stay where they were and the box names it after their folder.
+    EXPECT_EQ(dialog.picker->text(), dialog.picker->folder() + QStringLiteral("/NO"));
+    dialog.Command1->click();
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_TRUE(answers.script.asked[0].text.startsWith(QStringLiteral("Invalid file or folder!\n")));
+    EXPECT_EQ(storedSettings().trimmed(Setting::viewerPath), QStringLiteral("NO"));
 }
 
 TEST_F(OutsideSetupTest, ScreenshotFolderDefaultsAndCancel)
