@@ -11,8 +11,6 @@ namespace ActivityConsists {
 
 namespace {
 
-const QString kNoActivities = QStringLiteral("The folder \"ACTIVITIES\" does not exist or cannot be read from!");
-const QString kNoServices = QStringLiteral("The folder \"SERVICES\" does not exist or cannot be read from!");
 
 QString afterFirstParenthesis(const QString& line)
 {
@@ -124,10 +122,12 @@ namespace {
 Step resolveService(const QString& serviceName, bool player, const QString& services,
                     const QString& consistsFolder, Listing& listing)
 {
-    const QString path = RouteText::findFile(services, serviceName + QStringLiteral(".srv"));
+    const QString fileName = serviceName + QStringLiteral(".srv");
+    const QString path = RouteText::findFile(services, fileName);
     const std::optional<QStringList> lines = RouteText::readLines(path);
     if (!lines) {
-        showMessage(kNoServices, MessageIcon::Critical);
+        showMessage(ActivityListing::unreadableMessage(services, QStringLiteral("SERVICES"), fileName),
+                    MessageIcon::Critical);
         return Step::End;
     }
     for (const QString& line : *lines) {
@@ -178,7 +178,8 @@ Listing listConsists(const QString& activityName, const ActivityTable& table, in
             continue;
         const std::optional<QStringList> lines = RouteText::readLines(RouteText::findFile(activities, entry.actFile));
         if (!lines) {
-            showMessage(kNoActivities, MessageIcon::Critical);
+            showMessage(ActivityListing::unreadableMessage(activities, QStringLiteral("ACTIVITIES"), entry.actFile),
+                        MessageIcon::Critical);
             return listing;
         }
         for (const QString& line : *lines) {

@@ -6,12 +6,12 @@
 
 namespace ActivityListing {
 
-namespace {
-
 QString fileMessage(const QString& fileName)
 {
     return QStringLiteral("The file ") + fileName + QStringLiteral(" does not exist or cannot be read from!");
 }
+
+namespace {
 
 QString errorMessage(const QString& fileName)
 {
@@ -47,33 +47,49 @@ QString servicesFolder(const QString& routePath)
     return RouteText::findFolder(routePath, QStringLiteral("SERVICES"));
 }
 
-Result listActivities(const QString& routePath, ActivityTable& table)
+QString folderMessage(const QString& folderName, const QString& routeName)
+{
+    if (routeName.isEmpty())
+        return QStringLiteral("The folder \"%1\" does not exist or cannot be read from!").arg(folderName);
+    return QStringLiteral("The folder \"%1\" of the route \"%2\" does not exist or cannot be read from!")
+        .arg(folderName, routeName);
+}
+
+QString unreadableMessage(const QString& folder, const QString& folderName, const QString& fileName)
+{
+    // The folder's own message only when the folder is what is missing.
+    return RouteText::listable(folder) ? fileMessage(fileName) : folderMessage(folderName, QString());
+}
+
+Result listActivities(const QString& routePath, ActivityTable& table, const QString& routeName)
 {
     Result result;
     const QString activities = activitiesFolder(routePath);
     if (!RouteText::listable(activities)) {
-        showMessage(QStringLiteral("The folder \"ACTIVITIES\" does not exist or cannot be read from!"),
-                    MessageIcon::Critical);
+        showMessage(folderMessage(QStringLiteral("ACTIVITIES"), routeName), MessageIcon::Critical);
         return result;
     }
     const QStringList files = RouteText::filesMatching(activities, QStringLiteral("*.act"));
     result.filesListed = int(files.size());
     for (int i = 0; i < files.size(); ++i) {
         const QString& file = files[i];
-        const std::optional<QStringList> lines = RouteText::readLines(MstsPath::join(activities, file));
-        if (!lines) {
+        // The name stands near the top: the rest of the file is not read.
+        QString nameLine;
+        bool found = false;
+        const bool read = RouteText::forEachLine(MstsPath::join(activities, file), [&](const QString& line) {
+            if (!line.contains(QLatin1String("NAME"), Qt::CaseInsensitive))
+                return true;
+            nameLine = line;
+            found = true;
+            return false;
+        });
+        if (!read) {
             showMessage(fileMessage(file), MessageIcon::Critical);
             return result;
         }
-        const QString* nameLine = nullptr;
-        for (const QString& line : *lines)
-            if (line.toUpper().contains(QLatin1String("NAME"))) {
-                nameLine = &line;
-                break;
-            }
-        if (!nameLine)
+        if (!found)
             continue;
-        const std::optional<QString> name = activityNameOf(*nameLine);
+        const std::optional<QString> name = activityNameOf(nameLine);
         if (!name) {
             showMessage(errorMessage(file), MessageIcon::Critical);
             return result;
@@ -85,23 +101,25 @@ Result listActivities(const QString& routePath, ActivityTable& table)
 
     const QString services = servicesFolder(routePath);
     if (!RouteText::listable(services)) {
-        showMessage(QStringLiteral("The folder \"SERVICES\" does not exist or cannot be read from!"),
-                    MessageIcon::Critical);
+        showMessage(folderMessage(QStringLiteral("SERVICES"), routeName), MessageIcon::Critical);
         return result;
     }
     for (const QString& file : RouteText::filesMatching(services, QStringLiteral("*.srv"))) {
-        const std::optional<QStringList> lines = RouteText::readLines(MstsPath::join(services, file));
-        if (!lines) {
+        bool wrong = false;
+        const bool read = RouteText::forEachLine(MstsPath::join(services, file), [&wrong](const QString& line) {
+            if ((line.contains(QLatin1String("NAME"), Qt::CaseInsensitive)
+                 || line.contains(QLatin1String("TRAIN_CONFIG"), Qt::CaseInsensitive))
+                && !hasBothParentheses(line))
+                wrong = true;
+            return !wrong;
+        });
+        if (!read) {
             showMessage(fileMessage(file), MessageIcon::Critical);
             return result;
         }
-        for (const QString& line : *lines) {
-            const QString upper = line.toUpper();
-            if ((upper.contains(QLatin1String("NAME")) || upper.contains(QLatin1String("TRAIN_CONFIG")))
-                && !hasBothParentheses(line)) {
-                showMessage(errorMessage(file), MessageIcon::Critical);
-                return result;
-            }
+        if (wrong) {
+            showMessage(errorMessage(file), MessageIcon::Critical);
+            return result;
         }
     }
     result.complete = true;

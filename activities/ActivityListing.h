@@ -27,7 +27,17 @@ QString activitiesFolder(const QString& routePath);
 QString servicesFolder(const QString& routePath);
 
 // Lists the activities of the route at routePath into table (entry i = i-th .act file
-// in name order) and checks its services. Messages go through the questions interface.
-Result listActivities(const QString& routePath, ActivityTable& table);
+// in name order) and checks its services. Messages go through the questions interface;
+// a missing folder's message names the route when routeName is given.
+Result listActivities(const QString& routePath, ActivityTable& table, const QString& routeName = QString());
+
+// "The folder "<folderName>" does not exist or cannot be read from!", with
+// " of the route "<routeName>"" after the folder's name when a route is named.
+QString folderMessage(const QString& folderName, const QString& routeName);
+// "The file <fileName> does not exist or cannot be read from!"
+QString fileMessage(const QString& fileName);
+// What to say when fileName in folder cannot be read: the file's message when the
+// folder is there, the folder's (folderName) when it is not.
+QString unreadableMessage(const QString& folder, const QString& folderName, const QString& fileName);
 
 } // namespace ActivityListing

@@ -87,15 +87,16 @@ struct Scan {
                 return false;
             if (!line.contains(QLatin1String("Train_Config (")))
                 continue;
-            const std::optional<UnitReference> consist = readUnitReference(line, QString());
-            if (!consist) {
+            // Only the name part: a service's consist reference has no folder.
+            const std::optional<QString> consistName = readReferenceName(line);
+            if (!consistName) {
                 showMessage(QStringLiteral("The service ") + file + QStringLiteral(" contains an error."),
                             MessageIcon::Critical, kCriticalTitle);
                 return true;
             }
-            const QString text = consist->name + QStringLiteral(".con");
+            const QString text = *consistName + QStringLiteral(".con");
             // A name that is no plain file name never leaves the consists folder: missing.
-            const QString path = RouteText::findFile(input.consistsPath, consist->name + QStringLiteral(".CON"));
+            const QString path = RouteText::findFile(input.consistsPath, *consistName + QStringLiteral(".CON"));
             const qint64 length = path.isEmpty()
                                       ? -1
                                       : RouteText::installedFileLength(input.mstsPath, input.consistsPath,
@@ -134,7 +135,10 @@ struct Scan {
 
 } // namespace
 
-std::optional<UnitReference> readUnitReference(const QString& line, const QString& extension)
+namespace {
+
+// The name part of a reference: the name and the text it was taken from.
+std::optional<std::pair<QString, QString>> referenceNamePart(const QString& line)
 {
     const qsizetype p = line.indexOf(u'(');
     if (p < 0)
@@ -152,6 +156,25 @@ std::optional<UnitReference> readUnitReference(const QString& line, const QStrin
         name = trimBlanks(segment);
         name = name.mid(1, qMax<qsizetype>(0, name.size() - 2));
     }
+    return std::pair{name, segment};
+}
+
+} // namespace
+
+std::optional<QString> readReferenceName(const QString& line)
+{
+    const auto part = referenceNamePart(line);
+    if (!part)
+        return std::nullopt;
+    return part->first;
+}
+
+std::optional<UnitReference> readUnitReference(const QString& line, const QString& extension)
+{
+    const auto part = referenceNamePart(line);
+    if (!part)
+        return std::nullopt;
+    const auto& [name, segment] = *part;
     QString rest = line;
     rest.replace(segment, QStringLiteral(" "));
     const qsizetype p2 = rest.indexOf(u'(');

@@ -36,9 +36,11 @@ struct UnitReference {
     QString fileName; // name + ".eng" / ".wag"
 };
 
-// The reference on a line (EngineData, WagonData, or a service's Train_Config with
-// extension empty); nullopt when it cannot be read.
+// The reference on a line (EngineData, WagonData); nullopt when it cannot be read.
 std::optional<UnitReference> readUnitReference(const QString& line, const QString& extension);
+// Its name part alone, as a service's Train_Config line is read; nullopt when it
+// cannot be read.
+std::optional<QString> readReferenceName(const QString& line);
 
 struct Input {
     QString mstsPath;

@@ -68,7 +68,7 @@ QString missingEntry(const QString& activityFile, bool engine, const QString& na
     return (engine ? QStringLiteral("[ENGINE FILE MISSING]") : QStringLiteral("[WAGON FILE MISSING]")) + kCrLf
            + (engine ? QStringLiteral("The engine file ") : QStringLiteral("The wagon file ")) + name
            + (engine ? QStringLiteral(".ENG") : QStringLiteral(".WAG")) + QStringLiteral(" does not exist in the folder")
-           + kCrLf + trainsetText + u'\\' + folder + kCrLf + QStringLiteral("(ACTIVITY ") + activityFile + u')';
+           + kCrLf + trainsetText + u'/' + folder + kCrLf + QStringLiteral("(ACTIVITY ") + activityFile + u')';
 }
 
 QStringList reportsDeletedAtStart()
@@ -79,7 +79,8 @@ QStringList reportsDeletedAtStart()
 Result testActivities(const QStringList& activityFiles, const Run& run, const Writer& write)
 {
     Result result;
-    const QString trainsetText = MstsPath::toMsts(run.trainsetPath);
+    // A path the user reads: native, as stored.
+    const QString trainsetText = run.trainsetPath;
     auto entry = [&](const QString& msg, int type) {
         result.foundProblem = true;
         if (write)
@@ -89,6 +90,7 @@ Result testActivities(const QStringList& activityFiles, const Run& run, const Wr
         const std::optional<QStringList> lines = RouteText::readLines(RouteText::findFile(run.activitiesFolder, file));
         if (!lines) {
             result.activityUnreadable = true;
+            result.unreadableFile = file;
             return result;
         }
         for (const QString& line : *lines) {

@@ -25,7 +25,9 @@ struct Reference {
 Reference splitReference(const QString& text);
 
 // The four entries, exactly as the reports hold them (without the writer's line end
-// and line of hyphens). trainsetText: the TRAINSET folder as the reports quote it.
+// and line of hyphens). trainsetText: the TRAINSET folder as the reports quote it
+// (native, as stored); the folder line is it, "/", then the folder as the reference
+// writes it.
 QString syntaxEntry(const QString& activityFile, bool engine);
 QString missingEntry(const QString& activityFile, bool engine, const QString& name, const QString& folder,
                      const QString& trainsetText);
@@ -43,6 +45,7 @@ struct Run {
 struct Result {
     bool foundProblem = false;  // an entry was due (also when writing it failed)
     bool activityUnreadable = false; // the run ended at an activity that could not be read
+    QString unreadableFile;          // that activity's file name
 };
 
 // Tests the activity files in order. Stops at the first file that cannot be read.

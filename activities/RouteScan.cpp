@@ -43,6 +43,14 @@ std::optional<QString> routeNameOf(const QString& nameLine)
     return name;
 }
 
+int findRouteByName(const QList<RouteRecord>& routes, const QString& name)
+{
+    for (int i = 0; i < routes.size(); ++i)
+        if (routes[i].routeName == name)
+            return i;
+    return -1;
+}
+
 int findRouteByName(const RouteTable& table, const QString& name, int lastIndex)
 {
     const int last = qMin(lastIndex, RouteTable::kLast);
@@ -66,47 +74,55 @@ Result scan(const QString& mstsPath, Variant variant, RouteTable& table)
     int nextLine = 0; // the browser's next free index
     for (int position = 0; position < folders.size(); ++position) {
         const QString folder = MstsPath::join(routes, folders[position]);
-        if (!browser) {
-            RouteRecord record = RouteTable::inRange(position) ? table.at(position) : RouteRecord{};
-            record.routePath = folder;
-            table.set(position, record);
-        }
+        // Each entry is written whole: a member kept from an earlier scan of another
+        // window would pair this folder with another route's name.
+        RouteRecord record{folder, QString(), QString()};
+        auto store = [&] {
+            if (!browser)
+                table.set(position, record);
+        };
         const QStringList trkFiles = RouteText::filesMatching(folder, QStringLiteral("*.trk"));
-        if (trkFiles.isEmpty())
+        if (trkFiles.isEmpty()) {
+            store();
             continue;
+        }
         const QString trk = trkFiles.first().toUpper();
-        if (!browser && RouteTable::inRange(position))
-            table[position].trkFile = trk;
-        const std::optional<QStringList> lines = RouteText::readLines(MstsPath::join(folder, trkFiles.first()));
-        if (!lines) {
-            if (browser) {
-                showMessage(QStringLiteral("There has been an error in the file ") + trk, MessageIcon::Critical);
-                return result;
-            }
-            showMessage(QStringLiteral("Could not open the route file ") + trk, MessageIcon::Critical);
+        record.trkFile = trk;
+        QString nameLine;
+        bool found = false;
+        const bool read = RouteText::forEachLine(MstsPath::join(folder, trkFiles.first()), [&](const QString& line) {
+            if (!line.contains(QLatin1String("NAME"), Qt::CaseInsensitive))
+                return true;
+            nameLine = line;
+            found = true;
+            return false;
+        });
+        if (!read) {
+            store();
+            // One route file that cannot be read (a FIFO, a file without read rights)
+            // hides no other route: the browser tells and goes on as the others do.
+            showMessage((browser ? QStringLiteral("There has been an error in the file ")
+                                 : QStringLiteral("Could not open the route file "))
+                            + trk,
+                        MessageIcon::Critical);
             continue;
         }
-        const QString* nameLine = nullptr;
-        for (const QString& line : *lines)
-            if (line.toUpper().contains(QLatin1String("NAME"))) {
-                nameLine = &line;
-                break;
-            }
-        if (!nameLine)
-            continue;
-        const std::optional<QString> name = routeNameOf(*nameLine);
-        if (!name) {
+        const std::optional<QString> name = found ? routeNameOf(nameLine) : std::nullopt;
+        if (found && !name)
             showMessage(QStringLiteral("Couldn't get the route name from the file ") + trk, MessageIcon::Critical);
+        if (!name) {
+            store();
             continue;
         }
+        record.routeName = *name;
         result.routeNames.append(*name);
+        result.routes.append(record);
         if (browser) {
-            // Past the table's end the route is listed but has no entry; a click on
-            // it then finds no route.
-            table.set(nextLine, RouteRecord{folder, trk, *name});
+            // Past the table's end the route is listed but has no entry.
+            table.set(nextLine, record);
             ++nextLine;
-        } else if (RouteTable::inRange(position)) {
-            table[position].routeName = *name;
+        } else {
+            store();
         }
     }
     result.complete = true;

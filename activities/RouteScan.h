@@ -3,6 +3,7 @@
 #include "activities/RouteTables.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -12,7 +13,7 @@
 namespace RouteScan {
 
 enum class Variant {
-    Browser,          // frmAct's load: entries by list line, ends at an unreadable route file
+    Browser,          // frmAct's load: entries by list line
     DependencyWindow, // getRoutes (frmDep1): entries by folder position, goes on after errors
     LooseEditor,      // readRoutes (frmLoose): as getRoutes
 };
@@ -21,6 +22,7 @@ struct Result {
     bool routesListed = false; // false: the ROUTES folder could not be listed (message shown)
     bool complete = false;     // the scan went through every folder
     QStringList routeNames;    // the list lines, in scan order (the combo boxes sort them)
+    QList<RouteRecord> routes; // the route of each list line, as this scan found it
 };
 
 // The ROUTES folder of an installation (any letter case); empty when there is none.
@@ -41,6 +43,8 @@ std::optional<QString> routeNameOf(const QString& nameLine);
 // The index of the first entry among 0..lastIndex whose routeName equals name exactly;
 // -1 when none does.
 int findRouteByName(const RouteTable& table, const QString& name, int lastIndex = RouteTable::kLast);
+// The same over the routes one scan listed: the index of the first of that name, or -1.
+int findRouteByName(const QList<RouteRecord>& routes, const QString& name);
 
 } // namespace RouteScan
 

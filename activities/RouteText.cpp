@@ -1,5 +1,6 @@
 #include "activities/RouteText.h"
 
+#include "common/MstsLineReader.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
 
@@ -8,32 +9,40 @@
 
 namespace RouteText {
 
+namespace {
+
+MstsLineReader::Options routeTextRule()
+{
+    MstsLineReader::Options options = MstsLineReader::splitRule();
+    options.lineFeedEndsLine = true;
+    return options;
+}
+
+} // namespace
+
+bool forEachLine(const QString& path, const std::function<bool(const QString& line)>& line)
+{
+    if (path.isEmpty())
+        return false;
+    MstsLineReader reader(routeTextRule());
+    if (!reader.open(path) || reader.openedSize() > kMstsFileCap)
+        return false;
+    QString text;
+    while (reader.next(text) == MstsLineReader::Next::Line)
+        if (!line(text))
+            break;
+    return true;
+}
+
 std::optional<QStringList> readLines(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    QStringList lines;
+    if (!forEachLine(path, [&lines](const QString& line) {
+            lines.append(line);
+            return true;
+        }))
         return std::nullopt;
-    std::optional<QStringList> lines = readTextLines(path);
-    if (!lines)
-        return std::nullopt;
-    bool anyLf = false;
-    for (const QString& line : *lines)
-        if (line.contains(u'\n')) {
-            anyLf = true;
-            break;
-        }
-    if (!anyLf)
-        return lines;
-    QStringList split;
-    split.reserve(lines->size());
-    for (const QString& line : *lines) {
-        const QStringList parts = line.split(u'\n');
-        for (const QString& part : parts)
-            split.append(part);
-    }
-    // An LF at the very end of a file gives no further line.
-    if (!split.isEmpty() && split.constLast().isEmpty() && !lines->isEmpty() && lines->constLast().endsWith(u'\n'))
-        split.removeLast();
-    return split;
+    return lines;
 }
 
 QString trimSpaces(const QString& text)

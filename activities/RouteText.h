@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // Reading the text files of routes (.trk, .act, .srv, and the .con files they name)
@@ -11,9 +12,15 @@ namespace RouteText {
 // The lines of a route text file by the shared line reader (zero bytes dropped, so
 // UTF-16 files read as plain text). A line also ends at an LF without a CR: files
 // kept under version control often lose their CRs, and a whole file read as one
-// line would give a route or activity name made of several lines. nullopt when the
-// file cannot be opened, is no regular file or is larger than an MSTS file may be.
+// line would give a route or activity name made of several lines. The line cap
+// applies to each line so split. nullopt when the file cannot be opened, is no
+// regular file or is larger than an MSTS file may be.
 std::optional<QStringList> readLines(const QString& path);
+
+// The same lines handed one by one to `line` until it answers false: a reader that
+// needs only the top of a file reads no further. False when the file cannot be read
+// (as readLines' nullopt).
+bool forEachLine(const QString& path, const std::function<bool(const QString& line)>& line);
 
 // Leading and trailing space characters removed; tabs stay.
 QString trimSpaces(const QString& text);

@@ -207,7 +207,9 @@ void frmAct::buildControls()
     outer->addWidget(listCon, 1530);
 
     const qreal dpi = logicalDpiY();
-    resize(int(8415 * dpi / 1440.0), int(7080 * dpi / 1440.0));
+    // A fixed single border: the designed size, or what the fonts of this machine
+    // need when that is more.
+    setFixedSize(QSize(int(8415 * dpi / 1440.0), int(7080 * dpi / 1440.0)).expandedTo(minimumSizeHint()));
 
     connectClicks(listRoutes, &frmAct::listRoutes_Click);
     connectClicks(listAct, &frmAct::listAct_Click);
@@ -272,6 +274,7 @@ void frmAct::Form_Load()
     m_quiet = true;
     listRoutes->addItems(result.routeNames);
     m_quiet = false;
+    m_routes = result.routes;
     if (result.complete)
         lblRoutes->setText(QString::number(listRoutes->count()));
 }
@@ -297,10 +300,10 @@ void frmAct::listRoutes_Click()
     m_activityFiles.clear();
     m_activityEntries = 0;
     clearConsistLists();
-    const int index = RouteScan::findRouteByName(routeTable(), item->text(), listRoutes->count() - 1);
+    const int index = RouteScan::findRouteByName(m_routes, item->text());
     if (index >= 0)
-        chosenRoutePath = routeTable().at(index).routePath;
-    const ActivityListing::Result result = ActivityListing::listActivities(chosenRoutePath, activityTable());
+        chosenRoutePath = m_routes[index].routePath;
+    const ActivityListing::Result result = ActivityListing::listActivities(chosenRoutePath, activityTable(), item->text());
     m_quiet = true;
     listAct->addItems(result.activityNames);
     m_quiet = false;
@@ -464,7 +467,8 @@ void frmAct::cmdTestLoose_Click()
     QApplication::restoreOverrideCursor();
     repaint();
     if (result.activityUnreadable) {
-        showMessage(QStringLiteral("The folder \"ACTIVITIES\" does not exist or cannot be read from!"),
+        showMessage(ActivityListing::unreadableMessage(run.activitiesFolder, QStringLiteral("ACTIVITIES"),
+                                                       result.unreadableFile),
                     MessageIcon::Critical);
         return;
     }

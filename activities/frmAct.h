@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activities/ActivityConsists.h"
+#include "activities/RouteTables.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -107,6 +108,9 @@ private:
     QPointer<QWidget> m_mainWindow;
     QVector<ActivityConsists::ConsistLine> m_consistLines;
     QStringList m_activityFiles;
+    // The route of each listRoutes line as this window's scan found it: the shared
+    // table is rewritten by the other windows' scans, by folder position.
+    QList<RouteRecord> m_routes;
     int m_activityEntries = 0; // activityTable entries the last activity listing wrote
     bool m_quiet = false;      // lists changed from code: no click handlers
 };

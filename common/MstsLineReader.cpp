@@ -46,6 +46,7 @@ bool MstsLineReader::open(const QString& path)
     if (!openUserFile(m_file, path))
         return false;
     m_device = &m_file;
+    m_fileSize = m_file.size();
     return true;
 #endif
 }
@@ -173,6 +174,21 @@ void MstsLineReader::settleMode()
     m_utf16 = m_size - m_pos >= 2 && uchar(m_data[m_pos]) == 0xFF && uchar(m_data[m_pos + 1]) == 0xFE;
 }
 
+qsizetype MstsLineReader::lineEnd(qsizetype end) const
+{
+    const auto* data = reinterpret_cast<const uchar*>(m_data);
+    if (!m_utf16) {
+        for (qsizetype i = m_pos; i < end; ++i)
+            if (data[i] == '\r' || data[i] == '\n')
+                return i;
+        return end;
+    }
+    for (qsizetype i = m_pos; i + 1 < end; i += 2)
+        if ((data[i] == '\r' || data[i] == '\n') && data[i + 1] == 0)
+            return i;
+    return end;
+}
+
 void MstsLineReader::skipLineFeed()
 {
     // NULs between the CR and its LF are read here and not kept: they would be dropped
@@ -225,7 +241,9 @@ MstsLineReader::Next MstsLineReader::next(QString& line)
         const qsizetype end = m_pos + (m_size - m_pos) / ub * ub;
         // The stretch up to the CR (or the end of what is buffered).
         qsizetype stop;
-        if (!m_utf16) {
+        if (m_options.lineFeedEndsLine) {
+            stop = lineEnd(end);
+        } else if (!m_utf16) {
             const void* cr = std::memchr(data + m_pos, '\r', size_t(end - m_pos));
             stop = cr ? static_cast<const uchar*>(cr) - data : end;
         } else {
@@ -300,8 +318,10 @@ MstsLineReader::Next MstsLineReader::next(QString& line)
         }
         m_pos = stop;
         if (stop < end) {
-            m_pos += ub; // the CR
-            skipLineFeed();
+            const bool lineFeed = data[stop] == '\n';
+            m_pos += ub; // the CR, or an LF alone
+            if (!lineFeed)
+                skipLineFeed();
             return Next::Line;
         }
     }

@@ -40,6 +40,9 @@ public:
         // Bytes read at most: what lies beyond is never read, so a huge or endless file
         // costs no more than this.
         qint64 maxBytes = kMstsFileCap;
+        // An LF without a CR before it ends a line too (files whose CRs were lost on the
+        // way); the line cap then applies to each such line.
+        bool lineFeedEndsLine = false;
     };
 
     // The file tester's rule: lines cut at the cap, any bytes make a last line.
@@ -64,6 +67,8 @@ public:
     // Reads from bytes the caller keeps alive while reading.
     void attachBytes(QByteArrayView bytes);
     bool isOpen() const { return m_device != nullptr || m_memory || m_fd >= 0; }
+    // The size of the file open() opened, as it was at the open; 0 otherwise.
+    qint64 openedSize() const { return m_fileSize; }
     QString errorString() const;
     void close();
 
@@ -89,6 +94,7 @@ private:
     int peekUnit() const;
     void settleMode();
     void skipLineFeed();
+    qsizetype lineEnd(qsizetype end) const; // the first line-ending unit in m_pos..end, or end
     void reset();
     qsizetype unitBytes() const { return m_utf16 ? 2 : 1; }
 

@@ -1,5 +1,7 @@
 #include "RouteFixture.h"
 
+#include "common/MstsPath.h"
+
 #include "activities/ActivityConsists.h"
 #include "activities/ActivityListing.h"
 
@@ -176,11 +178,24 @@ TEST_F(ActivityConsistsTest, FailuresEndTheListing)
               QStringLiteral("\t\t\tService_Definition ( Good 20")});
     service(QStringLiteral("Good.srv"), QStringLiteral("C"));
     consist(QStringLiteral("C.con"), QStringLiteral("Name ( Cee )"));
-    // A service name that climbs out of SERVICES is never opened.
+    // A service name that climbs out of SERVICES is never opened; the folder is there,
+    // so the message names the file.
     Listing listing = list(QStringLiteral("Run"));
     EXPECT_FALSE(listing.complete);
     EXPECT_EQ(texts(listing), QStringList{QStringLiteral("[PLAYER]  Cee  [C.con]")});
-    EXPECT_EQ(messages(), QStringList{noServices});
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("The file ..\\..\\ACTIVITIES\\a.srv does not exist or cannot be read from!")});
+
+    // Without the SERVICES folder the folder is named.
+    ASSERT_TRUE(QDir(path(QStringLiteral("ROUTES/R/SERVICES"))).removeRecursively());
+    MstsPath::clearCache();
+    m_questions.script.asked.clear();
+    listing = list(QStringLiteral("Run"));
+    EXPECT_FALSE(listing.complete);
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(messages().last(), noServices);
+    service(QStringLiteral("Good.srv"), QStringLiteral("C"));
+    MstsPath::clearCache();
 
     // A consist name that climbs out of CONSISTS is missing, whatever lies there.
     service(QStringLiteral("Good.srv"), QStringLiteral("..\\..\\ROUTES\\R\\SERVICES\\Good"));

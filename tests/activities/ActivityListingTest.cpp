@@ -1,6 +1,7 @@
 #include "RouteFixture.h"
 
 #include "activities/ActivityListing.h"
+#include "common/MstsLineReader.h"
 
 namespace {
 
@@ -115,6 +116,37 @@ TEST_F(ActivityListingTest, FailuresEndTheListingWithTheirMessage)
         EXPECT_EQ(result.activityNames, c.listed) << c.what;
         EXPECT_EQ(messages(), QStringList{c.message}) << c.what;
     }
+}
+
+TEST_F(ActivityListingTest, AMissingFolderNamesItsRoute)
+{
+    ActivityTable table;
+    EXPECT_FALSE(ActivityListing::listActivities(route(), table, QStringLiteral("Alder \"Valley\"")).complete);
+    writeActivity(QStringLiteral("a.act"), QStringLiteral("Name ( Only )"));
+    EXPECT_FALSE(ActivityListing::listActivities(route(), table, QStringLiteral("Alder \"Valley\"")).complete);
+    EXPECT_EQ(messages(),
+              QStringList({QStringLiteral("The folder \"ACTIVITIES\" of the route \"Alder \"Valley\"\" does not exist or "
+                                          "cannot be read from!"),
+                           QStringLiteral("The folder \"SERVICES\" of the route \"Alder \"Valley\"\" does not exist or "
+                                          "cannot be read from!")}));
+}
+
+// An activity whose lines end in LF alone: each line counts, also past the number of
+// characters one line may keep, and only the top of the file is needed for its name.
+TEST_F(ActivityListingTest, LineFeedOnlyActivitiesLargerThanTheLineCap)
+{
+    QByteArray big = "SIMISA@@@@@@@@@@JINX0a1t______\n\nTr_Activity (\n\tTr_Activity_Header (\n";
+    while (big.size() <= MstsLineReader::kMaxLineLength + 1000)
+        big += "\t\tDescription ( " + QByteArray(200, 'd') + " )\n";
+    big += "\t\tName ( \"Deep\" )\n\t)\n)\n";
+    writeRaw(QStringLiteral("ROUTES/R/ACTIVITIES/big.act"), big);
+    writeRaw(QStringLiteral("ROUTES/R/ACTIVITIES/cr.act"), "Tr_Activity (\r\tName ( Lone CR )\r)\r");
+    writeRaw(QStringLiteral("ROUTES/R/SERVICES/s.srv"), "Service_Definition (\n\tName ( s )\n\tTrain_Config ( c )\n)\n");
+    ActivityTable table;
+    const ActivityListing::Result result = ActivityListing::listActivities(route(), table);
+    EXPECT_TRUE(result.complete);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(result.activityNames, QStringList({QStringLiteral("Deep"), QStringLiteral("Lone CR")}));
 }
 
 TEST_F(ActivityListingTest, FoldersAndFilesInAnyLetterCase)

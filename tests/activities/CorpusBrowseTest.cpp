@@ -70,7 +70,7 @@ TEST_F(CorpusBrowseTest, EveryRouteActivityAndConsist)
     ASSERT_EQ(scanned.routeNames, QStringList({QStringLiteral("ATSF Raton Pass"), QStringLiteral("Denmark 2024 v0.1.001"),
                                                QStringLiteral("DK24TEST"), QStringLiteral("Reda-Hel_ver1")}));
 
-    const QString noServices = QStringLiteral("The folder \"SERVICES\" does not exist or cannot be read from!");
+    const QString noService = QStringLiteral("The file C-YCCH.srv does not exist or cannot be read from!");
     const QString sa139 = QStringLiteral("[PLAYER]  PKOR_SA139-024  [pkor_sa139-024.con]");
     const QString en57 = QStringLiteral("PKOR_EN57-1827  [pkor_en57-1827.con]");
     const QMap<QString, QVector<ExpectedActivity>> expected = {
@@ -85,7 +85,7 @@ TEST_F(CorpusBrowseTest, EveryRouteActivityAndConsist)
            1,
            {}},
           // Its player service has no file in SERVICES.
-          {QStringLiteral("C-YCCH Detroit Edison York Canyon Coal"), {}, {}, 0, noServices}}},
+          {QStringLiteral("C-YCCH Detroit Edison York Canyon Coal"), {}, {}, 0, noService}}},
         {QStringLiteral("Reda-Hel_ver1"),
          {{QStringLiteral("TLK Hel- Katowice 2011"), {sa139}, {}, 0, {}},
           {QStringLiteral("m61_R-93526 Hel-Gdynia 2011"), {sa139}, {}, 0, {}},

@@ -162,6 +162,22 @@ TEST_F(DependencyScanTest, LooseConsistsOfActivitiesAndTheirUnits)
     EXPECT_TRUE(messages().isEmpty());
 }
 
+// A service's consist is read by the name part of the reference rule alone: what
+// follows the name (no folder, a ")" on the next line) does not matter.
+TEST_F(DependencyScanTest, ServiceConsistLinesAreReadByTheirNamePart)
+{
+    writeRoute(QStringLiteral("Main"), QStringLiteral("Name ( Main )"));
+    makeFolder(QStringLiteral("ROUTES/Main/ACTIVITIES"));
+    writeMsts(QStringLiteral("TRAINS/CONSISTS/Coal.con"), {QStringLiteral("Train ("), QStringLiteral(")")});
+    service(QStringLiteral("a.srv"), {QStringLiteral("\tTrain_Config ( Coal 1"), QStringLiteral("\t)")});
+    service(QStringLiteral("b.srv"), {QStringLiteral("\tTrain_Config ( \"Coal\" 1 2")});
+    service(QStringLiteral("c.srv"), {QStringLiteral("\tTrain_Config ( Coal")}); // no blank after the name: unreadable
+    RecordingSink sink;
+    EXPECT_EQ(scan(sink), Outcome::Complete);
+    EXPECT_EQ(sink.texts(QStringLiteral("A1")), QStringList({QStringLiteral("Coal.con"), QStringLiteral("Coal.con")}));
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("The service c.srv contains an error.")});
+}
+
 TEST_F(DependencyScanTest, ServiceConsistsCountEveryServiceFile)
 {
     writeRoute(QStringLiteral("Main"), QStringLiteral("Name ( Main )"));

@@ -106,7 +106,7 @@ TEST_F(LooseTestReports, EntriesByteForByteInBothTests)
                QStringLiteral("\t\t\tWagonData ( a b ) )"),
                QStringLiteral("\t\t\tWagonData ( no closing"),
                QStringLiteral("\t\t\tEngineData no parentheses")});
-    const QString ts = MstsPath::toMsts(state.paths.trainsetPath);
+    const QString ts = state.paths.trainsetPath;
     const QString file = QStringLiteral("run.act");
     for (const bool all : {false, true}) {
         QFile::remove(reportsFolder() + QStringLiteral("/ActMissing.txt"));
@@ -129,9 +129,13 @@ TEST_F(LooseTestReports, EntriesByteForByteInBothTests)
             << (all ? "all" : "one");
         EXPECT_EQ(report(QStringLiteral("ActSyntax.txt")), entries({syntaxEntry(file, false), syntaxEntry(file, true)}));
     }
-    EXPECT_EQ(missingEntry(file, false, QString(), QStringLiteral("lonely"), QStringLiteral("C:\\T")),
-              QStringLiteral("[WAGON FILE MISSING]\r\nThe wagon file .WAG does not exist in the folder\r\nC:\\T\\lonely\r\n"
-                             "(ACTIVITY run.act)"));
+    // The folder line is a path the user reads: the stored TRAINSET path, "/", then the
+    // folder as the reference writes it.
+    EXPECT_EQ(missingEntry(file, false, QString(), QStringLiteral("lonely"), QStringLiteral("/msts/TRAINS/TRAINSET")),
+              QStringLiteral("[WAGON FILE MISSING]\r\nThe wagon file .WAG does not exist in the folder\r\n"
+                             "/msts/TRAINS/TRAINSET/lonely\r\n(ACTIVITY run.act)"));
+    EXPECT_TRUE(report(QStringLiteral("ActMissing.txt"))
+                    .contains((QDir::toNativeSeparators(state.paths.trainsetPath) + QStringLiteral("/Fold\r\n")).toLocal8Bit()));
     EXPECT_EQ(syntaxEntry(file, true),
               QStringLiteral("[SYNTAX ERROR]\r\nThe activity file run.act\r\n has missing parenthesis in the line "
                              "\"EngineData\".\r\n"));
@@ -145,7 +149,7 @@ TEST_F(LooseTestReports, UnreadableActivityEndsTheRunAndEntriesBeforeItStay)
     EXPECT_TRUE(result.activityUnreadable);
     EXPECT_EQ(report(QStringLiteral("ActMissing.txt")),
               entries({missingEntry(QStringLiteral("a.act"), false, QStringLiteral("x"), QStringLiteral("y"),
-                                    MstsPath::toMsts(state.paths.trainsetPath))}));
+                                    state.paths.trainsetPath)}));
 }
 
 TEST_F(LooseTestReports, LargeActivityIsReadToItsEnd)
@@ -168,7 +172,7 @@ TEST_F(LooseTestReports, LargeActivityIsReadToItsEnd)
     EXPECT_FALSE(result.activityUnreadable);
     EXPECT_EQ(report(QStringLiteral("ActMissing.txt")),
               entries({missingEntry(QStringLiteral("big.act"), false, QStringLiteral("last"), QStringLiteral("gone"),
-                                    MstsPath::toMsts(state.paths.trainsetPath))}));
+                                    state.paths.trainsetPath)}));
 }
 
 TEST_F(LooseTestReports, GeneratedActivitiesWithPlantedFaults)
@@ -186,7 +190,7 @@ TEST_F(LooseTestReports, GeneratedActivitiesWithPlantedFaults)
     ASSERT_TRUE(generated.ok);
     state.paths.mstsPath = generated.mstsPath;
     state.paths.trainsetPath = generated.trainsetPath;
-    const QString ts = MstsPath::toMsts(generated.trainsetPath);
+    const QString ts = generated.trainsetPath;
     int planted = 0;
     for (const GeneratedRoute& route : generated.routes) {
         for (const bool all : {false, true}) {

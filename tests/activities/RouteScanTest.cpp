@@ -1,6 +1,10 @@
 #include "RouteFixture.h"
 
 #include "activities/RouteScan.h"
+#include "common/MstsLineReader.h"
+
+#include <algorithm>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -75,12 +79,12 @@ TEST_F(RouteScanTest, VariantsDifferInIndexAndMembers)
         RouteTable table;
         table.set(1, {QStringLiteral("/old"), QStringLiteral("OLD.TRK"), QStringLiteral("Old name")});
         EXPECT_EQ(scanOf(root(), table), QStringList({QStringLiteral("First"), QStringLiteral("Second")}));
-        // Entry = the folder's position; a folder without a route file still gets its path
-        // and keeps whatever else was stored.
+        // Entry = the folder's position; a folder without a route file gets its path and
+        // nothing else: a name kept from an earlier scan would lead to this folder.
         EXPECT_EQ(table.at(0).routeName, QStringLiteral("First"));
         EXPECT_EQ(table.at(1).routePath, path(QStringLiteral("ROUTES/B_NoTrk")));
-        EXPECT_EQ(table.at(1).trkFile, QStringLiteral("OLD.TRK"));
-        EXPECT_EQ(table.at(1).routeName, QStringLiteral("Old name"));
+        EXPECT_TRUE(table.at(1).trkFile.isEmpty());
+        EXPECT_TRUE(table.at(1).routeName.isEmpty());
         EXPECT_EQ(table.at(2).trkFile, QStringLiteral("C_BLANK.TRK"));
         EXPECT_TRUE(table.at(2).routeName.isEmpty());
         EXPECT_EQ(table.at(3).routeName, QStringLiteral("Second"));
@@ -111,7 +115,7 @@ TEST_F(RouteScanTest, NameLineWithoutParenthesesIsToldAndTheScanGoesOn)
     EXPECT_EQ(table.at(0).routeName, QStringLiteral("Fine"));
 }
 
-TEST_F(RouteScanTest, UnreadableRouteFileEndsOnlyTheBrowsersScan)
+TEST_F(RouteScanTest, AnUnreadableRouteFileIsToldAndHidesNoOtherRoute)
 {
     writeRoute(QStringLiteral("A"), QStringLiteral("Name ( Alpha )"));
     makeFolder(QStringLiteral("ROUTES/B"));
@@ -121,14 +125,78 @@ TEST_F(RouteScanTest, UnreadableRouteFileEndsOnlyTheBrowsersScan)
 
     RouteTable browser;
     const RouteScan::Result b = RouteScan::scan(root(), RouteScan::Variant::Browser, browser);
-    EXPECT_FALSE(b.complete);
-    EXPECT_EQ(b.routeNames, QStringList{QStringLiteral("Alpha")});
+    EXPECT_TRUE(b.complete);
+    EXPECT_EQ(b.routeNames, QStringList({QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
     EXPECT_EQ(messages(), QStringList{QStringLiteral("There has been an error in the file B.TRK")});
+    EXPECT_EQ(browser.at(1).routePath, path(QStringLiteral("ROUTES/C")));
 
     RouteTable dependency;
     EXPECT_EQ(getRoutes(root(), dependency), QStringList({QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
     EXPECT_EQ(messages().last(), QStringLiteral("Could not open the route file B.TRK"));
     EXPECT_EQ(dependency.at(1).trkFile, QStringLiteral("B.TRK"));
+    EXPECT_TRUE(dependency.at(1).routeName.isEmpty());
+}
+
+// The one table is written by the browser (by list line) and by the other two windows
+// (by folder position), in any order: whichever scanned last, every name found in it
+// leads to the folder whose route file gives that name, and each window's own list
+// still leads to its routes.
+TEST_F(RouteScanTest, ScansOfSeveralWindowsLeaveEveryEntryConsistent)
+{
+    writeRoute(QStringLiteral("A"), QStringLiteral("Name ( Alpha )"));
+    makeFolder(QStringLiteral("ROUTES/B_NoTrk/ACTIVITIES"));
+    writeRoute(QStringLiteral("C"), QStringLiteral("Name ( Gamma )"));
+    writeRoute(QStringLiteral("D"), QStringLiteral("Description ( none )"));
+    writeRoute(QStringLiteral("E"), QStringLiteral("Name ( Epsilon )"));
+    const QList<QPair<QString, QString>> routes = {{QStringLiteral("Alpha"), QStringLiteral("ROUTES/A")},
+                                                   {QStringLiteral("Gamma"), QStringLiteral("ROUTES/C")},
+                                                   {QStringLiteral("Epsilon"), QStringLiteral("ROUTES/E")}};
+    using Step = std::function<void(RouteTable&, RouteScan::Result&)>;
+    const Step browser = [this](RouteTable& t, RouteScan::Result& r) { r = RouteScan::scan(root(), RouteScan::Variant::Browser, t); };
+    const Step loose = [this](RouteTable& t, RouteScan::Result&) { readRoutes(root(), t); };
+    const Step dependency = [this](RouteTable& t, RouteScan::Result&) { getRoutes(root(), t); };
+    const QList<QList<Step>> orders = {{browser, loose}, {browser, dependency, browser}, {loose, browser},
+                                       {dependency, browser, loose}};
+    for (int o = 0; o < orders.size(); ++o) {
+        SCOPED_TRACE(o);
+        RouteTable table;
+        RouteScan::Result browsed;
+        for (const Step& step : orders[o])
+            step(table, browsed);
+        for (const auto& [name, folder] : routes) {
+            const int index = RouteScan::findRouteByName(table, name);
+            ASSERT_GE(index, 0) << name.toStdString();
+            EXPECT_EQ(table.at(index).routePath, path(folder)) << name.toStdString();
+            const int own = RouteScan::findRouteByName(browsed.routes, name);
+            ASSERT_GE(own, 0) << name.toStdString();
+            EXPECT_EQ(browsed.routes[own].routePath, path(folder)) << name.toStdString();
+        }
+        for (int i = 0; i <= 5; ++i) {
+            const RouteRecord& entry = table.at(i);
+            if (entry.routeName.isEmpty())
+                continue;
+            const auto match = std::find_if(routes.begin(), routes.end(),
+                                            [&](const auto& r) { return r.first == entry.routeName; });
+            ASSERT_NE(match, routes.end());
+            EXPECT_EQ(entry.routePath, path(match->second)) << i;
+        }
+    }
+}
+
+// Lines are split at LF before the line cap: a file of LF-only lines holding more
+// characters than one line may keep still gives each of its lines.
+TEST_F(RouteScanTest, LineFeedOnlyFileLargerThanTheLineCap)
+{
+    QByteArray bytes = "SIMISA@@@@@@@@@@JINX0r1t______\n\nTr_RouteFile (\n";
+    const QByteArray comment = "\tComment ( " + QByteArray(100, 'x') + " )\n";
+    while (bytes.size() <= MstsLineReader::kMaxLineLength + 1000)
+        bytes += comment;
+    bytes += "\tName ( \"Far down\" )\n)\n";
+    writeRaw(QStringLiteral("ROUTES/Long/long.trk"), bytes);
+    RouteTable table;
+    EXPECT_EQ(RouteScan::scan(root(), RouteScan::Variant::Browser, table).routeNames,
+              QStringList{QStringLiteral("Far down")});
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(RouteScanTest, RouteFilesInEveryEncoding)

@@ -96,7 +96,7 @@ TEST_F(LooseTestWindowTest, WithoutAnEditorTheReportsAreNotOffered)
     EXPECT_TRUE(report("ActMissing.txt").contains("(ACTIVITY b.act)"));
 }
 
-TEST_F(LooseTestWindowTest, VanishedActivityEndsTheRunWithTheFolderMessage)
+TEST_F(LooseTestWindowTest, VanishedActivityEndsTheRunNamingTheFile)
 {
     plant();
     frmAct* w = openOnRoute();
@@ -105,7 +105,7 @@ TEST_F(LooseTestWindowTest, VanishedActivityEndsTheRunWithTheFolderMessage)
     MstsPath::clearCache();
     calls.clear();
     w->cmdTestLoose_Click();
-    EXPECT_EQ(messages().last(), QStringLiteral("The folder \"ACTIVITIES\" does not exist or cannot be read from!"));
+    EXPECT_EQ(messages().last(), QStringLiteral("The file a.act does not exist or cannot be read from!"));
     EXPECT_EQ(calls.last(), QStringLiteral("closeWait"));
     EXPECT_EQ(frmErrTyp::existing(), nullptr);
 }

@@ -1,5 +1,9 @@
 #include "ActWindowFixture.h"
 
+#include "activities/RouteScan.h"
+
+#include <QTest>
+
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -113,6 +117,42 @@ TEST_F(frmActTest, RouteActivityAndConsistListings)
     w->listRoutes->setCurrentRow(0);
     EXPECT_EQ(w->listAct->currentRow(), 0);
     EXPECT_EQ(w->listCon->count(), 2);
+}
+
+// The browser stays loaded while the loose-consist editor or the dependency window scans
+// the routes into the same table by folder position; a folder without a route file
+// lies between. A click on a route still lists that route.
+TEST_F(frmActTest, AnotherWindowsScanLeavesTheBrowsersRoutesAlone)
+{
+    plantRoutes();
+    makeFolder(QStringLiteral("ROUTES/Extra_NoTrk/ACTIVITIES"));
+    ASSERT_TRUE(QDir(root()).rename(QStringLiteral("ROUTES/Other"), QStringLiteral("ROUTES/Zed")));
+    writeActivity(QStringLiteral("Zed"), QStringLiteral("z.act"), QStringLiteral("Zed run"), {});
+    makeFolder(QStringLiteral("ROUTES/Zed/SERVICES"));
+    frmAct* w = frmAct::open(state, nullptr);
+    ASSERT_EQ(items(w->listRoutes), QStringList({QStringLiteral("Main Line"), QStringLiteral("Other")}));
+    for (auto scanOf : {&readRoutes, &getRoutes}) {
+        scanOf(root(), routeTable());
+        for (const int row : {1, 0}) {
+            QListWidgetItem* item = w->listRoutes->item(row);
+            const QRect place = w->listRoutes->visualItemRect(item);
+            QTest::mouseClick(w->listRoutes->viewport(), Qt::LeftButton, {}, place.center());
+            EXPECT_EQ(w->listRoutes->currentRow(), row);
+            EXPECT_EQ(w->chosenRoutePath, path(row == 0 ? QStringLiteral("ROUTES/Main") : QStringLiteral("ROUTES/Zed")));
+            EXPECT_EQ(items(w->listAct), row == 0 ? QStringList({QStringLiteral("Morning"), QStringLiteral("Evening")})
+                                                  : QStringList{QStringLiteral("Zed run")});
+        }
+    }
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(frmActTest, TheBorderIsFixed)
+{
+    frmAct* w = frmAct::open(state, nullptr);
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_EQ(w->size(), w->minimumSize());
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
 }
 
 TEST_F(frmActTest, ConsistLinesGoToTheEditorByTheirOwnFile)
