@@ -4,6 +4,7 @@
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
 #include "common/Questions.h"
+#include "common/TextSource.h"
 #include "common/UnitRecord.h"
 
 #include <QFile>
@@ -236,7 +237,7 @@ UnitDescription::Description UnitDescription::getDescription(const QString& mode
 {
     const FileText file = readUnitFile(modelPath, e);
     if (!file.ok) {
-        showMessage(kFileError + e + u'\n' + file.error, MessageIcon::Critical);
+        showMessage(uiText(695, kFileError) + e + u'\n' + file.error, MessageIcon::Critical);
         return {};
     }
     return descriptionOf(file.text);
@@ -246,7 +247,7 @@ QString UnitDescription::getInfo(const QString& modelPath, const QString& e)
 {
     const FileText file = readUnitFile(modelPath, e);
     if (!file.ok) {
-        showMessage(kFileError + e + u'\n' + file.error, MessageIcon::Critical);
+        showMessage(uiText(695, kFileError) + e + u'\n' + file.error, MessageIcon::Critical);
         return {};
     }
     return infoOf(file.text);

@@ -1,6 +1,7 @@
 #include "TorelinoFixture.h"
 #include "ModalCatcher.h"
 
+#include "catalogue/UnitDescription.h"
 #include "catalogue/frmDesc.h"
 #include "common/OutsideProgram.h"
 #include "common/WindowPlacement.h"
@@ -266,3 +267,12 @@ TEST_F(LightSideWindowsTest, ViewerMessagesComeFromTheTextTable)
 }
 
 } // namespace
+
+TEST_F(LightSideWindowsTest, PictureWindowsFileErrorComesFromTheTextTable)
+{
+    m_registry.setValue(SettingKey::language, QStringLiteral("3000"));
+    startInStoredLanguage();
+    EXPECT_TRUE(UnitDescription::getInfo(m_home.path(), QStringLiteral("gone.wag")).isEmpty());
+    ASSERT_EQ(m_questions.script.asked.size(), 1);
+    EXPECT_TRUE(m_questions.script.asked[0].text.startsWith(light::text(695) + QStringLiteral("gone.wag\n")));
+}
