@@ -9,16 +9,11 @@
 #include "common/ScratchFolder.h"
 #include "common/UnitRecord.h"
 
-#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-QByteArray sha256(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
 
 // A name that stays inside the folder it is joined to.
 bool plainName(const QString& name)
@@ -34,12 +29,16 @@ QString native(const QString& path)
 
 } // namespace
 
-void LooseEditor::CatalogueIndex::build(const UnitTable& table)
+const LooseEditor::CatalogueIndex& LooseEditor::CatalogueIndex::of(const UnitTable& source)
 {
+    if (table == &source && generation == source.generation())
+        return *this;
+    table = &source;
+    generation = source.generation();
     firstAndLast.clear();
-    firstAndLast.reserve(table.count());
-    for (int i = 0; i < table.count(); ++i) {
-        const QString key = table.at(i).fileName.toUpper();
+    firstAndLast.reserve(source.count());
+    for (int i = 0; i < source.count(); ++i) {
+        const QString key = source.at(i).fileName.toUpper();
         if (key.isEmpty())
             break; // the first empty entry ends the filled part
         auto it = firstAndLast.find(key);
@@ -48,6 +47,7 @@ void LooseEditor::CatalogueIndex::build(const UnitTable& table)
         else
             it->second = i;
     }
+    return *this;
 }
 
 int LooseEditor::CatalogueIndex::first(const QString& fileName) const
@@ -66,24 +66,34 @@ LooseEditor::LooseEditor(const UnitTable& engineTable, const UnitTable& wagonTab
 {
 }
 
-QString LooseEditor::oldBlockFileName(int n)
+bool LooseEditor::yieldNow(qint64 done, qint64 total)
 {
-    return LooseText::looseConsistLabel(n) + QStringLiteral(".old.lse");
+    if (!m_yield)
+        return true;
+    // Often enough to repaint and to take a stop, seldom enough to cost nothing.
+    const qint64 now = QDeadlineTimer::current().deadline();
+    if (now - m_lastYield < 15)
+        return true;
+    m_lastYield = now;
+    return m_yield(done, total);
 }
 
-QString LooseEditor::newBlockFileName(int n)
-{
-    return LooseText::looseConsistLabel(n) + QStringLiteral(".lse");
-}
-
-QVector<LooseEditor::ActivityLine> LooseEditor::searchActsForLoose(const QString& activitiesFolder) const
+QVector<LooseEditor::ActivityLine> LooseEditor::searchActsForLoose(const QString& activitiesFolder,
+                                                                   bool* stopped) const
 {
     QVector<ActivityLine> found;
+    if (stopped)
+        *stopped = false;
     if (activitiesFolder.isEmpty())
         return found;
-    for (const QString& name : MstsPath::listFiles(activitiesFolder, QStringLiteral("*.act"))) {
-        if (m_yield)
-            m_yield();
+    const QStringList names = MstsPath::listFiles(activitiesFolder, QStringLiteral("*.act"));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        if (m_yield && !m_yield(i, names.size())) {
+            if (stopped)
+                *stopped = true;
+            break;
+        }
         const QString path = MstsPath::join(activitiesFolder, name);
         const QFileInfo info(path);
         if (!info.isFile() || info.size() <= 0)
@@ -101,7 +111,6 @@ QVector<LooseEditor::ActivityLine> LooseEditor::searchActsForLoose(const QString
 
 void LooseEditor::removeScratchFiles()
 {
-    m_scratch.removeMatching(QStringLiteral("*.lse")); // the .old.lse files too
     m_scratch.removeMatching(QStringLiteral("*.act"));
 }
 
@@ -111,7 +120,7 @@ void LooseEditor::unload()
     m_snapshot = FileSnapshot();
     m_activityFile.clear();
     m_copyName.clear();
-    m_openedHash.clear();
+    m_openedBytes.clear();
 }
 
 LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolder, const QString& fileName,
@@ -147,71 +156,65 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
         return result;
     };
 
-    // The copy Cancel restores from: the very bytes read, so it is the activity as opened.
-    const QString copyPath = m_scratch.filePath(fileName);
-    if (copyPath.isEmpty())
-        return scratchFailed(fileName, QStringLiteral("There is no scratch folder."));
-    if (const WriteResult written = writeFileAtomically(copyPath, read.bytes); !written)
+    // The copy Cancel restores from: the very bytes read, so it is the activity as
+    // opened. The loose consists' texts are taken from these bytes too (kept in memory),
+    // not from one scratch file each: an activity may hold 100,000 of them.
+    if (const WriteResult written = m_scratch.write(fileName, read.bytes); !written)
         return scratchFailed(fileName, written.error);
     m_copyName = fileName;
-    m_openedHash = sha256(read.bytes);
+    m_openedBytes = read.bytes;
 
-    CatalogueIndex engines;
-    CatalogueIndex wagons;
-    engines.build(m_engines);
-    wagons.build(m_wagons);
+    const CatalogueIndex& engines = m_engineIndex.of(m_engines);
+    const CatalogueIndex& wagons = m_wagonIndex.of(m_wagons);
 
     const QString text = decodeUtf16Le(read.bytes);
+    const QVector<LooseText::Block> blocks = LooseText::cutLooseConsists(text);
+    const QString rootKey = QString::fromUtf16(LooseText::kRootKey);
+    result.nodes.reserve(1 + blocks.size() * 4);
     int r = 0;
     int index = 1;
-    for (const LooseText::Block& block : LooseText::cutLooseConsists(text)) {
+    for (const LooseText::Block& block : blocks) {
+        if (!yieldNow(block.start, text.size())) {
+            m_table.clear();
+            unload();
+            result.outcome = OpenOutcome::Stopped;
+            result.nodes.resize(1);
+            return result;
+        }
         const int n = block.number;
         const QString label = LooseText::looseConsistLabel(n);
         const QString looseKey = LooseText::looseConsistKey(n);
-        result.nodes.append({looseKey, label, QString::fromUtf16(LooseText::kRootKey), LooseConsistIcon, ++index});
+        result.nodes.append({looseKey, label, rootKey, LooseConsistIcon, ++index});
 
-        const QByteArray blockFile = looseBlockFileBytes(QStringView(text).mid(block.start, block.length()));
-        const QString blockPath = m_scratch.filePath(oldBlockFileName(n));
-        if (blockPath.isEmpty())
-            return scratchFailed(oldBlockFileName(n), QStringLiteral("There is no scratch folder."));
-        if (const WriteResult written = writeFileAtomically(blockPath, blockFile); !written)
-            return scratchFailed(oldBlockFileName(n), written.error);
-
-        const QStringList lines = splitTextLines(blockFile);
-        const QVector<LooseText::Reference> references = LooseText::unitReferences(lines);
-        qsizetype next = 0;
-        for (int line = 0; line < lines.size(); ++line) {
-            if (m_yield)
-                m_yield();
-            for (; next < references.size() && references[next].line == line; ++next) {
-                const LooseText::Reference& reference = references[next];
-                ++r;
-                const UnitTable& table = reference.engine ? m_engines : m_wagons;
-                const int entry = (reference.engine ? engines : wagons).first(reference.fileName);
-                const int icon = reference.engine ? (entry >= 0 ? EngineIcon : EngineMissingIcon)
-                                                  : (entry >= 0 ? WagonIcon : WagonMissingIcon);
-                result.nodes.append({LooseText::unitNodeKey(reference.engine, n, reference.position),
-                                     reference.fileName, looseKey, icon, ++index});
-                if (!LooseUnitTable::validRow(r - 1))
-                    continue; // the node is there, the table has no room for its row
-                LooseUnitRecord& row = m_table.row(r - 1);
-                row.looseConsistLabel = label;
-                row.position = qint16(qMin(reference.position, 32767));
-                if (entry >= 0) {
-                    const UnitRecord& unit = table.at(entry);
-                    row.length = unit.length;
-                    row.folderPath = unit.folderPath;
-                    row.fileName = unit.fileName;
-                    row.displayName = unit.displayName;
-                    row.pictureFile = unit.fileName.chopped(qMin<qsizetype>(4, unit.fileName.size())) +
-                                      QStringLiteral(".jpg");
-                } else {
-                    row.length = 0;
-                    row.folderPath = QStringLiteral(" ");
-                    row.fileName = reference.fileName;
-                    row.displayName.clear();
-                    row.pictureFile = QStringLiteral(" ");
-                }
+        const QVector<LooseText::Reference> references =
+            LooseText::unitReferencesIn(QStringView(text).mid(block.start, block.length()));
+        for (const LooseText::Reference& reference : references) {
+            ++r;
+            const UnitTable& table = reference.engine ? m_engines : m_wagons;
+            const int entry = (reference.engine ? engines : wagons).first(reference.fileName);
+            const int icon = reference.engine ? (entry >= 0 ? EngineIcon : EngineMissingIcon)
+                                              : (entry >= 0 ? WagonIcon : WagonMissingIcon);
+            result.nodes.append({LooseText::unitNodeKey(reference.engine, n, reference.position), reference.fileName,
+                                 looseKey, icon, ++index});
+            if (!LooseUnitTable::validRow(r - 1))
+                continue; // the node is there, the table has no room for its row
+            LooseUnitRecord& row = m_table.row(r - 1);
+            row.looseConsistLabel = label;
+            row.position = qint16(qMin(reference.position, 32767));
+            if (entry >= 0) {
+                const UnitRecord& unit = table.at(entry);
+                row.length = unit.length;
+                row.folderPath = unit.folderPath;
+                row.fileName = unit.fileName;
+                row.displayName = unit.displayName;
+                row.pictureFile =
+                    unit.fileName.chopped(qMin<qsizetype>(4, unit.fileName.size())) + QStringLiteral(".jpg");
+            } else {
+                row.length = 0;
+                row.folderPath = QStringLiteral(" ");
+                row.fileName = reference.fileName;
+                row.displayName.clear();
+                row.pictureFile = QStringLiteral(" ");
             }
         }
     }
@@ -286,107 +289,161 @@ LooseEditor::ClickOutcome LooseEditor::treeClicked(const Click& click)
 
 LooseEditor::ReplaceResult LooseEditor::replace(const ReplaceRequest& request)
 {
+    const ReplaceAllResult all = replaceAll({request});
+    if (all.outcome == ReplaceResult::Replaced && !all.units.isEmpty()) {
+        ReplaceResult result = all.units.first();
+        result.reopenNeeded = all.reopenNeeded;
+        return result;
+    }
     ReplaceResult result;
-    const std::optional<LooseText::UnitKey> key = LooseText::parseUnitNodeKey(request.nodeKey);
-    if (!isOpen() || !key || request.newFileName.isEmpty())
-        return result;
-    auto failed = [&result](const QString& why) {
-        result.outcome = ReplaceResult::Failed;
-        result.error = why;
-        return result;
+    result.outcome = all.outcome;
+    result.error = all.error;
+    result.activityIntact = all.activityIntact;
+    result.reopenNeeded = all.reopenNeeded;
+    return result;
+}
+
+LooseEditor::ReplaceAllResult LooseEditor::replaceAll(const QVector<ReplaceRequest>& requests)
+{
+    ReplaceAllResult all;
+    if (!isOpen() || requests.isEmpty())
+        return all;
+    auto failed = [&all](const QString& why) {
+        all.outcome = ReplaceResult::Failed;
+        all.error = why;
+        all.units.clear();
+        return all;
     };
 
-    // The node's own kind decides: its line's keyword must stay true.
-    if (key->engine != request.newIsEngine)
-        return failed(key->engine ? QStringLiteral("An engine can only be replaced by an engine: choose one from the engine list.")
-                                  : QStringLiteral("A wagon can only be replaced by a wagon: choose one from the wagon list."));
-    const UnitTable& table = key->engine ? m_engines : m_wagons;
-    CatalogueIndex index;
-    index.build(table);
+    struct Planned {
+        ReplaceResult result;
+        const UnitRecord* unit = nullptr;
+    };
+    QVector<Planned> planned;
+    QVector<LooseUnitChange> changes;
+    planned.reserve(requests.size());
+    changes.reserve(requests.size());
+    for (const ReplaceRequest& request : requests) {
+        const std::optional<LooseText::UnitKey> key = LooseText::parseUnitNodeKey(request.nodeKey);
+        if (!key || request.newFileName.isEmpty())
+            return all; // nothing to do
 
-    // Name, folder, length and picture all come from the one entry the user chose.
-    int entry = request.newTableIndex;
-    if (entry < 0 || entry >= table.count() ||
-        table.at(entry).fileName.compare(request.newFileName, Qt::CaseInsensitive) != 0)
-        entry = index.last(request.newFileName);
-    if (entry < 0)
-        return failed(QStringLiteral("The unit %1 is not in the list of installed units.").arg(request.newFileName));
-    const UnitRecord& unit = table.at(entry);
+        // The node's own kind decides: its line's keyword must stay true.
+        if (key->engine != request.newIsEngine)
+            return failed(key->engine
+                              ? QStringLiteral("An engine can only be replaced by an engine: choose one from the engine list.")
+                              : QStringLiteral("A wagon can only be replaced by a wagon: choose one from the wagon list."));
+        const UnitTable& table = key->engine ? m_engines : m_wagons;
+        const CatalogueIndex& index = (key->engine ? m_engineIndex : m_wagonIndex).of(table);
 
-    const int oldEntry = index.last(request.nodeText);
-    result.oldMetres = LooseText::wholeMetres(oldEntry >= 0 ? table.at(oldEntry).length : 0.0f);
-    result.newMetres = LooseText::wholeMetres(unit.length);
-    result.lengthExceeded = result.newMetres > result.oldMetres;
+        // Name, folder, length and picture all come from the one entry the user chose.
+        int entry = request.newTableIndex;
+        if (entry < 0 || entry >= table.count() ||
+            table.at(entry).fileName.compare(request.newFileName, Qt::CaseInsensitive) != 0)
+            entry = index.last(request.newFileName);
+        if (entry < 0)
+            return failed(
+                QStringLiteral("The unit %1 is not in the list of installed units.").arg(request.newFileName));
+        const UnitRecord& unit = table.at(entry);
 
-    const int n = key->looseConsist;
-    const int k = key->position;
-    const int first = m_table.firstRowOf(LooseText::looseConsistLabel(n));
-    const qint64 row = first < 0 ? -1 : qint64(first) + k - 1;
-    if (k > 60 || first < 0 || row > LooseUnitTable::kRows - 1)
-        return failed(QStringLiteral("Only the first 60 units of a loose consist, among the first %1 units of the "
-                                     "activity, can be replaced.")
-                          .arg(LooseUnitTable::kRows));
+        Planned plan;
+        plan.unit = &unit;
+        ReplaceResult& result = plan.result;
+        const int oldEntry = index.last(request.nodeText);
+        result.oldMetres = LooseText::wholeMetres(oldEntry >= 0 ? table.at(oldEntry).length : 0.0f);
+        result.newMetres = LooseText::wholeMetres(unit.length);
+        result.lengthExceeded = result.newMetres > result.oldMetres;
 
-    const QString extension = key->engine ? QStringLiteral(".ENG") : QStringLiteral(".WAG");
-    const qsizetype cut = unit.fileName.toUpper().indexOf(extension);
-    if (cut <= 0)
-        return failed(QStringLiteral("The file name %1 does not end with %2.").arg(unit.fileName, extension.toLower()));
-    const QString name = unit.fileName.left(cut);
+        const int n = key->looseConsist;
+        const int k = key->position;
+        // A loose consist beyond the table has no rows to follow the change: the
+        // activity is still changed.
+        const int first = m_table.firstRowOf(LooseText::looseConsistLabel(n));
+        const qint64 row = first < 0 ? -1 : qint64(first) + k - 1;
+        if (k > 60 || row > LooseUnitTable::kRows - 1)
+            return failed(QStringLiteral("Only the first 60 units of a loose consist, among the first %1 units of the "
+                                         "activity, can be replaced.")
+                              .arg(LooseUnitTable::kRows));
 
-    const QString oldBlockPath = m_scratch.filePath(oldBlockFileName(n));
-    const FileSnapshot oldBlock = snapshotUserFile(oldBlockPath, kActivityFileCap);
-    if (!oldBlock.ok)
-        return failed(QStringLiteral("The scratch file of this loose consist is missing. Open the activity again."));
+        const QString extension = key->engine ? QStringLiteral(".ENG") : QStringLiteral(".WAG");
+        const qsizetype cut = unit.fileName.toUpper().indexOf(extension);
+        if (cut <= 0)
+            return failed(
+                QStringLiteral("The file name %1 does not end with %2.").arg(unit.fileName, extension.toLower()));
 
-    LooseUnitChange change;
-    change.looseConsist = n;
-    change.position = k;
-    change.engine = key->engine;
-    change.newName = name;
-    change.newFolder = unit.folderName;
-    change.oldBlockFile = oldBlock.bytes;
-    const LooseSpliceResult splice = spliceLooseUnit(m_snapshot.bytes, change);
-    if (!splice.ok)
-        return failed(splice.error);
+        LooseUnitChange change;
+        change.looseConsist = n;
+        change.position = k;
+        change.engine = key->engine;
+        change.newName = unit.fileName.left(cut);
+        change.newFolder = unit.folderName;
+        changes.append(change);
 
-    const QString newBlockPath = m_scratch.filePath(newBlockFileName(n));
-    if (const WriteResult written = writeFileAtomically(newBlockPath, splice.newBlockFile); !written)
-        return failed(written.error);
-
-    const RewriteResult rewrite =
-        rewriteUserFile(m_snapshot, splice.activityBytes, m_activityFile + QStringLiteral(".bak"), BackupRule::Replace);
-    if (rewrite.outcome == RewriteOutcome::Failed) {
-        m_scratch.remove(newBlockFileName(n));
-        return failed(rewrite.error);
+        result.outcome = ReplaceResult::Replaced;
+        result.row = int(row);
+        result.position = k;
+        result.nodeText = request.newFileName;
+        result.icon = key->engine ? EngineIcon : WagonIcon;
+        planned.append(plan);
     }
 
-    // From here on the activity holds the new unit.
+    const LooseSpliceResult splice = spliceLooseUnits(m_snapshot.bytes, changes);
+    if (!splice.ok)
+        return failed(splice.error);
+    // The last moment to stop: nothing has been written yet.
+    if (m_yield && !m_yield(1, 2)) {
+        all.outcome = ReplaceResult::Stopped;
+        return all;
+    }
+
+    const QString backup = m_activityFile + QStringLiteral(".bak");
+    const RewriteResult rewrite = rewriteUserFile(m_snapshot, splice.activityBytes, backup, BackupRule::Replace);
+    if (rewrite.outcome == RewriteOutcome::Failed)
+        return failed(rewrite.error);
+
+    // Read back: the activity must be the one read with only the references changed.
+    const FileSnapshot before = m_snapshot;
     FileSnapshot now = snapshotUserFile(m_activityFile, kActivityFileCap);
-    if (!now.ok || now.bytes != splice.activityBytes)
-        result.reopenNeeded = true;
-    if (now.ok)
-        m_snapshot = std::move(now);
-    else
+    if (!now.ok || !onlyReferencesChanged(before.bytes, now.bytes, splice.edits)) {
+        RewriteResult undone;
+        if (now.ok)
+            undone = rewriteUserFile(now, before.bytes);
+        else if (const FileSnapshot kept = snapshotUserFile(backup, kActivityFileCap); kept.ok && kept.bytes == before.bytes)
+            undone = restoreUserFile(backup, m_activityFile);
+        const FileSnapshot after = snapshotUserFile(m_activityFile, kActivityFileCap);
+        if (undone.outcome != RewriteOutcome::Failed && after.ok && after.bytes == before.bytes) {
+            m_snapshot = after;
+            return failed(QStringLiteral("The activity did not read back as it was written, so it was put back as it "
+                                         "was before this change."));
+        }
         m_snapshot = FileSnapshot(); // nothing more is written until it is opened again
-    if (!writeFileAtomically(oldBlockPath, splice.newBlockFile))
-        result.reopenNeeded = true;
-    m_scratch.remove(newBlockFileName(n));
+        all.reopenNeeded = true;
+        all.activityIntact = false;
+        return failed(QStringLiteral("The activity did not read back as it was written and could not be put back. "
+                                     "The activity as it was before this change is kept in \"%1\".")
+                          .arg(native(backup)));
+    }
+    m_snapshot = std::move(now);
 
-    LooseUnitRecord& record = m_table.row(int(row));
-    record.folderPath = unit.folderPath;
-    record.length = unit.length;
-    record.fileName = unit.fileName;
-    record.displayName = unit.displayName;
-    record.pictureFile = unit.fileName.chopped(qMin<qsizetype>(4, unit.fileName.size())) + QStringLiteral(".jpg");
-    record.position = qint16(k);
-
-    result.outcome = ReplaceResult::Replaced;
-    result.row = int(row);
-    result.position = k;
-    result.nodeText = request.newFileName;
-    result.icon = key->engine ? EngineIcon : WagonIcon;
-    result.picturePath = picturePathOf(record);
-    return result;
+    // From here on the activity holds the new units.
+    for (Planned& plan : planned) {
+        if (plan.result.row < 0) {
+            all.units.append(plan.result);
+            continue;
+        }
+        LooseUnitRecord& record = m_table.row(plan.result.row);
+        const UnitRecord& unit = *plan.unit;
+        record.folderPath = unit.folderPath;
+        record.length = unit.length;
+        record.fileName = unit.fileName;
+        record.displayName = unit.displayName;
+        record.pictureFile = unit.fileName.chopped(qMin<qsizetype>(4, unit.fileName.size())) + QStringLiteral(".jpg");
+        record.position = qint16(plan.result.position);
+        plan.result.picturePath = picturePathOf(record);
+        all.units.append(plan.result);
+    }
+    all.outcome = ReplaceResult::Replaced;
+    return all;
 }
 
 LooseEditor::CancelResult LooseEditor::cancel()
@@ -402,7 +459,7 @@ LooseEditor::CancelResult LooseEditor::cancel()
     }
     const QString copyPath = m_scratch.filePath(m_copyName);
     const FileSnapshot copy = snapshotUserFile(copyPath, kActivityFileCap);
-    if (!copy.ok || sha256(copy.bytes) != m_openedHash) {
+    if (!copy.ok || copy.bytes != m_openedBytes) {
         result.error = QStringLiteral("The copy of the activity made when it was opened is missing or damaged.");
         return result;
     }

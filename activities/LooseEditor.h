@@ -41,24 +41,28 @@ public:
         QString line;     // file name, " --> ", activity name
     };
 
-    using Yield = std::function<void()>;
+    // Called while work goes on (done of total steps); false asks the work to stop.
+    using Yield = std::function<bool(qint64 done, qint64 total)>;
 
     LooseEditor(const UnitTable& engineTable, const UnitTable& wagonTable, LooseUnitTable& looseUnitTable,
                 ScratchFolder& scratch);
 
-    // Called before each activity file and each unit line (the window repaints).
+    // Called before each activity file of a search, and now and then while an activity
+    // is opened or changed (the window repaints and may ask to stop).
     void setYield(Yield yield) { m_yield = std::move(yield); }
 
     // The activities of a route's ACTIVITIES folder (native path) that hold a loose
     // consist, in the folder's name order. Empty, readable or not, files are left out.
-    QVector<ActivityLine> searchActsForLoose(const QString& activitiesFolder) const;
+    // `stopped` tells whether the search was asked to stop (the list is then partial).
+    QVector<ActivityLine> searchActsForLoose(const QString& activitiesFolder, bool* stopped = nullptr) const;
 
     // ---- Opening an activity ----
     enum class OpenOutcome {
         Opened,
         Missing,       // missing or empty: only the root node, the tree stays hidden
         Unreadable,    // not a regular file, too large, or cannot be read
-        ScratchFailed, // its copy or a loose consist's scratch file could not be made
+        ScratchFailed, // its copy could not be made
+        Stopped,       // asked to stop: nothing is open
     };
     struct OpenResult {
         OpenOutcome outcome = OpenOutcome::Missing;
@@ -116,8 +120,9 @@ public:
         bool newIsEngine = false; // the engine list is the one shown
     };
     struct ReplaceResult {
-        enum Outcome { Nothing, Replaced, Failed } outcome = Nothing;
-        QString error;            // Failed: what went wrong; the activity is untouched
+        enum Outcome { Nothing, Replaced, Failed, Stopped } outcome = Nothing;
+        QString error;            // Failed: what went wrong
+        bool activityIntact = true; // false only when a failed write could not be undone
         int oldMetres = 0;        // whole metres of the replaced and the new unit
         int newMetres = 0;
         bool lengthExceeded = false;
@@ -129,6 +134,16 @@ public:
         bool reopenNeeded = false; // the scratch file could not follow: reopen before the next one
     };
     ReplaceResult replace(const ReplaceRequest& request);
+    // Several units as one action: the activity is read, changed and written once, and
+    // its backup holds it as it was before them all. All or none are replaced.
+    struct ReplaceAllResult {
+        ReplaceResult::Outcome outcome = ReplaceResult::Nothing;
+        QString error;
+        bool activityIntact = true;
+        bool reopenNeeded = false;
+        QVector<ReplaceResult> units; // Replaced: one per request, in order
+    };
+    ReplaceAllResult replaceAll(const QVector<ReplaceRequest>& requests);
 
     // ---- Restoring the activity as it was opened ----
     struct CancelResult {
@@ -137,9 +152,6 @@ public:
     };
     CancelResult cancel();
 
-    // Scratch file names.
-    static QString oldBlockFileName(int n);
-    static QString newBlockFileName(int n);
 
     // The largest activity file read.
     static constexpr qint64 kActivityFileCap = 64LL * 1024 * 1024;
@@ -147,12 +159,17 @@ public:
 private:
     struct CatalogueIndex {
         QHash<QString, QPair<int, int>> firstAndLast; // upper-case file name
-        void build(const UnitTable& table);
+        const UnitTable* table = nullptr;
+        quint64 generation = 0;
+        // Built again only when the table changed since.
+        const CatalogueIndex& of(const UnitTable& table);
         int first(const QString& fileName) const;
         int last(const QString& fileName) const;
     };
     QString picturePathOf(const LooseUnitRecord& record) const;
     void removeScratchFiles();
+    // The yield, at most every few milliseconds; false when asked to stop.
+    bool yieldNow(qint64 done, qint64 total);
 
     const UnitTable& m_engines;
     const UnitTable& m_wagons;
@@ -162,8 +179,11 @@ private:
 
     QString m_activityFile;
     QString m_copyName;          // the scratch copy of the activity as opened
-    QByteArray m_openedHash;     // SHA-256 of the activity as opened
+    QByteArray m_openedBytes;    // the activity as opened (shares the read's bytes)
     FileSnapshot m_snapshot;     // the activity as last read or written here
+    CatalogueIndex m_engineIndex;
+    CatalogueIndex m_wagonIndex;
+    qint64 m_lastYield = 0;      // ms of the steady clock
     QString m_currentUnit;
     QString m_lastLooseLabel;
 };

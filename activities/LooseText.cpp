@@ -1,8 +1,11 @@
 #include "activities/LooseText.h"
 
+#include "common/AnsiText.h"
 #include "common/Numbers.h"
 
 #include <QLocale>
+
+#include <algorithm>
 
 namespace LooseText {
 
@@ -52,17 +55,29 @@ QString activityListLine(const QString& fileName, const QString& name)
     return fileName + QStringLiteral(" --> ") + name;
 }
 
+qsizetype lineStartBefore(QStringView text, qsizetype p)
+{
+    for (qsizetype i = qMin(p, text.size()) - 1; i >= 0; --i) {
+        if (text[i] == u'\n' || text[i] == u'\r')
+            return i + 1;
+    }
+    return 0;
+}
+
 QVector<Block> cutLooseConsists(QStringView text)
 {
     QVector<Block> blocks;
     qsizetype p = text.indexOf(kTrainConfig);
+    // The next "Direction (" is sought again only once the search has passed it, so
+    // the text is read once even when no loose consist has one.
+    qsizetype d = -2;
     while (p >= 0) {
         Block block;
         block.number = int(blocks.size()) + 1;
-        const qsizetype lineEnd = p >= 2 ? text.lastIndexOf(u"\r\n", p - 2) : -1;
-        block.start = lineEnd >= 0 ? lineEnd + 2 : 0;
+        block.start = lineStartBefore(text, p);
         const qsizetype next = text.indexOf(kTrainConfig, p + 10);
-        const qsizetype d = text.indexOf(kDirection, p);
+        if (d != -1 && d < p)
+            d = text.indexOf(kDirection, p);
         // A loose consist without a "Direction (" of its own has no text: taking the
         // next one's would hand it another loose consist's units.
         block.complete = d >= 0 && (next < 0 || d < next);
@@ -73,11 +88,11 @@ QVector<Block> cutLooseConsists(QStringView text)
     return blocks;
 }
 
-QString unitReferenceName(QStringView line)
+namespace {
+
+// The Part of a unit line's name rule that follows its "(" at position a.
+QString referenceNameAfter(QStringView line, qsizetype a)
 {
-    const qsizetype a = line.indexOf(u'(');
-    if (a < 0)
-        return {};
     // The name ends at the first blank after its first character; a line without one
     // gives the rest of the line.
     const qsizetype e = line.indexOf(u' ', a + 2);
@@ -92,23 +107,99 @@ QString unitReferenceName(QStringView line)
     return name.toString();
 }
 
+QStringView keywordOf(bool engine)
+{
+    return engine ? QStringView(u"EngineData (") : QStringView(u"WagonData (");
+}
+
+} // namespace
+
+QString unitReferenceName(QStringView line)
+{
+    const qsizetype a = line.indexOf(u'(');
+    if (a < 0)
+        return {};
+    return referenceNameAfter(line, a);
+}
+
+QString unitReferenceName(QStringView line, bool engine)
+{
+    const QStringView keyword = keywordOf(engine);
+    const qsizetype k = line.indexOf(keyword);
+    if (k < 0)
+        return unitReferenceName(line);
+    return referenceNameAfter(line, k + keyword.size() - 1);
+}
+
+std::optional<ReferenceSpan> referenceSpan(QStringView line, bool engine)
+{
+    const QStringView keyword = keywordOf(engine);
+    const qsizetype k = line.indexOf(keyword);
+    if (k < 0 || line.indexOf(keyword, k + 1) >= 0)
+        return std::nullopt;
+    const qsizetype open = k + keyword.size() - 1;
+    bool quoted = false;
+    for (qsizetype i = open + 1; i < line.size(); ++i) {
+        if (line[i] == u'"')
+            quoted = !quoted;
+        else if (line[i] == u')' && !quoted)
+            return ReferenceSpan{open + 1, i};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The references one line gives, engine first, appended with their line's place.
+void appendReferences(QVector<Reference>& references, QStringView line, int lineIndex, qsizetype lineStart,
+                      bool throughCodePage)
+{
+    for (const bool engine : {true, false}) {
+        if (!line.contains(keywordOf(engine)))
+            continue;
+        Reference reference;
+        reference.engine = engine;
+        reference.name = unitReferenceName(line, engine);
+        if (throughCodePage && !std::all_of(reference.name.cbegin(), reference.name.cend(),
+                                            [](QChar c) { return c.unicode() < 0x80; }))
+            reference.name = fromAnsi(toAnsi(reference.name));
+        reference.fileName = reference.name + (engine ? QStringLiteral(".eng") : QStringLiteral(".wag"));
+        reference.position = int(references.size()) + 1;
+        reference.line = lineIndex;
+        reference.lineStart = lineStart;
+        reference.lineEnd = lineStart + line.size();
+        references.append(reference);
+    }
+}
+
+} // namespace
+
 QVector<Reference> unitReferences(const QStringList& blockLines)
 {
     QVector<Reference> references;
-    int k = 0;
-    for (int i = 0; i < blockLines.size(); ++i) {
-        const QString& line = blockLines[i];
-        for (const bool engine : {true, false}) {
-            if (!line.contains(engine ? u"EngineData (" : u"WagonData ("))
-                continue;
-            Reference reference;
-            reference.engine = engine;
-            reference.name = unitReferenceName(line);
-            reference.fileName = reference.name + (engine ? QStringLiteral(".eng") : QStringLiteral(".wag"));
-            reference.position = ++k;
-            reference.line = i;
-            references.append(reference);
-        }
+    for (int i = 0; i < blockLines.size(); ++i)
+        appendReferences(references, blockLines[i], i, 0, false);
+    return references;
+}
+
+QVector<Reference> unitReferencesIn(QStringView blockText)
+{
+    QVector<Reference> references;
+    int lineIndex = 0;
+    qsizetype start = 0;
+    const qsizetype size = blockText.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && blockText[end] != u'\r' && blockText[end] != u'\n')
+            ++end;
+        const QStringView line = blockText.mid(start, end - start);
+        // Most lines hold neither keyword: one look for the "Data (" both end with.
+        if (line.contains(u"Data ("))
+            appendReferences(references, line, lineIndex, start, true);
+        ++lineIndex;
+        if (end < size && blockText[end] == u'\r' && end + 1 < size && blockText[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
     }
     return references;
 }

@@ -26,8 +26,14 @@ QString activityName(QStringView activityText);
 // The activity list line: file name, " --> ", activity name.
 QString activityListLine(const QString& fileName, const QString& name);
 
+// Where the line holding position p begins: just after the last LF or CR before it
+// (activities come with CR LF, LF or lone CR line ends).
+qsizetype lineStartBefore(QStringView text, qsizetype p);
+
 // One loose consist as cut from the activity: from the first character of the line
-// holding "Train_Config (" up to, not including, its "Direction (".
+// holding "Train_Config (" up to, not including, its "Direction (". One pass over the
+// text, however many loose consists it holds and whether or not they have a
+// "Direction (".
 struct Block {
     int number = 0;          // n, from 1
     qsizetype start = 0;     // first character of the "Train_Config (" line
@@ -41,6 +47,9 @@ QVector<Block> cutLooseConsists(QStringView activityText);
 // The name a line holding "EngineData (" or "WagonData (" gives: the first value after
 // the "(", with the quotes taken off a quoted one. Empty when there is none.
 QString unitReferenceName(QStringView line);
+// The same, read after the keyword's own "(", so a compact line such as
+// `Wagon ( WagonData ( w1 FREIGHT ) UiD ( 1 ) )` names w1.
+QString unitReferenceName(QStringView line, bool engine);
 
 // A unit reference of a loose consist, in file order.
 struct Reference {
@@ -49,9 +58,24 @@ struct Reference {
     QString fileName; // name + ".eng" / ".wag"
     int position = 0; // k: engines and wagons counted together, from 1
     int line = 0;     // index of its line in the block's lines
+    qsizetype lineStart = 0; // its line within the text given (unitReferencesIn only)
+    qsizetype lineEnd = 0;   // exclusive, before the line end
 };
 // A line holding both keywords gives two references, the engine first.
 QVector<Reference> unitReferences(const QStringList& blockLines);
+// The references of a loose consist's text, its lines ended by CR LF, LF or lone CR
+// alike. Names pass through the 8-bit code page as the scratch text of a loose
+// consist always has, so a character it cannot hold never names an installed unit.
+QVector<Reference> unitReferencesIn(QStringView blockText);
+
+// Where the reference of a unit line lies: the characters between the keyword's "("
+// and the ")" that closes it (quoted values may hold one). nullopt when the keyword
+// is missing, occurs twice, or its reference is not closed on the line.
+struct ReferenceSpan {
+    qsizetype from = 0; // just after the "("
+    qsizetype to = 0;   // the closing ")"
+};
+std::optional<ReferenceSpan> referenceSpan(QStringView line, bool engine);
 
 // Tree keys: "Activity", "A" + n, "E" + n + "_" + k, "C" + n + "_" + k.
 inline constexpr char16_t kRootKey[] = u"Activity";

@@ -206,6 +206,7 @@ void frmDep1::buildControls()
     Frame1->hide();
 
     connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    Combo1->installEventFilter(this);
     connect(Command1[1], &QPushButton::clicked, this, [this] { Start_Click(); });
     connect(Command1[0], &QPushButton::clicked, this, [this] { Stop_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -305,6 +306,19 @@ void frmDep1::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool frmDep1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Combo1 && event->type() == QEvent::KeyPress) {
+        // Nothing can be typed into the route box: a letter or an arrow would pick a
+        // route. Alt letters, Tab and Esc still do their work.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::AltModifier) && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
+            key->key() != Qt::Key_Escape)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmDep1::storePlace()

@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -71,6 +72,16 @@ const char* const kReplaceFailed = "An error ocurred while trying to change this
 const char* const kCancelFailed = "The activity could not be restored and has been left as it is. "
                                   "The cause for this error was:\n";
 const char* const kOpenFailed = "This activity cannot be edited:\n";
+const char* const kReplaceUndoneFailed = "An error ocurred while trying to change this activity. The cause for this "
+                                         "error was:\n";
+const char* const kOpenActivityFirst = "Open an activity first: double-click it in the Activities list.";
+const char* const kChooseUnitFirst = "Choose the unit to be replaced first: click it in the list of loose consists "
+                                     "(in another loose consist than the one shown, click it twice).";
+const char* const kChooseNewUnitFirst = "Choose the new unit first: select it in the list of available %1.";
+const char* const kSearching = "Searching the activities of this route for loose consists...";
+const char* const kOpening = "Reading the loose consists of this activity...";
+const char* const kReplacing = "Replacing the units...";
+const char* const kStop = "&Stop";
 const char* const kInstructionTexts[] = {
     "1 - Select a route.",
     "2 - Double-click on any activity in the Activities list.",
@@ -204,6 +215,8 @@ frmLoose::frmLoose(AppState& state, LooseUnitTable& looseUnitTable, const Hooks&
 {
     setObjectName(QStringLiteral("frmLoose"));
     setAttribute(Qt::WA_DeleteOnClose);
+    if (!s_current)
+        s_current = this; // the main window's exit finds it however it was made
     setWindowTitle(tr8(kCaption));
     // The loose-consist editor's route scan and route look-up, unless told otherwise.
     if (!m_hooks.readRoutes)
@@ -214,8 +227,8 @@ frmLoose::frmLoose(AppState& state, LooseUnitTable& looseUnitTable, const Hooks&
             return index >= 0 ? routeTable().at(index).routePath : QString();
         };
     m_popup = [](QMenu* menu, const QPoint& at) { return menu->exec(at); };
-    // Work that reads many files lets the window repaint, without taking clicks meanwhile.
-    m_editor->setYield([this] { yieldToEvents(); });
+    // Work that reads many files lets the window repaint and take a stop.
+    m_editor->setYield([this](qint64 done, qint64 total) { return yieldToEvents(done, total); });
     buildControls();
     loadWindow();
 }
@@ -243,9 +256,67 @@ void frmLoose::closeCurrent()
         s_current->close();
 }
 
-void frmLoose::yieldToEvents()
+// While work runs the window takes no clicks; a close (its close box, the main
+// window's exit) only marks it for closing, so nothing is deleted under the work.
+class frmLoose::Work {
+public:
+    Work(frmLoose* window, const char* text)
+        : m_window(window)
+    {
+        if (window->m_busy++ == 0) {
+            window->m_stopRequested = false;
+            window->m_progressText = tr8(text);
+        }
+    }
+    ~Work() { m_window->endWork(); }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+
+private:
+    frmLoose* m_window;
+};
+
+void frmLoose::endWork()
 {
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (--m_busy > 0)
+        return;
+    if (m_progress) {
+        m_progress->reset();
+        m_progress->hide();
+    }
+    // Closed meanwhile: closes from the event loop, once this work's code has returned.
+    if (m_closing)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool frmLoose::yieldToEvents(qint64 done, qint64 total)
+{
+    if (m_closing || m_stopRequested)
+        return false;
+    if (!m_progress) {
+        m_progress = new QProgressDialog(this);
+        m_progress->setObjectName(QStringLiteral("progress"));
+        m_progress->setWindowTitle(tr8(kCaption));
+        m_progress->setCancelButtonText(tr8(kStop));
+        m_progress->setWindowModality(Qt::WindowModal);
+        m_progress->setMinimumDuration(1000); // quick work shows no progress at all
+        m_progress->setAutoReset(false);
+        m_progress->setAutoClose(false);
+        m_progress->reset();
+        m_progress->hide();
+        connect(m_progress, &QProgressDialog::canceled, this, [this] { m_stopRequested = true; });
+    }
+    if (m_progress->labelText() != m_progressText)
+        m_progress->setLabelText(m_progressText);
+    // A permille scale: totals of bytes overflow an int.
+    const int permille = total > 0 ? int(qBound(qint64(0), done * 1000 / total, qint64(1000))) : 0;
+    m_progress->setMaximum(1000);
+    m_progress->setValue(permille);
+    // Input reaches only the progress window's Stop while it is shown (it is modal);
+    // before that the window takes none.
+    QApplication::processEvents(m_progress->isVisible() ? QEventLoop::AllEvents
+                                                        : QEventLoop::ExcludeUserInputEvents);
+    return !m_closing && !m_stopRequested;
 }
 
 void frmLoose::buildControls()
@@ -473,6 +544,10 @@ void frmLoose::buildControls()
     connect(TreeView, &QTreeWidget::itemClicked, this, [this] { TreeView_Click(); });
     connect(locList, &QListWidget::itemClicked, this, &frmLoose::Timer1_Timer);
     connect(wagList, &QListWidget::itemClicked, this, &frmLoose::Timer1_Timer);
+    // A press with any button passes the line now selected on to the main list.
+    connect(locList, &QListWidget::itemPressed, this, [this] { listMouseDown(true, Qt::LeftButton, {}); });
+    connect(wagList, &QListWidget::itemPressed, this, [this] { listMouseDown(false, Qt::LeftButton, {}); });
+    Combo1->installEventFilter(this);
     connect(Timer1, &QTimer::timeout, this, &frmLoose::Timer1_Timer);
 }
 
@@ -521,6 +596,24 @@ QAction* frmLoose::menuItem(const QString& name) const
 
 void frmLoose::closeEvent(QCloseEvent* event)
 {
+    if (!m_closing)
+        storePlace();
+    if (m_busy > 0) {
+        // The work running inside a handler of this window stops at its next step; the
+        // window closes after it.
+        m_closing = true;
+        hide();
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    // The scratch files go; the activity and its backup stay.
+    m_editor->unload();
+    event->accept();
+}
+
+void frmLoose::storePlace()
+{
     if (!isMinimized()) {
         const QPoint place = pos();
         const int left = pixelsToTwips(place.x(), this);
@@ -531,9 +624,6 @@ void frmLoose::closeEvent(QCloseEvent* event)
         m_state.settings.setInteger(Setting::looseFormLeft, left);
         m_state.settings.setInteger(Setting::looseFormTop, top);
     }
-    // The scratch files go; the activity and its backup stay.
-    m_editor->unload();
-    event->accept();
 }
 
 void frmLoose::changeEvent(QEvent* event)
@@ -570,10 +660,41 @@ void frmLoose::fitTexts()
     fit(Frame1, Frame1->sizeHint(), false);
 }
 
+QPushButton* frmLoose::mnemonicButton(const QKeyEvent* key) const
+{
+    if (!(key->modifiers() & Qt::AltModifier) || key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+        return nullptr;
+    const QChar letter = QChar(u'a' + (key->key() - Qt::Key_A));
+    for (QPushButton* button : {Command2, Command1, Command6, Command5}) {
+        const QString text = button->text();
+        const qsizetype amp = text.indexOf(u'&');
+        if (amp >= 0 && amp + 1 < text.size() && text[amp + 1].toLower() == letter && button->isVisible() &&
+            button->isEnabled())
+            return button;
+    }
+    return nullptr;
+}
+
+bool frmLoose::event(QEvent* event)
+{
+    // The window's own Alt letters come before the main window's menus (the main
+    // window's "&Consists" menu shares Alt+C with "&Cancel").
+    if (event->type() == QEvent::ShortcutOverride && mnemonicButton(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void frmLoose::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
+        return;
+    }
+    if (QPushButton* button = mnemonicButton(event)) {
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -581,21 +702,26 @@ void frmLoose::keyPressEvent(QKeyEvent* event)
 
 bool frmLoose::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Combo1 && event->type() == QEvent::KeyPress) {
+        // Nothing can be typed into the route box: a letter or an arrow would pick a
+        // route and start a search. Alt letters, Tab and Esc still do their work.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool passes = (key->modifiers() & Qt::AltModifier) || key->key() == Qt::Key_Tab ||
+                            key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape;
+        if (!passes)
+            return true;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (watched == locList->viewport() || watched == wagList->viewport()) {
-            const bool engines = watched == locList->viewport();
-            QListWidget* list = engines ? locList : wagList;
-            // The press selects the line under the mouse first; the popup and the
-            // hand-over to the main list follow.
-            if (QListWidgetItem* item = list->itemAt(mouse->position().toPoint()))
-                list->setCurrentItem(item);
-            listMouseDown(engines, mouse->button(), mouse->globalPosition().toPoint());
+        if ((watched == locList->viewport() || watched == wagList->viewport()) &&
+            mouse->button() == Qt::RightButton) {
+            // The filter popup; the list is copied again afterwards, so the press
+            // selects nothing.
+            listMouseDown(watched == locList->viewport(), mouse->button(), mouse->globalPosition().toPoint());
             return true;
         }
         if (watched == TreeView->viewport() && mouse->button() == Qt::RightButton) {
-            if (QTreeWidgetItem* item = TreeView->itemAt(mouse->position().toPoint()))
-                TreeView->setCurrentItem(item);
+            // Replace all acts on the node selected before: the press selects nothing.
             TreeView_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
             return true;
         }
@@ -658,14 +784,22 @@ void frmLoose::listMouseDown(bool engines, Qt::MouseButton button, const QPoint&
 {
     QListWidget* list = engines ? locList : wagList;
     if (button == Qt::RightButton) {
-        const int row = list->currentRow();
-        if (QAction* chosen = m_popup(engines ? mnuEngines : mnuWagons, globalPos); chosen && !chosen->isChecked())
+        QAction* chosen = nullptr;
+        {
+            Work popup(this, "");
+            chosen = m_popup(engines ? mnuEngines : mnuWagons, globalPos);
+        }
+        if (m_closing)
+            return;
+        if (chosen && !chosen->isChecked())
             chosen->trigger(); // a runner that only returns its choice still runs the item
         QApplication::setOverrideCursor(Qt::WaitCursor);
         copyMainList(engines); // also when the popup closed without a choice
         QApplication::restoreOverrideCursor();
-        if (row >= 0 && row < list->count())
-            list->setCurrentRow(row);
+        // The copy may hold other lines: no old row number names the same unit again,
+        // so nothing is selected here and nothing is passed to the main list.
+        list->setCurrentRow(-1);
+        return;
     }
     forwardSelection(engines);
 }
@@ -716,6 +850,8 @@ void frmLoose::setLength(float metres)
 
 void frmLoose::Combo1_Click()
 {
+    if (m_busy > 0 || m_closing)
+        return;
     Combo1->repaint();
     ListView1->clear();
     TreeView->clear();
@@ -730,12 +866,14 @@ void frmLoose::SearchActsForLoose()
         return;
     if (!RouteScan::checkRoutesFolder(msts))
         return; // its message said why
+    Work work(this, kSearching);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString routePath = m_hooks.routePathOf ? m_hooks.routePathOf(Combo1->currentText()) : QString();
     const MstsPath::Resolved activities =
         routePath.isEmpty() ? MstsPath::Resolved() : MstsPath::resolve(routePath, QStringLiteral("ACTIVITIES"));
     m_activitiesFolder = activities.found() ? activities.path : QString();
-    for (const LooseEditor::ActivityLine& line : m_editor->searchActsForLoose(m_activitiesFolder)) {
+    const QVector<LooseEditor::ActivityLine> found = m_editor->searchActsForLoose(m_activitiesFolder);
+    for (const LooseEditor::ActivityLine& line : found) {
         auto* item = new QListWidgetItem(line.line);
         item->setData(kFileRole, line.fileName); // the file itself, never read back from the line
         ListView1->addItem(item);
@@ -833,8 +971,9 @@ QString frmLoose::nodeKey(const QTreeWidgetItem* item) const
 void frmLoose::ListView1_Click()
 {
     const QListWidgetItem* item = ListView1->currentItem();
-    if (!item)
+    if (!item || m_busy > 0 || m_closing)
         return;
+    Work work(this, kOpening);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TreeView->hide();
     TreeView->clear();
@@ -845,7 +984,8 @@ void frmLoose::ListView1_Click()
     const LooseEditor::OpenResult opened =
         m_editor->openActivity(m_activitiesFolder, item->data(kFileRole).toString(), line);
     buildTree(opened.nodes);
-    if (opened.outcome == LooseEditor::OpenOutcome::Missing) {
+    m_shownLabel.clear();
+    if (opened.outcome == LooseEditor::OpenOutcome::Missing || opened.outcome == LooseEditor::OpenOutcome::Stopped) {
         QApplication::restoreOverrideCursor();
         return;
     }
@@ -904,6 +1044,7 @@ void frmLoose::showLooseConsist(const QString& label)
     const LooseEditor::Shown shown = m_editor->showLooseConsist(label);
     if (!shown.found)
         return;
+    m_shownLabel = label;
     for (const int tab : shown.availableTabs)
         SSTab1->setTabEnabled(tab, true);
     if (SSTab1->isTabEnabled(shownTab))
@@ -918,77 +1059,154 @@ void frmLoose::TreeView_MouseDown(Qt::MouseButton button, const QPoint& globalPo
 {
     if (button != Qt::RightButton)
         return;
-    if (QAction* chosen = m_popup(mnuReplace, globalPos))
+    QAction* chosen = nullptr;
+    {
+        Work popup(this, "");
+        chosen = m_popup(mnuReplace, globalPos);
+    }
+    if (chosen && !m_closing)
         chosen->trigger();
 }
 
 // ---- Replacing ----
 
+bool frmLoose::replaceReady()
+{
+    if (TreeView->topLevelItemCount() == 0 || !m_editor->isOpen()) {
+        showMessage(tr8(kOpenActivityFirst), MessageIcon::Information);
+        return false;
+    }
+    const QTreeWidgetItem* node = TreeView->currentItem();
+    if (m_editor->currentUnit().isEmpty() || !node || !node->parent() ||
+        node->text(0).contains(QStringLiteral("LOOSE CONSIST")) || !nodeKey(node).contains(u'_')) {
+        showMessage(tr8(kChooseUnitFirst), MessageIcon::Information);
+        return false;
+    }
+    const QListWidget* list = m_showingEngines ? locList : wagList;
+    if (!unitOfItem(list->currentItem())) {
+        showMessage(QString(tr8(kChooseNewUnitFirst)).arg(m_showingEngines ? QStringLiteral("engines")
+                                                                            : QStringLiteral("wagons")),
+                    MessageIcon::Information);
+        return false;
+    }
+    return true;
+}
+
 bool frmLoose::Command2_Click()
 {
-    if (TreeView->topLevelItemCount() == 0 || m_editor->currentUnit().isEmpty())
+    if (m_busy > 0 || m_closing || !replaceReady())
         return false;
     QListWidget* list = m_showingEngines ? locList : wagList;
-    const QListWidgetItem* line = list->currentItem();
-    const std::optional<UnitRef> unit = unitOfItem(line);
-    const QString newFileName = unit ? unit->fileName : QString();
+    const std::optional<UnitRef> unit = unitOfItem(list->currentItem());
     QTreeWidgetItem* node = TreeView->currentItem();
-    if (newFileName.isEmpty() || !node || !node->parent() || node->text(0).contains(QStringLiteral("LOOSE CONSIST")) ||
-        !nodeKey(node).contains(u'_'))
-        return false;
 
     LooseEditor::ReplaceRequest request;
     request.nodeKey = nodeKey(node);
     request.nodeText = node->text(0);
-    request.newFileName = newFileName;
+    request.newFileName = unit->fileName;
     request.newTableIndex = unit->tableIndex;
     request.newIsEngine = m_showingEngines;
-    const LooseEditor::ReplaceResult result = m_editor->replace(request);
-    if (result.outcome == LooseEditor::ReplaceResult::Nothing)
+    LooseEditor::ReplaceAllResult result;
+    {
+        Work work(this, kReplacing);
+        result = m_editor->replaceAll({request});
+    }
+    if (result.outcome == LooseEditor::ReplaceResult::Nothing || result.outcome == LooseEditor::ReplaceResult::Stopped)
         return false;
     if (result.outcome == LooseEditor::ReplaceResult::Failed) {
-        showMessage(tr8(kReplaceFailed) + result.error, MessageIcon::Critical);
+        showMessage(tr8(result.activityIntact ? kReplaceFailed : kReplaceUndoneFailed) + result.error,
+                    MessageIcon::Critical);
+        if (result.reopenNeeded)
+            ListView1_Click(); // what the activity holds now is not known: read it again
         return false;
     }
     // The window follows only once the activity holds the new unit.
-    if (result.lengthExceeded) {
+    const LooseEditor::ReplaceResult& replaced = result.units.first();
+    if (replaced.lengthExceeded) {
         imgErrors->show();
         Label8->show();
     }
-    setLength(round2(m_length - float(result.oldMetres) + float(result.newMetres)));
-    node->setText(0, result.nodeText);
-    node->setIcon(0, treeIcon(result.icon));
-    node->setData(0, kIconRole, result.icon);
-    showPicture(result.position, result.picturePath, false);
-    if (result.reopenNeeded)
-        ListView1_Click(); // the scratch files could not follow: read everything again
+    setLength(round2(m_length - float(replaced.oldMetres) + float(replaced.newMetres)));
+    node->setText(0, replaced.nodeText);
+    node->setIcon(0, treeIcon(replaced.icon));
+    node->setData(0, kIconRole, replaced.icon);
+    if (replaced.row >= 0)
+        showPicture(replaced.position, replaced.picturePath, false);
     return true;
 }
 
 void frmLoose::mnuRep_Click()
 {
-    if (TreeView->topLevelItemCount() == 0 || !TreeView->currentItem())
+    if (m_busy > 0 || m_closing || TreeView->topLevelItemCount() == 0 || !TreeView->currentItem())
+        return;
+    if (!replaceReady())
         return;
     const QString text = TreeView->currentItem()->text(0);
+    QListWidget* list = m_showingEngines ? locList : wagList;
+    const std::optional<UnitRef> unit = unitOfItem(list->currentItem());
+
+    // Every node showing the same file name, in tree order: one action, so the activity
+    // is written once and its backup holds it as it was before them all.
     QList<QTreeWidgetItem*> nodes;
-    for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
-        nodes.append(*it);
-    const int generation = m_treeGeneration;
-    for (QTreeWidgetItem* node : nodes) {
-        if (m_treeGeneration != generation)
-            break; // the tree was built again
-        if (node->text(0) != text)
+    QVector<LooseEditor::ReplaceRequest> requests;
+    for (QTreeWidgetItemIterator it(TreeView); *it; ++it) {
+        if ((*it)->text(0) != text || !nodeKey(*it).contains(u'_'))
             continue;
-        TreeView->setCurrentItem(node);
-        m_editor->setCurrentUnit(text);
-        if (!Command2_Click())
-            break; // one message is enough: the next ones would fail the same way
+        LooseEditor::ReplaceRequest request;
+        request.nodeKey = nodeKey(*it);
+        request.nodeText = text;
+        request.newFileName = unit->fileName;
+        request.newTableIndex = unit->tableIndex;
+        request.newIsEngine = m_showingEngines;
+        requests.append(request);
+        nodes.append(*it);
     }
+    if (requests.isEmpty())
+        return;
+    const int generation = m_treeGeneration;
+    LooseEditor::ReplaceAllResult result;
+    {
+        Work work(this, kReplacing);
+        result = m_editor->replaceAll(requests);
+    }
+    if (result.outcome == LooseEditor::ReplaceResult::Nothing || result.outcome == LooseEditor::ReplaceResult::Stopped)
+        return;
+    if (result.outcome == LooseEditor::ReplaceResult::Failed) {
+        showMessage(tr8(result.activityIntact ? kReplaceFailed : kReplaceUndoneFailed) + result.error,
+                    MessageIcon::Critical);
+        if (result.reopenNeeded)
+            ListView1_Click();
+        return;
+    }
+    if (m_treeGeneration != generation)
+        return; // the tree was built again meanwhile
+    float length = m_length;
+    bool exceeded = false;
+    for (int i = 0; i < result.units.size() && i < nodes.size(); ++i) {
+        const LooseEditor::ReplaceResult& replaced = result.units[i];
+        QTreeWidgetItem* node = nodes[i];
+        exceeded = exceeded || replaced.lengthExceeded;
+        length = round2(length - float(replaced.oldMetres) + float(replaced.newMetres));
+        node->setText(0, replaced.nodeText);
+        node->setIcon(0, treeIcon(replaced.icon));
+        node->setData(0, kIconRole, replaced.icon);
+        // Pictures show the loose consist on view only.
+        if (replaced.row >= 0 && m_shownLabel == node->parent()->text(0))
+            showPicture(replaced.position, replaced.picturePath, false);
+    }
+    if (exceeded) {
+        imgErrors->show();
+        Label8->show();
+    }
+    setLength(length);
+    m_editor->setCurrentUnit(text);
+    if (!nodes.isEmpty())
+        TreeView->setCurrentItem(nodes.last());
 }
 
 void frmLoose::Command6_Click()
 {
-    if (TreeView->topLevelItemCount() == 0)
+    if (m_busy > 0 || m_closing || TreeView->topLevelItemCount() == 0)
         return;
     const LooseEditor::CancelResult result = m_editor->cancel();
     if (result.outcome == LooseEditor::CancelResult::Nothing)
@@ -997,8 +1215,14 @@ void frmLoose::Command6_Click()
         showMessage(tr8(kCancelFailed) + result.error, MessageIcon::Critical);
         return;
     }
+    const QString shown = m_shownLabel;
     ListView1_Click();
     clearPictures();
     if (TreeView->topLevelItemCount() > 0)
         TreeView->setCurrentItem(TreeView->topLevelItem(0));
+    // No loose consist is shown, but the length is the one the activity holds again.
+    if (!shown.isEmpty()) {
+        if (const LooseEditor::Shown restored = m_editor->showLooseConsist(shown); restored.length)
+            setLength(*restored.length);
+    }
 }

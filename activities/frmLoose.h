@@ -17,6 +17,7 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -136,7 +137,11 @@ public:
     QAction* mnuRep = nullptr;
     QAction* menuItem(const QString& name) const;
 
+    // True while a search, an opening or a replacement runs (it yields to the events).
+    bool busy() const { return m_busy > 0; }
+
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -152,7 +157,17 @@ private:
     void buildTree(const QVector<LooseEditor::Node>& nodes);
     void checkFilterItem(const QString& menuItem);
     void forwardSelection(bool engines);
-    void yieldToEvents();
+    // Lets the window repaint and take a stop; false when the work is to end (stopped,
+    // or the window is closing).
+    bool yieldToEvents(qint64 done, qint64 total);
+    // Work that yields: the window only closes once the outermost one has ended.
+    class Work;
+    friend class Work;
+    void endWork();
+    void storePlace();
+    // The unit that a Replace would take, and says what is missing when there is none.
+    bool replaceReady();
+    QPushButton* mnemonicButton(const QKeyEvent* key) const;
 
     AppState& m_state;
     Hooks m_hooks;
@@ -163,6 +178,12 @@ private:
     float m_length = 0;
     bool m_showingEngines = true;
     int m_treeGeneration = 0;
+    int m_busy = 0;
+    bool m_closing = false;        // closed while busy: closes when the work has ended
+    bool m_stopRequested = false;
+    QString m_progressText;        // what the running work says it does
+    QProgressDialog* m_progress = nullptr;
+    QString m_shownLabel;          // the loose consist whose length the label shows
     QHash<QString, QAction*> m_menuItems;
     static QPointer<frmLoose> s_current;
 };

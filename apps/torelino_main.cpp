@@ -1,6 +1,7 @@
 #include "common/AppState.h"
 #include "common/ProgramFolder.h"
 #include "common/QtQuestions.h"
+#include "common/ScratchFolder.h"
 #include "common/SettingsRouting.h"
 #include "common/SettingsStore.h"
 #include "light/LightMainWindowUi.h"
@@ -20,6 +21,8 @@ int main(int argc, char* argv[])
     setProgramTitle(QStringLiteral("Vantorel Light"));
     QtQuestions questionsOnScreen;
     setQuestions(&questionsOnScreen);
+    // What killed runs left behind: their scratch folders and half-made temporaries.
+    ScratchFolder::removeLeftovers();
 
     // Settings in the registry store; the language is fixed for the run before the
     // first window shows a text.

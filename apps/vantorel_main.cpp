@@ -1,6 +1,7 @@
 #include "common/AppState.h"
 #include "common/ProgramFolder.h"
 #include "common/QtQuestions.h"
+#include "common/ScratchFolder.h"
 #include "shell/MainWiringUi.h"
 #include "shell/StartUp.h"
 #include "shell/frmMain.h"
@@ -18,6 +19,8 @@ int main(int argc, char* argv[])
     setProgramTitle(QStringLiteral("Vantorel"));
     QtQuestions questionsOnScreen;
     setQuestions(&questionsOnScreen);
+    // What killed runs left behind: their scratch folders and half-made temporaries.
+    ScratchFolder::removeLeftovers();
 
     const CommandLine commandLine = parseCommandLine(commandLineText(app.arguments().mid(1)), QDir::currentPath());
 

@@ -1,5 +1,7 @@
 #include "common/AtomicFile.h"
 
+#include "common/ScratchFolder.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -45,6 +47,7 @@ WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
     // QSaveFile would write to the link's target, wherever that lies. The bytes go to
     // a new file beside the link instead, which then replaces the link itself.
     QString sibling;
+    ScratchFolder::noteTemporaryOfThisRun(info.absoluteFilePath()); // a kill may leave the sibling
     for (int n = 0;; ++n) {
         sibling = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new")
                   + (n ? QString::number(n) : QString());

@@ -1,6 +1,7 @@
 #include "common/SafeRewrite.h"
 
 #include "common/MstsText.h"
+#include "common/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,18 @@
 #include <unistd.h>
 
 namespace {
+
+FileOperationProbe& probe()
+{
+    static FileOperationProbe instance;
+    return instance;
+}
+
+// 0, or the error a test injects after this operation.
+int probed(const char* operation)
+{
+    return probe() ? probe()(operation) : 0;
+}
 
 QString native(const QString& path)
 {
@@ -131,21 +144,29 @@ bool replaceFile(const QString& path, QByteArrayView bytes, mode_t mode, const s
                  QString* error)
 {
     const QFileInfo info(path);
+    // A kill between here and the rename leaves the temporary: the next start-up finds
+    // it through this note.
+    ScratchFolder::noteTemporaryOfThisRun(info.absoluteFilePath());
     QByteArray pattern =
         QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(pattern.data());
+    int failure = fd < 0 ? errno : probed("create");
     if (fd < 0) {
-        *error = QStringLiteral("\"%1\" could not be written: %2").arg(native(path), systemError(errno));
+        *error = QStringLiteral("\"%1\" could not be written: %2").arg(native(path), systemError(failure));
         return false;
     }
-    int failure = 0;
-    bool ok = writeAll(fd, bytes, &failure);
+    bool ok = failure == 0;
+    if (ok && (!writeAll(fd, bytes, &failure) || (failure = probed("write")) != 0))
+        ok = false;
     if (ok && ::fsync(fd) != 0) {
         failure = errno;
         ok = false;
     }
-    if (ok && !sameOnDisk(fd, bytes)) {
-        failure = EIO;
+    if (ok && (failure = probed("sync")) != 0)
+        ok = false;
+    if (ok && (!sameOnDisk(fd, bytes) || (failure = probed("verify")) != 0)) {
+        if (failure == 0)
+            failure = EIO;
         ok = false;
     }
     if (ok) {
@@ -155,10 +176,14 @@ bool replaceFile(const QString& path, QByteArrayView bytes, mode_t mode, const s
         ::fchmod(fd, mode);
     }
     ::close(fd);
+    if (ok && (failure = probed("close")) != 0)
+        ok = false;
     if (ok && ::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0) {
         failure = errno;
         ok = false;
     }
+    if (ok)
+        probed("rename"); // the new file is in place: from here on only a kill matters
     if (!ok) {
         ::unlink(pattern.constData());
         *error = failure == ENOSPC || failure == EFBIG || failure == EDQUOT
@@ -171,6 +196,7 @@ bool replaceFile(const QString& path, QByteArrayView bytes, mode_t mode, const s
         ::fsync(dir);
         ::close(dir);
     }
+    probed("sync folder"); // likewise
     return true;
 }
 
@@ -315,4 +341,9 @@ RewriteResult restoreUserFile(const QString& source, const QString& target, cons
     result.outcome = RewriteOutcome::Changed;
     result.originalIntact = false;
     return result;
+}
+
+void setFileOperationProbe(FileOperationProbe newProbe)
+{
+    probe() = std::move(newProbe);
 }

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // Every rewrite of a file of the user's MSTS installation goes through here, so a
 // failed or refused rewrite never harms the old file and the caller can tell the
 // user what really happened.
@@ -56,3 +58,10 @@ RewriteResult rewriteUserFile(const FileSnapshot& snapshot, QByteArrayView newBy
 // snapshot to skip it). Unchanged when the target already holds those bytes.
 RewriteResult restoreUserFile(const QString& source, const QString& target,
                               const FileSnapshot& targetSnapshot = {});
+
+// For tests: called after each file operation of a rewrite or restore with its name
+// ("create", "write", "sync", "verify", "close", "rename", "sync folder"). It stands in
+// for a kill or a full disk right there: a probe that throws leaves everything as a
+// killed run would, and a non-zero error number it returns fails that operation.
+using FileOperationProbe = std::function<int(const char* operation)>;
+void setFileOperationProbe(FileOperationProbe probe);

@@ -1,5 +1,7 @@
 #include "common/UnitRecord.h"
 
+#include <atomic>
+
 const UnitRecord& UnitTable::at(int index) const
 {
     static const UnitRecord empty;
@@ -12,6 +14,7 @@ bool UnitTable::add(const UnitRecord& unit)
 {
     if (isFull())
         return false;
+    touch();
     m_units.append(unit);
     return true;
 }
@@ -23,4 +26,10 @@ int UnitTable::findByFileName(const QString& name) const
             return i;
     }
     return -1;
+}
+
+void UnitTable::touch()
+{
+    static std::atomic<quint64> stamps{0};
+    m_generation = ++stamps;
 }

@@ -44,11 +44,22 @@ public:
     const UnitRecord& at(int index) const;
     const UnitRecord& operator[](int index) const { return at(index); }
     // Writable access to an existing entry (the parameter editors change single entries).
-    UnitRecord& entry(int index) { return m_units[index]; }
+    UnitRecord& entry(int index)
+    {
+        touch();
+        return m_units[index];
+    }
 
     // Appends when there is room; returns false (and stores nothing) when full.
     bool add(const UnitRecord& unit);
-    void clear() { m_units.clear(); }
+    void clear()
+    {
+        touch();
+        m_units.clear();
+    }
+    // Changes whenever an entry may have changed: look-up indexes built on the table
+    // know when to build again.
+    quint64 generation() const { return m_generation; }
     // Room for count entries (at most the stored limit), so a scan filling thousands
     // does not copy the table again and again.
     void reserve(int count) { m_units.reserve(qMin(count, m_limit)); }
@@ -59,7 +70,12 @@ public:
     const QVector<UnitRecord>& units() const { return m_units; }
 
 private:
+    // A stamp unique across all tables, so a table assigned from another never takes a
+    // stamp it had before.
+    void touch();
+
     int m_limit;
+    quint64 m_generation = 0;
     QVector<UnitRecord> m_units;
 };
 

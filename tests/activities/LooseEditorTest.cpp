@@ -2,6 +2,8 @@
 #include "activities/LooseEditor.h"
 #include "activities/LooseText.h"
 #include "common/AnsiText.h"
+#include "common/ProgramFolder.h"
+#include "common/SafeRewrite.h"
 #include "common/ScratchFolder.h"
 #include "common/UnitRecord.h"
 #include "tools/mstsgen/MstsGenerator.h"
@@ -11,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,7 +109,10 @@ TEST_F(LooseEditorTest, SearchListsOnlyReadableActivitiesWithLooseConsists)
     ASSERT_EQ(::mkfifo(QFile::encodeName(acts + "/h_fifo.act").constData(), 0600), 0);
 
     int yields = 0;
-    editor->setYield([&yields] { ++yields; });
+    editor->setYield([&yields](qint64, qint64) {
+        ++yields;
+        return true;
+    });
     const QVector<LooseEditor::ActivityLine> lines = editor->searchActsForLoose(acts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].fileName, "a_lower.act");
@@ -157,13 +165,9 @@ TEST_F(LooseEditorTest, OpeningBuildsTheTreeAndTheTable)
     EXPECT_EQ(missing.position, 1);
     EXPECT_EQ(table.at(4), LooseUnitRecord());
 
-    // Scratch files only in the private folder: the copy and one 8-bit file per loose consist.
+    // Scratch data only in the private folder: the copy of the activity, nothing per loose consist.
     EXPECT_EQ(fileBytes(scratchFile("run.act")), fileBytes(acts + "/run.act"));
-    const QByteArray block = fileBytes(scratchFile("LOOSE CONSIST 1.old.lse"));
-    EXPECT_TRUE(block.startsWith("\t\t\t\tTrain_Config (\r\n"));
-    EXPECT_TRUE(block.endsWith(")\r\n\t\t\t\t\r\n"));
-    EXPECT_FALSE(block.contains('\0'));
-    EXPECT_TRUE(QFileInfo::exists(scratchFile("LOOSE CONSIST 2.old.lse")));
+    EXPECT_EQ(QDir(scratch->path()).entryList({"*.lse"}, QDir::Files), QStringList());
     EXPECT_EQ(QDir(program).entryList(QDir::Files), QStringList());
 }
 
@@ -174,7 +178,6 @@ TEST_F(LooseEditorTest, OpeningAgainReplacesEverything)
     ASSERT_EQ(open("one.act").outcome, LooseEditor::OpenOutcome::Opened);
     ASSERT_EQ(open("two.act").outcome, LooseEditor::OpenOutcome::Opened);
     EXPECT_FALSE(QFileInfo::exists(scratchFile("one.act")));
-    EXPECT_FALSE(QFileInfo::exists(scratchFile("LOOSE CONSIST 2.old.lse")));
     EXPECT_EQ(table.at(1), LooseUnitRecord());
     EXPECT_EQ(table.at(0).fileName, "W.wag");
 }
@@ -190,7 +193,6 @@ TEST_F(LooseEditorTest, ScratchFilesNeverTouchTheUsersFiles)
     ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
     editor->unload();
     EXPECT_FALSE(QFileInfo::exists(scratchFile("run.act")));
-    EXPECT_FALSE(QFileInfo::exists(scratchFile("LOOSE CONSIST 1.old.lse")));
     EXPECT_EQ(fileBytes(program + "/x.act"), "mine");
     EXPECT_EQ(fileBytes(program + "/y.lse"), "mine too");
     EXPECT_EQ(fileBytes(program + "/LOOSE CONSIST 1.old.lse"), "and this");
@@ -379,8 +381,6 @@ TEST_F(LooseReplaceTest, ReplacingWritesTheActivityAndItsBackup)
     EXPECT_EQ(table.at(2).displayName, "Display Big.eng");
     EXPECT_EQ(table.at(2).length, 22.0f);
     EXPECT_EQ(table.at(2).looseConsistLabel, "LOOSE CONSIST 1");
-    EXPECT_FALSE(QFileInfo::exists(scratchFile("LOOSE CONSIST 1.lse")));
-    EXPECT_TRUE(fileBytes(scratchFile("LOOSE CONSIST 1.old.lse")).contains("EngineData ( Big Locos )"));
 
     // A second one in the same loose consist starts from the first one's text; the
     // backup then holds the activity as it was between the two.
@@ -474,8 +474,6 @@ TEST_F(LooseReplaceTest, FailedBackupChangesNothing)
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_EQ(fileBytes(path), original);
     EXPECT_EQ(table.at(0).fileName, "W1.wag");
-    EXPECT_TRUE(fileBytes(scratchFile("LOOSE CONSIST 1.old.lse")).contains("WagonData ( W1 Freight )"));
-    EXPECT_FALSE(QFileInfo::exists(scratchFile("LOOSE CONSIST 1.lse")));
     // Once the way is clear the same replacement goes through.
     QDir(path + ".bak").removeRecursively();
     EXPECT_EQ(replace("C1_1", "W1.wag", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
@@ -667,4 +665,181 @@ TEST_F(LooseEditorTest, GeneratedActivitiesExtractAsWritten)
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+TEST_F(LooseReplaceTest, ReplaceAllWritesOnceAndKeepsTheActivityAsItWasBefore)
+{
+    // A single Replace first: its backup is the activity before it.
+    ASSERT_EQ(replace("E1_3", "E3.eng", "Big.eng", true).outcome, LooseEditor::ReplaceResult::Replaced);
+    const QByteArray beforeAll = fileBytes(path);
+    EXPECT_EQ(fileBytes(path + ".bak"), original);
+    // W1 stands in both loose consists: one action for both.
+    const LooseEditor::ReplaceAllResult all = editor->replaceAll(
+        {{"C1_1", "W1.wag", "Long car.wag", -1, false}, {"C2_1", "W1.wag", "Long car.wag", -1, false}});
+    ASSERT_EQ(all.outcome, LooseEditor::ReplaceResult::Replaced) << all.error.toStdString();
+    ASSERT_EQ(all.units.size(), 2);
+    EXPECT_EQ(all.units[1].row, 4);
+    QString expected = text;
+    expected.replace("EngineData ( E3 Locos )", "EngineData ( Big Locos )");
+    expected.replace("WagonData ( W1 Freight )", "WagonData ( \"Long car\" \"Long Cars\" )");
+    EXPECT_EQ(fileBytes(path), unicodeBytes(expected));
+    EXPECT_EQ(fileBytes(path + ".bak"), beforeAll); // not the state after its first replacement
+    EXPECT_EQ(table.at(4).fileName, "Long car.wag");
+    // One that cannot be made refuses them all.
+    const QByteArray after = fileBytes(path);
+    const LooseEditor::ReplaceAllResult refused = editor->replaceAll(
+        {{"C1_2", "W2.wag", "W4.wag", -1, false}, {"C1_9", "W2.wag", "W4.wag", -1, false}});
+    EXPECT_EQ(refused.outcome, LooseEditor::ReplaceResult::Failed);
+    EXPECT_EQ(fileBytes(path), after);
+    EXPECT_EQ(fileBytes(path + ".bak"), beforeAll);
+}
+
+TEST_F(LooseEditorTest, EveryLineEndFormCompactLinesAndUnindentedDirection)
+{
+    addUnit(false, "Freight", "w1.wag", 12.0f);
+    addUnit(false, "FREIGHT", "w3.wag", 14.0f);
+    addUnit(true, "Locos", "E2.eng", 20.0f);
+    QString crlf = activityText("Run", {{wagonLine("w1", "Freight"), engineLine("E2", "Locos"), wagonLine("w1", "Freight")}});
+    // The first unit on one line, "Direction (" at the start of its line.
+    crlf.replace("\t\t\t\t\t\tWagon (\r\n\t\t\t\t\t\t\tWagonData ( w1 Freight )\r\n\t\t\t\t\t\t\tUiD ( 0 )\r\n\t\t\t\t\t\t)",
+                 "\t\t\t\t\t\tWagon ( WagonData ( w1 Freight ) UiD ( 1 ) )");
+    crlf.replace("\t\t\t\tDirection (", "Direction (");
+    ASSERT_TRUE(crlf.contains("Wagon ( WagonData ( w1 Freight ) UiD ( 1 ) )"));
+    for (const QString lineEnd : {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")}) {
+        QString text = crlf;
+        text.replace("\r\n", lineEnd);
+        const QByteArray before = unicodeBytes(text);
+        const QString file = writeActivity("forms.act", before);
+        QFile::remove(file + ".bak");
+        const LooseEditor::OpenResult opened = open("forms.act");
+        ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+        QStringList texts;
+        for (const LooseEditor::Node& node : opened.nodes)
+            texts << node.key + "=" + node.text;
+        EXPECT_EQ(texts, QStringList({"Activity=forms.act --> \"Run\"", "A1=LOOSE CONSIST 1", "C1_1=w1.wag",
+                                      "E1_2=E2.eng", "C1_3=w1.wag"}))
+            << lineEnd.size();
+        const LooseEditor::ReplaceAllResult all = editor->replaceAll(
+            {{"C1_1", "w1.wag", "w3.wag", -1, false}, {"C1_3", "w1.wag", "w3.wag", -1, false}});
+        ASSERT_EQ(all.outcome, LooseEditor::ReplaceResult::Replaced) << all.error.toStdString();
+        QString expected = text;
+        expected.replace("WagonData ( w1 Freight )", "WagonData ( w3 FREIGHT )");
+        EXPECT_EQ(fileBytes(file), unicodeBytes(expected)) << lineEnd.size();
+        EXPECT_TRUE(decodeUtf16Le(fileBytes(file)).contains("Wagon ( WagonData ( w3 FREIGHT ) UiD ( 1 ) )"));
+        EXPECT_EQ(fileBytes(file + ".bak"), before);
+    }
+}
+
+TEST_F(LooseEditorTest, CorpusActivityWithoutTheWordsLooseConsistIsNotListed)
+{
+    // Its loose consist is named after its train, and the listing looks for the words
+    // "loose consist" in the activity: the rule lists only activities that hold them.
+    const QString source =
+        QStringLiteral(VANTOREL_CORPUS_DIR) + "/amtrak115+ORTS-Activity/ROUTE/atsfrp3/ACTIVITIES/Amtrak #3.act";
+    if (!QFileInfo::exists(source))
+        GTEST_SKIP() << "corpus not present";
+    const QByteArray bytes = fileBytes(source);
+    writeActivity("Amtrak #3.act", bytes);
+    EXPECT_FALSE(LooseText::holdsLooseConsist(decodeUtf16Le(bytes)));
+    EXPECT_EQ(LooseText::cutLooseConsists(decodeUtf16Le(bytes)).size(), 1);
+    EXPECT_TRUE(editor->searchActsForLoose(acts).isEmpty());
+    // Opened all the same (as a name typed into the list would), its units are there.
+    const LooseEditor::OpenResult opened = open("Amtrak #3.act");
+    ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+    EXPECT_GT(opened.nodes.size(), 2);
+}
+
+namespace {
+
+// Every state a kill or a full disk may leave after the n-th file operation of a
+// Replace all: the activity whole (as before or as after) and the activity as it was
+// before kept in it or in its backup.
+class LooseFailureTest : public LooseReplaceTest {
+protected:
+    void TearDown() override { setFileOperationProbe({}); }
+
+    void startFrom()
+    {
+        ASSERT_TRUE(writeFileBytes(path, original));
+        QFile::remove(path + ".bak");
+        ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
+        ASSERT_EQ(replace("E1_3", "E3.eng", "Big.eng", true).outcome, LooseEditor::ReplaceResult::Replaced);
+        first = fileBytes(path);
+    }
+
+    LooseEditor::ReplaceAllResult replaceAll()
+    {
+        return editor->replaceAll(
+            {{"C1_1", "W1.wag", "W2.wag", -1, false}, {"C2_1", "W1.wag", "W2.wag", -1, false}});
+    }
+
+    QStringList temporaries() const { return QDir(acts).entryList({".run.act*"}, QDir::Files | QDir::Hidden); }
+
+    QByteArray first;
+};
+
+} // namespace
+
+TEST_F(LooseFailureTest, AKillOrAFullDiskAfterAnyFileOperation)
+{
+    // A clean run counts the operations.
+    int operations = 0;
+    startFrom();
+    setFileOperationProbe([&operations](const char*) {
+        ++operations;
+        return 0;
+    });
+    ASSERT_EQ(replaceAll().outcome, LooseEditor::ReplaceResult::Replaced);
+    setFileOperationProbe({});
+    const QByteArray after = fileBytes(path);
+    ASSERT_GE(operations, 10); // backup and activity: create, write, sync, verify, close, rename, ...
+
+    for (const bool kill : {false, true}) {
+        for (int step = 1; step <= operations; ++step) {
+            SCOPED_TRACE((kill ? "kill after operation " : "failure after operation ") + std::to_string(step));
+            startFrom();
+            LooseEditor::ReplaceAllResult result;
+            if (kill) {
+                // A real kill: a child process dies right after the operation.
+                fflush(nullptr);
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    int count = 0;
+                    setFileOperationProbe([&](const char*) {
+                        if (++count == step)
+                            ::_exit(0);
+                        return 0;
+                    });
+                    replaceAll();
+                    ::_exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                // The next run removes what the killed one left beside the activity.
+                ScratchFolder::removeLeftovers(programFolder(), QDateTime::currentDateTimeUtc().addSecs(1));
+            } else {
+                int count = 0;
+                setFileOperationProbe([&](const char*) { return ++count == step ? ENOSPC : 0; });
+                result = replaceAll();
+                setFileOperationProbe({});
+            }
+            const QByteArray now = fileBytes(path);
+            const QByteArray backup = fileBytes(path + ".bak");
+            // The activity is whole, the one before this action is never lost, and no
+            // temporary is left.
+            EXPECT_TRUE(now == first || now == after);
+            EXPECT_TRUE(now == first || backup == first);
+            EXPECT_TRUE(backup == first || backup == original);
+            EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(", ").toStdString();
+            if (!kill) {
+                // A reported failure changed nothing; one after the new file was in place
+                // is no failure.
+                EXPECT_EQ(now, result.outcome == LooseEditor::ReplaceResult::Failed ? first : after);
+                // Cancel brings back the activity as it was opened, every byte.
+                ASSERT_EQ(editor->cancel().outcome, LooseEditor::CancelResult::Restored);
+                EXPECT_EQ(fileBytes(path), original);
+            }
+        }
+    }
 }

@@ -6,16 +6,7 @@
 
 namespace {
 
-QByteArray blockFileOf(const QByteArray& activity, int n)
-{
-    const QString text = decodeUtf16Le(activity);
-    const QVector<LooseText::Block> blocks = LooseText::cutLooseConsists(text);
-    const LooseText::Block& block = blocks.at(n - 1);
-    return looseBlockFileBytes(QStringView(text).mid(block.start, block.length()));
-}
-
-LooseUnitChange changeOf(const QByteArray& activity, int n, int k, bool engine, const QString& name,
-                         const QString& folder)
+LooseUnitChange changeOf(const QByteArray&, int n, int k, bool engine, const QString& name, const QString& folder)
 {
     LooseUnitChange change;
     change.looseConsist = n;
@@ -23,8 +14,13 @@ LooseUnitChange changeOf(const QByteArray& activity, int n, int k, bool engine, 
     change.engine = engine;
     change.newName = name;
     change.newFolder = folder;
-    change.oldBlockFile = blockFileOf(activity, n);
     return change;
+}
+
+// The same activity with every CR LF turned into `lineEnd`.
+QString withLineEnds(QString text, const QString& lineEnd)
+{
+    return text.replace(QStringLiteral("\r\n"), lineEnd);
 }
 
 // The activity text with one unique line replaced: what a splice must give, byte for byte.
@@ -62,8 +58,7 @@ TEST(LooseSpliceTest, OnlyTheChosenUnitLineChanges)
         EXPECT_EQ(result.activityBytes, withLine(text, c.oldLine, c.newLine)) << c.k;
         EXPECT_TRUE(result.activityBytes.startsWith("\xFF\xFE"));
         EXPECT_EQ(result.newLine, QStringLiteral("\t\t\t\t\t\t\t") + c.newLine);
-        // The new scratch file is the new loose consist as the next replacement will find it.
-        EXPECT_EQ(result.newBlockFile, blockFileOf(result.activityBytes, 1));
+        EXPECT_TRUE(onlyReferencesChanged(before, result.activityBytes, result.edits));
     }
 }
 
@@ -82,18 +77,19 @@ TEST(LooseSpliceTest, TwoReplacementsInARow)
     const QByteArray before = unicodeBytes(text);
     const LooseSpliceResult first = spliceLooseUnit(before, changeOf(before, 1, 2, false, "X", "Y"));
     ASSERT_TRUE(first.ok);
-    LooseUnitChange second = changeOf(first.activityBytes, 1, 4, false, "Z", "Y");
-    second.oldBlockFile = first.newBlockFile; // the scratch file the first one left
-    const LooseSpliceResult result = spliceLooseUnit(first.activityBytes, second);
+    const LooseSpliceResult result = spliceLooseUnit(first.activityBytes, changeOf(first.activityBytes, 1, 4, false, "Z", "Y"));
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     QString expected = text;
     expected.replace("WagonData ( W2 Freight )", "WagonData ( X Y )");
     expected.replace("WagonData ( W4 Freight )", "WagonData ( Z Y )");
     EXPECT_EQ(result.activityBytes, unicodeBytes(expected));
-
-    // The scratch file of before the first replacement no longer describes the activity.
-    const LooseSpliceResult stale = spliceLooseUnit(first.activityBytes, changeOf(before, 1, 4, false, "Z", "Y"));
-    EXPECT_FALSE(stale.ok);
+    // Both at once give the same bytes.
+    const LooseSpliceResult both = spliceLooseUnits(
+        before, {changeOf(before, 1, 4, false, "Z", "Y"), changeOf(before, 1, 2, false, "X", "Y")});
+    ASSERT_TRUE(both.ok);
+    EXPECT_EQ(both.activityBytes, unicodeBytes(expected));
+    EXPECT_TRUE(onlyReferencesChanged(before, both.activityBytes, both.edits));
+    EXPECT_FALSE(onlyReferencesChanged(before, result.activityBytes, both.edits.mid(0, 1)));
 }
 
 TEST(LooseSpliceTest, BytesAroundTheLooseConsistStayAsTheyWere)
@@ -135,14 +131,12 @@ TEST(LooseSpliceTest, RefusesWhatCannotBeWrittenSafely)
         const char* why;
         LooseUnitChange change;
     };
-    LooseUnitChange changedOnDisk = changeOf(before, 1, 1, false, "N", "F");
-    changedOnDisk.oldBlockFile.replace("W2", "W9");
     const Case cases[] = {
         {"engine line asked as a wagon", changeOf(before, 1, 3, false, "N", "F")},
         {"wagon line asked as an engine", changeOf(before, 1, 1, true, "N", "F")},
         {"no unit at that position", changeOf(before, 1, 5, false, "N", "F")},
         {"no such loose consist", [&] { auto c = changeOf(before, 1, 1, false, "N", "F"); c.looseConsist = 2; return c; }()},
-        {"loose consist changed since it was read", changedOnDisk},
+        {"bracket in the name", changeOf(before, 1, 1, false, "N)x", "F")},
         {"quote in the name", changeOf(before, 1, 1, false, "N\"x", "F")},
         {"empty folder", changeOf(before, 1, 1, false, "N", "")},
         {"line break in the folder", changeOf(before, 1, 1, false, "N", "F\r\nDirection ( 0 )")},
@@ -153,4 +147,58 @@ TEST(LooseSpliceTest, RefusesWhatCannotBeWrittenSafely)
         EXPECT_FALSE(result.error.isEmpty()) << c.why;
         EXPECT_TRUE(result.activityBytes.isEmpty()) << c.why;
     }
+}
+
+TEST(LooseSpliceTest, EveryLineEndFormAndLineShape)
+{
+    // LF, CR LF and lone CR activities; compact unit lines (the keyword, UiD and all on
+    // one line) and an unindented "Direction (": only the reference changes, the line
+    // ends stay the activity's own.
+    QString crlf = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+    crlf.replace("\t\t\t\t\t\tWagon (\r\n\t\t\t\t\t\t\tWagonData ( W1 Freight )\r\n\t\t\t\t\t\t\tUiD ( 0 )\r\n\t\t\t\t\t\t)",
+                 "\t\t\t\t\t\tWagon ( WagonData ( W1 Freight ) UiD ( 0 ) )");
+    crlf.replace("\t\t\t\tDirection (", "Direction (");
+    ASSERT_TRUE(crlf.contains("Wagon ( WagonData ( W1 Freight ) UiD ( 0 ) )"));
+    for (const QString lineEnd : {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")}) {
+        const QString text = withLineEnds(crlf, lineEnd);
+        const QByteArray before = unicodeBytes(text);
+        struct Case {
+            int k;
+            bool engine;
+            const char* oldReference;
+            const char* newReference;
+        };
+        const Case cases[] = {
+            {1, false, "Wagon ( WagonData ( W1 Freight ) UiD ( 0 ) )", "Wagon ( WagonData ( w3 FREIGHT ) UiD ( 0 ) )"},
+            {3, true, "EngineData ( E3 Locos )", "EngineData ( w3 FREIGHT )"},
+            {4, false, "WagonData ( W4 Freight )", "WagonData ( w3 FREIGHT )"},
+        };
+        for (const Case& c : cases) {
+            const LooseSpliceResult result = spliceLooseUnit(before, changeOf(before, 1, c.k, c.engine, "w3", "FREIGHT"));
+            ASSERT_TRUE(result.ok) << result.error.toStdString() << " k=" << c.k << " end=" << lineEnd.size();
+            EXPECT_EQ(result.activityBytes, withLine(text, c.oldReference, c.newReference)) << c.k;
+        }
+        // The tree reads the same units whatever the line ends.
+        const QVector<LooseText::Block> blocks = LooseText::cutLooseConsists(text);
+        ASSERT_EQ(blocks.size(), 1);
+        const QVector<LooseText::Reference> refs =
+            LooseText::unitReferencesIn(QStringView(text).mid(blocks[0].start, blocks[0].length()));
+        QStringList names;
+        for (const LooseText::Reference& ref : refs)
+            names << ref.fileName;
+        EXPECT_EQ(names, QStringList({"W1.wag", "W2.wag", "E3.eng", "W4.wag"})) << lineEnd.size();
+        EXPECT_EQ(text.mid(blocks[0].start, 4), QStringLiteral("\t\t\t\t"));
+    }
+}
+
+TEST(LooseSpliceTest, ReferencesNotClosedOnTheirLineAreRefused)
+{
+    QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+    text.replace("WagonData ( W2 Freight )", "WagonData ( W2 Freight");
+    text.replace("WagonData ( W4 Freight )", "WagonData ( \"W4 )\" Freight ) Wagon ( WagonData ( W5 F ) )");
+    const QByteArray before = unicodeBytes(text);
+    EXPECT_FALSE(spliceLooseUnit(before, changeOf(before, 1, 2, false, "N", "F")).ok);
+    EXPECT_FALSE(spliceLooseUnit(before, changeOf(before, 1, 4, false, "N", "F")).ok); // the keyword twice
+    const LooseSpliceResult quoted = spliceLooseUnit(before, changeOf(before, 1, 3, true, "N", "F"));
+    EXPECT_TRUE(quoted.ok);
 }

@@ -22,6 +22,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -66,7 +71,8 @@ protected:
 
     void TearDown() override
     {
-        window.reset();
+        delete window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setSettingsStore(nullptr);
     }
 
@@ -95,8 +101,8 @@ protected:
 
     void openWindow()
     {
-        window = std::make_unique<frmLoose>(state, table, hooks, nullptr, scratch.get());
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Deleted on close, as in the program.
+        window = new frmLoose(state, table, hooks, mainWindow, scratch.get());
         window->setPopupRunner([this](QMenu* menu, const QPoint&) -> QAction* {
             popups << menu;
             return popupChoice;
@@ -132,6 +138,27 @@ protected:
                 list->setCurrentRow(row);
     }
 
+    // Real mouse events on a line of a list and on a node of the tree.
+    void pressListLine(QListWidget* list, int row, Qt::MouseButton button)
+    {
+        const QRect place = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), button, {}, place.center());
+    }
+    void pressNode(const QString& key, Qt::MouseButton button)
+    {
+        QTreeWidgetItem* node = window->nodeByKey(key);
+        ASSERT_NE(node, nullptr) << key.toStdString();
+        const QRect place = window->TreeView->visualItemRect(node);
+        QTest::mouseClick(window->TreeView->viewport(), button, {}, place.center());
+    }
+    int rowOf(const QListWidget* list, const QString& fileName) const
+    {
+        for (int row = 0; row < list->count(); ++row)
+            if (unitOfItem(list->item(row))->fileName == fileName)
+                return row;
+        return -1;
+    }
+
     QStringList treeKeys() const
     {
         QStringList keys;
@@ -157,7 +184,8 @@ protected:
     frmLoose::Hooks hooks;
     std::unique_ptr<SettingsFileStore> store;
     std::unique_ptr<ScratchFolder> scratch;
-    std::unique_ptr<frmLoose> window;
+    QWidget* mainWindow = nullptr;
+    QPointer<frmLoose> window;
     ScopedScriptedQuestions answers;
     QStringList filterCalls;
     QList<int> selections;
@@ -271,9 +299,9 @@ TEST_F(LooseWindowTest, FilterPopupsAndListCopies)
     EXPECT_TRUE(window->menuItem("mnuDiesel")->isChecked());
     EXPECT_FALSE(window->menuItem("mnuLocAll")->isChecked());
     EXPECT_EQ(lines(*window->locList), lines(mainLoc));
-    // The selection goes on to the main list by its index.
-    EXPECT_EQ(selections, QList<int>({1}));
-    EXPECT_EQ(mainLoc.currentRow(), 1);
+    // The copy may hold other lines at that row: nothing is selected and nothing passed on.
+    EXPECT_EQ(window->locList->currentRow(), -1);
+    EXPECT_TRUE(selections.isEmpty());
 
     // Closed without a choice: the list is still copied again.
     popupChoice = nullptr;
@@ -298,8 +326,9 @@ TEST_F(LooseWindowTest, ClosingStoresThePlaceAndRemovesOnlyScratchFiles)
     EXPECT_TRUE(QFileInfo::exists(scratch->path() + "/run.act"));
     window->move(150, 90);
     window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()); // deleted on close
     EXPECT_FALSE(QFileInfo::exists(scratch->path() + "/run.act"));
-    EXPECT_FALSE(QFileInfo::exists(scratch->path() + "/LOOSE CONSIST 1.old.lse"));
     EXPECT_EQ(fileBytes(program + "/mine.act"), "user's");
     EXPECT_EQ(fileBytes(program + "/mine.lse"), "user's");
     EXPECT_TRUE(store->integer(SettingKey::looseFormLeft).has_value());
@@ -359,22 +388,35 @@ TEST_F(LooseWindowReplaceTest, ReplaceChangesTheFileThenTheWindow)
     EXPECT_TRUE(answers.script.asked.isEmpty());
 }
 
-TEST_F(LooseWindowReplaceTest, NothingHappensWithoutAllItNeeds)
+TEST_F(LooseWindowReplaceTest, ReplaceWithoutAllItNeedsSaysWhatToDo)
 {
+    const QString chooseUnit = "Choose the unit to be replaced first: click it in the list of loose consists (in "
+                               "another loose consist than the one shown, click it twice).";
+    const QString chooseNew = "Choose the new unit first: select it in the list of available wagons.";
     chooseListLine(false, "W2.wag");
     window->TreeView->setCurrentItem(window->nodeByKey("C1_1"));
-    EXPECT_FALSE(window->Command2_Click()); // no current unit yet
+    QTest::mouseClick(window->Command2, Qt::LeftButton); // no current unit yet
     click("C1_1");
     click("C1_1");
     window->TreeView->setCurrentItem(window->nodeByKey("A1"));
-    EXPECT_FALSE(window->Command2_Click()); // a loose consist
-    window->TreeView->setCurrentItem(window->nodeByKey("Activity"));
-    EXPECT_FALSE(window->Command2_Click()); // the root
+    QTest::mouseClick(window->Command2, Qt::LeftButton); // a loose consist
     window->TreeView->setCurrentItem(window->nodeByKey("C1_1"));
     window->wagList->setCurrentRow(-1);
-    EXPECT_FALSE(window->Command2_Click()); // no new unit
+    QTest::mouseClick(window->Command2, Qt::LeftButton); // no new unit
     EXPECT_EQ(fileBytes(path), original);
-    EXPECT_TRUE(answers.script.asked.isEmpty());
+    QStringList texts;
+    for (const Message& message : answers.script.asked) {
+        texts << message.text;
+        EXPECT_EQ(message.icon, MessageIcon::Information);
+    }
+    EXPECT_EQ(texts, QStringList({chooseUnit, chooseUnit, chooseNew}));
+
+    // An activity only clicked in the list, not opened: nothing to replace in yet.
+    answers.script.asked.clear();
+    window->TreeView->clear();
+    QTest::mouseClick(window->Command2, Qt::LeftButton);
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked.first().text, "Open an activity first: double-click it in the Activities list.");
 }
 
 TEST_F(LooseWindowReplaceTest, FailureTellsWhatHappenedAndChangesNothing)
@@ -416,8 +458,8 @@ TEST_F(LooseWindowReplaceTest, ReplaceAllOccurrencesInEveryLooseConsist)
     const QString after = decodeUtf16Le(fileBytes(path));
     EXPECT_EQ(after.count("WagonData ( \"Long car\" \"Long Cars\" )"), 2);
     EXPECT_EQ(after.count("WagonData ( W1 Freight )"), 0);
-    // The backup holds the activity before the last of them.
-    EXPECT_EQ(decodeUtf16Le(fileBytes(path + ".bak")).count("WagonData ( W1 Freight )"), 1);
+    // One action: the backup holds the activity as it was before it.
+    EXPECT_EQ(fileBytes(path + ".bak"), original);
     EXPECT_EQ(window->editor().currentUnit(), "W1.wag");
 }
 
@@ -437,6 +479,7 @@ TEST_F(LooseWindowReplaceTest, CancelRestoresAndRebuilds)
     EXPECT_EQ(window->nodeByKey("C1_1")->text(0), "W1.wag");
     EXPECT_EQ(window->TreeView->currentItem(), window->nodeByKey("Activity"));
     EXPECT_FALSE(window->pictureShown(1));
+    EXPECT_EQ(window->lblLenght->text(), "58.4"); // the restored loose consist's length
 }
 
 TEST_F(LooseWindowReplaceTest, CancelWithoutTheCopyLeavesTheActivity)
@@ -467,7 +510,7 @@ TEST_F(LooseWindowTest, TextsFitTheirControlsAtBothScales)
         }
         window->fitTexts();
         for (const QLabel* label : window->findChildren<QLabel*>()) {
-            if (label->text().isEmpty() || label->wordWrap() || label->parentWidget() != window.get())
+            if (label->text().isEmpty() || label->wordWrap() || label->parentWidget() != window.data())
                 continue;
             EXPECT_GE(label->width(), label->sizeHint().width()) << qPrintable(label->objectName()) << " at " << scale;
             EXPECT_GE(label->height(), label->sizeHint().height()) << qPrintable(label->objectName()) << " at " << scale;
@@ -478,5 +521,123 @@ TEST_F(LooseWindowTest, TextsFitTheirControlsAtBothScales)
             EXPECT_GE(button->width(), metrics.horizontalAdvance(text)) << qPrintable(button->objectName()) << " at " << scale;
         }
         EXPECT_GE(window->Frame1->height(), window->Frame1->sizeHint().height()) << scale;
+    }
+}
+
+TEST_F(LooseWindowReplaceTest, ClicksAndKeysOfTheWindow)
+{
+    // A click on a unit list reaches its handler: the warning goes, the line goes on.
+    click("C1_1");
+    click("C1_1");
+    chooseListLine(false, "W2.wag");
+    ASSERT_TRUE(window->Command2_Click());
+    ASSERT_FALSE(window->Label8->isHidden());
+    selections.clear();
+    const int w4 = rowOf(window->wagList, "W4.wag");
+    pressListLine(window->wagList, w4, Qt::LeftButton);
+    EXPECT_TRUE(window->Label8->isHidden());
+    EXPECT_TRUE(window->imgErrors->isHidden());
+    EXPECT_EQ(window->wagList->currentRow(), w4);
+    EXPECT_EQ(selections, QList<int>({w4}));
+
+    // A right click copies the list again: nothing selected, nothing passed on, and a
+    // Replace then names what is missing instead of writing another unit.
+    selections.clear();
+    pressListLine(window->wagList, w4, Qt::RightButton);
+    EXPECT_EQ(window->wagList->currentRow(), -1);
+    EXPECT_TRUE(selections.isEmpty());
+    const QByteArray before = fileBytes(path);
+    QTest::mouseClick(window->Command2, Qt::LeftButton);
+    EXPECT_EQ(fileBytes(path), before);
+    ASSERT_EQ(answers.script.asked.size(), 1);
+
+    // Replace all acts on the node selected before the right click, not the one under it.
+    pressListLine(window->wagList, rowOf(window->wagList, "Long car.wag"), Qt::LeftButton);
+    click("C2_1");
+    click("C2_1"); // W1 of the second loose consist is the chosen unit
+    popupChoice = window->mnuRep;
+    pressNode("C1_2", Qt::RightButton);
+    EXPECT_EQ(window->nodeByKey("C2_1")->text(0), "Long car.wag");
+    EXPECT_EQ(window->nodeByKey("C1_2")->text(0), "W2.wag");
+    EXPECT_EQ(decodeUtf16Le(fileBytes(path)).count("WagonData ( \"Long car\" \"Long Cars\" )"), 1);
+
+    // Keys typed into the route box are dropped: no route, no search.
+    const int activities = window->ListView1->count();
+    window->Combo1->setCurrentIndex(-1);
+    window->Combo1->setFocus();
+    for (const Qt::Key key : {Qt::Key_R, Qt::Key_A, Qt::Key_Down, Qt::Key_End})
+        QTest::keyClick(window->Combo1, key);
+    EXPECT_EQ(window->Combo1->currentIndex(), -1);
+    EXPECT_EQ(window->ListView1->count(), activities);
+    EXPECT_NE(window->TreeView->topLevelItemCount(), 0);
+}
+
+TEST_F(LooseWindowTest, AltCPressesCancelEvenWhereTheMainWindowHasAnAltCMenu)
+{
+    QMainWindow main;
+    QMenu* consists = main.menuBar()->addMenu("&Consists");
+    consists->addAction("Load");
+    int menusShown = 0;
+    QObject::connect(consists, &QMenu::aboutToShow, [&menusShown] { ++menusShown; });
+    main.show();
+    mainWindow = &main;
+    addUnit(false, "Freight", "W1.wag", 12.4f);
+    addUnit(false, "Freight", "W2.wag", 12.6f);
+    const QByteArray original = unicodeBytes(activityText("Run", {{wagonLine("W1", "Freight")}}));
+    writeFileBytes(acts + "/run.act", original);
+    openWindow();
+    window->show();
+    QApplication::setActiveWindow(window);
+    openActivity("run.act");
+    click("C1_1");
+    click("C1_1");
+    chooseListLine(false, "W2.wag");
+    ASSERT_TRUE(window->Command2_Click());
+    ASSERT_NE(fileBytes(acts + "/run.act"), original);
+    pressListLine(window->wagList, 0, Qt::LeftButton);
+    QTest::keyClick(window->wagList, Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(fileBytes(acts + "/run.act"), original);
+    EXPECT_EQ(menusShown, 0);
+    delete window.data();
+    mainWindow = nullptr;
+}
+
+TEST_F(LooseWindowTest, ClosingWhileWorkYieldsStopsItFirst)
+{
+    // Deleted on close as in the program: a close while the search or the opening
+    // yields must not delete the window under the running code.
+    addUnit(false, "Freight", "W1.wag", 12.4f);
+    QVector<LooseConsistPlan> many(400, {wagonLine("W1", "Freight"), wagonLine("W1", "Freight")});
+    for (int a = 0; a < 30; ++a)
+        writeFileBytes(acts + QString("/a%1.act").arg(a, 2, 10, QLatin1Char('0')), unicodeBytes(activityText("A", many)));
+    for (const bool viaMainWindow : {false, true}) {
+        for (const bool whileOpening : {false, true}) {
+            openWindow();
+            window->show();
+            if (whileOpening) {
+                window->Combo1->setCurrentText("Route One");
+                window->Combo1_Click();
+                ASSERT_EQ(window->ListView1->count(), 30);
+            }
+            QPointer<frmLoose> closing = window;
+            QTimer::singleShot(0, [closing, viaMainWindow] {
+                if (viaMainWindow)
+                    frmLoose::closeCurrent();
+                else if (closing)
+                    closing->close();
+            });
+            if (whileOpening) {
+                const QRect place = window->ListView1->visualItemRect(window->ListView1->item(3));
+                QTest::mouseClick(window->ListView1->viewport(), Qt::LeftButton, {}, place.center());
+            } else {
+                window->Combo1->setCurrentText("Route One");
+                window->Combo1_Click();
+            }
+            ASSERT_FALSE(closing.isNull()); // still there while its handler returns
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(closing.isNull()) << viaMainWindow << whileOpening;
+            EXPECT_TRUE(QDir(scratch->path()).entryList({"*.act"}, QDir::Files).isEmpty());
+        }
     }
 }

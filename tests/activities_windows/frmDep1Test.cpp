@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -290,3 +291,14 @@ TEST_F(frmDep1Test, TextsFitTheirControlsAtBothScales)
 }
 
 } // namespace
+
+TEST_F(frmDep1Test, KeysTypedIntoTheRouteBoxAreDropped)
+{
+    plant(2);
+    frmDep1* w = frmDep1::open(state, nullptr);
+    w->Combo1->setFocus();
+    for (const Qt::Key key : {Qt::Key_M, Qt::Key_A, Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown})
+        QTest::keyClick(w->Combo1, key);
+    EXPECT_EQ(w->Combo1->currentIndex(), -1);
+    EXPECT_FALSE(w->Command1[1]->isEnabled()); // no route chosen, nothing to start
+}

@@ -3,7 +3,12 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QDateTime>
+#include <QThread>
 #include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -91,3 +96,52 @@ TEST_F(Scratch, UnwritableProgramFolderFallsBackToTheTemporaryFolder)
 }
 
 } // namespace
+
+TEST_F(Scratch, StartUpRemovesWhatKilledRunsLeft)
+{
+    const QString users = programDir.path() + QStringLiteral("/users");
+    QDir().mkpath(users);
+    const QString target = users + QStringLiteral("/run.act");
+    ASSERT_TRUE(writeBytes(target, "activity"));
+    // Beside it, names that only look like ours stay: not hidden, other lengths, a link.
+    for (const char* name : {"run.act.AbC123", ".run.act.AbC12", ".run.act.bak", ".other.act.AbC123"})
+        ASSERT_TRUE(writeBytes(users + QLatin1Char('/') + QLatin1String(name), "user's"));
+
+    // A killed run: its folder with a file, and a temporary of its rewrite beside the target.
+    fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ScratchFolder killed(programDir.path());
+        killed.noteTemporaryBeside(target);
+        const bool ok = writeBytes(killed.filePath(QStringLiteral("copy.act")), "scratch") &&
+                        writeBytes(users + QStringLiteral("/.run.act.Xy9Zq1"), "half") &&
+                        writeBytes(users + QStringLiteral("/.run.act.new2"), "half");
+        ::_exit(ok ? 0 : 1); // no clean-up: as killed
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // The cleaning run starts here: what is made from now on is never older than it.
+    const QDateTime started = QDateTime::currentDateTimeUtc().addMSecs(1);
+    QThread::msleep(20);
+    // A living run, whose files must stay.
+    ScratchFolder living(programDir.path());
+    ASSERT_TRUE(writeBytes(living.filePath(QStringLiteral("mine.act")), "alive"));
+    living.noteTemporaryBeside(target);
+    ASSERT_TRUE(writeBytes(users + QStringLiteral("/.run.act.Live12"), "in use"));
+    ASSERT_EQ(QDir(programDir.path()).entryList({QStringLiteral("Scratch-*")}, QDir::Dirs).size(), 2);
+
+    // 2 temporaries beside the target, the dead run's file and journal, its folder.
+    EXPECT_EQ(ScratchFolder::removeLeftovers(programDir.path(), started), 5);
+    const QStringList left = QDir(programDir.path()).entryList({QStringLiteral("Scratch-*")}, QDir::Dirs);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(programDir.path() + QLatin1Char('/') + left.first(), living.path());
+    EXPECT_TRUE(QFileInfo::exists(living.path() + QStringLiteral("/mine.act")));
+    QStringList beside = QDir(users).entryList(QDir::Files | QDir::Hidden);
+    beside.sort();
+    EXPECT_EQ(beside, QStringList({".other.act.AbC123", ".run.act.AbC12", ".run.act.Live12", ".run.act.bak", "run.act",
+                                   "run.act.AbC123"}));
+    // A second start-up finds nothing more.
+    EXPECT_EQ(ScratchFolder::removeLeftovers(programDir.path(), started), 0);
+}
