@@ -121,6 +121,7 @@ void LooseEditor::unload()
     m_activityFile.clear();
     m_copyName.clear();
     m_openedBytes.clear();
+    m_copyWritten = false;
 }
 
 LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolder, const QString& fileName,
@@ -134,11 +135,11 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
         return result;
     m_activityFile = MstsPath::join(activitiesFolder, fileName);
 
-    const QFileInfo info(m_activityFile);
-    if (!info.exists() || (info.isFile() && info.size() == 0))
-        return result;
     FileSnapshot read = snapshotUserFile(m_activityFile, kActivityFileCap);
     if (!read.ok) {
+        const QFileInfo info(m_activityFile);
+        if (!info.exists() && !info.isSymLink())
+            return result; // missing: only the root node
         result.outcome = OpenOutcome::Unreadable;
         result.error = read.error.isEmpty() ? QStringLiteral("\"%1\" cannot be read.").arg(native(m_activityFile))
                                             : read.error;
@@ -147,20 +148,10 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
     if (read.bytes.isEmpty())
         return result;
 
-    auto scratchFailed = [&](const QString& name, const QString& why) {
-        m_table.clear();
-        unload();
-        result.outcome = OpenOutcome::ScratchFailed;
-        result.error = QStringLiteral("The scratch file \"%1\" could not be made. %2").arg(name, why);
-        result.nodes.resize(1);
-        return result;
-    };
-
-    // The copy Cancel restores from: the very bytes read, so it is the activity as
-    // opened. The loose consists' texts are taken from these bytes too (kept in memory),
-    // not from one scratch file each: an activity may hold 100,000 of them.
-    if (const WriteResult written = m_scratch.write(fileName, read.bytes); !written)
-        return scratchFailed(fileName, written.error);
+    // What Cancel restores: the very bytes read, so it is the activity as opened. Its
+    // copy in the scratch folder is made before the first change (nothing to restore
+    // before that). The loose consists' texts are taken from these bytes too, not from
+    // one scratch file each: an activity may hold 100,000 of them.
     m_copyName = fileName;
     m_openedBytes = read.bytes;
 
@@ -173,6 +164,8 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
     result.nodes.reserve(1 + blocks.size() * 4);
     int r = 0;
     int index = 1;
+    QHash<QString, int> seenEngines;
+    QHash<QString, int> seenWagons;
     for (const LooseText::Block& block : blocks) {
         if (!yieldNow(block.start, text.size())) {
             m_table.clear();
@@ -191,7 +184,12 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
         for (const LooseText::Reference& reference : references) {
             ++r;
             const UnitTable& table = reference.engine ? m_engines : m_wagons;
-            const int entry = (reference.engine ? engines : wagons).first(reference.fileName);
+            // A route names the same units again and again: each spelling is looked up once.
+            QHash<QString, int>& seen = reference.engine ? seenEngines : seenWagons;
+            auto known = seen.constFind(reference.fileName);
+            if (known == seen.cend())
+                known = seen.insert(reference.fileName, (reference.engine ? engines : wagons).first(reference.fileName));
+            const int entry = *known;
             const int icon = reference.engine ? (entry >= 0 ? EngineIcon : EngineMissingIcon)
                                               : (entry >= 0 ? WagonIcon : WagonMissingIcon);
             result.nodes.append({LooseText::unitNodeKey(reference.engine, n, reference.position), reference.fileName,
@@ -396,6 +394,11 @@ LooseEditor::ReplaceAllResult LooseEditor::replaceAll(const QVector<ReplaceReque
         return all;
     }
 
+    if (!m_copyWritten) {
+        if (const WriteResult written = m_scratch.write(m_copyName, m_openedBytes); !written)
+            return failed(QStringLiteral("The scratch file \"%1\" could not be made. %2").arg(m_copyName, written.error));
+        m_copyWritten = true;
+    }
     const QString backup = m_activityFile + QStringLiteral(".bak");
     const RewriteResult rewrite = rewriteUserFile(m_snapshot, splice.activityBytes, backup, BackupRule::Replace);
     if (rewrite.outcome == RewriteOutcome::Failed)
@@ -455,6 +458,11 @@ LooseEditor::CancelResult LooseEditor::cancel()
     if (!m_snapshot.ok) {
         result.error = QStringLiteral("The activity could not be read after the last change, so it is not known what "
                                       "it holds now.");
+        return result;
+    }
+    if (!m_copyWritten) {
+        // Nothing was changed since it was opened: it is as it was.
+        result.outcome = CancelResult::Restored;
         return result;
     }
     const QString copyPath = m_scratch.filePath(m_copyName);

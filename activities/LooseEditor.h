@@ -180,6 +180,7 @@ private:
     QString m_activityFile;
     QString m_copyName;          // the scratch copy of the activity as opened
     QByteArray m_openedBytes;    // the activity as opened (shares the read's bytes)
+    bool m_copyWritten = false;  // the copy is made before the first change only
     FileSnapshot m_snapshot;     // the activity as last read or written here
     CatalogueIndex m_engineIndex;
     CatalogueIndex m_wagonIndex;

@@ -185,21 +185,29 @@ QVector<Reference> unitReferences(const QStringList& blockLines)
 QVector<Reference> unitReferencesIn(QStringView blockText)
 {
     QVector<Reference> references;
-    int lineIndex = 0;
-    qsizetype start = 0;
+    references.reserve(8);
+    // Both keywords end in "Data (": one search through the text finds the lines that
+    // may hold one, however many lines hold neither.
+    const QStringView needle(u"Data (");
     const qsizetype size = blockText.size();
-    while (start < size) {
-        qsizetype end = start;
+    qsizetype from = 0;
+    int lineIndex = 0;
+    qsizetype counted = 0; // line ends counted up to here
+    for (qsizetype hit = blockText.indexOf(needle); hit >= 0; hit = blockText.indexOf(needle, from)) {
+        const qsizetype start = lineStartBefore(blockText.left(hit), hit);
+        qsizetype end = hit;
         while (end < size && blockText[end] != u'\r' && blockText[end] != u'\n')
             ++end;
-        const QStringView line = blockText.mid(start, end - start);
-        // Most lines hold neither keyword: one look for the "Data (" both end with.
-        if (line.contains(u"Data ("))
-            appendReferences(references, line, lineIndex, start, true);
-        ++lineIndex;
-        if (end < size && blockText[end] == u'\r' && end + 1 < size && blockText[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
+        // The line's index: CR LF counts as one line end, LF and CR alone as one each.
+        for (qsizetype i = counted; i < start; ++i) {
+            if (blockText[i] == u'\n' || (blockText[i] == u'\r' && (i + 1 >= size || blockText[i + 1] != u'\n')))
+                ++lineIndex;
+        }
+        counted = start;
+        appendReferences(references, blockText.mid(start, end - start), lineIndex, start, true);
+        from = end;
+        if (from >= size)
+            break;
     }
     return references;
 }
@@ -209,10 +217,35 @@ QString looseConsistKey(int n)
     return QStringLiteral("A") + QString::number(n);
 }
 
+namespace {
+
+void appendNumber(QString& text, int number)
+{
+    char16_t digits[12];
+    int count = 0;
+    unsigned value = number < 0 ? 0u - unsigned(number) : unsigned(number);
+    do {
+        digits[count++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    if (number < 0)
+        text += u'-';
+    while (count)
+        text += QChar(digits[--count]);
+}
+
+} // namespace
+
 QString unitNodeKey(bool engine, int n, int k)
 {
-    return (engine ? QStringLiteral("E") : QStringLiteral("C")) + QString::number(n) + QLatin1Char('_') +
-           QString::number(k);
+    // One allocation: an activity may hold hundreds of thousands of units.
+    QString key;
+    key.reserve(24);
+    key += engine ? u'E' : u'C';
+    appendNumber(key, n);
+    key += u'_';
+    appendNumber(key, k);
+    return key;
 }
 
 std::optional<UnitKey> parseUnitNodeKey(QStringView key)

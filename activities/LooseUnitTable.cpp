@@ -2,8 +2,13 @@
 
 void LooseUnitTable::clear()
 {
-    for (LooseUnitRecord& record : m_rows)
-        record = LooseUnitRecord();
+    // Rows are filled from 0 without gaps: the first empty one ends the filled part.
+    const LooseUnitRecord empty;
+    for (LooseUnitRecord& record : m_rows) {
+        if (record == empty)
+            break;
+        record = empty;
+    }
 }
 
 bool LooseUnitTable::isEmpty() const

@@ -165,10 +165,14 @@ TEST_F(LooseEditorTest, OpeningBuildsTheTreeAndTheTable)
     EXPECT_EQ(missing.position, 1);
     EXPECT_EQ(table.at(4), LooseUnitRecord());
 
-    // Scratch data only in the private folder: the copy of the activity, nothing per loose consist.
-    EXPECT_EQ(fileBytes(scratchFile("run.act")), fileBytes(acts + "/run.act"));
-    EXPECT_EQ(QDir(scratch->path()).entryList({"*.lse"}, QDir::Files), QStringList());
+    // No scratch file at all until the first change: nothing per loose consist, and the
+    // copy Cancel restores from is made right before the activity is first written.
+    EXPECT_EQ(QDir(scratch->path()).entryList(QDir::Files), QStringList());
     EXPECT_EQ(QDir(program).entryList(QDir::Files), QStringList());
+    const QByteArray asOpened = fileBytes(acts + "/run.act");
+    ASSERT_EQ(editor->replace({"C1_3", "Hopper.wag", "Box car.wag", -1, false}).outcome,
+              LooseEditor::ReplaceResult::Replaced);
+    EXPECT_EQ(fileBytes(scratchFile("run.act")), asOpened);
 }
 
 TEST_F(LooseEditorTest, OpeningAgainReplacesEverything)

@@ -320,9 +320,15 @@ TEST_F(LooseWindowTest, ClosingStoresThePlaceAndRemovesOnlyScratchFiles)
 {
     writeFileBytes(program + "/mine.act", "user's");
     writeFileBytes(program + "/mine.lse", "user's");
+    addUnit(false, "Freight", "Box car.wag", 12.4f);
+    addUnit(false, "Freight", "Hopper.wag", 14.0f);
     writeFileBytes(acts + "/run.act", unicodeBytes(activityText("Run", kTwoLooseConsists)));
     openWindow();
     openActivity("run.act");
+    click("C1_3");
+    click("C1_3");
+    chooseListLine(false, "Box car.wag");
+    ASSERT_TRUE(window->Command2_Click());
     EXPECT_TRUE(QFileInfo::exists(scratch->path() + "/run.act"));
     window->move(150, 90);
     window->close();
