@@ -155,11 +155,13 @@ void appendReferences(QVector<Reference>& references, QStringView line, int line
                       bool throughCodePage)
 {
     for (const bool engine : {true, false}) {
-        if (!line.contains(keywordOf(engine)))
+        const QStringView keyword = keywordOf(engine);
+        const qsizetype at = line.indexOf(keyword);
+        if (at < 0)
             continue;
         Reference reference;
         reference.engine = engine;
-        reference.name = unitReferenceName(line, engine);
+        reference.name = referenceNameAfter(line, at + keyword.size() - 1);
         if (throughCodePage && !std::all_of(reference.name.cbegin(), reference.name.cend(),
                                             [](QChar c) { return c.unicode() < 0x80; }))
             reference.name = fromAnsi(toAnsi(reference.name));
@@ -168,7 +170,7 @@ void appendReferences(QVector<Reference>& references, QStringView line, int line
         reference.line = lineIndex;
         reference.lineStart = lineStart;
         reference.lineEnd = lineStart + line.size();
-        references.append(reference);
+        references.append(std::move(reference));
     }
 }
 
