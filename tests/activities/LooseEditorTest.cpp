@@ -847,3 +847,31 @@ TEST_F(LooseFailureTest, AKillOrAFullDiskAfterAnyFileOperation)
         }
     }
 }
+
+TEST_F(LooseReplaceTest, AStopLeavesTheActivityAsItWas)
+{
+    // Asked to stop, each piece of work ends without a change: the search with what it
+    // found so far, the opening with nothing open, Replace all before anything is written.
+    int calls = 0;
+    editor->setYield([&calls](qint64, qint64) { return ++calls < 2; });
+    writeActivity("second.act", original);
+    bool stopped = false;
+    EXPECT_EQ(editor->searchActsForLoose(acts, &stopped).size(), 1);
+    EXPECT_TRUE(stopped);
+
+    calls = 0;
+    editor->setYield([&calls](qint64, qint64) { return ++calls > 100; });
+    const LooseEditor::ReplaceAllResult all = editor->replaceAll(
+        {{"C1_1", "W1.wag", "W2.wag", -1, false}, {"C2_1", "W1.wag", "W2.wag", -1, false}});
+    EXPECT_EQ(all.outcome, LooseEditor::ReplaceResult::Stopped);
+    EXPECT_EQ(fileBytes(path), original);
+    EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+    EXPECT_EQ(table.at(0).fileName, "W1.wag");
+
+    const LooseEditor::OpenResult opened = open("run.act");
+    EXPECT_EQ(opened.outcome, LooseEditor::OpenOutcome::Stopped);
+    EXPECT_EQ(opened.nodes.size(), 1);
+    EXPECT_FALSE(editor->isOpen());
+    EXPECT_EQ(table.at(0), LooseUnitRecord());
+    EXPECT_EQ(fileBytes(path), original);
+}

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -626,21 +627,29 @@ TEST_F(LooseWindowTest, ClosingWhileWorkYieldsStopsItFirst)
                 ASSERT_EQ(window->ListView1->count(), 30);
             }
             QPointer<frmLoose> closing = window;
-            QTimer::singleShot(0, [closing, viaMainWindow] {
-                if (viaMainWindow)
-                    frmLoose::closeCurrent();
-                else if (closing)
-                    closing->close();
+            // The work runs from an event of the program's own loop, as a click does.
+            QEventLoop loop;
+            bool aliveAfterWork = false;
+            QTimer::singleShot(0, &loop, [&] {
+                // The close arrives while the work yields.
+                QTimer::singleShot(0, [closing, viaMainWindow] {
+                    if (viaMainWindow)
+                        frmLoose::closeCurrent();
+                    else if (closing)
+                        closing->close();
+                });
+                if (whileOpening) {
+                    const QRect place = window->ListView1->visualItemRect(window->ListView1->item(3));
+                    QTest::mouseClick(window->ListView1->viewport(), Qt::LeftButton, {}, place.center());
+                } else {
+                    window->Combo1->setCurrentText("Route One");
+                    window->Combo1_Click();
+                }
+                aliveAfterWork = !closing.isNull(); // still there while its handler returns
+                QTimer::singleShot(20, &loop, &QEventLoop::quit);
             });
-            if (whileOpening) {
-                const QRect place = window->ListView1->visualItemRect(window->ListView1->item(3));
-                QTest::mouseClick(window->ListView1->viewport(), Qt::LeftButton, {}, place.center());
-            } else {
-                window->Combo1->setCurrentText("Route One");
-                window->Combo1_Click();
-            }
-            ASSERT_FALSE(closing.isNull()); // still there while its handler returns
-            QCoreApplication::sendPostedEvents();
+            loop.exec();
+            EXPECT_TRUE(aliveAfterWork);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_TRUE(closing.isNull()) << viaMainWindow << whileOpening;
             EXPECT_TRUE(QDir(scratch->path()).entryList({"*.act"}, QDir::Files).isEmpty());
