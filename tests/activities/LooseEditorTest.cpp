@@ -875,3 +875,27 @@ TEST_F(LooseReplaceTest, AStopLeavesTheActivityAsItWas)
     EXPECT_EQ(table.at(0), LooseUnitRecord());
     EXPECT_EQ(fileBytes(path), original);
 }
+
+TEST_F(LooseReplaceTest, AnActivityThatDoesNotReadBackAsWrittenIsPutBack)
+{
+    // Something else changes the activity right after it was written: the check by
+    // reading it back finds more than the reference changed, puts the activity back as
+    // it was before and says so.
+    int folderSyncs = 0;
+    setFileOperationProbe([&](const char* operation) {
+        if (QByteArrayView(operation) == "sync folder" && ++folderSyncs == 2) // the backup's, then the activity's
+            writeFileBytes(path, unicodeBytes(QString(text).replace("ID ( 1 )", "ID ( 9 )")));
+        return 0;
+    });
+    const LooseEditor::ReplaceResult result = replace("C1_1", "W1.wag", "W2.wag", false);
+    setFileOperationProbe({});
+    EXPECT_EQ(result.outcome, LooseEditor::ReplaceResult::Failed);
+    EXPECT_TRUE(result.activityIntact);
+    EXPECT_EQ(result.error.toStdString(), "The activity did not read back as it was written, so it was put back as it "
+                                          "was before this change.");
+    EXPECT_EQ(fileBytes(path), original);
+    EXPECT_EQ(fileBytes(path + ".bak"), original);
+    EXPECT_EQ(table.at(0).fileName, "W1.wag");
+    // The editor goes on from the activity as it is.
+    EXPECT_EQ(replace("C1_1", "W1.wag", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
+}
