@@ -111,7 +111,9 @@ QVector<LooseEditor::ActivityLine> LooseEditor::searchActsForLoose(const QString
 
 void LooseEditor::removeScratchFiles()
 {
-    m_scratch.removeMatching(QStringLiteral("*.act"));
+    // The only scratch file is the copy of the activity, made before its first change.
+    if (m_copyWritten)
+        m_scratch.remove(m_copyName);
 }
 
 void LooseEditor::unload()
@@ -128,8 +130,13 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
                                                   const QString& listLine)
 {
     OpenResult result;
-    m_table.clear();
     unload();
+    // Rows are emptied as the opening ends: those it fills are overwritten whole.
+    struct EmptyRest {
+        LooseUnitTable& table;
+        int from = 0;
+        ~EmptyRest() { table.clearFrom(from); }
+    } emptyRest{m_table};
     result.nodes.append({QString::fromUtf16(LooseText::kRootKey), listLine, QString(), ActivityIcon, 1});
     if (!plainName(fileName))
         return result;
@@ -168,7 +175,7 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
     QHash<QString, int> seenWagons;
     for (const LooseText::Block& block : blocks) {
         if (!yieldNow(block.start, text.size())) {
-            m_table.clear();
+            emptyRest.from = 0;
             unload();
             result.outcome = OpenOutcome::Stopped;
             result.nodes.resize(1);
@@ -197,6 +204,7 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
             if (!LooseUnitTable::validRow(r - 1))
                 continue; // the node is there, the table has no room for its row
             LooseUnitRecord& row = m_table.row(r - 1);
+            emptyRest.from = r;
             row.looseConsistLabel = label;
             row.position = qint16(qMin(reference.position, 32767));
             if (entry >= 0) {

@@ -150,13 +150,35 @@ std::optional<ReferenceSpan> referenceSpan(QStringView line, bool engine)
 
 namespace {
 
+// The first "Data (" at or after `from`, found by its first letter: lines are short,
+// and a search that sets itself up per call costs more than it saves here.
+qsizetype findData(QStringView text, qsizetype from)
+{
+    for (qsizetype q = text.indexOf(u'D', from); q >= 0; q = text.indexOf(u'D', q + 1)) {
+        if (q + 6 > text.size())
+            return -1;
+        if (text.mid(q, 6) == QStringView(u"Data ("))
+            return q;
+    }
+    return -1;
+}
+
 // The references one line gives, engine first, appended with their line's place.
 void appendReferences(QVector<Reference>& references, QStringView line, int lineIndex, qsizetype lineStart,
                       bool throughCodePage)
 {
+    // Where each keyword first stands: "EngineData (" and "WagonData (" end in "Data (".
+    qsizetype engineAt = -1;
+    qsizetype wagonAt = -1;
+    for (qsizetype q = findData(line, 0); q >= 0; q = findData(line, q + 1)) {
+        if (engineAt < 0 && q >= 6 && line.mid(q - 6, 6) == QStringView(u"Engine"))
+            engineAt = q - 6;
+        if (wagonAt < 0 && q >= 5 && line.mid(q - 5, 5) == QStringView(u"Wagon"))
+            wagonAt = q - 5;
+    }
     for (const bool engine : {true, false}) {
         const QStringView keyword = keywordOf(engine);
-        const qsizetype at = line.indexOf(keyword);
+        const qsizetype at = engine ? engineAt : wagonAt;
         if (at < 0)
             continue;
         Reference reference;
@@ -190,12 +212,11 @@ QVector<Reference> unitReferencesIn(QStringView blockText)
     references.reserve(8);
     // Both keywords end in "Data (": one search through the text finds the lines that
     // may hold one, however many lines hold neither.
-    const QStringView needle(u"Data (");
     const qsizetype size = blockText.size();
     qsizetype from = 0;
     int lineIndex = 0;
     qsizetype counted = 0; // line ends counted up to here
-    for (qsizetype hit = blockText.indexOf(needle); hit >= 0; hit = blockText.indexOf(needle, from)) {
+    for (qsizetype hit = findData(blockText, 0); hit >= 0; hit = findData(blockText, from)) {
         const qsizetype start = lineStartBefore(blockText.left(hit), hit);
         qsizetype end = hit;
         while (end < size && blockText[end] != u'\r' && blockText[end] != u'\n')

@@ -1,10 +1,11 @@
 #include "activities/LooseUnitTable.h"
 
-void LooseUnitTable::clear()
+void LooseUnitTable::clearFrom(int from)
 {
     // Rows are filled from 0 without gaps: the first empty one ends the filled part.
     const LooseUnitRecord empty;
-    for (LooseUnitRecord& record : m_rows) {
+    for (int row = qMax(0, from); row < kRows; ++row) {
+        LooseUnitRecord& record = m_rows[row];
         if (record == empty)
             break;
         record = empty;

@@ -31,7 +31,9 @@ public:
     static bool validRow(int row) { return row >= 0 && row < kRows; }
 
     // Every text empty, every number 0.
-    void clear();
+    void clear() { clearFrom(0); }
+    // The same for the rows from `row` on.
+    void clearFrom(int row);
     bool isEmpty() const;
 
     // First row from 0 to kRows - 2 whose label equals `label`; -1 when none. (The last
