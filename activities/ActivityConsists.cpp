@@ -124,43 +124,49 @@ Step resolveService(const QString& serviceName, bool player, const QString& serv
 {
     const QString fileName = serviceName + QStringLiteral(".srv");
     const QString path = RouteText::findFile(services, fileName);
-    const std::optional<QStringList> lines = RouteText::readLines(path);
-    if (!lines) {
-        showMessage(ActivityListing::unreadableMessage(services, QStringLiteral("SERVICES"), fileName),
-                    MessageIcon::Critical);
-        return Step::End;
-    }
-    for (const QString& line : *lines) {
-        if (!line.toUpper().contains(QLatin1String("TRAIN_CONFIG")))
-            continue;
+    Step step = Step::Next;
+    const bool read = RouteText::forEachLine(path, [&](const QString& line) {
+        if (!line.contains(QLatin1String("TRAIN_CONFIG"), Qt::CaseInsensitive))
+            return true;
         const std::optional<QString> c = player ? playerConsistName(line) : trafficConsistName(line);
-        if (!c)
-            return Step::End;
+        if (!c) {
+            step = Step::End;
+            return false;
+        }
         const QString consistFile = *c + QStringLiteral(".con");
         const QString conPath = RouteText::findFile(consistsFolder, consistFile);
         if (conPath.isEmpty()) {
             listing.missing.append(consistFile);
-            continue;
+            return true;
         }
         QString displayName;
-        // A consist that is there but cannot be read is listed without a name.
-        if (const std::optional<QStringList> conLines = RouteText::readLines(conPath)) {
-            for (const QString& conLine : *conLines) {
-                if (!conLine.toUpper().contains(QLatin1String("NAME")))
-                    continue;
-                std::optional<QString> n = trainConfigValue(conLine);
-                if (!n)
-                    return Step::End;
-                n->replace(u'"', u' ');
-                displayName = RouteText::trimSpaces(*n);
-                break;
+        // A consist that is there but cannot be read is listed without a name; only
+        // its top is read, down to its name line.
+        RouteText::forEachLine(conPath, [&](const QString& conLine) {
+            if (!conLine.contains(QLatin1String("NAME"), Qt::CaseInsensitive))
+                return true;
+            std::optional<QString> n = trainConfigValue(conLine);
+            if (!n) {
+                step = Step::End;
+                return false;
             }
-        }
+            n->replace(u'"', u' ');
+            displayName = RouteText::trimSpaces(*n);
+            return false;
+        });
+        if (step == Step::End)
+            return false;
         listing.consists.append(
             {consistLineText(player ? kPlayerPrefix : kTrafficPrefix, displayName, *c), consistFile, conPath});
-        return Step::Stop;
+        step = Step::Stop;
+        return false;
+    });
+    if (!read) {
+        showMessage(ActivityListing::unreadableMessage(services, QStringLiteral("SERVICES"), fileName),
+                    MessageIcon::Critical);
+        return Step::End;
     }
-    return Step::Next;
+    return step;
 }
 
 } // namespace
@@ -176,25 +182,29 @@ Listing listConsists(const QString& activityName, const ActivityTable& table, in
         const ActivityRecord& entry = table.at(i);
         if (entry.activityName != activityName)
             continue;
-        const std::optional<QStringList> lines = RouteText::readLines(RouteText::findFile(activities, entry.actFile));
-        if (!lines) {
+        bool ended = false;
+        const bool read = RouteText::forEachLine(RouteText::findFile(activities, entry.actFile), [&](const QString& line) {
+            if (line.contains(QLatin1String("WAGONSLIST"), Qt::CaseInsensitive))
+                listing.looseCount += 1;
+            if (line.contains(QLatin1String("PLAYER_SERVICE_DEFINITION"), Qt::CaseInsensitive)
+                && resolveService(playerServiceName(line), true, services, consistsFolder, listing) == Step::End) {
+                ended = true;
+                return false;
+            }
+            if (line.contains(QLatin1String("\tSERVICE_DEFINITION"), Qt::CaseInsensitive)
+                && resolveService(trafficServiceName(line), false, services, consistsFolder, listing) == Step::End) {
+                ended = true;
+                return false;
+            }
+            return true;
+        });
+        if (!read) {
             showMessage(ActivityListing::unreadableMessage(activities, QStringLiteral("ACTIVITIES"), entry.actFile),
                         MessageIcon::Critical);
             return listing;
         }
-        for (const QString& line : *lines) {
-            const QString upper = line.toUpper();
-            if (upper.contains(QLatin1String("WAGONSLIST")))
-                listing.looseCount += 1;
-            if (upper.contains(QLatin1String("PLAYER_SERVICE_DEFINITION"))) {
-                if (resolveService(playerServiceName(line), true, services, consistsFolder, listing) == Step::End)
-                    return listing;
-            }
-            if (upper.contains(QLatin1String("\tSERVICE_DEFINITION"))) {
-                if (resolveService(trafficServiceName(line), false, services, consistsFolder, listing) == Step::End)
-                    return listing;
-            }
-        }
+        if (ended)
+            return listing;
     }
     listing.complete = true;
     return listing;

@@ -27,9 +27,12 @@ struct Scan {
     int n = 0;            // loose consists met
     int j = 0;            // service files met
 
-    bool unitIsMissing(const UnitReference& ref) const
+    RouteText::InstalledFiles units{input.mstsPath, trainset};
+    RouteText::InstalledFiles consists{input.mstsPath, input.consistsPath};
+
+    bool unitIsMissing(const UnitReference& ref)
     {
-        return RouteText::installedFileLength(input.mstsPath, trainset, ref.folder + u'\\' + ref.fileName) < 1;
+        return units.length(ref.folder + u'\\' + ref.fileName) < 1;
     }
 
     void addUnit(const QString& parentKey, const UnitReference& ref)
@@ -56,7 +59,7 @@ struct Scan {
                 name.replace(u'"', u' ');
                 activityName = trimBlanks(name);
             }
-            if (line.toUpper().contains(QLatin1String("LOOSE CONSIST"))) {
+            if (line.contains(QLatin1String("LOOSE CONSIST"), Qt::CaseInsensitive)) {
                 loose = true;
                 ++n;
                 sink.addNode(QStringLiteral("A1"), QStringLiteral("B") + QString::number(n), activityName, LooseConsistIcon);
@@ -99,8 +102,7 @@ struct Scan {
             const QString path = RouteText::findFile(input.consistsPath, *consistName + QStringLiteral(".CON"));
             const qint64 length = path.isEmpty()
                                       ? -1
-                                      : RouteText::installedFileLength(input.mstsPath, input.consistsPath,
-                                                                       QFileInfo(path).fileName());
+                                      : consists.length(QFileInfo(path).fileName());
             if (length < 1) {
                 sink.addNode(QStringLiteral("A1"), key, text, MissingConsistIcon);
                 sink.scrollLastIntoView();

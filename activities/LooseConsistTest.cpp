@@ -10,9 +10,9 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-qint64 unitFileLength(const Run& run, const Reference& ref, const QString& extension)
+qint64 unitFileLength(RouteText::InstalledFiles& installed, const Reference& ref, const QString& extension)
 {
-    return RouteText::installedFileLength(run.mstsPath, run.trainsetPath, ref.folder + u'\\' + ref.name + extension);
+    return installed.length(ref.folder + u'\\' + ref.name + extension);
 }
 
 } // namespace
@@ -86,40 +86,43 @@ Result testActivities(const QStringList& activityFiles, const Run& run, const Wr
         if (write)
             write(msg, type);
     };
+    RouteText::InstalledFiles installed(run.mstsPath, run.trainsetPath);
+    const QString wagExtension = QStringLiteral(".WAG");
+    const QString engExtension = QStringLiteral(".ENG");
     for (const QString& file : activityFiles) {
-        const std::optional<QStringList> lines = RouteText::readLines(RouteText::findFile(run.activitiesFolder, file));
-        if (!lines) {
-            result.activityUnreadable = true;
-            result.unreadableFile = file;
-            return result;
-        }
-        for (const QString& line : *lines) {
-            const QString upper = line.toUpper();
-            if (upper.contains(QLatin1String("WAGONDATA"))) {
+        const bool read = RouteText::forEachLine(RouteText::findFile(run.activitiesFolder, file), [&](const QString& line) {
+            // The keywords in any letter case, as on the upper-cased line.
+            if (line.contains(QLatin1String("WAGONDATA"), Qt::CaseInsensitive)) {
                 const qsizetype open = line.indexOf(u'(');
                 const qsizetype close = open < 0 ? -1 : line.indexOf(u')', open);
                 if (close < 0) {
                     entry(syntaxEntry(file, false), 2);
-                    continue; // no engine check on this line
+                    return true; // no engine check on this line
                 }
                 const Reference ref = splitReference(line.mid(open + 1, close - open - 1));
-                if (unitFileLength(run, ref, QStringLiteral(".WAG")) <= 0)
+                if (unitFileLength(installed, ref, wagExtension) <= 0)
                     entry(missingEntry(file, false, ref.name, ref.folder, trainsetText), 1);
             }
-            if (upper.contains(QLatin1String("ENGINEDATA"))) {
+            if (line.contains(QLatin1String("ENGINEDATA"), Qt::CaseInsensitive)) {
                 const qsizetype open = line.indexOf(u'(');
                 const qsizetype close = line.lastIndexOf(u')');
                 // A last ")" before the first "(" is as good as none.
                 if (open < 0 || close < open) {
                     entry(syntaxEntry(file, true), 2);
-                    continue;
+                    return true;
                 }
                 Reference ref = splitReference(line.mid(open + 1, close - open - 1));
                 if (run.allActivities && !(ref.nameQuoted && !ref.folderQuoted))
                     ref.folder = ref.folder.toUpper();
-                if (unitFileLength(run, ref, QStringLiteral(".ENG")) <= 0)
+                if (unitFileLength(installed, ref, engExtension) <= 0)
                     entry(missingEntry(file, true, ref.name, ref.folder, trainsetText), 1);
             }
+            return true;
+        });
+        if (!read) {
+            result.activityUnreadable = true;
+            result.unreadableFile = file;
+            return result;
         }
     }
     return result;

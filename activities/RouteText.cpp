@@ -5,7 +5,12 @@
 #include "common/MstsText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace RouteText {
 
@@ -66,14 +71,7 @@ QString findEntry(const QString& folder, const QString& name, bool wantFolder)
 {
     if (folder.isEmpty() || !isPlainName(name))
         return {};
-    const QStringList names = wantFolder ? MstsPath::listFolders(folder) : MstsPath::listFiles(folder);
-    QString match;
-    for (const QString& candidate : names) {
-        if (candidate == name)
-            return MstsPath::join(folder, candidate);
-        if (match.isEmpty() && candidate.compare(name, Qt::CaseInsensitive) == 0)
-            match = candidate;
-    }
+    const QString match = MstsPath::entryNamed(folder, name, wantFolder);
     return match.isEmpty() ? QString() : MstsPath::join(folder, match);
 }
 
@@ -129,6 +127,62 @@ qint64 installedFileLength(const QString& mstsPath, const QString& base, const Q
     if (canonical.isEmpty() || !insideFolder(canonical, QFileInfo(mstsPath).canonicalFilePath()) || !info.isFile())
         return -1;
     return info.size();
+}
+
+InstalledFiles::InstalledFiles(const QString& mstsPath, const QString& base)
+    : m_mstsPath(mstsPath), m_base(base), m_canonicalRoot(QFileInfo(mstsPath).canonicalFilePath())
+{
+}
+
+qint64 InstalledFiles::length(const QString& relative)
+{
+    const auto known = m_lengths.constFind(relative);
+    if (known != m_lengths.constEnd())
+        return *known;
+    const qint64 found = lookUp(relative);
+    m_lengths.insert(relative, found);
+    return found;
+}
+
+QString InstalledFiles::canonicalFolder(const QString& folder)
+{
+    const auto known = m_canonicalFolders.constFind(folder);
+    if (known != m_canonicalFolders.constEnd())
+        return *known;
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    m_canonicalFolders.insert(folder, canonical);
+    return canonical;
+}
+
+qint64 InstalledFiles::lookUp(const QString& relative)
+{
+    // The same steps as installedFileLength; only the canonical path is put together
+    // from the folder's, which is the file's own unless the file is a link.
+    QString rest = relative;
+    rest.replace(u'\\', u'/');
+    while (rest.startsWith(u'/'))
+        rest.remove(0, 1);
+    if (m_mstsPath.isEmpty() || !insideFolder(QDir::cleanPath(m_base + u'/' + rest), m_mstsPath))
+        return -1;
+    const MstsPath::Resolved resolved = MstsPath::resolve(m_base, rest);
+    if (!resolved.found())
+        return -1;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(resolved.path).constData(), &st) != 0)
+        return -1;
+    if (!S_ISLNK(st.st_mode)) {
+        const qsizetype cut = resolved.path.lastIndexOf(u'/');
+        if (cut <= 0)
+            return installedFileLength(m_mstsPath, m_base, relative);
+        const QString folder = canonicalFolder(resolved.path.left(cut));
+        if (folder.isEmpty() || m_canonicalRoot.isEmpty()
+            || !insideFolder(folder + resolved.path.mid(cut), m_canonicalRoot) || !S_ISREG(st.st_mode))
+            return -1;
+        return qint64(st.st_size);
+    }
+#endif
+    return installedFileLength(m_mstsPath, m_base, relative);
 }
 
 } // namespace RouteText

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -47,5 +48,25 @@ QStringList filesMatching(const QString& folder, const QString& pattern);
 // stays inside the installation mstsPath: one that would leave it, or that reaches a
 // file through a link pointing elsewhere, counts as missing and is never touched.
 qint64 installedFileLength(const QString& mstsPath, const QString& base, const QString& relative);
+
+// installedFileLength for the many references of one run below one base: a route names
+// the same units again and again, so each distinct reference is looked up once, and
+// the rule that a file stays inside the installation takes one canonical path per
+// folder (and one more only for a file that is itself a link).
+class InstalledFiles {
+public:
+    InstalledFiles(const QString& mstsPath, const QString& base);
+    qint64 length(const QString& relative);
+
+private:
+    qint64 lookUp(const QString& relative);
+    QString canonicalFolder(const QString& folder);
+
+    QString m_mstsPath;
+    QString m_base;
+    QString m_canonicalRoot; // of mstsPath; empty when it has none
+    QHash<QString, qint64> m_lengths;
+    QHash<QString, QString> m_canonicalFolders;
+};
 
 } // namespace RouteText

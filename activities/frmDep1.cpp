@@ -412,6 +412,7 @@ void frmDep1::scanOne()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_cursorSet = true;
     }
+    m_sinceYield.invalidate(); // the first line of a scan always lets the loop run
     DependencyScan::scanOne(input, *this);
     if (!self)
         return;
@@ -464,9 +465,14 @@ void frmDep1::showRouteName(const QString& name)
 
 bool frmDep1::yieldBeforeLine()
 {
+    if (m_sinceYield.isValid() && m_sinceYield.elapsed() < 15)
+        return !m_closing;
     QPointer<frmDep1> self(this);
     QCoreApplication::processEvents();
-    return self && !m_closing;
+    if (!self)
+        return false;
+    m_sinceYield.start();
+    return !m_closing;
 }
 
 bool frmDep1::stopRequested()

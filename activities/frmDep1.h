@@ -3,6 +3,7 @@
 #include "activities/DependencyScan.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <functional>
@@ -103,4 +104,8 @@ private:
     std::optional<QPoint> m_storedTopLeft;
     QPointer<QWidget> m_mainWindow;
     bool m_closing = false; // closed while working: the work ends, then the window goes
+    // The scan lets the event loop run before a line only when a little time has passed
+    // since it last did: often enough to repaint and take clicks, while reading stays
+    // the main cost.
+    QElapsedTimer m_sinceYield;
 };

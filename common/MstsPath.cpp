@@ -565,6 +565,26 @@ QStringList listFiles(const QString& folder, const QString& pattern)
     return out;
 }
 
+QString entryNamed(const QString& folder, const QString& name, bool wantFolder)
+{
+    const SharedListing listing = listingOf(folderOnDisk(folder));
+    const auto spellings = listing->byUpperName.constFind(name.toUpper());
+    if (spellings == listing->byUpperName.constEnd())
+        return {};
+    const QStringList& kind = wantFolder ? listing->folders : listing->files;
+    QString first;
+    for (const QString& spelling : *spellings) {
+        if (spelling.compare(name, Qt::CaseInsensitive) != 0
+            || !std::binary_search(kind.begin(), kind.end(), spelling, lessNoCase))
+            continue;
+        if (spelling == name)
+            return spelling;
+        if (first.isEmpty())
+            first = spelling;
+    }
+    return first;
+}
+
 bool folderListable(const QString& folder)
 {
     return listingOf(folderOnDisk(folder))->listable;

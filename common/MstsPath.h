@@ -59,6 +59,12 @@ QStringList listFolders(const QString& folder);
 QStringList listFiles(const QString& folder, const QString& pattern = QStringLiteral("*"));
 bool folderListable(const QString& folder);
 
+// The entry of a native folder whose name equals name without regard to case, among
+// its files (wantFolder false) or its sub-folders: name itself when it is so spelled,
+// else the first such entry in listing order; empty when there is none. One look-up
+// in the cached listing, however many entries the folder holds.
+QString entryNamed(const QString& folder, const QString& name, bool wantFolder);
+
 // '\' <-> '/' only; no case changes.
 QString toNative(const QString& mstsText);
 QString toMsts(const QString& nativePath);

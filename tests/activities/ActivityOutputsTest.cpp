@@ -5,6 +5,7 @@
 #include "activities/DependencyScan.h"
 #include "activities/LooseConsistTest.h"
 #include "activities/RouteScan.h"
+#include "activities/RouteText.h"
 #include "common/MstsPath.h"
 
 #include <QCryptographicHash>
@@ -189,6 +190,53 @@ TEST_F(ActivityOutputsTest, GeneratedInstallationsGiveTheSameOutputsAsBefore)
         MstsPath::clearCache();
         expectDigest(QString::fromLatin1(installation.what),
                      dump(generated.mstsPath, generated.trainsetPath, generated.consistsPath), installation.digest);
+    }
+}
+
+// The run's look-up of each distinct reference gives what the look-up of each
+// reference on its own gives, links and climbs out of the installation included, also
+// after the files changed between two runs.
+TEST_F(ActivityOutputsTest, OneLookUpPerReferenceGivesWhatEachLookUpGives)
+{
+    QTemporaryDir dir;
+    GeneratorOptions options;
+    options.outDir = dir.filePath(QStringLiteral("msts"));
+    options.seed = 3;
+    options.looseConsistFaults = true;
+    options.mixedCase = true;
+    const GeneratorResult generated = MstsGenerator().generate(options);
+    ASSERT_TRUE(generated.ok);
+    plantWayOut(generated, dir.filePath(QStringLiteral("outside")));
+    QStringList references;
+    for (const GeneratedUnit& unit : generated.engines + generated.wagons) {
+        const QString folder = QFileInfo(QFileInfo(unit.filePath).absolutePath()).fileName();
+        const QString name = QFileInfo(unit.filePath).fileName();
+        references << folder + u'\\' + name << folder.toLower() + u'\\' + name.toUpper()
+                   << QStringLiteral("..\\TRAINSET\\") + folder + u'\\' + name;
+    }
+    const QString unitFolder = QFileInfo(QFileInfo(generated.wagons.first().filePath).absolutePath()).fileName();
+    references << QStringLiteral("LinkedOut\\far.wag") << QStringLiteral("..\\..\\..\\outside\\Far\\far.wag")
+               << unitFolder + QStringLiteral("\\outlink.wag") << unitFolder + QStringLiteral("\\inlink.wag")
+               << unitFolder + QStringLiteral("\\.\\inlink.wag") << QStringLiteral("\\") + unitFolder + QStringLiteral("\\inlink.wag")
+               << QStringLiteral("nowhere\\x.wag") << QString() << QStringLiteral("..\\..");
+    for (int round = 0; round < 2; ++round) {
+        RouteText::InstalledFiles installed(generated.mstsPath, generated.trainsetPath);
+        int present = 0;
+        for (const QString& reference : references) {
+            const qint64 each = RouteText::installedFileLength(generated.mstsPath, generated.trainsetPath, reference);
+            EXPECT_EQ(installed.length(reference), each) << qPrintable(reference);
+            EXPECT_EQ(installed.length(reference), each) << qPrintable(reference);
+            present += each > 0;
+        }
+        EXPECT_GT(present, 0);
+        // Between the runs a unit is emptied and the way out points inside.
+        QFile emptied(generated.wagons.first().filePath);
+        ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        emptied.close();
+        QFile::remove(generated.trainsetPath + QStringLiteral("/LinkedOut"));
+        ASSERT_TRUE(QFile::link(QFileInfo(generated.wagons.first().filePath).absolutePath(),
+                                generated.trainsetPath + QStringLiteral("/LinkedOut")));
+        MstsPath::clearCache();
     }
 }
 
