@@ -91,7 +91,10 @@ Result testActivities(const QStringList& activityFiles, const Run& run, const Wr
     const QString engExtension = QStringLiteral(".ENG");
     for (const QString& file : activityFiles) {
         const bool read = RouteText::forEachLine(RouteText::findFile(run.activitiesFolder, file), [&](const QString& line) {
-            // The keywords in any letter case, as on the upper-cased line.
+            // The keywords in any letter case, as on the upper-cased line; both end in
+            // "DATA", which most lines lack.
+            if (!line.contains(QLatin1String("DATA"), Qt::CaseInsensitive))
+                return true;
             if (line.contains(QLatin1String("WAGONDATA"), Qt::CaseInsensitive)) {
                 const qsizetype open = line.indexOf(u'(');
                 const qsizetype close = open < 0 ? -1 : line.indexOf(u')', open);

@@ -130,7 +130,10 @@ qint64 installedFileLength(const QString& mstsPath, const QString& base, const Q
 }
 
 InstalledFiles::InstalledFiles(const QString& mstsPath, const QString& base)
-    : m_mstsPath(mstsPath), m_base(base), m_canonicalRoot(QFileInfo(mstsPath).canonicalFilePath())
+    : m_mstsPath(mstsPath)
+    , m_base(base)
+    , m_canonicalRoot(QFileInfo(mstsPath).canonicalFilePath())
+    , m_canonicalBase(QFileInfo(base).canonicalFilePath())
 {
 }
 
@@ -144,20 +147,27 @@ qint64 InstalledFiles::length(const QString& relative)
     return found;
 }
 
-QString InstalledFiles::canonicalFolder(const QString& folder)
+bool InstalledFiles::isLink(const QString& path, struct stat* seen)
 {
-    const auto known = m_canonicalFolders.constFind(folder);
-    if (known != m_canonicalFolders.constEnd())
-        return *known;
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    m_canonicalFolders.insert(folder, canonical);
-    return canonical;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return true; // gone: the careful look decides
+    if (seen)
+        *seen = st;
+    return S_ISLNK(st.st_mode);
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(seen);
+    return true;
+#endif
 }
 
 qint64 InstalledFiles::lookUp(const QString& relative)
 {
-    // The same steps as installedFileLength; only the canonical path is put together
-    // from the folder's, which is the file's own unless the file is a link.
+    // The same steps as installedFileLength. Below the base, a path without links has
+    // as its canonical path the base's canonical path and the same names, so only
+    // references that climb above the base or pass a link take the careful look.
     QString rest = relative;
     rest.replace(u'\\', u'/');
     while (rest.startsWith(u'/'))
@@ -168,18 +178,26 @@ qint64 InstalledFiles::lookUp(const QString& relative)
     if (!resolved.found())
         return -1;
 #ifdef Q_OS_UNIX
-    struct stat st {};
-    if (::lstat(QFile::encodeName(resolved.path).constData(), &st) != 0)
-        return -1;
-    if (!S_ISLNK(st.st_mode)) {
-        const qsizetype cut = resolved.path.lastIndexOf(u'/');
-        if (cut <= 0)
-            return installedFileLength(m_mstsPath, m_base, relative);
-        const QString folder = canonicalFolder(resolved.path.left(cut));
-        if (folder.isEmpty() || m_canonicalRoot.isEmpty()
-            || !insideFolder(folder + resolved.path.mid(cut), m_canonicalRoot) || !S_ISREG(st.st_mode))
-            return -1;
-        return qint64(st.st_size);
+    const QString prefix = m_base.endsWith(u'/') ? m_base : m_base + u'/';
+    if (!m_canonicalBase.isEmpty() && !m_canonicalRoot.isEmpty() && resolved.path.startsWith(prefix)) {
+        const QString below = resolved.path.mid(prefix.size());
+        const QStringList names = below.split(u'/');
+        bool plain = !names.contains(QString()) && !names.contains(QStringLiteral(".."))
+                     && !names.contains(QStringLiteral("."));
+        QString folder = prefix.chopped(1);
+        for (qsizetype i = 0; plain && i + 1 < names.size(); ++i) {
+            folder += u'/' + names[i];
+            auto known = m_folderIsLink.constFind(folder);
+            if (known == m_folderIsLink.constEnd())
+                known = m_folderIsLink.insert(folder, isLink(folder, nullptr));
+            plain = !*known;
+        }
+        struct stat st {};
+        if (plain && !isLink(resolved.path, &st)) {
+            if (!insideFolder(m_canonicalBase + u'/' + below, m_canonicalRoot) || !S_ISREG(st.st_mode))
+                return -1;
+            return qint64(st.st_size);
+        }
     }
 #endif
     return installedFileLength(m_mstsPath, m_base, relative);

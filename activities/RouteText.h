@@ -8,6 +8,8 @@
 
 // Reading the text files of routes (.trk, .act, .srv, and the .con files they name)
 // and finding them in an installation whose names may be in any letter case.
+struct stat;
+
 namespace RouteText {
 
 // The lines of a route text file by the shared line reader (zero bytes dropped, so
@@ -60,13 +62,16 @@ public:
 
 private:
     qint64 lookUp(const QString& relative);
-    QString canonicalFolder(const QString& folder);
+    // True for a link, and for a path that cannot be looked at; seen gets what was seen.
+    static bool isLink(const QString& path, struct stat* seen);
 
     QString m_mstsPath;
     QString m_base;
     QString m_canonicalRoot; // of mstsPath; empty when it has none
+    QString m_canonicalBase; // of base
     QHash<QString, qint64> m_lengths;
-    QHash<QString, QString> m_canonicalFolders;
+    QHash<QString, bool> m_folderIsLink; // folders below the base
+
 };
 
 } // namespace RouteText
