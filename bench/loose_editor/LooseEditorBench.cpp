@@ -168,6 +168,17 @@ void prepare()
     }
 }
 
+// The units' folder: it exists (as an installed unit's does), without pictures.
+QString unitsFolder()
+{
+    static const QString folder = [] {
+        const QString path = benchDir() + QStringLiteral("/units");
+        QDir().mkpath(path);
+        return path;
+    }();
+    return folder;
+}
+
 // A full catalogue: every name the activities use, among thousands of others.
 struct Catalogue {
     UnitTable engines{kEngineTableLimit};
@@ -177,7 +188,7 @@ struct Catalogue {
         for (int i = 0; i < 5000; ++i) {
             UnitRecord e;
             e.folderName = QStringLiteral("Locos");
-            e.folderPath = QStringLiteral("/nowhere/Locos");
+            e.folderPath = unitsFolder();
             e.fileName = QStringLiteral("E%1.eng").arg(i);
             e.length = 20;
             engines.add(e);
@@ -185,7 +196,7 @@ struct Catalogue {
         for (int i = 0; i < 7000; ++i) {
             UnitRecord w;
             w.folderName = QStringLiteral("Freight");
-            w.folderPath = QStringLiteral("/nowhere/Freight");
+            w.folderPath = unitsFolder();
             w.fileName = QStringLiteral("W%1.wag").arg(i);
             w.length = 12.5f;
             wagons.add(w);
@@ -195,7 +206,7 @@ struct Catalogue {
     {
         UnitRecord w;
         w.folderName = QStringLiteral("Freight");
-        w.folderPath = QStringLiteral("/nowhere/Freight");
+        w.folderPath = unitsFolder();
         w.fileName = fileName;
         w.length = 13;
         wagons.add(w);
