@@ -35,6 +35,7 @@
 #include "tester/frmDiag.h"
 #include "tools/mstsgen/MstsGenerator.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
@@ -749,8 +750,10 @@ protected:
         window->toolButton(QStringLiteral("activitydependencies"))->trigger();
         frmDep1* dep = frmDep1::existing();
         ASSERT_TRUE(dep);
-        dep->Combo1->setFocus();
-        QTest::keyClick(dep->Combo1, Qt::Key_Down);
+        // The route is picked with the mouse from the box's list: keys typed into it are dropped.
+        dep->Combo1->showPopup();
+        QAbstractItemView* routes = dep->Combo1->view();
+        QTest::mouseClick(routes->viewport(), Qt::LeftButton, {}, routes->visualRect(routes->model()->index(0, 0)).center());
         ASSERT_EQ(dep->Combo1->currentIndex(), 0);
         QTest::mouseClick(dep->Command1[1], Qt::LeftButton);
         dep->Command2_Click(); // every branch open, so every node has a place
