@@ -43,43 +43,65 @@ struct Scan {
             sink.scrollLastIntoView();
     }
 
-    // false: the scan ends at once.
-    bool readActivity(const QString& file, const QStringList& lines)
+    // Steps 2 to 4 of an activity line; false: the activity file ends.
+    bool activityLine(const QString& file, const QString& line, bool& loose)
+    {
+        if (line.contains(QLatin1String("LOOSE CONSIST"), Qt::CaseInsensitive)) {
+            loose = true;
+            ++n;
+            sink.addNode(QStringLiteral("A1"), QStringLiteral("B") + QString::number(n), activityName, LooseConsistIcon);
+        }
+        if (!loose)
+            return true;
+        for (const auto& [keyword, extension] : {std::pair{QLatin1String("EngineData ("), QStringLiteral(".eng")},
+                                                 std::pair{QLatin1String("WagonData ("), QStringLiteral(".wag")}}) {
+            if (!line.contains(keyword))
+                continue;
+            const std::optional<UnitReference> ref = readUnitReference(line, extension);
+            if (!ref) {
+                showMessage(QStringLiteral("The activity ") + file + QStringLiteral(" contains an error."),
+                            MessageIcon::Critical, kCriticalTitle);
+                return false; // this file ends, the scan goes on
+            }
+            addUnit(QStringLiteral("B") + QString::number(n), *ref);
+        }
+        return true;
+    }
+
+    // Reads the activity line by line as it comes from the file. false: the scan ends
+    // at once.
+    bool readActivity(const QString& file, const QString& path)
     {
         bool loose = false;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (!sink.yieldBeforeLine())
-                return false;
-            QString line = lines[i];
-            if (line.contains(QLatin1String("RouteID (")) && i + 1 < lines.size()) {
-                line = lines[++i];
+        bool abandoned = false;
+        bool nameNext = false; // the line before held "RouteID ("
+        QString routeIdLine;
+        RouteText::forEachLine(path, [&](const QString& line) {
+            if (nameNext) {
+                // The line after "RouteID (" gives the name and then stands for that line.
+                nameNext = false;
                 const qsizetype a = line.indexOf(u'(');
                 const qsizetype b = line.lastIndexOf(u')');
                 QString name = a >= 0 && b > a ? trimBlanks(line.mid(a + 1, b - a - 1)) : QString();
                 name.replace(u'"', u' ');
                 activityName = trimBlanks(name);
+                return activityLine(file, line, loose);
             }
-            if (line.contains(QLatin1String("LOOSE CONSIST"), Qt::CaseInsensitive)) {
-                loose = true;
-                ++n;
-                sink.addNode(QStringLiteral("A1"), QStringLiteral("B") + QString::number(n), activityName, LooseConsistIcon);
+            if (!sink.yieldBeforeLine()) {
+                abandoned = true;
+                return false;
             }
-            if (!loose)
-                continue;
-            for (const auto& [keyword, extension] : {std::pair{QLatin1String("EngineData ("), QStringLiteral(".eng")},
-                                                     std::pair{QLatin1String("WagonData ("), QStringLiteral(".wag")}}) {
-                if (!line.contains(keyword))
-                    continue;
-                const std::optional<UnitReference> ref = readUnitReference(line, extension);
-                if (!ref) {
-                    showMessage(QStringLiteral("The activity ") + file + QStringLiteral(" contains an error."),
-                                MessageIcon::Critical, kCriticalTitle);
-                    return true; // this file ends, the scan goes on
-                }
-                addUnit(QStringLiteral("B") + QString::number(n), *ref);
+            if (line.contains(QLatin1String("RouteID ("))) {
+                nameNext = true;
+                routeIdLine = line;
+                return true;
             }
-        }
-        return true;
+            return activityLine(file, line, loose);
+        });
+        // "RouteID (" on the last line: no name follows, the line stands for itself.
+        if (nameNext && !abandoned)
+            activityLine(file, routeIdLine, loose);
+        return !abandoned;
     }
 
     bool readService(const QString& file, const QStringList& lines)
@@ -213,10 +235,7 @@ Outcome scanOne(const Input& input, Sink& sink)
     for (const QString& file : RouteText::filesMatching(activities, QStringLiteral("*.act"))) {
         if (sink.stopRequested())
             return Outcome::Stopped;
-        const std::optional<QStringList> lines = RouteText::readLines(MstsPath::join(activities, file));
-        if (!lines || lines->isEmpty())
-            continue;
-        if (!scan.readActivity(file, *lines))
+        if (!scan.readActivity(file, MstsPath::join(activities, file)))
             return Outcome::Abandoned;
     }
     const QString services = routePath.isEmpty() ? QString() : ActivityListing::servicesFolder(routePath);

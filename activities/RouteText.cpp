@@ -1,5 +1,7 @@
 #include "activities/RouteText.h"
 
+#include <algorithm>
+
 #include "common/MstsLineReader.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
@@ -147,6 +149,44 @@ qint64 InstalledFiles::length(const QString& relative)
     return found;
 }
 
+namespace {
+
+// What the resolver refuses in a name.
+bool hasBadCharacter(const QString& name)
+{
+    for (const QChar c : name)
+        if (c.unicode() < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*'
+            || c == u':')
+            return true;
+    return false;
+}
+
+} // namespace
+
+const InstalledFiles::FolderNames& InstalledFiles::namesIn(const QString& folder)
+{
+    auto known = m_folderNames.constFind(folder);
+    if (known != m_folderNames.constEnd())
+        return *known;
+    FolderNames names;
+    // A folder that cannot be listed gives no names, and every look-up in it the
+    // careful look.
+    names.listable = true;
+    const QStringList folders = MstsPath::listFolders(folder);
+    for (const QString& name : folders) {
+        names.folders.insert(name);
+        names.byUpperName[name.toUpper()].append(name);
+    }
+    for (const QString& name : MstsPath::listFiles(folder))
+        names.byUpperName[name.toUpper()].append(name);
+    for (QStringList& spellings : names.byUpperName)
+        std::sort(spellings.begin(), spellings.end(), [](const QString& a, const QString& b) {
+            const int c = a.compare(b, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+    return *m_folderNames.insert(folder, names);
+}
+
 bool InstalledFiles::isLink(const QString& path, struct stat* seen)
 {
 #ifdef Q_OS_UNIX
@@ -174,6 +214,48 @@ qint64 InstalledFiles::lookUp(const QString& relative)
         rest.remove(0, 1);
     if (m_mstsPath.isEmpty() || !insideFolder(QDir::cleanPath(m_base + u'/' + rest), m_mstsPath))
         return -1;
+#ifdef Q_OS_UNIX
+    // Below folders that are there as spelled and are no links, the file the resolver
+    // would find is the one the folder's listing names: one look at it, and one
+    // listing per folder in a whole run.
+    if (!m_canonicalBase.isEmpty() && !m_canonicalRoot.isEmpty()) {
+        const QStringList names = rest.split(u'/');
+        bool plain = true;
+        for (const QString& name : names)
+            plain = plain && !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
+                    && !hasBadCharacter(name);
+        QString folder = m_base.endsWith(u'/') ? m_base.chopped(1) : m_base;
+        for (qsizetype i = 0; plain && i + 1 < names.size(); ++i) {
+            folder += u'/' + names[i];
+            auto known = m_folderIsLink.constFind(folder);
+            if (known == m_folderIsLink.constEnd())
+                known = m_folderIsLink.insert(folder, isLink(folder, nullptr));
+            plain = !*known;
+        }
+        if (plain) {
+            // The file's own name as the resolver takes it: the exact spelling when the
+            // folder holds it, else the first of its other spellings in listing order.
+            const FolderNames& listed = namesIn(folder);
+            const auto spellings = listed.byUpperName.constFind(names.last().toUpper());
+            // Anything else (no such name here, where another spelling of a folder on
+            // the way may hold it; a folder; a link) takes the careful look.
+            if (listed.listable && spellings != listed.byUpperName.constEnd()) {
+                const QString chosen = spellings->contains(names.last()) ? names.last() : spellings->first();
+                struct stat st {};
+                if (!listed.folders.contains(chosen) && !isLink(folder + u'/' + chosen, &st)) {
+                    if (!S_ISREG(st.st_mode))
+                        return -1;
+                    const QString below = QStringList(names.mid(0, names.size() - 1)).join(u'/');
+                    const QString canonical =
+                        m_canonicalBase + u'/' + (below.isEmpty() ? chosen : below + u'/' + chosen);
+                    if (!insideFolder(canonical, m_canonicalRoot))
+                        return -1;
+                    return qint64(st.st_size);
+                }
+            }
+        }
+    }
+#endif
     const MstsPath::Resolved resolved = MstsPath::resolve(m_base, rest);
     if (!resolved.found())
         return -1;

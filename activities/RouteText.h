@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -71,6 +72,14 @@ private:
     QString m_canonicalBase; // of base
     QHash<QString, qint64> m_lengths;
     QHash<QString, bool> m_folderIsLink; // folders below the base
+    // A folder's names by their upper case, as the resolver's listing holds them.
+    struct FolderNames {
+        bool listable = false;
+        QHash<QString, QStringList> byUpperName; // spellings in listing order
+        QSet<QString> folders;
+    };
+    const FolderNames& namesIn(const QString& folder);
+    QHash<QString, FolderNames> m_folderNames;
 
 };
 

@@ -219,6 +219,17 @@ TEST_F(ActivityOutputsTest, OneLookUpPerReferenceGivesWhatEachLookUpGives)
                << unitFolder + QStringLiteral("\\outlink.wag") << unitFolder + QStringLiteral("\\inlink.wag")
                << unitFolder + QStringLiteral("\\.\\inlink.wag") << QStringLiteral("\\") + unitFolder + QStringLiteral("\\inlink.wag")
                << QStringLiteral("nowhere\\x.wag") << QString() << QStringLiteral("..\\..");
+    // Two folders whose names differ only in case, the file in the second; a folder
+    // named like a unit file; a unit in two spellings.
+    QDir(generated.trainsetPath).mkpath(QStringLiteral("Twin/dir.wag"));
+    QDir(generated.trainsetPath).mkpath(QStringLiteral("TWIN"));
+    for (const char* file : {"TWIN/t.wag", "Twin/Two.wag", "Twin/two.WAG"}) {
+        QFile f(generated.trainsetPath + u'/' + QLatin1String(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(int(qstrlen(file)), 'x'));
+    }
+    references << QStringLiteral("Twin\\t.wag") << QStringLiteral("TWIN\\t.WAG") << QStringLiteral("twin\\T.wag")
+               << QStringLiteral("Twin\\dir.wag") << QStringLiteral("Twin\\TWO.wag") << QStringLiteral("Twin\\two.WAG");
     for (int round = 0; round < 2; ++round) {
         RouteText::InstalledFiles installed(generated.mstsPath, generated.trainsetPath);
         int present = 0;
