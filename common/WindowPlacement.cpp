@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QRegion>
@@ -17,15 +18,45 @@ QScreen* screenOf(const QWidget* widget)
     return QGuiApplication::primaryScreen();
 }
 
-// The window's outer size; before it was first shown the frame is not known yet, so
-// its size (or what its layout asks for) stands in.
-QSize outerSize(const QWidget* window)
+QMargins marginsOf(const QWidget* window)
 {
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+// The frame the window manager puts around the window, title bar included. A window
+// manager tells it only once the window is on the screen, so until then the frame of
+// another decorated window of the program stands in (they get the same decoration):
+// placing by the bare window would put a title bar above the screen's top edge.
+QMargins frameMargins(const QWidget* window, const QWidget* mainWindow)
+{
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
     if (window->isVisible() || window->testAttribute(Qt::WA_WState_Created)) {
-        const QSize frame = window->frameGeometry().size();
-        if (frame.isValid() && !frame.isEmpty())
-            return frame;
+        const QMargins own = marginsOf(window);
+        if (!own.isNull())
+            return own;
     }
+    QList<const QWidget*> others;
+    if (mainWindow)
+        others.append(mainWindow);
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        others.append(other);
+    for (const QWidget* other : others) {
+        if (other != window && other->isVisible() && !other->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+            const QMargins margins = marginsOf(other);
+            if (!margins.isNull())
+                return margins;
+        }
+    }
+    return {};
+}
+
+// The window's own size; before it was first shown its layout may still grow it.
+QSize innerSize(const QWidget* window)
+{
     QSize size = window->size();
     if (!window->testAttribute(Qt::WA_Resized))
         size = size.expandedTo(window->sizeHint());
@@ -114,7 +145,8 @@ QRect twipsRect(int left, int top, int width, int height, const QWidget* onScree
 QPoint placeWindow(QWidget* window, std::optional<QPoint> storedTopLeft, const QWidget* mainWindow,
                    bool smallToolWindow)
 {
-    const QSize size = outerSize(window);
+    const QMargins margins = frameMargins(window, mainWindow);
+    const QSize size = innerSize(window).grownBy(margins);
     QRect rect;
     if (storedTopLeft && storedTopLeft->x() >= 0 && storedTopLeft->y() >= 0
         && wholeOnScreens(QRect(*storedTopLeft, size))) {
@@ -141,6 +173,13 @@ QPoint placeWindow(QWidget* window, std::optional<QPoint> storedTopLeft, const Q
             rect.moveTopLeft(clampInto(rect, area));
         }
     }
-    window->move(rect.topLeft());
+    // A window not created yet takes the point as its frame's; a created one as its
+    // own top-left less the part of the frame it already knows.
+    QPoint target = rect.topLeft();
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        const QMargins known = marginsOf(window);
+        target += QPoint(margins.left() - known.left(), margins.top() - known.top());
+    }
+    window->move(target);
     return rect.topLeft();
 }

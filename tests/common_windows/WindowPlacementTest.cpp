@@ -63,13 +63,16 @@ TEST_F(Placement, StoredPlaceOnTheScreenIsKept)
 
 TEST_F(Placement, WithoutAPlaceCentredOverTheMainWindow)
 {
+    // Before it is shown, the tool window's frame is taken to be like the main window's.
+    const QSize frameExtra = main.frameGeometry().size() - main.geometry().size();
+    const auto toolFrame = [&] { return QRect(tool.pos(), tool.size() + frameExtra); };
     for (const std::optional<QPoint>& stored : {std::optional<QPoint>(), std::optional<QPoint>(QPoint(9000, 0))}) {
         placeWindow(&tool, stored, &main);
-        EXPECT_EQ(QRect(tool.pos(), tool.size()).center(), main.frameGeometry().center());
+        EXPECT_EQ(toolFrame().center(), main.frameGeometry().center());
     }
     // No main window: the screen's middle.
     placeWindow(&tool, std::nullopt, nullptr);
-    EXPECT_EQ(QRect(tool.pos(), tool.size()).center(), screen.center());
+    EXPECT_EQ(toolFrame().center(), screen.center());
 }
 
 TEST_F(Placement, SmallToolWindowKeepsOffTheMenuAndToolbar)

@@ -12,56 +12,12 @@ set -uo pipefail
 program="$1"; mstsgen="$2"; edition="$3"
 step_timeout=30
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/vantorel-first-start.XXXXXX")"
-pids=()
-cleanup() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid="${pids[i]}"
-        kill "$pid" 2>/dev/null && { timeout 5 tail --pid="$pid" -f /dev/null 2>/dev/null || kill -9 "$pid" 2>/dev/null; }
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; describe_screen >&2; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-
-# ---- X server and window manager --------------------------------------------------
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/install-deps.sh installs it)"
-for tool in openbox xdotool xprop; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing; run tools/install-deps.sh" >&2; exit 1; }
-done
-# -displayfd: the server picks a free display number itself and tells it.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for ((t = 0; t < 100; t++)); do
-    [ -s "$work/display" ] && break
-    kill -0 "${pids[0]}" 2>/dev/null || break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; skip "Xvfb could not start here"; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for ((t = 0; t < 100; t++)); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { cat "$work/openbox.log"; fail "openbox did not start"; }
-
-# ---- What the program sees ---------------------------------------------------------
-"$mstsgen" --out "$work/MSTS" --engines 12 --wagons 20 --seed 7 --faults >"$work/mstsgen.log" 2>&1 \
-    || { cat "$work/mstsgen.log"; fail "mstsgen failed"; }
-mkdir -p "$work/program" "$work/config" "$work/bin" "$work/home"
-# The editor Wordpad stands for: any program will do, it is only stored.
-printf '#!/bin/sh\nexit 0\n' >"$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/desktop.sh"
+start_desktop
 
 # ---- Looking at the screen ---------------------------------------------------------
+fail() { echo "FAIL: $*" >&2; describe_screen >&2; exit 1; }
 window_name() { xdotool getwindowname "$1" 2>/dev/null; }
 stacking() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*# //; s/,//g'; }
 describe_screen() {
@@ -71,13 +27,18 @@ describe_screen() {
     w="$(xdotool getactivewindow 2>/dev/null)" && echo "--- active: $w '$(window_name "$w")'"
     echo "--- program output:"; cat "$work/program.log" 2>/dev/null | tail -20
 }
-# The frame of a window (title bar included) as "left top right bottom".
+# The frame of a window (title bar included) as "left top right bottom"; xwininfo
+# gives the window's own place (xdotool adds the frame to it under some managers).
 frame_of() {
-    local w="$1" x y width height extents l r t b
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    local w="$1" info x y width height extents l r t b
+    info="$(xwininfo -id "$w" 2>/dev/null)"
+    x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")"
+    y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")"
+    width="$(sed -n 's/^ *Width: *//p' <<<"$info")"
+    height="$(sed -n 's/^ *Height: *//p' <<<"$info")"
     extents="$(xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,)"
     read -r l r t b <<<"${extents:-0 0 0 0}"
-    echo "$((X - l)) $((Y - t)) $((X + WIDTH + r)) $((Y + HEIGHT + b))"
+    echo "$((x - l)) $((y - t)) $((x + width + r)) $((y + height + b))"
 }
 
 # Waits for a window titled $1 to be the active one, on top of every other window of
@@ -107,6 +68,14 @@ expect_front() {
 }
 type_text() { xdotool type --delay 10 -- "$1"; }
 key() { xdotool key --delay 50 "$@"; }
+
+# ---- What the program sees ---------------------------------------------------------
+"$mstsgen" --out "$work/MSTS" --engines 12 --wagons 20 --seed 7 --faults >"$work/mstsgen.log" 2>&1 \
+    || { cat "$work/mstsgen.log"; fail "mstsgen failed"; }
+mkdir -p "$work/program" "$work/config" "$work/bin" "$work/home"
+# The editor Wordpad stands for: any program will do, it is only stored.
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
 
 # ---- The first start ---------------------------------------------------------------
 env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \

@@ -1,0 +1,323 @@
+// Run on an X server with a window manager (on-desktop.sh): there windows get real
+// frames, and a title bar placed above the screen cannot be grabbed any more.
+#include "TorelinoFixture.h"
+#include "tests/shell_main/ShellFixture.h"
+
+#include "common/AppState.h"
+#include "common/QtQuestions.h"
+#include "common/Questions.h"
+#include "common/WindowPlacement.h"
+#include "shell/MainWiringUi.h"
+#include "shell/frmMain.h"
+#include "tools/mstsgen/MstsGenerator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(3000))
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The window's frame as the X server has it, once the window manager framed it. Qt
+// learns the frame lazily and may keep a size it took before the frame existed.
+std::optional<QRect> frameOnScreen(const QWidget* window)
+{
+    const QString id = QString::number(window->winId());
+    const QString extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const qsizetype equals = extents.indexOf(u'=');
+    if (equals < 0)
+        return std::nullopt;
+    const QStringList sides = extents.mid(equals + 1).split(u',');
+    if (sides.size() != 4)
+        return std::nullopt;
+    // xwininfo gives the window's own top-left on the screen (xdotool adds the frame
+    // to it under some window managers).
+    QMap<QString, int> info;
+    for (const QString& line : run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).split(u'\n')) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0)
+            info.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed().toInt());
+    }
+    if (!info.contains(QStringLiteral("Width")))
+        return std::nullopt;
+    const int left = sides[0].trimmed().toInt(), right = sides[1].trimmed().toInt();
+    const int top = sides[2].trimmed().toInt(), bottom = sides[3].trimmed().toInt();
+    return QRect(info[QStringLiteral("Absolute upper-left X")] - left, info[QStringLiteral("Absolute upper-left Y")] - top,
+                 info[QStringLiteral("Width")] + left + right, info[QStringLiteral("Height")] + top + bottom);
+}
+
+bool hasFrame(const QWidget* window)
+{
+    return frameOnScreen(window).has_value();
+}
+
+// Catches every window that comes up while it runs (modal ones open inside the call
+// that shows them), waits until the window manager has framed it, notes where its
+// frame lies and closes it.
+class FrameWatcher {
+public:
+    explicit FrameWatcher(const QRect& screen) : m_screen(screen)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                m_known.append(w);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start(100);
+    }
+
+    // Waits a moment for windows opened without blocking.
+    void settle()
+    {
+        (void)QTest::qWaitFor([this] { return m_pending.isEmpty(); }, 5000);
+        QTest::qWait(300);
+        (void)QTest::qWaitFor([this] { return m_pending.isEmpty(); }, 5000);
+    }
+
+    QStringList seen;
+    QStringList offScreen;
+
+private:
+    // Never waits inside: a window may open from a timer of the program, and a wait
+    // here would run it inside this call.
+    void look()
+    {
+        m_known.removeAll(nullptr);
+        if (qEnvironmentVariableIsSet("VANTOREL_DESKTOP_TRACE") && ++m_ticks % 20 == 0)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    std::fprintf(stderr, "  shown: %s\n", qPrintable(w->objectName()));
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (m_known.contains(w) || !w->isVisible())
+                continue;
+            const Qt::WindowType type = w->windowType();
+            if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen
+                || w->windowFlags().testFlag(Qt::FramelessWindowHint))
+                continue;
+            m_known.append(w);
+            m_pending.append({w, QDeadlineTimer(3000), {}});
+        }
+        for (qsizetype i = 0; i < m_pending.size(); ++i) {
+            Pending& p = m_pending[i];
+            if (!p.window) {
+                m_pending.removeAt(i--);
+                continue;
+            }
+            const std::optional<QRect> onScreen = frameOnScreen(p.window);
+            const bool framed = onScreen.has_value();
+            if (framed && p.settled.isForever())
+                p.settled = QDeadlineTimer(150); // the window manager's last move
+            if (!(framed && p.settled.hasExpired()) && !p.noFrame.hasExpired())
+                continue;
+            QWidget* window = p.window;
+            m_pending.removeAt(i--);
+            const QString name = window->objectName().isEmpty()
+                                     ? QString::fromLatin1(window->metaObject()->className())
+                                     : window->objectName();
+            seen << name;
+            const QRect frame = onScreen.value_or(window->frameGeometry());
+            if (!framed || !m_screen.contains(frame))
+                offScreen << QStringLiteral("%1 at %2,%3 %4x%5 (frame %6)")
+                                 .arg(name).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                 .arg(framed ? QStringLiteral("known") : QStringLiteral("never known"));
+            if (qEnvironmentVariableIsSet("VANTOREL_DESKTOP_TRACE"))
+                std::fprintf(stderr, "closing %s\n", qPrintable(name));
+            // Some set-up dialogs have no close box and ignore a close.
+            QPointer<QWidget> guard = window;
+            window->close();
+            if (auto* dialog = qobject_cast<QDialog*>(guard.data()); dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+            if (guard && guard->isVisible())
+                guard->hide();
+        }
+    }
+
+    struct Pending {
+        QPointer<QWidget> window;
+        QDeadlineTimer noFrame;
+        QDeadlineTimer settled{QDeadlineTimer::Forever};
+    };
+    QList<Pending> m_pending;
+    int m_ticks = 0;
+    QRect m_screen;
+    // Guarded: a window deleted meanwhile may leave its address to the next one.
+    QList<QPointer<QWidget>> m_known;
+    QTimer m_timer;
+};
+
+QRect screenOf(const QWidget& window)
+{
+    return window.screen()->geometry();
+}
+
+// Opens each window through its menu item (or toolbar button) and checks where its frame went.
+void openEveryWindow(frmMain& window, const QStringList& menuItems, const QStringList& commands)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return hasFrame(&window); }, 3000)) << "no window manager frames windows here";
+    const QRect screen = screenOf(window);
+    EXPECT_TRUE(screen.contains(frameOnScreen(&window).value_or(QRect())));
+    int opened = 0;
+    for (const QString& name : menuItems + commands) {
+        SCOPED_TRACE(name.toStdString());
+        // Windows about a unit want one chosen in a list.
+        window.locList->setCurrentRow(0);
+        window.locList->setFocus();
+        FrameWatcher watcher(screen);
+        QAction* item = commands.contains(name) ? window.toolButton(name) : window.menuItem(name);
+        if (!item)
+            item = window.findChild<QAction*>(name);
+        if (!item)
+            continue;
+        item->trigger();
+        watcher.settle();
+        EXPECT_FALSE(watcher.seen.isEmpty()) << "no window opened";
+        EXPECT_TRUE(watcher.offScreen.isEmpty()) << watcher.offScreen.join(u'\n').toStdString();
+        opened += int(watcher.seen.size());
+    }
+    EXPECT_GE(opened, menuItems.size());
+}
+
+// Every stored place at the screen's top edge or off it: where a bare window would put
+// its title bar above the screen.
+constexpr int kTopEdge = 0;
+
+class FullEditionWindows : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(m_msts.isValid());
+        GeneratorOptions options;
+        options.outDir = m_msts.path();
+        options.engines = 4;
+        options.wagons = 6;
+        options.consists = 2;
+        options.routes = 1;
+        options.activitiesPerRoute = 1;
+        options.seed = 3;
+        m_generated = MstsGenerator().generate(options);
+        ASSERT_TRUE(m_generated.ok) << qPrintable(m_generated.error);
+        setQuestions(&m_onScreen);
+    }
+    void TearDown() override
+    {
+        setQuestions(nullptr);
+        m_window.reset();
+        ShellFixture::TearDown();
+    }
+
+    QTemporaryDir m_msts;
+    GeneratorResult m_generated;
+    AppState m_state;
+    QtQuestions m_onScreen;
+    std::unique_ptr<frmMain> m_window;
+};
+
+} // namespace
+
+TEST(FrameOnTheScreen, PlacedBeforeAndAfterItsWindowExists)
+{
+    QMainWindow main;
+    main.resize(500, 300);
+    main.move(0, 0);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitFor([&main] { return hasFrame(&main); }, 3000)) << "no window manager frames windows here";
+    const QRect screen = screenOf(main);
+    EXPECT_TRUE(screen.contains(frameOnScreen(&main).value_or(QRect())));
+
+    for (const bool createdFirst : {false, true}) {
+        for (const std::optional<QPoint>& stored : {std::optional<QPoint>(QPoint(0, 0)), std::optional<QPoint>(QPoint(-300, -300)),
+                                                    std::optional<QPoint>()}) {
+            QDialog dialog(&main);
+            dialog.resize(300, 150);
+            if (createdFirst)
+                dialog.winId();
+            placeWindow(&dialog, stored, &main);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitFor([&dialog] { return hasFrame(&dialog); }, 3000));
+            QTest::qWait(150);
+            const QRect frame = frameOnScreen(&dialog).value_or(QRect());
+            EXPECT_TRUE(screen.contains(frame)) << createdFirst << " " << frame.x() << "," << frame.y();
+            if (stored && *stored == QPoint(0, 0)) {
+                EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
+            }
+        }
+    }
+}
+
+TEST_F(FullEditionWindows, EveryWindowsFrameStartsOnTheMainWindowsScreen)
+{
+    SettingsRecord s = goodSettings(m_generated.mstsPath);
+    s.setText(Setting::consistsPath, m_generated.consistsPath);
+    s.setText(Setting::trainsetPath, m_generated.trainsetPath);
+    for (Setting place : {Setting::mainFormLeft, Setting::mainFormTop, Setting::descFormTop, Setting::previewFormTop,
+                          Setting::randomFormTop, Setting::looseFormTop, Setting::depFormLeft, Setting::depFormTop})
+        s.setInteger(place, kTopEdge);
+    s.setInteger(Setting::descFormLeft, 1);
+    ASSERT_TRUE(writeSettings(s));
+    m_window = std::make_unique<frmMain>(m_state);
+    connectSubsystems(*m_window, m_state);
+    ASSERT_TRUE(m_window->load({}));
+    m_window->show();
+    openEveryWindow(*m_window,
+                    {QStringLiteral("mnuLoad"), QStringLiteral("mnuAdd"), QStringLiteral("mnuEditUnit"),
+                     QStringLiteral("mnuLoose"), QStringLiteral("mnuMissing"), QStringLiteral("mnuActivities"),
+                     QStringLiteral("mnuUnicode"), QStringLiteral("mnuPreview"), QStringLiteral("mnuPicture"),
+                     QStringLiteral("mnuConsUse"), QStringLiteral("mnuActsUse"), QStringLiteral("mnuAliasing"),
+                     QStringLiteral("mnuMaxvel"), QStringLiteral("mnuAllocated"), QStringLiteral("mnuBigones"),
+                     QStringLiteral("mnuAbout"), QStringLiteral("mnuMSTSpath"), QStringLiteral("mnuEditor"),
+                     QStringLiteral("mnu3Dviewer"), QStringLiteral("mnuScreenshots")},
+                    {QStringLiteral("random")});
+}
+
+class LightEditionWindows : public TorelinoTest {};
+
+TEST_F(LightEditionWindows, EveryWindowsFrameStartsOnTheMainWindowsScreen)
+{
+    storeInstallation();
+    for (SettingKey place : {SettingKey::mainFormLeft, SettingKey::mainFormTop, SettingKey::descFormTop,
+                             SettingKey::previewFormTop, SettingKey::randomFormTop})
+        m_registry.setInteger(place, kTopEdge);
+    QtQuestions onScreen;
+    setQuestions(&onScreen);
+    // As the program starts it, with its own set-up dialogs.
+    startInStoredLanguage();
+    m_window = std::make_unique<frmMain>(m_state);
+    m_light = connectLightEdition(*m_window, m_state, parseCommandLine({}));
+    ASSERT_TRUE(m_window->load(parseCommandLine({})));
+    m_window->show();
+    openEveryWindow(*m_window,
+                    {QStringLiteral("mnuLoad"), QStringLiteral("mnuAdd"), QStringLiteral("mnuPreview"),
+                     QStringLiteral("mnuPicture"), QStringLiteral("mnuMSTSpath"), QStringLiteral("mnuEditor"),
+                     QStringLiteral("mnu3Dviewer"), QStringLiteral("mnuScreenshots"), QStringLiteral("mnuLang"),
+                     QStringLiteral("mnuAbout")},
+                    {QStringLiteral("random")});
+    setQuestions(&m_questions.script);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
