@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QSettings>
@@ -22,6 +23,20 @@ QSet<QString>& toldFiles()
 {
     static QSet<QString> told;
     return told;
+}
+
+// Values that could not reach the store in this run, by file and value name: the run
+// goes on with them (a folder chosen must not be asked for again at every pass of the
+// start-up loop) and they are gone when it ends, as the user was told.
+QHash<QString, QString>& unsavedValues()
+{
+    static QHash<QString, QString> values;
+    return values;
+}
+
+QString unsavedKey(const QString& key)
+{
+    return RegistrySettings::storeFile() + u'\n' + key;
 }
 
 void tellOnce(const QString& file, const QString& text)
@@ -120,10 +135,13 @@ QString RegistrySettings::storeFile()
 
 std::optional<QString> RegistrySettings::stored(const QString& section, const QString& name)
 {
+    const QString key = valueKey(section, name);
+    const auto unsaved = unsavedValues().constFind(unsavedKey(key));
+    if (unsaved != unsavedValues().constEnd())
+        return *unsaved;
     const auto store = openStore(false);
     if (!store)
         return std::nullopt;
-    const QString key = valueKey(section, name);
     if (!store->contains(key))
         return std::nullopt;
     return store->value(key).toString();
@@ -136,15 +154,19 @@ QString RegistrySettings::read(const QString& section, const QString& name, cons
 
 bool RegistrySettings::write(const QString& section, const QString& name, const QString& text)
 {
+    const QString key = valueKey(section, name);
     const auto store = openStore(true);
-    if (!store)
-        return false;
-    store->setValue(valueKey(section, name), text);
-    store->sync();
-    if (store->status() == QSettings::NoError)
-        return true;
-    const QString file = RegistrySettings::storeFile();
-    tellOnce(file.isEmpty() ? store->fileName() : file, notStoredText(file.isEmpty() ? store->fileName() : file));
+    if (store) {
+        store->setValue(key, text);
+        store->sync();
+        if (store->status() == QSettings::NoError) {
+            unsavedValues().remove(unsavedKey(key));
+            return true;
+        }
+        const QString file = storeFile().isEmpty() ? store->fileName() : storeFile();
+        tellOnce(file, notStoredText(file));
+    }
+    unsavedValues().insert(unsavedKey(key), text);
     return false;
 }
 

@@ -25,7 +25,8 @@ public:
     static std::optional<QString> stored(const QString& section, const QString& name);
     // The stored text, or `fallback` when the value is absent.
     static QString read(const QString& section, const QString& name, const QString& fallback = {});
-    // Creates what is needed and replaces the old text; false when it did not reach the store.
+    // Creates what is needed and replaces the old text; false when it did not reach the
+    // store, and then the text still reads back until the program ends.
     static bool write(const QString& section, const QString& name, const QString& text);
 };
 

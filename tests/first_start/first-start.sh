@@ -5,11 +5,13 @@
 # the keyboard focus and its whole frame on the screen; it is answered with keys typed
 # into whatever window has the focus, as a user would.
 #
-# usage: first-start.sh PROGRAM MSTSGEN full|light
+# usage: first-start.sh PROGRAM MSTSGEN full|light [fifo-settings]
+# fifo-settings (light edition): a FIFO lies where its settings file belongs; the
+# program must say so once and still start, asking everything.
 # Exit 77 (skipped) only when no X server can be started here.
 set -uo pipefail
 
-program="$1"; mstsgen="$2"; edition="$3"
+program="$1"; mstsgen="$2"; edition="$3"; variant="${4:-}"
 step_timeout=30
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -78,6 +80,10 @@ printf '#!/bin/sh\nexit 0\n' >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 
 # ---- The first start ---------------------------------------------------------------
+if [ "$variant" = fifo-settings ]; then
+    mkdir -p "$work/config/Vantorel Light"
+    mkfifo "$work/config/Vantorel Light/Vantorel Light.conf"
+fi
 env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     VANTOREL_HOME="$work/program" PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb \
     "$program" >"$work/program.log" 2>&1 &
@@ -85,6 +91,11 @@ app=$!
 pids+=($app)
 
 if [ "$edition" = light ]; then title="Vantorel Light"; else title="Vantorel"; fi
+if [ "$variant" = fifo-settings ]; then
+    # Said once, before anything else: the settings file cannot be used.
+    expect_front "$title" >/dev/null
+    key Return
+fi
 
 # The MSTS folder: typed into the folder box, which has the focus; Enter is Set. A
 # folder without TRAINS/TRAINSET first: the error comes in front, then the dialog again.
@@ -128,7 +139,9 @@ read -r left up right down <<<"$(frame_of "$main")"
 ((left >= 0 && up >= 0)) || fail "the main window's frame starts off the screen: $left,$up"
 
 # What was answered is stored where the next start finds it.
-if [ "$edition" = light ]; then
+if [ "$variant" = fifo-settings ]; then
+    [ -p "$work/config/Vantorel Light/Vantorel Light.conf" ] || fail "the FIFO in place of the settings file was replaced"
+elif [ "$edition" = light ]; then
     conf="$work/config/Vantorel Light/Vantorel Light.conf"
     grep -q "MSTS" "$conf" 2>/dev/null || fail "the MSTS folder was not stored in $conf"
 else

@@ -202,11 +202,14 @@ TEST_P(NotAFileInPlace, IsNeverOpened)
     EXPECT_EQ(read, std::nullopt);
     EXPECT_FALSE(stored);
     expectToldOnceAboutTheFile(told.script);
+    // The run goes on with what was chosen (start-up must not ask for it again).
+    EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
     const QFileInfo after(fifo);
     EXPECT_TRUE(after.exists());
     EXPECT_FALSE(after.isFile());
-    if (lockOnly) { // what was stored before still reads
-        EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/old"));
+    if (lockOnly) { // what was stored before is still in the file
+        EXPECT_EQ(QSettings(file(), QSettings::IniFormat).value(QStringLiteral("Paths/Program Path")),
+                  QStringLiteral("/old"));
     }
 }
 
@@ -252,6 +255,7 @@ TEST_F(BrokenStoreFile, ChoicesThatCannotBeStoredAreMentionedOnce)
     EXPECT_FALSE(m_store.setValue(SettingKey::wagonFilter, QStringLiteral("Tender")));
     expectToldOnceAboutTheFile(told.script);
     EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("cannot be stored")));
-    // What was stored before still reads.
+    // What was stored before still reads, and so does, for this run, what was not.
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
+    EXPECT_EQ(m_store.value(SettingKey::wagonFilter), QStringLiteral("Tender"));
 }
