@@ -171,8 +171,17 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
     result.nodes.reserve(1 + blocks.size() * 4);
     int r = 0;
     int index = 1;
-    QHash<QString, int> seenEngines;
-    QHash<QString, int> seenWagons;
+    // A route names the same units again and again: each spelling is looked up, and its
+    // file and picture names made, once. Keys are views into `text`.
+    struct Known {
+        QString fileName;
+        int entry = -1;
+        QString pictureFile;
+    };
+    QHash<QStringView, Known> seenEngines;
+    QHash<QStringView, Known> seenWagons;
+    QVector<LooseText::NameInText> references;
+    references.reserve(16);
     for (const LooseText::Block& block : blocks) {
         if (!yieldNow(block.start, text.size())) {
             emptyRest.from = 0;
@@ -186,20 +195,28 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
         const QString looseKey = LooseText::looseConsistKey(n);
         result.nodes.append({looseKey, label, rootKey, LooseConsistIcon, ++index});
 
-        const QVector<LooseText::Reference> references =
-            LooseText::unitReferencesIn(QStringView(text).mid(block.start, block.length()));
-        for (const LooseText::Reference& reference : references) {
+        LooseText::unitNamesIn(QStringView(text).mid(block.start, block.length()), references);
+        for (const LooseText::NameInText& reference : references) {
             ++r;
             const UnitTable& table = reference.engine ? m_engines : m_wagons;
-            // A route names the same units again and again: each spelling is looked up once.
-            QHash<QString, int>& seen = reference.engine ? seenEngines : seenWagons;
-            auto known = seen.constFind(reference.fileName);
-            if (known == seen.cend())
-                known = seen.insert(reference.fileName, (reference.engine ? engines : wagons).first(reference.fileName));
-            const int entry = *known;
+            QHash<QStringView, Known>& seen = reference.engine ? seenEngines : seenWagons;
+            auto known = seen.constFind(reference.name);
+            if (known == seen.cend()) {
+                Known k;
+                k.fileName = LooseText::unitFileName(reference.name, reference.engine);
+                k.entry = (reference.engine ? engines : wagons).first(k.fileName);
+                if (k.entry >= 0) {
+                    const QString& unitFile = table.at(k.entry).fileName;
+                    k.pictureFile = unitFile.chopped(qMin<qsizetype>(4, unitFile.size())) + QStringLiteral(".jpg");
+                } else {
+                    k.pictureFile = QStringLiteral(" ");
+                }
+                known = seen.insert(reference.name, std::move(k));
+            }
+            const int entry = known->entry;
             const int icon = reference.engine ? (entry >= 0 ? EngineIcon : EngineMissingIcon)
                                               : (entry >= 0 ? WagonIcon : WagonMissingIcon);
-            result.nodes.append({LooseText::unitNodeKey(reference.engine, n, reference.position), reference.fileName,
+            result.nodes.append({LooseText::unitNodeKey(reference.engine, n, reference.position), known->fileName,
                                  looseKey, icon, ++index});
             if (!LooseUnitTable::validRow(r - 1))
                 continue; // the node is there, the table has no room for its row
@@ -207,20 +224,18 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
             emptyRest.from = r;
             row.looseConsistLabel = label;
             row.position = qint16(qMin(reference.position, 32767));
+            row.pictureFile = known->pictureFile;
             if (entry >= 0) {
                 const UnitRecord& unit = table.at(entry);
                 row.length = unit.length;
                 row.folderPath = unit.folderPath;
                 row.fileName = unit.fileName;
                 row.displayName = unit.displayName;
-                row.pictureFile =
-                    unit.fileName.chopped(qMin<qsizetype>(4, unit.fileName.size())) + QStringLiteral(".jpg");
             } else {
                 row.length = 0;
                 row.folderPath = QStringLiteral(" ");
-                row.fileName = reference.fileName;
+                row.fileName = known->fileName;
                 row.displayName.clear();
-                row.pictureFile = QStringLiteral(" ");
             }
         }
     }

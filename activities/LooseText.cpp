@@ -28,9 +28,40 @@ const QStringView kDirection = u"Direction (";
 
 } // namespace
 
+namespace {
+
+// Writes number's digits backwards ending just before `end`; returns where they begin.
+char16_t* digitsBefore(char16_t* end, int number)
+{
+    unsigned value = number < 0 ? 0u - unsigned(number) : unsigned(number);
+    do {
+        *--end = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    if (number < 0)
+        *--end = u'-';
+    return end;
+}
+
+// prefix + n in one allocation of the exact size: an activity may hold 100,000 loose
+// consists.
+QString withNumber(QStringView prefix, int n)
+{
+    char16_t digits[12];
+    char16_t* const end = digits + 12;
+    const char16_t* const first = digitsBefore(end, n);
+    QString text(prefix.size() + (end - first), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    out = std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), out);
+    std::copy(first, static_cast<const char16_t*>(end), out);
+    return text;
+}
+
+} // namespace
+
 QString looseConsistLabel(int n)
 {
-    return QString::fromUtf16(kLabelPrefix) + QString::number(n);
+    return withNumber(kLabelPrefix, n);
 }
 
 bool holdsLooseConsist(QStringView activityText)
@@ -64,10 +95,28 @@ qsizetype lineStartBefore(QStringView text, qsizetype p)
     return 0;
 }
 
+namespace {
+
+// The first "Train_Config (" at or after `from`, found by its "_": it is rare in an
+// activity, and looking for one character is much quicker than for a word.
+qsizetype findTrainConfig(QStringView text, qsizetype from)
+{
+    constexpr qsizetype bar = 5; // where "_" stands in it
+    for (qsizetype q = text.indexOf(u'_', from + bar); q >= 0; q = text.indexOf(u'_', q + 1)) {
+        if (q - bar + kTrainConfig.size() > text.size())
+            return -1;
+        if (text.mid(q - bar, kTrainConfig.size()) == kTrainConfig)
+            return q - bar;
+    }
+    return -1;
+}
+
+} // namespace
+
 QVector<Block> cutLooseConsists(QStringView text)
 {
     QVector<Block> blocks;
-    qsizetype p = text.indexOf(kTrainConfig);
+    qsizetype p = findTrainConfig(text, 0);
     // The next "Direction (" is sought again only once the search has passed it, so
     // the text is read once even when no loose consist has one.
     qsizetype d = -2;
@@ -75,7 +124,7 @@ QVector<Block> cutLooseConsists(QStringView text)
         Block block;
         block.number = int(blocks.size()) + 1;
         block.start = lineStartBefore(text, p);
-        const qsizetype next = text.indexOf(kTrainConfig, p + 10);
+        const qsizetype next = findTrainConfig(text, p + 10);
         if (d != -1 && d < p)
             d = text.indexOf(kDirection, p);
         // A loose consist without a "Direction (" of its own has no text: taking the
@@ -90,8 +139,9 @@ QVector<Block> cutLooseConsists(QStringView text)
 
 namespace {
 
-// The Part of a unit line's name rule that follows its "(" at position a.
-QString referenceNameAfter(QStringView line, qsizetype a)
+// The name a unit line gives after its "(" at position a, as it stands in the line;
+// nullopt when a quoted name is not closed.
+std::optional<QStringView> referenceNameViewAfter(QStringView line, qsizetype a)
 {
     // The name ends at the first blank after its first character; a line without one
     // gives the rest of the line.
@@ -101,10 +151,16 @@ QString referenceNameAfter(QStringView line, qsizetype a)
         const qsizetype q = line.indexOf(u'"', a + 3);
         name = trimBlanks(q < 0 ? line.mid(a + 1) : line.mid(a + 1, q - a));
         if (name.size() < 2)
-            return {};
+            return std::nullopt;
         name = name.mid(1, name.size() - 2);
     }
-    return name.toString();
+    return name;
+}
+
+QString referenceNameAfter(QStringView line, qsizetype a)
+{
+    const std::optional<QStringView> name = referenceNameViewAfter(line, a);
+    return name ? name->toString() : QString();
 }
 
 QStringView keywordOf(bool engine)
@@ -157,25 +213,45 @@ qsizetype findData(QStringView text, qsizetype from)
     for (qsizetype q = text.indexOf(u'D', from); q >= 0; q = text.indexOf(u'D', q + 1)) {
         if (q + 6 > text.size())
             return -1;
-        if (text.mid(q, 6) == QStringView(u"Data ("))
+        if (text[q + 1] == u'a' && text[q + 2] == u't' && text[q + 3] == u'a' && text[q + 4] == u' ' &&
+            text[q + 5] == u'(')
             return q;
     }
     return -1;
+}
+
+// Where each keyword first stands on a line, -1 when it does not: "EngineData (" and
+// "WagonData (" both end in "Data (".
+// `firstData`, when known, is where the line's first "Data (" stands.
+void findKeywords(QStringView line, qsizetype& engineAt, qsizetype& wagonAt, qsizetype firstData = -1)
+{
+    engineAt = -1;
+    wagonAt = -1;
+    for (qsizetype q = firstData >= 0 ? firstData : findData(line, 0); q >= 0; q = findData(line, q + 1)) {
+        if (engineAt < 0 && q >= 6 && line.mid(q - 6, 6) == QStringView(u"Engine"))
+            engineAt = q - 6;
+        if (wagonAt < 0 && q >= 5 && line.mid(q - 5, 5) == QStringView(u"Wagon"))
+            wagonAt = q - 5;
+    }
+}
+
+QString withExtension(const QString& name, bool engine)
+{
+    // One allocation: the name and its extension.
+    QString fileName;
+    fileName.reserve(name.size() + 4);
+    fileName += name;
+    fileName += engine ? QLatin1String(".eng") : QLatin1String(".wag");
+    return fileName;
 }
 
 // The references one line gives, engine first, appended with their line's place.
 void appendReferences(QVector<Reference>& references, QStringView line, int lineIndex, qsizetype lineStart,
                       bool throughCodePage)
 {
-    // Where each keyword first stands: "EngineData (" and "WagonData (" end in "Data (".
     qsizetype engineAt = -1;
     qsizetype wagonAt = -1;
-    for (qsizetype q = findData(line, 0); q >= 0; q = findData(line, q + 1)) {
-        if (engineAt < 0 && q >= 6 && line.mid(q - 6, 6) == QStringView(u"Engine"))
-            engineAt = q - 6;
-        if (wagonAt < 0 && q >= 5 && line.mid(q - 5, 5) == QStringView(u"Wagon"))
-            wagonAt = q - 5;
-    }
+    findKeywords(line, engineAt, wagonAt);
     for (const bool engine : {true, false}) {
         const QStringView keyword = keywordOf(engine);
         const qsizetype at = engine ? engineAt : wagonAt;
@@ -187,7 +263,7 @@ void appendReferences(QVector<Reference>& references, QStringView line, int line
         if (throughCodePage && !std::all_of(reference.name.cbegin(), reference.name.cend(),
                                             [](QChar c) { return c.unicode() < 0x80; }))
             reference.name = fromAnsi(toAnsi(reference.name));
-        reference.fileName = reference.name + (engine ? QStringLiteral(".eng") : QStringLiteral(".wag"));
+        reference.fileName = withExtension(reference.name, engine);
         reference.position = int(references.size()) + 1;
         reference.line = lineIndex;
         reference.lineStart = lineStart;
@@ -206,10 +282,15 @@ QVector<Reference> unitReferences(const QStringList& blockLines)
     return references;
 }
 
-QVector<Reference> unitReferencesIn(QStringView blockText)
+namespace {
+
+// Hands each line of a loose consist's text that may hold a reference to `line`, with
+// where it starts and where its first "Data (" stands in it; `countLines` also counts
+// the lines before it (CR LF as one line end, LF and CR alone as one each), else its
+// index stays 0.
+template <typename Line>
+void forEachDataLine(QStringView blockText, bool countLines, Line&& line)
 {
-    QVector<Reference> references;
-    references.reserve(8);
     // Both keywords end in "Data (": one search through the text finds the lines that
     // may hold one, however many lines hold neither.
     const qsizetype size = blockText.size();
@@ -221,54 +302,72 @@ QVector<Reference> unitReferencesIn(QStringView blockText)
         qsizetype end = hit;
         while (end < size && blockText[end] != u'\r' && blockText[end] != u'\n')
             ++end;
-        // The line's index: CR LF counts as one line end, LF and CR alone as one each.
-        for (qsizetype i = counted; i < start; ++i) {
-            if (blockText[i] == u'\n' || (blockText[i] == u'\r' && (i + 1 >= size || blockText[i + 1] != u'\n')))
-                ++lineIndex;
+        if (countLines) {
+            for (qsizetype i = counted; i < start; ++i) {
+                if (blockText[i] == u'\n' || (blockText[i] == u'\r' && (i + 1 >= size || blockText[i + 1] != u'\n')))
+                    ++lineIndex;
+            }
+            counted = start;
         }
-        counted = start;
-        appendReferences(references, blockText.mid(start, end - start), lineIndex, start, true);
+        line(blockText.mid(start, end - start), lineIndex, start, hit - start);
         from = end;
         if (from >= size)
             break;
     }
-    return references;
-}
-
-QString looseConsistKey(int n)
-{
-    return QStringLiteral("A") + QString::number(n);
-}
-
-namespace {
-
-void appendNumber(QString& text, int number)
-{
-    char16_t digits[12];
-    int count = 0;
-    unsigned value = number < 0 ? 0u - unsigned(number) : unsigned(number);
-    do {
-        digits[count++] = char16_t(u'0' + value % 10);
-        value /= 10;
-    } while (value);
-    if (number < 0)
-        text += u'-';
-    while (count)
-        text += QChar(digits[--count]);
 }
 
 } // namespace
 
+QVector<Reference> unitReferencesIn(QStringView blockText)
+{
+    QVector<Reference> references;
+    references.reserve(8);
+    forEachDataLine(blockText, true, [&references](QStringView line, int lineIndex, qsizetype start, qsizetype) {
+        appendReferences(references, line, lineIndex, start, true);
+    });
+    return references;
+}
+
+void unitNamesIn(QStringView blockText, QVector<NameInText>& names)
+{
+    names.clear();
+    forEachDataLine(blockText, false, [&names](QStringView line, int, qsizetype, qsizetype firstData) {
+        qsizetype engineAt = -1;
+        qsizetype wagonAt = -1;
+        findKeywords(line, engineAt, wagonAt, firstData);
+        for (const bool engine : {true, false}) {
+            const qsizetype at = engine ? engineAt : wagonAt;
+            if (at < 0)
+                continue;
+            const std::optional<QStringView> name = referenceNameViewAfter(line, at + keywordOf(engine).size() - 1);
+            names.append({engine, name.value_or(QStringView()), int(names.size()) + 1});
+        }
+    });
+}
+
+QString unitFileName(QStringView nameInText, bool engine)
+{
+    QString name = nameInText.toString();
+    if (!std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        name = fromAnsi(toAnsi(name));
+    return withExtension(name, engine);
+}
+
+QString looseConsistKey(int n)
+{
+    return withNumber(u"A", n);
+}
+
 QString unitNodeKey(bool engine, int n, int k)
 {
-    // One allocation: an activity may hold hundreds of thousands of units.
-    QString key;
-    key.reserve(24);
-    key += engine ? u'E' : u'C';
-    appendNumber(key, n);
-    key += u'_';
-    appendNumber(key, k);
-    return key;
+    // One allocation of the exact size: an activity may hold hundreds of thousands of units.
+    char16_t buffer[32];
+    char16_t* const end = buffer + 32;
+    char16_t* p = digitsBefore(end, k);
+    *--p = u'_';
+    p = digitsBefore(p, n);
+    *--p = engine ? u'E' : u'C';
+    return QString::fromUtf16(p, end - p);
 }
 
 std::optional<UnitKey> parseUnitNodeKey(QStringView key)

@@ -67,6 +67,18 @@ QVector<Reference> unitReferences(const QStringList& blockLines);
 // alike. Names pass through the 8-bit code page as the scratch text of a loose
 // consist always has, so a character it cannot hold never names an installed unit.
 QVector<Reference> unitReferencesIn(QStringView blockText);
+// The same references with each name as it stands in the text (before the code page),
+// into `names` (emptied first, so one vector serves every loose consist): opening an
+// activity meets the same few names thousands of times and makes a file name for each
+// spelling once. The views live as long as blockText's string.
+struct NameInText {
+    bool engine = false;
+    QStringView name;
+    int position = 0; // k, as in Reference
+};
+void unitNamesIn(QStringView blockText, QVector<NameInText>& names);
+// A Reference's fileName for a name as forEachUnitReference gives it.
+QString unitFileName(QStringView nameInText, bool engine);
 
 // Where the reference of a unit line lies: the characters between the keyword's "("
 // and the ")" that closes it (quoted values may hold one). nullopt when the keyword
