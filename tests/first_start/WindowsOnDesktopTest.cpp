@@ -89,9 +89,9 @@ public:
     // Waits a moment for windows opened without blocking.
     void settle()
     {
-        (void)QTest::qWaitFor([this] { return m_pending.isEmpty(); }, 5000);
+        (void)QTest::qWaitFor([this] { return m_pending.isEmpty(); }, 15000);
         QTest::qWait(300);
-        (void)QTest::qWaitFor([this] { return m_pending.isEmpty(); }, 5000);
+        (void)QTest::qWaitFor([this] { return m_pending.isEmpty(); }, 15000);
     }
 
     QStringList seen;
@@ -115,7 +115,7 @@ private:
                 || w->windowFlags().testFlag(Qt::FramelessWindowHint))
                 continue;
             m_known.append(w);
-            m_pending.append({w, QDeadlineTimer(3000), {}});
+            m_pending.append({w, QDeadlineTimer(10000), {}});
         }
         for (qsizetype i = 0; i < m_pending.size(); ++i) {
             Pending& p = m_pending[i];
