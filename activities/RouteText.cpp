@@ -168,23 +168,25 @@ const InstalledFiles::FolderNames& InstalledFiles::namesIn(const QString& folder
     auto known = m_folderNames.constFind(folder);
     if (known != m_folderNames.constEnd())
         return *known;
+    // The resolver's own listing, shared rather than copied; a folder that cannot be
+    // listed gives no names, and every look-up in it the careful look.
     FolderNames names;
-    // A folder that cannot be listed gives no names, and every look-up in it the
-    // careful look.
-    names.listable = true;
-    const QStringList folders = MstsPath::listFolders(folder);
-    for (const QString& name : folders) {
-        names.folders.insert(name);
-        names.byUpperName[name.toUpper()].append(name);
-    }
-    for (const QString& name : MstsPath::listFiles(folder))
-        names.byUpperName[name.toUpper()].append(name);
-    for (QStringList& spellings : names.byUpperName)
-        std::sort(spellings.begin(), spellings.end(), [](const QString& a, const QString& b) {
-            const int c = a.compare(b, Qt::CaseInsensitive);
-            return c != 0 ? c < 0 : a < b;
-        });
+    names.listing = MstsPath::folderListing(folder, &names.asSpelled);
     return *m_folderNames.insert(folder, names);
+}
+
+bool InstalledFiles::folderIsLink(const QString& parent, const QString& name, const QString& path)
+{
+    auto known = m_folderIsLink.constFind(path);
+    if (known != m_folderIsLink.constEnd())
+        return *known;
+    // The parent's listing read the entry's type from the folder itself: a folder so
+    // spelled that is no link needs no look of its own.
+    const FolderNames& above = namesIn(parent);
+    const MstsPath::FolderListing& listed = *above.listing;
+    const bool listedPlain = above.asSpelled && listed.listable && !listed.links.contains(name) && listed.isFolder(name);
+    const bool link = !listedPlain && isLink(path, nullptr);
+    return *m_folderIsLink.insert(path, link);
 }
 
 bool InstalledFiles::isLink(const QString& path, struct stat* seen)
@@ -226,23 +228,22 @@ qint64 InstalledFiles::lookUp(const QString& relative)
                     && !hasBadCharacter(name);
         QString folder = m_base.endsWith(u'/') ? m_base.chopped(1) : m_base;
         for (qsizetype i = 0; plain && i + 1 < names.size(); ++i) {
+            const QString parent = folder;
             folder += u'/' + names[i];
-            auto known = m_folderIsLink.constFind(folder);
-            if (known == m_folderIsLink.constEnd())
-                known = m_folderIsLink.insert(folder, isLink(folder, nullptr));
-            plain = !*known;
+            plain = !folderIsLink(parent, names[i], folder);
         }
         if (plain) {
             // The file's own name as the resolver takes it: the exact spelling when the
             // folder holds it, else the first of its other spellings in listing order.
-            const FolderNames& listed = namesIn(folder);
+            const MstsPath::FolderListing& listed = *namesIn(folder).listing;
             const auto spellings = listed.byUpperName.constFind(names.last().toUpper());
             // Anything else (no such name here, where another spelling of a folder on
-            // the way may hold it; a folder; a link) takes the careful look.
+            // the way may hold it; a folder; a link) takes the careful look. The file
+            // itself is still looked at: its length is not in the listing.
             if (listed.listable && spellings != listed.byUpperName.constEnd()) {
                 const QString chosen = spellings->contains(names.last()) ? names.last() : spellings->first();
                 struct stat st {};
-                if (!listed.folders.contains(chosen) && !isLink(folder + u'/' + chosen, &st)) {
+                if (!listed.isFolder(chosen) && !isLink(folder + u'/' + chosen, &st)) {
                     if (!S_ISREG(st.st_mode))
                         return -1;
                     const QString below = QStringList(names.mid(0, names.size() - 1)).join(u'/');

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "common/MstsPath.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Reading the text files of routes (.trk, .act, .srv, and the .con files they name)
@@ -72,13 +75,16 @@ private:
     QString m_canonicalBase; // of base
     QHash<QString, qint64> m_lengths;
     QHash<QString, bool> m_folderIsLink; // folders below the base
-    // A folder's names by their upper case, as the resolver's listing holds them.
+    // A folder's listing as the resolver holds it, taken once per folder and run.
     struct FolderNames {
-        bool listable = false;
-        QHash<QString, QStringList> byUpperName; // spellings in listing order
-        QSet<QString> folders;
+        std::shared_ptr<const MstsPath::FolderListing> listing;
+        bool asSpelled = false; // the folder is there under the very path asked for
     };
     const FolderNames& namesIn(const QString& folder);
+    // False for a folder below the base that its parent's listing shows as a plain
+    // folder so spelled; true for a link, and for anything the listing cannot vouch for
+    // once a look at it says so.
+    bool folderIsLink(const QString& parent, const QString& name, const QString& path);
     QHash<QString, FolderNames> m_folderNames;
 
 };

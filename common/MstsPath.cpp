@@ -29,16 +29,11 @@ QString joinNames(const QString& folder, const QString& name)
     return folder + u'/' + name;
 }
 
-struct Listing {
+// byUpperName: upper-cased name -> real names in sorted order, for case-insensitive
+// lookups. links: whether they lead anywhere needs a look of its own.
+struct Listing : FolderListing {
     qint64 stampNs = -1; // the folder's time stamp when it was listed
     qint64 readAtMs = 0; // wall clock when the folder was listed
-    QStringList folders;
-    QStringList files;
-    // Upper-cased name -> real names in sorted order, for case-insensitive lookups.
-    QHash<QString, QStringList> byUpperName;
-    // Names that are symbolic links: whether they lead anywhere needs a look of its own.
-    QSet<QString> links;
-    bool listable = false;
 };
 
 using SharedListing = std::shared_ptr<const Listing>;
@@ -563,6 +558,22 @@ QStringList listFiles(const QString& folder, const QString& pattern)
             out.append(f);
     }
     return out;
+}
+
+bool FolderListing::isFolder(const QString& name) const
+{
+    return std::binary_search(folders.begin(), folders.end(), name, lessNoCase);
+}
+
+std::shared_ptr<const FolderListing> folderListing(const QString& folder, bool* asSpelled)
+{
+    bool spelled = false;
+    qint64 stampNs = -1;
+    const QString found = folderOnDisk(folder, &spelled, &stampNs);
+    if (asSpelled)
+        *asSpelled = spelled;
+    // The stamp of the look just taken serves the listing's own check.
+    return listingOf(found, spelled ? std::optional<qint64>(stampNs) : std::nullopt);
 }
 
 QString entryNamed(const QString& folder, const QString& name, bool wantFolder)

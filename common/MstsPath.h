@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // MSTS files name each other with '\' and in any letter case; installations copied
 // to Linux keep whatever case the files had. Every lookup of a referenced file or
@@ -58,6 +61,22 @@ bool folderExists(const QString& base, const QString& reference);
 QStringList listFolders(const QString& folder);
 QStringList listFiles(const QString& folder, const QString& pattern = QStringLiteral("*"));
 bool folderListable(const QString& folder);
+
+// A folder's listing as the resolver holds it, for callers that look up many names
+// in one folder: one look at the folder instead of one per question. Names sorted as
+// listFolders/listFiles sort them; byUpperName gives every spelling of a name in
+// listing order; links are the entries that are symbolic links (a link to a folder is
+// also among folders). asSpelled, when given, tells whether folder exists as spelled
+// (else the listing is of its on-disk spelling, or empty).
+struct FolderListing {
+    QStringList folders;
+    QStringList files;
+    QHash<QString, QStringList> byUpperName;
+    QSet<QString> links;
+    bool listable = false;
+    bool isFolder(const QString& name) const;
+};
+std::shared_ptr<const FolderListing> folderListing(const QString& folder, bool* asSpelled = nullptr);
 
 // The entry of a native folder whose name equals name without regard to case, among
 // its files (wantFolder false) or its sub-folders: name itself when it is so spelled,
