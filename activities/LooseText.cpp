@@ -97,18 +97,28 @@ qsizetype lineStartBefore(QStringView text, qsizetype p)
 
 namespace {
 
-// The first "Train_Config (" at or after `from`, found by its "_": it is rare in an
-// activity, and looking for one character is much quicker than for a word.
-qsizetype findTrainConfig(QStringView text, qsizetype from)
+// The first `word` at or after `from`, found by its character at `anchor`, one that is
+// rare in an activity: looking for one character is much quicker than for a word.
+qsizetype findByAnchor(QStringView text, QStringView word, qsizetype anchor, qsizetype from)
 {
-    constexpr qsizetype bar = 5; // where "_" stands in it
-    for (qsizetype q = text.indexOf(u'_', from + bar); q >= 0; q = text.indexOf(u'_', q + 1)) {
-        if (q - bar + kTrainConfig.size() > text.size())
+    for (qsizetype q = text.indexOf(word[anchor], from + anchor); q >= 0; q = text.indexOf(word[anchor], q + 1)) {
+        if (q - anchor + word.size() > text.size())
             return -1;
-        if (text.mid(q - bar, kTrainConfig.size()) == kTrainConfig)
-            return q - bar;
+        if (text.mid(q - anchor, word.size()) == word)
+            return q - anchor;
     }
     return -1;
+}
+
+// "_" is rare in an activity; unit lines hold no "c" but in a folder's name.
+qsizetype findTrainConfig(QStringView text, qsizetype from)
+{
+    return findByAnchor(text, kTrainConfig, 5, from);
+}
+
+qsizetype findDirection(QStringView text, qsizetype from)
+{
+    return findByAnchor(text, kDirection, 4, from);
 }
 
 } // namespace
@@ -126,7 +136,7 @@ QVector<Block> cutLooseConsists(QStringView text)
         block.start = lineStartBefore(text, p);
         const qsizetype next = findTrainConfig(text, p + 10);
         if (d != -1 && d < p)
-            d = text.indexOf(kDirection, p);
+            d = findDirection(text, p);
         // A loose consist without a "Direction (" of its own has no text: taking the
         // next one's would hand it another loose consist's units.
         block.complete = d >= 0 && (next < 0 || d < next);
