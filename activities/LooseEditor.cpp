@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 
 namespace {
 
@@ -101,7 +102,17 @@ QVector<LooseEditor::ActivityLine> LooseEditor::searchActsForLoose(const QString
         const FileSnapshot read = snapshotUserFile(path, kActivityFileCap);
         if (!read.ok || read.bytes.isEmpty())
             continue; // never the text of an earlier file
-        const QString text = decodeUtf16Le(read.bytes);
+        // On a little-endian machine the bytes read are already the text: it is read where it
+    // lies rather than decoded into a second copy of the whole activity.
+    QString decoded;
+    QStringView text;
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
+        reinterpret_cast<quintptr>(read.bytes.constData()) % alignof(char16_t) == 0) {
+        text = QStringView(reinterpret_cast<const char16_t*>(read.bytes.constData()), read.bytes.size() / 2);
+    } else {
+        decoded = decodeUtf16Le(read.bytes);
+        text = decoded;
+    }
         if (!LooseText::holdsLooseConsist(text))
             continue;
         found.append({name, LooseText::activityListLine(name, LooseText::activityName(text))});
@@ -165,7 +176,17 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
     const CatalogueIndex& engines = m_engineIndex.of(m_engines);
     const CatalogueIndex& wagons = m_wagonIndex.of(m_wagons);
 
-    const QString text = decodeUtf16Le(read.bytes);
+    // On a little-endian machine the bytes read are already the text: it is read where it
+    // lies rather than decoded into a second copy of the whole activity.
+    QString decoded;
+    QStringView text;
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
+        reinterpret_cast<quintptr>(read.bytes.constData()) % alignof(char16_t) == 0) {
+        text = QStringView(reinterpret_cast<const char16_t*>(read.bytes.constData()), read.bytes.size() / 2);
+    } else {
+        decoded = decodeUtf16Le(read.bytes);
+        text = decoded;
+    }
     const QVector<LooseText::Block> blocks = LooseText::cutLooseConsists(text);
     const QString rootKey = QString::fromUtf16(LooseText::kRootKey);
     result.nodes.reserve(1 + blocks.size() * 4);
@@ -195,7 +216,7 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
         const QString looseKey = LooseText::looseConsistKey(n);
         result.nodes.append({looseKey, label, rootKey, LooseConsistIcon, ++index});
 
-        LooseText::unitNamesIn(QStringView(text).mid(block.start, block.length()), references);
+        LooseText::unitNamesIn(text.mid(block.start, block.length()), references);
         for (const LooseText::NameInText& reference : references) {
             ++r;
             const UnitTable& table = reference.engine ? m_engines : m_wagons;
