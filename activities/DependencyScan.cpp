@@ -4,6 +4,7 @@
 #include "activities/RouteScan.h"
 #include "activities/RouteText.h"
 #include "common/MstsPath.h"
+#include "common/MstsText.h"
 #include "common/Questions.h"
 
 #include <QFileInfo>
@@ -13,11 +14,6 @@ namespace DependencyScan {
 namespace {
 
 const QString kCriticalTitle = QStringLiteral("Critical error");
-
-QString trimBlanks(const QString& text)
-{
-    return RouteText::trimSpaces(text);
-}
 
 struct Scan {
     const Input& input;
@@ -46,16 +42,17 @@ struct Scan {
     // Steps 2 to 4 of an activity line; false: the activity file ends.
     bool activityLine(const QString& file, const QString& line, bool& loose)
     {
-        if (line.contains(QLatin1String("LOOSE CONSIST"), Qt::CaseInsensitive)) {
+        // The quick search finds everything the full one would (and a little more).
+        if (containsUpper(line, u"LOOSE CONSIST") && line.contains(QLatin1String("LOOSE CONSIST"), Qt::CaseInsensitive)) {
             loose = true;
             ++n;
             sink.addNode(QStringLiteral("A1"), QStringLiteral("B") + QString::number(n), activityName, LooseConsistIcon);
         }
         if (!loose)
             return true;
-        for (const auto& [keyword, extension] : {std::pair{QLatin1String("EngineData ("), QStringLiteral(".eng")},
-                                                 std::pair{QLatin1String("WagonData ("), QStringLiteral(".wag")}}) {
-            if (!line.contains(keyword))
+        for (const auto& [keyword, extension] : {std::pair{QStringView(u"EngineData ("), QStringLiteral(".eng")},
+                                                 std::pair{QStringView(u"WagonData ("), QStringLiteral(".wag")}}) {
+            if (indexOfExact(line, keyword) < 0)
                 continue;
             const std::optional<UnitReference> ref = readUnitReference(line, extension);
             if (!ref) {
@@ -91,7 +88,7 @@ struct Scan {
                 abandoned = true;
                 return false;
             }
-            if (line.contains(QLatin1String("RouteID ("))) {
+            if (indexOfExact(line, u"RouteID (") >= 0) {
                 nameNext = true;
                 routeIdLine = line;
                 return true;

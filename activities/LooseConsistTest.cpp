@@ -2,6 +2,7 @@
 
 #include "activities/RouteText.h"
 #include "common/MstsPath.h"
+#include "common/MstsText.h"
 
 
 namespace LooseConsistTest {
@@ -92,8 +93,9 @@ Result testActivities(const QStringList& activityFiles, const Run& run, const Wr
     for (const QString& file : activityFiles) {
         const bool read = RouteText::forEachLine(RouteText::findFile(run.activitiesFolder, file), [&](const QString& line) {
             // The keywords in any letter case, as on the upper-cased line; both end in
-            // "DATA", which most lines lack.
-            if (!line.contains(QLatin1String("DATA"), Qt::CaseInsensitive))
+            // "DATA", which most lines lack. The quick search finds everything the full
+            // one would (and a little more), so it only spares the full one.
+            if (!containsUpper(line, u"DATA") || !line.contains(QLatin1String("DATA"), Qt::CaseInsensitive))
                 return true;
             if (line.contains(QLatin1String("WAGONDATA"), Qt::CaseInsensitive)) {
                 const qsizetype open = line.indexOf(u'(');
