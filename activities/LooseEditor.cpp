@@ -51,14 +51,38 @@ const LooseEditor::CatalogueIndex& LooseEditor::CatalogueIndex::of(const UnitTab
     return *this;
 }
 
+namespace {
+
+// firstAndLast's entry for a file name in any case. Plain ASCII names, nearly all of
+// them, are upper-cased on the stack: opening an activity looks up every spelling.
+QPair<int, int> firstAndLastOf(const QHash<QString, QPair<int, int>>& firstAndLast, const QString& fileName)
+{
+    constexpr qsizetype kStack = 128;
+    if (fileName.size() <= kStack) {
+        char16_t upper[kStack];
+        bool ascii = true;
+        for (qsizetype i = 0; i < fileName.size() && ascii; ++i) {
+            const char16_t c = fileName.at(i).unicode();
+            ascii = c < 0x80;
+            upper[i] = c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+        }
+        if (ascii)
+            return firstAndLast.value(QString::fromRawData(reinterpret_cast<const QChar*>(upper), fileName.size()),
+                                      {-1, -1});
+    }
+    return firstAndLast.value(fileName.toUpper(), {-1, -1});
+}
+
+} // namespace
+
 int LooseEditor::CatalogueIndex::first(const QString& fileName) const
 {
-    return firstAndLast.value(fileName.toUpper(), {-1, -1}).first;
+    return firstAndLastOf(firstAndLast, fileName).first;
 }
 
 int LooseEditor::CatalogueIndex::last(const QString& fileName) const
 {
-    return firstAndLast.value(fileName.toUpper(), {-1, -1}).second;
+    return firstAndLastOf(firstAndLast, fileName).second;
 }
 
 LooseEditor::LooseEditor(const UnitTable& engineTable, const UnitTable& wagonTable, LooseUnitTable& looseUnitTable,
