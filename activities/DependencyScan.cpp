@@ -21,6 +21,7 @@ struct Scan {
     QString trainset;
     QString activityName; // the last one read in this scan
     int n = 0;            // loose consists met
+    QString looseKey;     // the node of the n-th, made once for all its units
     int j = 0;            // service files met
 
     RouteText::InstalledFiles units{input.mstsPath, trainset};
@@ -46,7 +47,8 @@ struct Scan {
         if (containsUpper(line, u"LOOSE CONSIST") && line.contains(QLatin1String("LOOSE CONSIST"), Qt::CaseInsensitive)) {
             loose = true;
             ++n;
-            sink.addNode(QStringLiteral("A1"), QStringLiteral("B") + QString::number(n), activityName, LooseConsistIcon);
+            looseKey = QStringLiteral("B") + QString::number(n);
+            sink.addNode(QStringLiteral("A1"), looseKey, activityName, LooseConsistIcon);
         }
         if (!loose)
             return true;
@@ -60,7 +62,7 @@ struct Scan {
                             MessageIcon::Critical, kCriticalTitle);
                 return false; // this file ends, the scan goes on
             }
-            addUnit(QStringLiteral("B") + QString::number(n), *ref);
+            addUnit(looseKey, *ref);
         }
         return true;
     }
