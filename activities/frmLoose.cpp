@@ -5,6 +5,7 @@
 #include "activities/RouteScan.h"
 #include "catalogue/UnitListItemUi.h"
 #include "catalogue/UnitLists.h"
+#include "common/FittedText.h"
 #include "common/ElidedLabel.h"
 #include "common/AppState.h"
 #include "common/MstsPath.h"
@@ -393,7 +394,10 @@ void frmLoose::buildControls()
     QFont nine(QStringLiteral("MS Sans Serif"));
     nine.setPointSizeF(9.75);
     Label9->setFont(nine);
+    // Filled later: one line of its font, however tall the desktop's font makes it.
     Label9->setGeometry(rect(1920, 720, 7695, 255));
+    if (const int line = Label9->fontMetrics().size(0, QStringLiteral("X")).height(); line > Label9->height())
+        Label9->setGeometry(Label9->x(), Label9->y() - (line - Label9->height()) / 2, Label9->width(), line);
     ListView1 = new QListWidget(this);
     named(ListView1, "ListView1");
     ListView1->setGeometry(rect(120, 960, 9495, 1575));
@@ -658,6 +662,7 @@ void frmLoose::fitTexts()
         fit(button, QSize(metrics.horizontalAdvance(text) + iconWidth + 8, metrics.height() + 4), false);
     }
     fit(Frame1, Frame1->sizeHint(), false);
+    FittedText::giveLabelsTheirLineHeight(this);
 }
 
 QPushButton* frmLoose::mnemonicButton(const QKeyEvent* key) const

@@ -1,5 +1,6 @@
 #include "catalogue/frmDesc.h"
 
+#include "common/FittedText.h"
 #include "common/TextSource.h"
 #include "catalogue/UnitDescription.h"
 #include "common/AppState.h"
@@ -119,6 +120,8 @@ frmDesc::frmDesc(AppState& state, QWidget* mainWindow)
                 emit stepRequested(showType, step);
         });
     }
+
+    FittedText::giveLabelsTheirLineHeight(this);
 
     connect(sliderV, &QSlider::valueChanged, this, &frmDesc::sizePictureHeight);
     connect(SliderH, &QSlider::valueChanged, this, &frmDesc::sizePictureWidth);

@@ -31,6 +31,28 @@ QString elided(const QString& text, const QFontMetrics& metrics, int width)
     return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
+// A label placed by hand and lower than its text's lines grows about its middle,
+// staying inside its parent.
+void giveLineHeight(QLabel* label)
+{
+    QWidget* parent = label->parentWidget();
+    if (!parent || label->text().isEmpty() || !label->pixmap().isNull() || label->wordWrap())
+        return;
+    if (const QLayout* layout = parent->layout(); layout && layout->indexOf(label) >= 0)
+        return;
+    const QRect frame = label->geometry();
+    const int chrome = frame.height() - label->contentsRect().height() + 2 * label->margin();
+    const int needed = label->fontMetrics().size(0, label->text()).height() + chrome;
+    if (needed <= frame.height())
+        return;
+    QRect grown(frame.left(), frame.top() - (needed - frame.height()) / 2, frame.width(), needed);
+    if (grown.bottom() > parent->height() - 1)
+        grown.moveBottom(parent->height() - 1);
+    if (grown.top() < 0)
+        grown.moveTop(0);
+    label->setGeometry(grown);
+}
+
 } // namespace
 
 QFont shrunkToFit(const QFont& design, const QString& text, const QSize& room, bool wordWrap, qreal minPoints)
@@ -47,9 +69,13 @@ QFont shrunkToFit(const QFont& design, const QString& text, const QSize& room, b
 void setShrinkingText(QLabel* label, const QString& text, const QFont& design)
 {
     const int margin = label->margin();
-    const QSize room = label->contentsRect().adjusted(margin, margin, -margin, -margin).size();
+    QSize room = label->contentsRect().adjusted(margin, margin, -margin, -margin).size();
+    // A single line gets the height it needs; only its width can ask for a smaller font.
+    if (!label->wordWrap())
+        room.setHeight(1 << 20);
     label->setFont(shrunkToFit(design, text, room, label->wordWrap()));
     label->setText(text);
+    giveLineHeight(label);
 }
 
 void fitButtonFont(QPushButton* button, const QFont& design)
@@ -64,6 +90,12 @@ void fitButtonFont(QPushButton* button, const QFont& design)
     shown.remove(u'&');
     shown.replace(QStringLiteral("\x01"), QStringLiteral("&"));
     button->setFont(shrunkToFit(design, shown, room, false));
+}
+
+void giveLabelsTheirLineHeight(QWidget* root)
+{
+    for (QLabel* label : root->findChildren<QLabel*>())
+        giveLineHeight(label);
 }
 
 void setFixedSizeFitting(QWidget* window, const QSize& design)

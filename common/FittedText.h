@@ -16,16 +16,26 @@ namespace FittedText {
 // The room a single line of text needs, rounded up to whole pixels.
 QSize lineSize(const QFontMetrics& metrics, const QString& text);
 
+// Below this a text is no longer comfortable to read at 100 %; where a text would
+// need less, its control gets more room instead.
+inline constexpr qreal kSmallestPoints = 8.0;
+
 // The design font, or the largest smaller one (in half points, not below minPoints)
 // in which text fits room: on one line, or wrapped at spaces when wordWrap is set.
 QFont shrunkToFit(const QFont& design, const QString& text, const QSize& room, bool wordWrap,
-                  qreal minPoints = 6.0);
+                  qreal minPoints = kSmallestPoints);
 
 // Gives label its text in the design font or a smaller one that fits its contents.
 void setShrinkingText(QLabel* label, const QString& text, const QFont& design);
 
 // Gives a push button its design font, or a smaller one in which its text fits.
 void fitButtonFont(QPushButton* button, const QFont& design);
+
+// Labels placed by hand (not by a layout) below root that are lower than the lines of
+// their text grow about their middle to that height, staying inside their parent: the
+// fonts a desktop resolves to have taller lines than the design's. Empty labels (those
+// that show pictures, or texts set later) are left as they are.
+void giveLabelsTheirLineHeight(QWidget* root);
 
 // Fixes a window with a layout at its design size, or larger where its texts (a
 // translation, a larger screen font, wrapped lines) need more.

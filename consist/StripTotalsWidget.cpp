@@ -61,6 +61,7 @@ StripTotalsWidget::StripTotalsWidget(ConsistModel& model, QWidget* parent)
         FittedText::setShrinkingText(unit, uiText(rows[r].textId, QString::fromLatin1(rows[r].unitText)), font);
         *rows[r].unit = unit;
     }
+    FittedText::giveLabelsTheirLineHeight(this);
     connect(&m_model, &ConsistModel::totalsChanged, this, &StripTotalsWidget::showTotals);
     showTotals();
 }
@@ -68,30 +69,41 @@ StripTotalsWidget::StripTotalsWidget(ConsistModel& model, QWidget* parent)
 void StripTotalsWidget::showTotals()
 {
     const int valueWidth = twipsToPixels(kValueWidth, this);
-    // The feet label may grow leftwards over the margin, up to the box's left edge.
-    const int feetRoom = twipsToPixels(kValueLeft + kValueWidth, this);
+    // A value may grow leftwards over the margin, up to the box's left edge.
+    const int room = twipsToPixels(kValueLeft + kValueWidth, this);
 
     // Totals keep their designed size, but a wide screen font must not cut digits off the
-    // left: the text shrinks until it fits its room.
-    auto show = [](QLabel* label, const QString& text, qreal points, int room) {
+    // left: the text takes a smaller font (not below the smallest readable one) and the
+    // label the room its text still needs, up to the box's left edge and then to the
+    // right, the unit beside it moving along; the middle of its row is kept.
+    const int unitLeft = twipsToPixels(kUnitLeft, this);
+    const int gap = unitLeft - twipsToPixels(kValueLeft + kValueWidth, this);
+    auto show = [&](QLabel* label, QLabel* unit, const QString& text, qreal points, int row) {
         QFont font = label->font();
         font.setPointSizeF(points);
-        while (points > 6.0 && FittedText::lineSize(QFontMetrics(font), text).width() > room) {
+        while (points - 0.5 >= FittedText::kSmallestPoints
+               && FittedText::lineSize(QFontMetrics(font), text).width() > room) {
             points -= 0.5;
             font.setPointSizeF(points);
         }
         label->setFont(font);
         label->setText(text);
+        const QRect column(twipsToPixels(kValueLeft, this), twipsToPixels(kRowTops[row], this), valueWidth,
+                           twipsToPixels(kRowHeight, this));
+        const QSize hint = label->sizeHint();
+        const int right = std::max(column.right() + 1, hint.width());
+        const int width = qMin(right, qMax(column.width(), hint.width()));
+        const int height = qMax(column.height(), hint.height());
+        label->setGeometry(right - width, column.center().y() - height / 2, width, height);
+        const QRect unitPlace = unit->geometry();
+        unit->setGeometry(std::max(unitLeft, right + gap), unitPlace.top(),
+                          this->width() - 1 - std::max(unitLeft, right + gap), unitPlace.height());
     };
-    show(lblWeight, m_model.weightText(), m_model.weightFontPoints(), valueWidth);
-    show(lblImpTon, m_model.impTonText(), m_model.impTonFontPoints(), valueWidth);
-    show(lblLenght, m_model.lengthText(), kDesignPoints, valueWidth);
-    show(lblWagons, m_model.wagonsText(), kDesignPoints, valueWidth);
-    show(lblFeet, m_model.feetText(), m_model.feetFontPoints(), feetRoom);
-    const QRect column(twipsToPixels(kValueLeft, this), twipsToPixels(kRowTops[3], this), valueWidth,
-                       twipsToPixels(kRowHeight, this));
-    const int width = qMin(column.right() + 1, qMax(column.width(), lblFeet->sizeHint().width()));
-    lblFeet->setGeometry(column.right() + 1 - width, column.top(), width, column.height());
+    show(lblWeight, Label7, m_model.weightText(), m_model.weightFontPoints(), 0);
+    show(lblImpTon, Label11, m_model.impTonText(), m_model.impTonFontPoints(), 1);
+    show(lblLenght, Label8, m_model.lengthText(), kDesignPoints, 2);
+    show(lblFeet, Label9, m_model.feetText(), m_model.feetFontPoints(), 3);
+    show(lblWagons, Label10, m_model.wagonsText(), kDesignPoints, 4);
 }
 
 void StripTotalsWidget::paintEvent(QPaintEvent*)

@@ -303,7 +303,7 @@ void StripWidget::placeControls()
         const int left = kSlotLeft + kSlotPitch * i;
         Text1[i]->setGeometry(px(left, kNumberTop, kSlotWidth, kNumberHeight));
         Picture1[i]->setGeometry(px(left, kPictureTop, kSlotWidth, kPictureHeight));
-        Label1[i]->setGeometry(px(left, kNameTop, kSlotWidth, kNameHeight));
+        Label1[i]->setGeometry(px(left, kNameTop, kSlotWidth, nameHeightTwips()));
     }
     imgLeft->setGeometry(px(kLeftArrow, kArrowTop, kArrowWidth, kArrowHeight));
     imgRight->setGeometry(px(kRightArrow, kArrowTop, kArrowWidth, kArrowHeight));
@@ -313,6 +313,17 @@ void StripWidget::placeControls()
     Label2->setGeometry(px(kWarningLeft, kWarningTop, kWarningWidth, kWarningHeight));
     Label2->raise(); // lies across the pictures
     updateButtonIcons();
+}
+
+int StripWidget::nameHeightTwips() const
+{
+    // Two lines of a name, whatever the line height of the font the desktop gives for
+    // the design's, reaching down to the paging buttons at most.
+    const QFontMetrics metrics(Label1[0]->font(), this);
+    const int chrome = 2 * (1 + 1); // the border and padding of the label's style
+    const int twoLines = metrics.boundingRect(QRect(0, 0, 1 << 12, 1 << 12), 0, QStringLiteral("X\nX")).height() + chrome + 1;
+    const int needed = pixelsToTwips(twoLines, this);
+    return std::clamp(needed, kNameHeight, kButtonTop - kNameTop - 30);
 }
 
 void StripWidget::updateButtonIcons()
@@ -404,8 +415,12 @@ void StripWidget::showName(int index)
         label->setText(name);
         return;
     }
-    const int lines = std::max(1, room.height() / metrics.lineSpacing());
-    label->setText(FittedText::wrappedAtWords(name, metrics, room.width(), lines));
+    int lines = std::max(1, room.height() / metrics.lineSpacing());
+    QString shown = FittedText::wrappedAtWords(name, metrics, room.width(), lines);
+    // The last line's descent may reach beyond the lines' pitch.
+    while (lines > 1 && metrics.boundingRect(room, Qt::TextWordWrap | label->alignment(), shown).height() > room.height())
+        shown = FittedText::wrappedAtWords(name, metrics, room.width(), --lines);
+    label->setText(shown);
 }
 
 void StripWidget::showWarning(const QString& text)

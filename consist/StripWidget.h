@@ -128,6 +128,7 @@ protected:
 private:
     void createControls();
     void placeControls();
+    int nameHeightTwips() const;
     void updateButtonIcons();
     void showPage();
     void showName(int index);

@@ -1,5 +1,6 @@
 #include "consist/frmLoadCon.h"
 
+#include "common/FittedText.h"
 #include "common/ElidedLabel.h"
 #include "common/TextSource.h"
 #include "common/AppState.h"
@@ -119,6 +120,7 @@ frmLoadCon::frmLoadCon(AppState& state, ConsistModel& model, QWidget* mainWindow
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(5820, 4020, 1335, 375));
     Command1->installEventFilter(this);
+    FittedText::giveLabelsTheirLineHeight(this);
 
     connect(OKButton, &QPushButton::clicked, this, &frmLoadCon::OKButton_Click);
     connect(Command1, &QPushButton::clicked, this, &frmLoadCon::Command1_Click);

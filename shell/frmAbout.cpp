@@ -154,7 +154,7 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
     }
     auto* rights = new QLabel(QString::fromUtf8(kRights), this);
     QFont small = rights->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
+    small.setPointSizeF(std::max(FittedText::kSmallestPoints, small.pointSizeF() * 0.8));
     rights->setFont(small);
 
     cmdOK = new QPushButton(QString::fromLatin1(kOk), this);

@@ -1,5 +1,6 @@
 #include "shell/frmDebug.h"
 
+#include "common/FittedText.h"
 #include "common/TextSource.h"
 #include "common/Numbers.h"
 
@@ -34,6 +35,7 @@ frmDebug::frmDebug(QWidget* parent)
     addPair(682, "Loading file :", lblDebug1, "lblDebug1");
     addPair(683, "In folder :", lblDebug2, "lblDebug2");
     addPair(684, "Current line:", lblDebug3, "lblDebug3");
+    FittedText::setFixedSizeFitting(this, size());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -592,20 +592,10 @@ void frmMain::buildControls()
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(statusPanel1, 1);
     statusBar()->setSizeGripEnabled(false);
-    statusBar()->setFixedHeight(twipsToPixels(MainWindowState::kStatusBarHeight, this));
+    // A desktop font with taller lines than the design's gets its line.
+    statusBar()->setFixedHeight(std::max(twipsToPixels(MainWindowState::kStatusBarHeight, this),
+                                         statusBar()->sizeHint().height()));
 }
-
-namespace {
-// Smaller font steps until the label's text fits the width (6 points at least).
-void shrinkFontToWidth(QLabel* label, int width)
-{
-    QFont font = label->font();
-    while (font.pointSizeF() > 6.0 && QFontMetrics(font).horizontalAdvance(label->text()) > width)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    if (font != label->font())
-        label->setFont(font);
-}
-} // namespace
 
 void frmMain::placeControls()
 {
@@ -620,21 +610,19 @@ void frmMain::placeControls()
         if (!widget)
             continue;
         QRect rect = px(placed.twips);
-        if (placed.name == QLatin1String("Label12") || placed.name == QLatin1String("Label5")
+        if (placed.name.startsWith(QLatin1String("Label1")) || placed.name == QLatin1String("Label5")
             || placed.name == QLatin1String("Label6")) {
-            // A longer wording (the light edition's languages) takes a smaller font
-            // rather than running under the box beside it.
-            if (auto* label = qobject_cast<QLabel*>(widget))
-                shrinkFontToWidth(label, rect.width());
-        }
-        if (placed.name == QLatin1String("Label12") || placed.name.startsWith(QLatin1String("Label1")) ||
-            placed.name == QLatin1String("Label5") || placed.name == QLatin1String("Label6")) {
             rect.setSize(widget->sizeHint().expandedTo(QSize(0, rect.height())));
         }
         widget->setGeometry(rect);
     }
-    // A longer wording of the preview button takes a smaller font.
-    FittedText::fitButtonFont(Command3, m_central->font());
+    giveTextsRoom(layout);
+    // A longer wording of the preview button widens it to the left, over free toolbar.
+    if (const int wanted = Command3->sizeHint().width(); wanted > Command3->width()) {
+        QRect rect = Command3->geometry();
+        rect.setLeft(rect.right() + 1 - wanted);
+        Command3->setGeometry(rect);
+    }
     // What lies on the toolbar stays above it; the labels behind the lists stay behind.
     for (QWidget* top : {static_cast<QWidget*>(cmdStartErrors), static_cast<QWidget*>(Picture2),
                          static_cast<QWidget*>(Command3)})
@@ -655,6 +643,61 @@ void frmMain::placeControls()
     Image3->setPixmap(ShellIcons::parameterIcon(false, true, Image3->size()));
     Image2->setPixmap(ShellIcons::parameterIcon(true, false, Image2->size()));
     Image4->setPixmap(ShellIcons::parameterIcon(true, true, Image4->size()));
+}
+
+void frmMain::giveTextsRoom(const QVector<MainWindowState::Placed>& layout)
+{
+    const auto px = [this, &layout](const char* name) {
+        const QRect twips = MainWindowState::rectOf(layout, QLatin1String(name));
+        return twipsRect(twips.left(), twips.top(), twips.width(), twips.height(), this);
+    };
+    const auto child = [this](const char* name) {
+        return m_central->findChild<QLabel*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+    };
+    const QRect panel = px("Shape4");
+    const int inset = std::max(1, twipsToPixels(15, this));
+
+    // The box's title keeps its font: a longer wording reaches to the box's right edge
+    // and, when that is not enough, takes a second line above the refresh buttons.
+    if (QLabel* title = child("Label12")) {
+        const QRect design = px("Label12");
+        const int right = panel.right() - inset;
+        const int below = px("Command1").top() - inset;
+        title->setWordWrap(false);
+        const QSize line = title->sizeHint();
+        if (design.left() + line.width() - 1 <= right) {
+            title->setGeometry(QRect(design.topLeft(), line.expandedTo(QSize(0, design.height()))));
+        } else {
+            const int left = panel.left() + 2 * inset;
+            title->setWordWrap(true);
+            const int height = title->heightForWidth(right - left + 1);
+            const int top = std::max(panel.top() + inset, std::min(design.top(), below - height));
+            title->setGeometry(left, top, right - left + 1, height);
+        }
+    }
+
+    // The counters are right-aligned: a wider figure takes room up to the box's edge.
+    for (QLabel* counter : {Label3, Label4}) {
+        QRect rect = counter->geometry();
+        const QSize hint = counter->sizeHint();
+        if (hint.width() > rect.width())
+            rect.setRight(std::max(rect.right(), std::min(panel.right() - inset, rect.left() + hint.width() - 1)));
+        counter->setGeometry(rect);
+    }
+
+    // The captions of the file name and description boxes keep their font; a longer
+    // wording moves the boxes' left edge, their right edge stays.
+    int boxLeft = px("Text2_0").left();
+    for (const char* name : {"Label5", "Label6"}) {
+        if (QLabel* caption = child(name))
+            boxLeft = std::max(boxLeft, caption->geometry().right() + 1 + twipsToPixels(30, this));
+    }
+    for (int i = 0; i < 2; ++i) {
+        QRect box = Text2[i]->geometry();
+        box.setLeft(boxLeft);
+        Text2[i]->setGeometry(box);
+    }
+    FittedText::giveLabelsTheirLineHeight(m_central);
 }
 
 int frmMain::outerHeightTwips() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/MainWindowState.h"
 #include "shell/StartUp.h"
 #include "shell/frmDebug.h"
 #include "shell/frmSplash.h"
@@ -213,6 +214,7 @@ private:
     void buildToolbar();
     void buildControls();
     void placeControls();
+    void giveTextsRoom(const QVector<MainWindowState::Placed>& layout);
     void updateCommandStates();
     bool parameterPictureAvailable(bool wagon) const;
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption,

@@ -1,6 +1,7 @@
 #include "shell/frmPath.h"
 
 #include "common/TextSource.h"
+#include "common/FittedText.h"
 #include "common/AppState.h"
 #include "common/Numbers.h"
 #include "common/Questions.h"
@@ -81,7 +82,7 @@ frmPath::frmPath(AppState& state, bool duringStartUp, QWidget* parent)
     layout->addWidget(Text1);
     layout->addLayout(grid, 1);
     layout->addWidget(label2);
-    setFixedSize(twipsToPixels(5415, dpi), twipsToPixels(3270, dpi));
+    FittedText::setFixedSizeFitting(this, QSize(twipsToPixels(5415, dpi), twipsToPixels(3270, dpi)));
 
     connect(Command1, &QPushButton::clicked, this, &frmPath::clickSet);
     connect(Command2, &QPushButton::clicked, this, &frmPath::clickCancel);

@@ -1,5 +1,6 @@
 #include "shell/frmSplash.h"
 
+#include "common/FittedText.h"
 #include "common/Numbers.h"
 #include "common/ProgramFolder.h"
 #include "common/TextSource.h"
@@ -84,13 +85,16 @@ frmSplash::frmSplash(QWidget* parent)
     Label2->setStyleSheet(QStringLiteral("color: rgb(0, 0, 160); background: rgba(255, 255, 255, 200);"
                                          " padding-left: 4px;"));
     const int barHeight = 18;
-    Label2->setGeometry(0, size.height() - barHeight - 24, size.width(), 24);
+    // Its texts come later: room for one line of whatever font the desktop gives.
+    const int statusHeight = std::max(24, Label2->fontMetrics().size(0, QStringLiteral("X")).height());
+    Label2->setGeometry(0, size.height() - barHeight - statusHeight, size.width(), statusHeight);
 
     PBar1 = new QProgressBar(this);
     PBar1->setObjectName(QStringLiteral("PBar1"));
     PBar1->setTextVisible(false);
     PBar1->setGeometry(0, size.height() - barHeight, size.width(), barHeight);
     PBar1->setValue(0);
+    FittedText::giveLabelsTheirLineHeight(this);
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

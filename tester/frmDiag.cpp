@@ -274,6 +274,10 @@ void frmDiag::buildControls()
 
     cmdTest = makeButton(this, QStringLiteral("cmdTest"), Texts::startTest, QRect(right, twipsToPixels(120), twipsToPixels(2520), twipsToPixels(450)));
     cmdTest->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    // The caption's blanks keep its word clear of the picture; a wider font takes room up
+    // to the Exit button.
+    cmdTest->resize(std::clamp(cmdTest->sizeHint().width(), cmdTest->width(), twipsToPixels(7560 - 60) - right),
+                    cmdTest->height());
     connect(cmdTest, &QPushButton::clicked, this, &frmDiag::cmdTest_Click);
     cmdExit = makeButton(this, QStringLiteral("cmdExit"), Texts::exit, QRect(twipsToPixels(7560), twipsToPixels(120), twipsToPixels(1560), twipsToPixels(450)));
     connect(cmdExit, &QPushButton::clicked, this, &frmDiag::cmdExit_Click);
@@ -323,11 +327,28 @@ void frmDiag::buildControls()
     for (QWidget* w : {static_cast<QWidget*>(imgErrors), static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label4)})
         w->hide();
 
+    // Six headings share the width of the lists below: a wide one takes room from the
+    // others' spare width, and only when all are wide a smaller font.
     QLabel** headings[6] = {&Label10, &Label11, &Label12, &Label13, &Label14, &Label15};
+    const int columnWidth = twipsToPixels(690);
+    const int available = std::max(6 * columnWidth, twipsToPixels(4200));
+    int texts[6];
+    int widths[6];
+    int textSum = 0;
+    int needed = 0;
     for (int i = 0; i < 6; ++i) {
-        const QRect column(right + i * twipsToPixels(690), twipsToPixels(2820), twipsToPixels(690), twipsToPixels(255));
+        texts[i] = FittedText::lineSize(fontMetrics(), Texts::categoryHeadings[i]).width() + 2;
+        widths[i] = std::max(columnWidth, texts[i]);
+        textSum += texts[i];
+        needed += widths[i];
+    }
+    if (needed > available) {
+        for (int i = 0; i < 6; ++i)
+            widths[i] = textSum <= available ? texts[i] + (available - textSum) / 6 : available / 6;
+    }
+    for (int i = 0, left = right; i < 6; left += widths[i], ++i) {
+        const QRect column(left, twipsToPixels(2820), widths[i], twipsToPixels(255));
         *headings[i] = makeLabel(this, QStringLiteral("Label%1").arg(10 + i), QString(), column);
-        // Six headings share the width of the lists below: a wide one takes a smaller font.
         FittedText::setShrinkingText(*headings[i], Texts::categoryHeadings[i], (*headings[i])->font());
         Label9[i] = makeLabel(this, QStringLiteral("Label9_%1").arg(i), QStringLiteral("0"),
                               column.translated(0, twipsToPixels(270)));
@@ -359,6 +380,7 @@ void frmDiag::buildControls()
     pBar->setMinimum(0);
     pBar->setTextVisible(false);
     pBar->hide();
+    FittedText::giveLabelsTheirLineHeight(this);
 }
 
 void frmDiag::fillList(const QStringList& items)

@@ -73,6 +73,19 @@ frmErrTyp::frmErrTyp(AppState& state, QWidget* parent)
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
     Label2->setGeometry(twipsToPixels(120), twipsToPixels(3180), twipsToPixels(4620), twipsToPixels(600));
+
+    // A font with taller lines than the design's makes the help texts longer: they take
+    // the room they need, and the line below and the window move down by as much.
+    int helpHeight = Label1[0]->height();
+    for (QLabel* help : Label1)
+        helpHeight = std::max(helpHeight, help->heightForWidth(help->width()));
+    const int extra = std::max(0, helpHeight - Label1[0]->height());
+    if (extra > 0) {
+        for (QLabel* help : Label1)
+            help->resize(help->width(), helpHeight);
+        Label2->move(Label2->x(), Label2->y() + extra);
+        setFixedSize(width(), height() + extra);
+    }
 }
 
 frmErrTyp::~frmErrTyp() = default;

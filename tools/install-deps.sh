@@ -6,6 +6,11 @@ for pkg in cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-de
            xvfb openbox xdotool x11-utils; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
+# The font families the window tests measure texts with, one run each.
+for pkg in fonts-dejavu-core fonts-urw-base35; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+dpkg -s fonts-liberation >/dev/null 2>&1 || dpkg -s fonts-liberation2 >/dev/null 2>&1 || need+=(fonts-liberation)
 if ((${#need[@]})); then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update

@@ -179,6 +179,26 @@ QList<Clipped> clippedTexts(const QWidget* window)
     return out;
 }
 
+QList<Clipped> smallTexts(const QWidget* window, qreal points)
+{
+    QList<Clipped> out;
+    for (const QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->window() != window || !control->isVisibleTo(window))
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<const QLabel*>(control); label && label->pixmap().isNull())
+            text = label->text();
+        else if (auto* button = qobject_cast<const QAbstractButton*>(control))
+            text = button->text();
+        else if (auto* box = qobject_cast<const QGroupBox*>(control))
+            text = box->title();
+        if (!text.trimmed().isEmpty() && control->font().pointSizeF() < points)
+            out.append({controlPath(control, window),
+                        QStringLiteral("%1 (%2 pt)").arg(text).arg(control->font().pointSizeF()), {}, {}});
+    }
+    return out;
+}
+
 std::string describe(const QList<Clipped>& clipped)
 {
     std::string text;

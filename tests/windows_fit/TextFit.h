@@ -26,6 +26,10 @@ struct Clipped {
 // Every visible control of window whose text does not fit.
 QList<Clipped> clippedTexts(const QWidget* window);
 
+// Every visible control of window that shows its text in a font smaller than points
+// (needed and available are left empty).
+QList<Clipped> smallTexts(const QWidget* window, qreal points);
+
 // One line per clipped text, for a failure message.
 std::string describe(const QList<Clipped>& clipped);
 

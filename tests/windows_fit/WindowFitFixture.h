@@ -120,6 +120,19 @@ protected:
         const QList<TextFit::Clipped> clipped = TextFit::clippedTexts(window);
         EXPECT_TRUE(clipped.isEmpty()) << qPrintable(name) << " at " << dpi() << " dpi:\n"
                                        << TextFit::describe(clipped);
+        // A text that needs room gets it; it is never made too small to read.
+        QList<TextFit::Clipped> small = TextFit::smallTexts(window, 8.0);
+        small.removeIf([](const TextFit::Clipped& c) { return designedSmall().contains(c.control); });
+        EXPECT_TRUE(small.isEmpty()) << qPrintable(name) << " at " << dpi() << " dpi, below 8 pt:\n"
+                                     << TextFit::describe(small);
+    }
+
+    // Controls whose design font is below 8 pt: the lists' one-letter refresh buttons.
+    static const QStringList& designedSmall()
+    {
+        static const QStringList names{QStringLiteral("frmMainClient/Command1"),
+                                       QStringLiteral("frmMainClient/Command2")};
+        return names;
     }
 
     void expectAllWindowsFit(const QList<NamedWindow>& windows)
