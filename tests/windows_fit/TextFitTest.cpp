@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -114,4 +115,48 @@ TEST(FittedText, LongNamesBreakAtSpacesAndLoseWholeWordsToAnEllipsis)
         EXPECT_LE(FittedText::lineSize(metrics, line).width(), width) << qPrintable(line);
         EXPECT_FALSE(word.startsWith(line)) << "a piece of the word without its ellipsis: " << qPrintable(line);
     }
+}
+
+// Fonts with taller lines than the design's: a label placed by hand grows to its line
+// about its middle and inside its parent; pictures and labels a layout places stay.
+TEST(FittedText, LabelsPlacedByHandGetTheirLineHeight)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* middle = new QLabel(QStringLiteral("Picture size"), &window);
+    middle->setGeometry(10, 100, 120, 4);
+    auto* top = new QLabel(QStringLiteral("Error level"), &window);
+    top->setGeometry(10, 0, 120, 4);
+    auto* picture = new QLabel(&window);
+    picture->setGeometry(150, 100, 16, 4);
+    auto* boxed = new QWidget(&window);
+    boxed->setGeometry(0, 130, 300, 70);
+    auto* inLayout = new QLabel(QStringLiteral("Loading file :"), boxed);
+    auto* layout = new QVBoxLayout(boxed);
+    layout->addWidget(inLayout);
+    layout->activate();
+    const QRect laidOut = inLayout->geometry();
+
+    FittedText::giveLabelsTheirLineHeight(&window);
+
+    const int line = middle->fontMetrics().size(0, middle->text()).height();
+    EXPECT_EQ(middle->height(), line);
+    EXPECT_NEAR(middle->geometry().center().y(), 102, 1);
+    EXPECT_EQ(top->y(), 0);
+    EXPECT_EQ(top->height(), line);
+    EXPECT_EQ(picture->height(), 4);
+    EXPECT_EQ(inLayout->geometry(), laidOut);
+    EXPECT_TRUE(TextFit::clippedTexts(&window).isEmpty()) << TextFit::describe(TextFit::clippedTexts(&window));
+}
+
+// A text too wide for its room keeps a readable font: the control must give it room.
+TEST(FittedText, NeverShrinksBelowTheSmallestReadableSize)
+{
+    QFont design = QApplication::font();
+    design.setPointSizeF(9.75);
+    const QString text = QStringLiteral("Installierte Fahrzeuge");
+    const qreal smallest = FittedText::shrunkToFit(design, text, QSize(10, 100), false).pointSizeF();
+    EXPECT_GE(smallest, FittedText::kSmallestPoints);
+    EXPECT_LT(smallest, FittedText::kSmallestPoints + 0.5);
+    EXPECT_EQ(FittedText::shrunkToFit(design, text, QSize(2000, 100), false).pointSizeF(), 9.75);
 }
