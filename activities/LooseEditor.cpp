@@ -28,6 +28,17 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// On a little-endian machine the bytes read are already the text: it is read where it
+// lies rather than decoded into a second copy of the whole activity.
+QStringView activityText(const QByteArray& bytes, QString& decoded)
+{
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
+        reinterpret_cast<quintptr>(bytes.constData()) % alignof(char16_t) == 0)
+        return QStringView(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    decoded = decodeUtf16Le(bytes);
+    return decoded;
+}
+
 } // namespace
 
 const LooseEditor::CatalogueIndex& LooseEditor::CatalogueIndex::of(const UnitTable& source)
@@ -126,17 +137,8 @@ QVector<LooseEditor::ActivityLine> LooseEditor::searchActsForLoose(const QString
         const FileSnapshot read = snapshotUserFile(path, kActivityFileCap);
         if (!read.ok || read.bytes.isEmpty())
             continue; // never the text of an earlier file
-        // On a little-endian machine the bytes read are already the text: it is read where it
-    // lies rather than decoded into a second copy of the whole activity.
-    QString decoded;
-    QStringView text;
-    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
-        reinterpret_cast<quintptr>(read.bytes.constData()) % alignof(char16_t) == 0) {
-        text = QStringView(reinterpret_cast<const char16_t*>(read.bytes.constData()), read.bytes.size() / 2);
-    } else {
-        decoded = decodeUtf16Le(read.bytes);
-        text = decoded;
-    }
+        QString decoded;
+        const QStringView text = activityText(read.bytes, decoded);
         if (!LooseText::holdsLooseConsist(text))
             continue;
         found.append({name, LooseText::activityListLine(name, LooseText::activityName(text))});
@@ -200,17 +202,8 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
     const CatalogueIndex& engines = m_engineIndex.of(m_engines);
     const CatalogueIndex& wagons = m_wagonIndex.of(m_wagons);
 
-    // On a little-endian machine the bytes read are already the text: it is read where it
-    // lies rather than decoded into a second copy of the whole activity.
     QString decoded;
-    QStringView text;
-    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
-        reinterpret_cast<quintptr>(read.bytes.constData()) % alignof(char16_t) == 0) {
-        text = QStringView(reinterpret_cast<const char16_t*>(read.bytes.constData()), read.bytes.size() / 2);
-    } else {
-        decoded = decodeUtf16Le(read.bytes);
-        text = decoded;
-    }
+    const QStringView text = activityText(read.bytes, decoded);
     const QVector<LooseText::Block> blocks = LooseText::cutLooseConsists(text);
     const QString rootKey = QString::fromUtf16(LooseText::kRootKey);
     result.nodes.reserve(1 + blocks.size() * 4);
