@@ -74,22 +74,15 @@ Result listActivities(const QString& routePath, ActivityTable& table, const QStr
     for (int i = 0; i < files.size(); ++i) {
         const QString& file = files[i];
         // The name stands near the top: the rest of the file is not read.
-        QString nameLine;
-        bool found = false;
-        const bool read = RouteText::forEachLine(MstsPath::join(activities, file), [&](const QString& line) {
-            if (!line.contains(QLatin1String("NAME"), Qt::CaseInsensitive))
-                return true;
-            nameLine = line;
-            found = true;
-            return false;
-        });
+        std::optional<QString> nameLine;
+        const bool read = RouteText::firstLineHolding(MstsPath::join(activities, file), QLatin1String("NAME"), nameLine);
         if (!read) {
             showMessage(fileMessage(file), MessageIcon::Critical);
             return result;
         }
-        if (!found)
+        if (!nameLine)
             continue;
-        const std::optional<QString> name = activityNameOf(nameLine);
+        const std::optional<QString> name = activityNameOf(*nameLine);
         if (!name) {
             showMessage(errorMessage(file), MessageIcon::Critical);
             return result;

@@ -88,15 +88,9 @@ Result scan(const QString& mstsPath, Variant variant, RouteTable& table)
         }
         const QString trk = trkFiles.first().toUpper();
         record.trkFile = trk;
-        QString nameLine;
-        bool found = false;
-        const bool read = RouteText::forEachLine(MstsPath::join(folder, trkFiles.first()), [&](const QString& line) {
-            if (!line.contains(QLatin1String("NAME"), Qt::CaseInsensitive))
-                return true;
-            nameLine = line;
-            found = true;
-            return false;
-        });
+        std::optional<QString> nameLine;
+        const bool read =
+            RouteText::firstLineHolding(MstsPath::join(folder, trkFiles.first()), QLatin1String("NAME"), nameLine);
         if (!read) {
             store();
             // One route file that cannot be read (a FIFO, a file without read rights)
@@ -107,8 +101,8 @@ Result scan(const QString& mstsPath, Variant variant, RouteTable& table)
                         MessageIcon::Critical);
             continue;
         }
-        const std::optional<QString> name = found ? routeNameOf(nameLine) : std::nullopt;
-        if (found && !name)
+        const std::optional<QString> name = nameLine ? routeNameOf(*nameLine) : std::nullopt;
+        if (nameLine && !name)
             showMessage(QStringLiteral("Couldn't get the route name from the file ") + trk, MessageIcon::Critical);
         if (!name) {
             store();

@@ -41,6 +41,17 @@ bool forEachLine(const QString& path, const std::function<bool(const QString& li
     return true;
 }
 
+bool firstLineHolding(const QString& path, QLatin1String keyword, std::optional<QString>& found)
+{
+    found.reset();
+    return forEachLine(path, [&](const QString& line) {
+        if (!line.contains(keyword, Qt::CaseInsensitive))
+            return true;
+        found = line;
+        return false;
+    });
+}
+
 std::optional<QStringList> readLines(const QString& path)
 {
     QStringList lines;

@@ -29,6 +29,10 @@ std::optional<QStringList> readLines(const QString& path);
 // (as readLines' nullopt).
 bool forEachLine(const QString& path, const std::function<bool(const QString& line)>& line);
 
+// The first line that holds `keyword` in any letter case, left empty when none does;
+// the rest of the file is not read. False when the file cannot be read.
+bool firstLineHolding(const QString& path, QLatin1String keyword, std::optional<QString>& found);
+
 // Leading and trailing space characters removed; tabs stay.
 QString trimSpaces(const QString& text);
 
