@@ -73,6 +73,14 @@ inline QString nothingToAlias(const QString& path, const QString& keyword)
 inline const QString kLineTooLong = QStringLiteral("A line of the file is too long to be read whole.");
 inline const QString kNotBroughtBack =
     QStringLiteral("These files of an incomplete backup were not brought back and are kept where they are:");
+// Said after a restore that found files of the same name in a sub-folder made since
+// one was erased.
+inline const QString kErasedNotBroughtBack =
+    QStringLiteral("These files of an erased sub-folder were not brought back, as the engine's folder now holds "
+                   "others of the same name, and are kept where they are:");
+inline const QString kBackupFolderKept =
+    QStringLiteral("These backup folders were brought back in full but could not be removed, and are kept "
+                   "where they are:");
 
 inline const QString kWarning = QStringLiteral(
     "WARNING: This option will modify the selected engine "

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 #include <memory>
 #include <optional>
 
@@ -27,8 +29,12 @@ const QString kSound = QStringLiteral("SOUND");
 // A backup sub-folder is written under this name and renamed to its own name once
 // every copy in it is verified, so a backup that was stopped part-way never counts.
 const QString kIncomplete = QStringLiteral(".incomplete");
+// A sub-folder erased after a folder alias is kept beside the engine's backup under
+// its own name and this ending ("CabView.erased"), for the restore to put back.
+const QString kErased = QStringLiteral(".erased");
 
 std::function<void()> g_stepHook;
+std::function<bool(const QString&)> g_renameProbe;
 
 // Every file operation of an alias or a restore ends here.
 void stepDone()
@@ -38,6 +44,13 @@ void stepDone()
 }
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+bool renameOnDisk(const QString& from, const QString& to)
+{
+    if (g_renameProbe && g_renameProbe(from))
+        return false;
+    return QDir().rename(from, to);
+}
 
 std::optional<QByteArray> readBytes(const QString& path, QString* error = nullptr)
 {
@@ -153,6 +166,47 @@ QString freeIncompleteName(const QString& backupRoot, const QString& subFolder)
     }
 }
 
+// The erased sub-folders of one kind kept in a backup folder, oldest first:
+// "<Name>.erased", then "<Name>.erased-2" and so on.
+QStringList erasedFolders(const QString& backupRoot, const QString& subFolder)
+{
+    QMap<int, QString> byAge;
+    if (!QFileInfo(backupRoot).isDir())
+        return {};
+    const QString head = subFolder + kErased;
+    const QStringList names = QDir(backupRoot).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!name.startsWith(head, Qt::CaseInsensitive))
+            continue;
+        const QString rest = name.mid(head.size());
+        bool number = rest.isEmpty();
+        const int age = rest.isEmpty() ? 1 : rest.mid(1).toInt(&number);
+        if (number && (rest.isEmpty() || rest.front() == u'-') && !byAge.contains(age))
+            byAge.insert(age, MstsPath::join(backupRoot, name));
+    }
+    return byAge.values();
+}
+
+// The name an erased sub-folder had in the engine's folder.
+QString erasedName(const QString& erased)
+{
+    const QString name = QFileInfo(erased).fileName();
+    return name.left(name.lastIndexOf(kErased, -1, Qt::CaseInsensitive));
+}
+
+QString freeErasedName(const QString& backupRoot, const QString& name)
+{
+    QSet<QString> taken;
+    for (const QString& entry : QDir(backupRoot).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                           | QDir::NoDotAndDotDot))
+        taken.insert(entry.toUpper());
+    for (int n = 1;; ++n) {
+        const QString candidate = name + kErased + (n > 1 ? u'-' + QString::number(n) : QString());
+        if (!taken.contains(candidate.toUpper()))
+            return MstsPath::join(backupRoot, candidate);
+    }
+}
+
 QStringList filesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -233,7 +287,11 @@ public:
         const bool gone = toTrash ? file.moveToTrash() : file.remove();
         if (!gone)
             return fail(path, file.errorString());
-        onUndo(path, [path, bytes = *old] { return bool(writeFileAtomically(path, bytes)); });
+        // Back from the trash by a rename, which a full disk does not stop.
+        const QString inTrash = toTrash ? file.fileName() : QString();
+        onUndo(path, [path, inTrash, bytes = *old] {
+            return (!inTrash.isEmpty() && renameOnDisk(inTrash, path)) || bool(writeFileAtomically(path, bytes));
+        });
         stepDone();
         return true;
     }
@@ -261,7 +319,7 @@ public:
 
     bool renameEntry(const QString& from, const QString& to)
     {
-        if (existsOrIsLink(to) || !QDir().rename(from, to))
+        if (existsOrIsLink(to) || !renameOnDisk(from, to))
             return fail(from, QStringLiteral("it could not be renamed"));
         onUndo(to, [from, to] { return QDir().rename(to, from); });
         stepDone();
@@ -345,8 +403,9 @@ struct EngineBackup {
 };
 
 // Settled before anything changes: a backup that cannot bring the engine back is
-// replaced only when the user agrees, and goes to the trash then. nullopt: the user
-// kept it, and the alias stops.
+// replaced only when the user agrees, and goes to the trash then. A backup that is a
+// link is neither followed nor replaced. nullopt: the user kept it, or it is a link,
+// and the alias stops.
 std::optional<EngineBackup> planEngineBackup(const AliasContext& context, const UnitRecord& target,
                                              const QString& listText)
 {
@@ -355,6 +414,10 @@ std::optional<EngineBackup> planEngineBackup(const AliasContext& context, const 
     if (!backup.wanted)
         return backup;
     backup.path = engineBackupPath(target.folderPath, listText);
+    if (QFileInfo(backup.path).isSymLink()) {
+        say(context, refusedFolder(native(backup.path)), MessageIcon::Critical);
+        return std::nullopt;
+    }
     backup.state = engineBackupState(backup.path);
     if (backup.state != BackupState::Invalid)
         return backup;
@@ -403,6 +466,9 @@ struct FolderPlan {
     QStringList present;        // names matching pattern in the folder now
     QMap<QString, QByteArray> presentBytes;
     QString backupFolder;       // the complete backup of this sub-folder, once there is one
+    // Files matching pattern in sub-folders erased earlier: they, not what the folder
+    // holds since, are what the engine had before its first alias.
+    QMap<QString, QByteArray> erasedBytes;
 };
 
 const QByteArray* writtenBytes(const FolderPlan& plan, const QString& name)
@@ -428,8 +494,12 @@ bool backUpFolder(FileChanges& changes, FolderPlan& plan, const QString& backupR
     const QString partial = freeIncompleteName(backupRoot, plan.subFolder);
     if (!changes.makeFolder(partial))
         return false;
+    for (auto it = plan.erasedBytes.cbegin(); it != plan.erasedBytes.cend(); ++it)
+        if (!changes.writeFile(MstsPath::join(partial, it.key()), it.value(), true, true))
+            return false;
     for (const QString& name : plan.present)
-        if (!changes.writeFile(MstsPath::join(partial, name), plan.presentBytes.value(name), true, true))
+        if (!plan.erasedBytes.contains(name)
+            && !changes.writeFile(MstsPath::join(partial, name), plan.presentBytes.value(name), true, true))
             return false;
     if (!changes.renameEntry(partial, complete))
         return false;
@@ -474,32 +544,49 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
         plan.folder = *existing;
         plan.exists = true;
         plan.present = MstsPath::listFiles(plan.folder, pattern);
-    } else {
-        plan.folder = MstsPath::join(target.folderPath, subFolder);
     }
-    for (const QString& name : plan.present) {
-        const QString path = MstsPath::join(plan.folder, name);
+    const QStringList erased = erasedFolders(backupRoot, subFolder);
+    if (!plan.exists) {
+        // A folder made anew takes the name the erased one had, as the restore puts
+        // the erased files back into it.
+        plan.folder = MstsPath::join(target.folderPath, erased.isEmpty() ? subFolder : erasedName(erased.first()));
+    }
+    auto readInto = [&](QMap<QString, QByteArray>& into, const QString& folder, const QString& name) {
+        if (into.contains(name))
+            return true;
+        const QString path = MstsPath::join(folder, name);
         const std::optional<QByteArray> bytes = readBytes(path);
         if (!bytes) {
             say(context, kOpenError + native(path), MessageIcon::Critical);
-            return std::nullopt;
+            return false;
         }
-        plan.presentBytes.insert(name, *bytes);
-    }
+        into.insert(name, *bytes);
+        return true;
+    };
+    for (const QString& name : plan.present)
+        if (!readInto(plan.presentBytes, plan.folder, name))
+            return std::nullopt;
     if (const std::optional<QString> kept = folderIn(backupRoot, subFolder))
         plan.backupFolder = *kept;
+    if (plan.backupFolder.isEmpty())
+        for (const QString& folder : erased)
+            for (const QString& name : MstsPath::listFiles(folder, pattern))
+                if (!readInto(plan.erasedBytes, folder, name))
+                    return std::nullopt;
     return plan;
 }
 
 // The folders an operation is about to use, checked before anything changes. The
-// engine's own folder (the first) may be a link, as long as it leads to a folder inside.
-bool foldersAreSafe(const AliasContext& context, const QStringList& folders)
+// engine's own folder (the first) and the folders only read from may be links, as long
+// as they lead to a folder inside.
+bool foldersAreSafe(const AliasContext& context, const QStringList& folders, const QStringList& readOnly = {})
 {
-    for (qsizetype i = 0; i < folders.size(); ++i) {
-        const QString& folder = folders[i];
+    const QStringList all = folders + readOnly;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QString& folder = all[i];
         if (folder.isEmpty() || !existsOrIsLink(folder))
             continue;
-        if (!insideInstallation(context.trainsetPath, folder, i == 0)) {
+        if (!insideInstallation(context.trainsetPath, folder, i == 0 || i >= folders.size())) {
             say(context, refusedFolder(native(folder)), MessageIcon::Critical);
             return false;
         }
@@ -525,6 +612,11 @@ void setAliasStepHook(std::function<void()> hook)
     g_stepHook = std::move(hook);
 }
 
+void setAliasRenameProbe(std::function<bool(const QString& from)> probe)
+{
+    g_renameProbe = std::move(probe);
+}
+
 QString engineBackupPath(const QString& folderPath, const QString& listText)
 {
     const QString name = listText.toUpper() + QStringLiteral(".bk");
@@ -542,10 +634,11 @@ QString folderBackupPath(const QString& folderPath, const QString& listText)
 AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<void(bool)>& busy,
                                   const QString& trainsetPath)
 {
-    // A sub-folder that is a link or leads out of the installation is never read: such
-    // an engine is offered to alias, where the refusal tells why, and is no source.
+    // A sub-folder that leads out of the installation is never read: such an engine is
+    // offered to alias, where the refusal tells why, and is no source. A link that leads
+    // to a folder inside is read through; only writing through it is refused.
     auto readable = [&trainsetPath](const QString& folder) {
-        return trainsetPath.isEmpty() || insideInstallation(trainsetPath, folder);
+        return trainsetPath.isEmpty() || insideInstallation(trainsetPath, folder, true);
     };
     AliasLists lists;
     auto cannotRead = [&busy](const QString& name) {
@@ -558,8 +651,15 @@ AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<
         if (unit.fileName.isEmpty())
             break;
         const std::optional<QString> folder = folderIn(unit.folderPath, kCabView);
-        if (!folder)
+        if (!folder) {
+            // Its cab view was erased after a folder alias and is kept with its backup:
+            // it stays in reach of the restore.
+            if (!erasedFolders(folderBackupPath(unit.folderPath, unit.fileName), kCabView).isEmpty()) {
+                lists.notAliased.append(unit.fileName);
+                lists.notAliasedUnits.append(index);
+            }
             continue;
+        }
         const QStringList files =
             readable(*folder) ? MstsPath::listFiles(*folder, QStringLiteral("*.cvf")) : QStringList();
         if (files.isEmpty()) {
@@ -801,19 +901,23 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
         soundPrefix = *prefix;
     }
 
-    // No folder that is a link or leads out of the installation is read, written or
-    // emptied: the target's own, its backups and the sources'.
+    // No folder that is a link or leads out of the installation is written or emptied:
+    // the target's own and its backups. The sources' folders are only read, through a
+    // link too, as long as it leads to a folder inside.
     const QString backupRoot = folderBackupPath(target.folderPath, request.target);
     QStringList folders{target.folderPath};
+    QStringList readOnly;
     if (copyCab || copySound)
         folders += backupFolders(backupRoot);
-    if (copyCab)
-        folders << subFolderOf(target.folderPath, kCabView)
-                << subFolderOf(context.engines[cabIndex].folderPath, kCabView);
-    if (copySound)
-        folders << subFolderOf(target.folderPath, kSound)
-                << subFolderOf(context.engines[soundIndex].folderPath, kSound);
-    if (!foldersAreSafe(context, folders))
+    if (copyCab) {
+        folders << subFolderOf(target.folderPath, kCabView);
+        readOnly << subFolderOf(context.engines[cabIndex].folderPath, kCabView);
+    }
+    if (copySound) {
+        folders << subFolderOf(target.folderPath, kSound);
+        readOnly << subFolderOf(context.engines[soundIndex].folderPath, kSound);
+    }
+    if (!foldersAreSafe(context, folders, readOnly))
         return false;
 
     // A plain name is copied into the target's folder; a name with a folder of its own
@@ -969,9 +1073,10 @@ bool aliasSoundsFromFolder(const AliasContext& context, const QString& target, c
     return backup && replaceOnly(context, *rewrite, *backup);
 }
 
-void offerSubFolderErase(const UnitTable& engines, const QString& subFolder, int engineIndex,
+void offerSubFolderErase(const AliasContext& context, const QString& subFolder, int engineIndex,
                          const QStringList& pickedFiles)
 {
+    const UnitTable& engines = context.engines;
     if (engineIndex < 0 || engineIndex >= engines.count())
         return;
     const UnitRecord& unit = engines[engineIndex];
@@ -992,7 +1097,20 @@ void offerSubFolderErase(const UnitTable& engines, const QString& subFolder, int
         text += QStringLiteral("\n\n") + kSharedSubFolder + u' ' + others.join(QStringLiteral(", "));
     if (askQuestion(text, MessageButtons::OkCancel, MessageIcon::None) != Answer::Ok)
         return;
-    recycleFile(*folder, false);
+    // Without a backup the restore cannot bring the engine back anyway.
+    if (engineBackupState(engineBackupPath(unit.folderPath, unit.fileName)) != BackupState::Valid) {
+        recycleFile(*folder, false);
+        return;
+    }
+    // One rename within the engine's folder: the folder is whole either here or there.
+    // Errors leave it where it is.
+    const QString backupRoot = folderBackupPath(unit.folderPath, unit.fileName);
+    if (!foldersAreSafe(context, QStringList{unit.folderPath} + backupFolders(backupRoot)))
+        return;
+    FileChanges changes;
+    if (!changes.makeFolder(backupRoot)
+        || !changes.renameEntry(*folder, freeErasedName(backupRoot, QFileInfo(*folder).fileName())))
+        changes.rollback();
 }
 
 namespace {
@@ -1070,9 +1188,40 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         QString folder;
     };
     QList<Used> used;
+    QList<Used> erasedLeft;
     for (const auto& [subFolder, pattern] : subFolders) {
         if (!ok)
             break;
+        // A sub-folder erased after a folder alias comes back first, as it was then: whole
+        // where the engine has none now, entry by entry into one made since. The backup
+        // below then puts back the files an alias from an engine replaced.
+        const bool complete = folderIn(backupRoot, subFolder).has_value();
+        for (const QString& erased : erasedFolders(backupRoot, subFolder)) {
+            if (!ok)
+                break;
+            const std::optional<QString> inTree = folderIn(engine.folderPath, subFolder);
+            if (!inTree) {
+                ok = changes.renameEntry(erased, MstsPath::join(engine.folderPath, erasedName(erased)));
+                continue;
+            }
+            erasedLeft.append({erased, *inTree});
+            const QStringList names = QDir(erased).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                 | QDir::NoDotAndDotDot,
+                                                             QDir::Name);
+            for (const QString& name : names) {
+                if (!ok)
+                    break;
+                const QString from = MstsPath::join(erased, name);
+                // With a complete backup, the cab-view or sound files from before the
+                // first alias are the backup's: these ones an alias made, as those in
+                // the folder now that the backup lacks, and go to the trash as they do.
+                if (complete && name.endsWith(pattern.mid(1), Qt::CaseInsensitive) && QFileInfo(from).isFile()
+                    && !QFileInfo(from).isSymLink())
+                    ok = changes.removeFile(from, true);
+                else if (!existsOrIsLink(MstsPath::join(*inTree, name)))
+                    ok = changes.renameEntry(from, MstsPath::join(*inTree, name));
+            }
+        }
         const std::optional<QString> kept = folderIn(backupRoot, subFolder);
         const QStringList incomplete = incompleteBackups(backupRoot, subFolder);
         if (!kept && incomplete.isEmpty())
@@ -1142,19 +1291,19 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         }
     }
     if (!ok) {
-        changes.rollback();
-        say(context, restoreFailed(engine.displayName), MessageIcon::Critical);
+        say(context, failureText(restoreFailed(engine.displayName) + u'\n', changes), MessageIcon::Critical);
         return false;
     }
     // The backups are used up. A complete one is first renamed as incomplete, so a
     // stop while it is emptied never leaves half of it looking whole.
     QStringList notBack;
+    QStringList keptWhole;
     for (Used& entry : used) {
-        if (!entry.backup.contains(kIncomplete)) {
+        if (!QFileInfo(entry.backup).fileName().contains(kIncomplete, Qt::CaseInsensitive)) {
             const QString subFolder = QFileInfo(entry.backup).fileName();
             const QString renamed = freeIncompleteName(backupRoot, subFolder);
-            if (!QDir().rename(entry.backup, renamed)) {
-                notBack.append(native(entry.backup));
+            if (!renameOnDisk(entry.backup, renamed)) {
+                keptWhole.append(native(entry.backup));
                 continue;
             }
             stepDone();
@@ -1162,14 +1311,39 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         }
         notBack += dropUsedBackup(entry.backup, entry.folder);
     }
+    // What is left of an erased sub-folder: a file the folder holds with the same bytes
+    // goes, anything else stays where it is.
+    QStringList erasedNotBack;
+    for (const Used& entry : erasedLeft) {
+        const QStringList names = QDir(entry.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                   | QDir::NoDotAndDotDot,
+                                                               QDir::Name);
+        for (const QString& name : names) {
+            const QString left = MstsPath::join(entry.backup, name);
+            const QFileInfo info(left);
+            const std::optional<QByteArray> bytes =
+                info.isFile() && !info.isSymLink() ? readBytes(left) : std::nullopt;
+            if (bytes && readBytes(MstsPath::join(entry.folder, name)) == bytes && QFile::remove(left)) {
+                stepDone();
+                continue;
+            }
+            erasedNotBack.append(native(left));
+        }
+        if (QDir().rmdir(entry.backup))
+            stepDone();
+    }
     QDir().rmdir(backupRoot);
     QFile::remove(backup);
     stepDone();
-    if (!notBack.isEmpty()) {
-        say(context, restored(engine.displayName) + u'\n' + kNotBroughtBack + u'\n' + notBack.join(u'\n'),
-            MessageIcon::Exclamation);
-        return true;
-    }
-    say(context, restored(engine.displayName), MessageIcon::Information);
+    QString text = restored(engine.displayName);
+    auto list = [&text](const QString& heading, const QStringList& paths) {
+        if (!paths.isEmpty())
+            text += u'\n' + heading + u'\n' + paths.join(u'\n');
+    };
+    list(kNotBroughtBack, notBack);
+    list(kErasedNotBroughtBack, erasedNotBack);
+    list(kBackupFolderKept, keptWhole);
+    const bool whole = notBack.isEmpty() && erasedNotBack.isEmpty() && keptWhole.isEmpty();
+    say(context, text, whole ? MessageIcon::Information : MessageIcon::Exclamation);
     return true;
 }

@@ -62,14 +62,16 @@ bool aliasCabsFromFolder(const AliasContext& context, const QString& target, con
 bool aliasSoundsFromFolder(const AliasContext& context, const QString& target, const QString& cabSoundPath,
                            const QString& engineSoundPath, int unit = -1);
 
-// After a folder alias: offers to send the engine's sub-folder ("CABVIEW" or "SOUND")
-// to the trash. Not offered when a picked file lies inside it; names the other
-// engines of the same folder that still use it.
-void offerSubFolderErase(const UnitTable& engines, const QString& subFolder, int engineIndex,
+// After a folder alias: offers to erase the engine's sub-folder ("CABVIEW" or "SOUND").
+// Not offered when a picked file lies inside it; names the other engines of the same
+// folder that still use it. When the engine has a backup, the folder is moved whole
+// beside it, so that the restore puts it back; without one it goes to the trash.
+void offerSubFolderErase(const AliasContext& context, const QString& subFolder, int engineIndex,
                          const QStringList& pickedFiles);
 
 // "Restore engine": puts the engine as it was before its first alias back, together
-// with the cab-view and sound files that alias replaced.
+// with the cab-view and sound files that alias replaced and the sub-folders erased
+// after a folder alias.
 // A backup stopped before it was complete is never taken for one; what it holds that
 // the tree lacks comes back, and the message names what could not.
 bool restoreEngine(const AliasContext& context, const QString& target, int unit = -1);
@@ -77,6 +79,10 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit 
 // Called after every file operation of an alias or a restore (empty: nothing). Tests
 // stop an operation there, standing in for a kill.
 void setAliasStepHook(std::function<void()> hook);
+
+// For tests: a probe that returns true for a path makes the renaming of that file or
+// folder fail, as a file system that refuses it would.
+void setAliasRenameProbe(std::function<bool(const QString& from)> probe);
 
 // Deletes the scratch engine copies this run made (and nothing else).
 void deleteScratchEngines();

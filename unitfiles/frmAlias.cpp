@@ -337,7 +337,7 @@ void frmAlias::cmdEngCabFolderAlias_Click()
         return;
     const int unit = selectedUnit(listNotAliased);
     if (aliasCabsFromFolder(context(), target, aliasCabPath, unit))
-        offerSubFolderErase(m_state.engineTable, QStringLiteral("CABVIEW"),
+        offerSubFolderErase(context(), QStringLiteral("CABVIEW"),
                             unit >= 0 ? unit : findEngineEntry(m_state.engineTable, target), {aliasCabPath});
     setBusy(false);
 }
@@ -358,7 +358,7 @@ void frmAlias::cmdEngSndFolderAlias_Click()
         return;
     const int unit = selectedUnit(listNotAliased);
     if (aliasSoundsFromFolder(context(), target, aliasCabSoundPath, aliasEngineSoundPath, unit))
-        offerSubFolderErase(m_state.engineTable, QStringLiteral("SOUND"),
+        offerSubFolderErase(context(), QStringLiteral("SOUND"),
                             unit >= 0 ? unit : findEngineEntry(m_state.engineTable, target),
                             {aliasCabSoundPath, aliasEngineSoundPath});
     setBusy(false);

@@ -19,6 +19,7 @@ protected:
     void TearDown() override
     {
         setAliasStepHook({});
+        setAliasRenameProbe({});
         AliasFixture::TearDown();
     }
 
@@ -32,8 +33,30 @@ protected:
         QDir().mkpath(trainset());
         MstsPath::clearCache();
         addStandardEngines();
+        if (mixedCase) {
+            ASSERT_TRUE(QDir().rename(trainset() + "/TARGET/CABVIEW", trainset() + "/TARGET/CabView"));
+            ASSERT_TRUE(QDir().rename(trainset() + "/TARGET/SOUND", trainset() + "/TARGET/Sound"));
+            MstsPath::clearCache();
+        }
         answers.script.asked.clear();
     }
+
+    // A folder alias answered by OK to the erase question (the scripted answer when none
+    // is queued); false when the alias was not made.
+    bool aliasAndErase(bool sounds)
+    {
+        const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+        const QString cabSound = trainset() + "/DASH9/SOUND/d9cab.sms";
+        const QString engineSound = trainset() + "/DASH9/SOUND/d9eng.sms";
+        const bool aliased = sounds ? aliasSoundsFromFolder(context(), "Target.eng", cabSound, engineSound)
+                                    : aliasCabsFromFolder(context(), "Target.eng", cab);
+        if (aliased)
+            offerSubFolderErase(context(), sounds ? "SOUND" : "CABVIEW", engines.findByFileName("Target.eng"),
+                                sounds ? QStringList{cabSound, engineSound} : QStringList{cab});
+        return aliased;
+    }
+
+    bool mixedCase = false; // the target's sub-folders spelled CabView and Sound
 
     // Runs operation, stopped right after its stopAt-th file operation. False when it
     // ended before that step was reached.
@@ -134,6 +157,44 @@ TEST_F(AliasSafetyTest, ARestoreStoppedAtAnyStepLosesNothing)
                     [&] { restoreEngine(context(), "Target.eng"); }, {3, "Target.eng", "dash9.eng", "other.eng"});
 }
 
+// The sub-folder erased after a folder alias stays in reach of the restore, wherever the
+// erase, or the restore after it, is stopped, and whatever alias comes between.
+TEST_F(AliasSafetyTest, AnEraseAfterAFolderAliasStoppedAtAnyStepLosesNothing)
+{
+    mixedCase = true;
+    const EngineAliasRequest next{3, "Target.eng", "dash9.eng", "dash9.eng"};
+    for (const bool sounds : {false, true}) {
+        SCOPED_TRACE(sounds ? "SOUND" : "CABVIEW");
+        stopAtEveryStep([] {}, [&] { aliasAndErase(sounds); }, next, 3);
+        stopAtEveryStep(
+            [&] {
+                ASSERT_TRUE(aliasAndErase(sounds));
+                ASSERT_FALSE(QFileInfo::exists(trainset() + (sounds ? "/TARGET/Sound" : "/TARGET/CabView")));
+            },
+            [&] { restoreEngine(context(), "Target.eng"); }, next, 2);
+    }
+}
+
+// Erased after a folder alias, then given new files by an alias from an engine and
+// erased again: Restore still gives back the folders as they were before the first.
+TEST_F(AliasSafetyTest, AnEraseBetweenAliasesFromEnginesIsUndoneByRestore)
+{
+    mixedCase = true;
+    reset();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", kNoAlias, "other.eng"}));
+    ASSERT_TRUE(aliasAndErase(false));
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    EXPECT_EQ(listing("TARGET/CabView"), QStringList{"dash9.cvf"});
+    ASSERT_TRUE(aliasAndErase(false));
+    ASSERT_TRUE(aliasAndErase(true));
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "other.eng"}));
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    EXPECT_EQ(snapshotTree(), original);
+}
+
 // A backup folder that a stopped alias left half-filled is never taken for a whole one.
 TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
 {
@@ -159,6 +220,118 @@ TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
                       MessageIcon::Exclamation);
     EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms"), QByteArray("an older sound file"));
     EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
+}
+
+// A complete backup folder that the restore used but could not clear away is named as
+// such, not as files that were not brought back.
+TEST_F(AliasSafetyTest, ACompleteBackupFolderThatCannotBeClearedIsNamedAsKept)
+{
+    reset();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    const QString kept = trainset() + "/TARGET/TARGET.ENG.bk.files/CABVIEW";
+    setAliasRenameProbe([&](const QString& from) { return from == kept; });
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(restored("Target engine") + "\n" + kBackupFolderKept + "\n" + QDir::toNativeSeparators(kept),
+                      MessageIcon::Exclamation);
+    QMap<QString, QByteArray> expected = original;
+    expected.insert("TARGET/TARGET.ENG.bk.files/CABVIEW/target.cvf", original["TARGET/CABVIEW/target.cvf"]);
+    EXPECT_EQ(snapshotTree(), expected);
+}
+
+// A restore the disk cannot take names the file and the cause, as the aliases do, and
+// leaves every file as it was before it; at any fill of the disk.
+TEST_F(AliasSafetyTest, ARestoreOnAFullDiskNamesTheFileAndTheCause)
+{
+    int failed = 0;
+    for (int level = 0; level < 25; ++level) {
+        SCOPED_TRACE(level);
+        reset();
+        const QMap<QString, QByteArray> original = snapshotTree();
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        const QMap<QString, QByteArray> before = snapshotTree();
+        answers.script.asked.clear();
+        bool done = false;
+        {
+            FileSizeLimit limit(rlim_t(level) * 16);
+            ASSERT_TRUE(limit.ok());
+            done = restoreEngine(context(), "Target.eng");
+        }
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        if (done) {
+            EXPECT_EQ(snapshotTree(), original);
+            continue;
+        }
+        ++failed;
+        const QStringList lines = answers.script.asked[0].text.split(u'\n');
+        ASSERT_EQ(lines.size(), 4) << answers.script.asked[0].text.toStdString();
+        EXPECT_EQ(lines[0], restoreFailed("Target engine"));
+        EXPECT_TRUE(lines[1].startsWith(QDir::toNativeSeparators(trainset() + "/TARGET/"))) << lines[1].toStdString();
+        EXPECT_FALSE(lines[2].isEmpty()); // the cause
+        EXPECT_EQ(lines[3], kLeftAsItWas);
+        EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Critical);
+        EXPECT_EQ(snapshotTree(), before);
+    }
+    EXPECT_GT(failed, 0);
+}
+
+// "<ENGINE>.bk" that is a link, even to an engine, is neither followed nor replaced:
+// the aliases refuse it as the restore does.
+TEST_F(AliasSafetyTest, AnEngineBackupThatIsALinkIsRefused)
+{
+    reset();
+    writeFile("KEEP/keep.eng", fileBytes("TARGET/Target.eng"));
+    const QString backup = trainset() + "/TARGET/TARGET.ENG.bk";
+    ASSERT_TRUE(QFile::link(trainset() + "/KEEP/keep.eng", backup));
+    writeFile("COMMON/SOUND/cab.sms", sms({}));
+    MstsPath::clearCache();
+    const QMap<QString, QByteArray> before = snapshotTree();
+    const QList<std::pair<const char*, std::function<bool()>>> cases = {
+        {"Alias from Engine", [&] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); }},
+        {"Alias cabs from Folder",
+         [&] { return aliasCabsFromFolder(context(), "Target.eng", trainset() + "/DASH9/CABVIEW/dash9.cvf"); }},
+        {"Alias sounds from Folder",
+         [&] {
+             return aliasSoundsFromFolder(context(), "Target.eng", trainset() + "/COMMON/SOUND/cab.sms",
+                                          trainset() + "/COMMON/SOUND/cab.sms");
+         }},
+        {"Restore", [&] { return restoreEngine(context(), "Target.eng"); }},
+    };
+    for (const auto& [what, operation] : cases) {
+        SCOPED_TRACE(what);
+        answers.script.asked.clear();
+        EXPECT_FALSE(operation());
+        expectOnlyMessage(refusedFolder(QDir::toNativeSeparators(backup)), MessageIcon::Critical);
+        EXPECT_EQ(snapshotTree(), before);
+        EXPECT_TRUE(QFileInfo(backup).isSymLink());
+        EXPECT_EQ(busyLevel, 0);
+    }
+}
+
+// A source engine's sub-folders may be links that lead to folders inside TRAINSET:
+// they are read through, so the engine is a source and can be aliased from.
+TEST_F(AliasSafetyTest, ASourceFolderLinkedInsideIsReadThrough)
+{
+    reset();
+    QDir().mkpath(trainset() + "/SHARED");
+    for (const char* sub : {"CABVIEW", "SOUND"}) {
+        ASSERT_TRUE(QDir().rename(trainset() + "/DASH9/" + sub, trainset() + "/SHARED/" + sub));
+        ASSERT_TRUE(QFile::link(trainset() + "/SHARED/" + sub, trainset() + "/DASH9/" + sub));
+    }
+    MstsPath::clearCache();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    const AliasLists lists = sortEnginesForAliasing(engines, {}, trainset());
+    EXPECT_TRUE(lists.cabSources.contains("dash9.eng"));
+    EXPECT_TRUE(lists.soundSources.contains("dash9.eng"));
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    expectOnlyMessage(kAliased, MessageIcon::Information);
+    EXPECT_EQ(listing("TARGET/CABVIEW"), (QStringList{"dash9.cvf", "old.ace"}));
+    EXPECT_EQ(listing("TARGET/SOUND"), (QStringList{"d9cab.sms", "d9eng.sms", "old.wav"}));
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    EXPECT_EQ(snapshotTree(), original);
+    EXPECT_TRUE(QFileInfo(trainset() + "/DASH9/CABVIEW").isSymLink());
 }
 
 // Folders that are links, or lead out of the installation, are neither written, emptied

@@ -58,6 +58,63 @@ protected:
         found.first()->setSelected(true);
     }
 
+    static void click(QListWidget* list, const QString& text)
+    {
+        const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list->scrollToItem(found.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    }
+
+    // "Alias cabs (or sounds) from Folder", OK to the erase question, then Restore, on
+    // an engine whose folder and sub-folders are spelled in mixed case.
+    void eraseThenRestore(bool sounds)
+    {
+        addStandardEngines();
+        addEngineInFolder("Gp38Mixed", "Gp38.eng",
+                          {"Wagon ( Gp38", "\tSound ( \"Gp38Eng.sms\" )", "\tEngine ( Gp38",
+                           "\t\tCabView ( Gp38.cvf )", "\t\tSound ( \"Gp38Cab.sms\" )", ")"},
+                          "Gp38 mixed");
+        // Its cab view refers into another folder: an engine to alias.
+        writeFile("Gp38Mixed/CabView/Gp38.cvf", cvf({"Graphic ( ..\\\\Shared\\\\Dial.ace )"}));
+        writeFile("Gp38Mixed/CabView/Dial.ace", "ace");
+        writeFile("Gp38Mixed/Sound/Gp38Eng.sms", sms({"File ( \"Horn.wav\" -1 )"}));
+        writeFile("Gp38Mixed/Sound/Gp38Cab.sms", sms({"File ( \"Bell.wav\" -1 )"}));
+        writeFile("Gp38Mixed/Sound/Horn.wav", "wav");
+        catalogue();
+        const QMap<QString, QByteArray> original = snapshotTree();
+        const QString erased = trainset() + (sounds ? "/Gp38Mixed/Sound" : "/Gp38Mixed/CabView");
+
+        frmAlias window(state);
+        window.load();
+        window.show();
+        window.pickEngineCab = [&](const QString&) { return trainset() + "/DASH9/CABVIEW/dash9.cvf"; };
+        window.pickCabSound = [&] { return trainset() + "/DASH9/SOUND/d9cab.sms"; };
+        window.pickEngineSound = [&](const QString&) { return trainset() + "/DASH9/SOUND/d9eng.sms"; };
+        click(window.listNotAliased, "Gp38.eng");
+        answers.script.queue(Answer::Ok); // the success message
+        answers.script.queue(Answer::Ok); // erase the sub-folder
+        QTest::mouseClick(sounds ? window.cmdEngSndFolderAlias : window.cmdEngCabFolderAlias, Qt::LeftButton);
+        ASSERT_EQ(answers.script.asked.size(), 2);
+        EXPECT_EQ(answers.script.asked[0].text, kAliased);
+        EXPECT_EQ(answers.script.asked[1].text, kEraseSubFolder);
+        EXPECT_FALSE(QFileInfo::exists(erased));
+        EXPECT_NE(fileBytes("Gp38Mixed/Gp38.eng"), original["Gp38Mixed/Gp38.eng"]);
+
+        // Opened again, the window still offers the engine for the restore.
+        frmAlias again(state);
+        again.load();
+        again.show();
+        ASSERT_TRUE(items(again.listNotAliased).contains("Gp38.eng"));
+        click(again.listNotAliased, "Gp38.eng");
+        answers.script.asked.clear();
+        QTest::mouseClick(again.cmdRestore, Qt::LeftButton);
+        expectOnlyMessage(restored("Gp38 mixed"), MessageIcon::Information);
+        EXPECT_EQ(snapshotTree(), original);
+        EXPECT_TRUE(QFileInfo(erased).isDir());
+        EXPECT_FALSE(QFileInfo::exists(trash.path() + "/Trash/files"));
+    }
+
     AppState state;
 };
 
@@ -219,6 +276,16 @@ TEST_F(AliasWindowTest, FolderButtonsUseThePickersAndOfferTheOldFolder)
     window.cmdEngSndFolderAlias_Click();
     EXPECT_TRUE(answers.script.asked.isEmpty());
     EXPECT_EQ(starts.last(), trainset() + "/DASH9/SOUND/");
+}
+
+TEST_F(AliasWindowTest, RestoreBringsBackTheCabViewFolderErasedAfterAFolderAlias)
+{
+    eraseThenRestore(false);
+}
+
+TEST_F(AliasWindowTest, RestoreBringsBackTheSoundFolderErasedAfterAFolderAlias)
+{
+    eraseThenRestore(true);
 }
 
 TEST_F(AliasWindowTest, PickerShowsTheFolderFromTrainsAndSetsOnlyAPickedFile)

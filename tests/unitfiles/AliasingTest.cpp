@@ -312,18 +312,18 @@ TEST_F(AliasFixture, ErasingASubFolderIsAskedAndGoesToTheTrash)
     addStandardEngines();
     const int target = engines.findByFileName("Target.eng");
     // The picked file lies inside: not offered.
-    offerSubFolderErase(engines, "CABVIEW", target, {trainset() + "/TARGET/CABVIEW/target.cvf"});
+    offerSubFolderErase(context(), "CABVIEW", target, {trainset() + "/TARGET/CABVIEW/target.cvf"});
     EXPECT_TRUE(answers.script.asked.isEmpty());
 
     answers.script.queue(Answer::Cancel);
-    offerSubFolderErase(engines, "CABVIEW", target, {trainset() + "/DASH9/CABVIEW/dash9.cvf"});
+    offerSubFolderErase(context(), "CABVIEW", target, {trainset() + "/DASH9/CABVIEW/dash9.cvf"});
     expectOnlyMessage(kEraseSubFolder, MessageIcon::None);
     EXPECT_EQ(answers.script.asked[0].buttons, MessageButtons::OkCancel);
     EXPECT_TRUE(QFileInfo(trainset() + "/TARGET/CABVIEW").isDir());
 
     answers.script.asked.clear();
     answers.script.queue(Answer::Ok);
-    offerSubFolderErase(engines, "CABVIEW", target, {trainset() + "/DASH9/CABVIEW/dash9.cvf"});
+    offerSubFolderErase(context(), "CABVIEW", target, {trainset() + "/DASH9/CABVIEW/dash9.cvf"});
     EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW"));
     EXPECT_EQ(trashed("CABVIEW/target.cvf"), cvf({"Graphic ( old.ace )"}));
 
@@ -331,7 +331,7 @@ TEST_F(AliasFixture, ErasingASubFolderIsAskedAndGoesToTheTrash)
     addEngineInFolder("TARGET", "sister.eng", {"Wagon ( Sister", ")"});
     answers.script.asked.clear();
     answers.script.queue(Answer::Cancel);
-    offerSubFolderErase(engines, "SOUND", target, {trainset() + "/COMMON/SOUND/a.sms"});
+    offerSubFolderErase(context(), "SOUND", target, {trainset() + "/COMMON/SOUND/a.sms"});
     ASSERT_EQ(answers.script.asked.size(), 1);
     EXPECT_EQ(answers.script.asked[0].text, kEraseSubFolder + "\n\n" + kSharedSubFolder + " sister.eng");
 }
