@@ -25,8 +25,10 @@ struct AliasLists {
 // A .cvf or .sms that cannot be read ends the sorting with a message; the lists keep
 // what they received so far.
 // busy(false) is called before that message (the normal pointer comes back).
-// trainsetPath, when given, bounds what is read: a CABVIEW or SOUND folder that is a link
-// or leads out of it is not read (such an engine is one to alias, and no source).
+// trainsetPath, when given, bounds what is read: a CABVIEW or SOUND folder that leads out
+// of it is not read (such an engine is one to alias, and no source); a link that leads
+// to a folder inside is read through. An engine whose CABVIEW folder was erased and is
+// kept with its backup is one to alias, so that it can be restored.
 AliasLists sortEnginesForAliasing(const UnitTable& engines, const std::function<void(bool)>& busy = {},
                                   const QString& trainsetPath = {});
 

@@ -222,6 +222,27 @@ TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
     EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
 }
 
+// A file of an erased sub-folder whose name the folder made since holds with other bytes
+// is not written over: it stays with the backup, and the restore names it.
+TEST_F(AliasSafetyTest, AnErasedFileTheNewFolderHoldsOtherwiseIsKeptAndNamed)
+{
+    reset();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasAndErase(false));
+    writeFile("TARGET/CABVIEW/old.ace", "a texture made since");
+    writeFile("TARGET/CABVIEW/new.ace", "another one");
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    const QString left = trainset() + "/TARGET/TARGET.ENG.bk.files/CABVIEW.erased/old.ace";
+    expectOnlyMessage(restored("Target engine") + "\n" + kErasedNotBroughtBack + "\n" + QDir::toNativeSeparators(left),
+                      MessageIcon::Exclamation);
+    QMap<QString, QByteArray> expected = original;
+    expected["TARGET/CABVIEW/old.ace"] = "a texture made since";
+    expected["TARGET/CABVIEW/new.ace"] = "another one";
+    expected["TARGET/TARGET.ENG.bk.files/CABVIEW.erased/old.ace"] = original["TARGET/CABVIEW/old.ace"];
+    EXPECT_EQ(snapshotTree(), expected);
+}
+
 // A complete backup folder that the restore used but could not clear away is named as
 // such, not as files that were not brought back.
 TEST_F(AliasSafetyTest, ACompleteBackupFolderThatCannotBeClearedIsNamedAsKept)
