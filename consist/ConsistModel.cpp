@@ -664,7 +664,7 @@ void ConsistModel::loadConsistFile()
     startEmpty();
     // The consists folder keeps the letter case it has on disk (or as the user typed
     // the path), so its name is looked for in any case.
-    m_header.setText(FileNameBox, ConsistFileAccess::fileNameBoxText(m_consistFilePath));
+    m_header.setText(FileNameBox, ConsistFileAccess::fileNameBoxText(m_consistFilePath, folderOfConsists()));
     m_header.setText(DescriptionBox, {});
 
     const ConsistFile::ReadResult result = ConsistFileAccess::read(
