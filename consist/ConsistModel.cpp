@@ -227,7 +227,7 @@ QString ConsistModel::folderOfConsists() const
 
 // --- clearing --------------------------------------------------------------------------
 
-bool ConsistModel::offerToSaveChanges()
+bool ConsistModel::offerToSaveChanges(bool keepMarkOnNo)
 {
     if (!m_consistChanged)
         return true;
@@ -236,6 +236,8 @@ bool ConsistModel::offerToSaveChanges()
         // must not throw it away.
         if (!saveConsistFile())
             return false;
+    } else if (keepMarkOnNo) {
+        return true;
     }
     m_consistChanged = false;
     return true;
