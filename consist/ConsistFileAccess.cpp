@@ -2,6 +2,7 @@
 
 #include "common/MstsText.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace ConsistFileAccess {
@@ -20,13 +21,37 @@ ConsistFile::ReadResult read(const MstsPath::Resolved& resolved, const UnitTable
     return result;
 }
 
-QString fileNameBoxText(const QString& consistFilePath)
+namespace {
+// Either separator, "." and ".." applied by name, no trailing separator.
+QString slashed(QString path)
 {
-    const QString msts = MstsPath::toMsts(consistFilePath);
-    const qsizetype consists = msts.indexOf(QStringLiteral("\\CONSISTS"), 0, Qt::CaseInsensitive);
-    QString name = consists >= 0 ? msts.mid(consists + 10) : msts.mid(9);
+    path.replace(u'\\', u'/');
+    return QDir::cleanPath(path);
+}
+} // namespace
+
+QString fileNameBoxText(const QString& consistFilePath, const QString& consistsFolder)
+{
+    const QString file = slashed(consistFilePath);
+    QString name;
+    const QString folder = slashed(consistsFolder);
+    if (!consistsFolder.trimmed().isEmpty() && file.size() > folder.size() + 1
+        && file.startsWith(folder + u'/', Qt::CaseInsensitive)) {
+        name = file.mid(folder.size() + 1);
+    } else {
+        // Outside this installation's consists folder: what follows the folder named
+        // CONSISTS nearest to the file, whole names only (an installation below a
+        // folder "consists old" must not cut there).
+        const QStringList parts = file.split(u'/');
+        qsizetype at = -1;
+        for (qsizetype i = parts.size() - 2; i >= 0 && at < 0; --i) {
+            if (parts[i].compare(QLatin1String("CONSISTS"), Qt::CaseInsensitive) == 0)
+                at = i;
+        }
+        name = at >= 0 ? parts.mid(at + 1).join(u'/') : MstsPath::toMsts(consistFilePath).mid(9);
+    }
     name.chop(4);
-    return name;
+    return MstsPath::toMsts(name);
 }
 
 bool isPlainName(const QString& name)

@@ -16,9 +16,10 @@ namespace ConsistFileAccess {
 ConsistFile::ReadResult read(const MstsPath::Resolved& resolved, const UnitTable& engines,
                              const UnitTable& wagons, const QLocale& locale, bool unicodeFirstLineTest);
 
-// The file-name box for a loaded path: what follows the consists folder (in any letter
-// case), less the extension, so a consist of a sub-folder keeps "sub\name".
-QString fileNameBoxText(const QString& consistFilePath);
+// The file-name box for a loaded path: what follows the installation's consists folder
+// consistsFolder (in any letter case), less the extension, so a consist of a sub-folder
+// keeps "sub\name". A path outside it is cut after its last folder named CONSISTS.
+QString fileNameBoxText(const QString& consistFilePath, const QString& consistsFolder);
 
 // A plain name only: whatever is typed or handed over, the file stays directly in the
 // consists folder.

@@ -227,7 +227,7 @@ QString ConsistModel::folderOfConsists() const
 
 // --- clearing --------------------------------------------------------------------------
 
-bool ConsistModel::offerToSaveChanges()
+bool ConsistModel::offerToSaveChanges(bool keepMarkOnNo)
 {
     if (!m_consistChanged)
         return true;
@@ -236,6 +236,8 @@ bool ConsistModel::offerToSaveChanges()
         // must not throw it away.
         if (!saveConsistFile())
             return false;
+    } else if (keepMarkOnNo) {
+        return true;
     }
     m_consistChanged = false;
     return true;
@@ -664,7 +666,7 @@ void ConsistModel::loadConsistFile()
     startEmpty();
     // The consists folder keeps the letter case it has on disk (or as the user typed
     // the path), so its name is looked for in any case.
-    m_header.setText(FileNameBox, ConsistFileAccess::fileNameBoxText(m_consistFilePath));
+    m_header.setText(FileNameBox, ConsistFileAccess::fileNameBoxText(m_consistFilePath, folderOfConsists()));
     m_header.setText(DescriptionBox, {});
 
     const ConsistFile::ReadResult result = ConsistFileAccess::read(

@@ -120,10 +120,13 @@ public:
     // Empties the consist after offering to save it. false when the user wanted the
     // changes saved and the save did not happen: then nothing is emptied.
     bool clearAll();
-    // "Save changes to the consist?" when changed; true when the caller may go on
-    // (saved, answered No, or nothing to save). Used by clearAll, loadConsistFile,
-    // list refresh, exit.
-    bool offerToSaveChanges();
+    // The one question before the consist on view is replaced, emptied or closed:
+    // "Save changes to the consist?" when changed, Yes saving it. true when the caller
+    // may go on (nothing to save, saved, or answered No); false when the user wanted it
+    // saved and it was not (a refusal, No to overwriting, a failed write): the caller
+    // then keeps the consist and stops. No clears the change mark, unless keepMarkOnNo:
+    // a caller that the user may still call off clears it once it goes on.
+    bool offerToSaveChanges(bool keepMarkOnNo = false);
 
     // List double-click handler (locList / wagList) for the table entry the list item
     // stands for. false when tableIndex is outside the table, or when a picture is

@@ -227,6 +227,7 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
     consist.clearChanged = [model] { model->setConsistChanged(false); };
     consist.saveConsistFile = [model] { return model->saveConsistFile(); };
     consist.clearAll = [model] { model->clearAll(); };
+    consist.offerToSaveChanges = [model](bool keepMarkOnNo) { return model->offerToSaveChanges(keepMarkOnNo); };
     consist.loadConsistFile = [model](const QString& path) {
         model->setConsistFilePath(path);
         model->loadConsistFile();

@@ -48,7 +48,6 @@
 namespace {
 
 // ---- The window's own texts ----
-const char* const kSaveQuestion = "Save changes to the consist?";
 const char* const kSelectEngine = "You must select an engine from the list.";
 const char* const kSelectWagon = "You must select a wagon from the list.";
 const char* const kEngineTitle = "Change engine parameters";
@@ -1074,20 +1073,18 @@ void frmMain::filterCommand(const QString& menuItem)
     }
 }
 
-bool frmMain::consistChanged() const
+bool frmMain::offerToSaveChanges(bool keepMarkOnNo)
 {
-    return m_consist.isChanged && m_consist.isChanged();
+    // Without a consist editor there is nothing to lose.
+    return !m_consist.offerToSaveChanges || m_consist.offerToSaveChanges(keepMarkOnNo);
 }
 
 void frmMain::refreshList(bool engines)
 {
-    if (consistChanged()) {
-        if (askQuestion(uiText(570, QString::fromLatin1(kSaveQuestion)), MessageButtons::YesNo) == Answer::Yes &&
-            m_consist.saveConsistFile)
-            m_consist.saveConsistFile();
-        if (m_consist.clearChanged)
-            m_consist.clearChanged();
-    }
+    // The refresh empties the consist: a consist the user wanted saved and that was not
+    // stays, and so does the list.
+    if (!offerToSaveChanges())
+        return;
     BusyScope busy(*this);
     Text2[0]->setFocus();
     QListWidget* list = engines ? locList : wagList;
@@ -1180,6 +1177,12 @@ void frmMain::mnuMSTSpath_Click()
 {
     if (isBusy())
         return;
+    // The consist on view belongs to the installation it came from: it is offered for
+    // saving there before the dialog can switch the folders. When it was to be saved and
+    // could not be, the folder is not changed either. After No it stays marked changed
+    // until the folder really changes, so a cancelled dialog loses nothing.
+    if (!offerToSaveChanges(true))
+        return;
     const QString before = m_state.paths.mstsPath;
     {
         frmPath dialog(m_state, false, this);
@@ -1195,6 +1198,9 @@ void frmMain::mnuMSTSpath_Click()
     m_state.wagonTable.clear();
     if (releaseActivityTables)
         releaseActivityTables(true);
+    // Settled before the dialog: what is left goes without a second question.
+    if (m_consist.clearChanged)
+        m_consist.clearChanged();
     if (m_consist.clearAll)
         m_consist.clearAll();
     if (!initProg()) {
@@ -1364,16 +1370,9 @@ void frmMain::closeEvent(QCloseEvent* event)
     }
     // Unsaved changes are always asked about; a save that does not happen keeps the
     // program open so nothing is lost.
-    if (consistChanged()) {
-        if (askQuestion(uiText(570, QString::fromLatin1(kSaveQuestion)), MessageButtons::YesNo) == Answer::Yes) {
-            const bool saved = m_consist.saveConsistFile ? m_consist.saveConsistFile() : false;
-            if (!saved || consistChanged()) {
-                event->ignore();
-                return;
-            }
-        } else if (m_consist.clearChanged) {
-            m_consist.clearChanged();
-        }
+    if (!offerToSaveChanges()) {
+        event->ignore();
+        return;
     }
     m_closing = true;
 

@@ -45,6 +45,10 @@ public:
         std::function<void()> clearChanged;
         std::function<bool()> saveConsistFile;                // true when the file was written
         std::function<void()> clearAll;                       // asks its own save question
+        // "Save changes to the consist?" when changed (Yes saves): true when the caller
+        // may go on replacing or emptying the consist, false when a wanted save did not
+        // happen and the consist must stay. keepMarkOnNo: No leaves the change mark set.
+        std::function<bool(bool keepMarkOnNo)> offerToSaveChanges;
         std::function<void(const QString&)> loadConsistFile;  // consistFilePath, then load
         std::function<void()> resetSelection;                 // selectedUnits: one empty entry
         std::function<void()> releaseSlots;                   // every slot back to empty
@@ -221,7 +225,7 @@ private:
                      std::function<void()> handler);
     void runCommand(const QString& target);
     void refreshList(bool engines);
-    bool consistChanged() const;
+    bool offerToSaveChanges(bool keepMarkOnNo = false);
     void listClicked(bool engines);
     int activeList() const; // 0 none, 1 engines, 2 wagons
     void showParameterEditor(bool wagon);

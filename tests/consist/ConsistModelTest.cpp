@@ -737,6 +737,39 @@ TEST_F(ConsistModelTest, FileNameBoxFromTheLoadedPath)
     EXPECT_EQ(QDir(state.paths.consistsPath).entryList(QDir::Files).size(), 0);
 }
 
+TEST_F(ConsistModelTest, FileNameBoxIsCutAtTheInstallationsOwnConsistsFolder)
+{
+    // Installations below folders whose names begin with "consists", and a path to the
+    // consist spelled in another letter case than the stored folder.
+    struct Case {
+        const char* below;
+        const char* consistsAsLoaded;
+    };
+    const Case cases[] = {{"consists", "TRAINS/CONSISTS"},
+                          {"Consists old", "TRAINS/CONSISTS"},
+                          {"CONSISTS2019/consists", "trains/Consists"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.below);
+        const QString msts = dir.path() + "/" + c.below + "/MSTS";
+        ASSERT_TRUE(QDir().mkpath(msts + "/TRAINS/CONSISTS"));
+        state.paths.consistsPath = msts + "/TRAINS/CONSISTS";
+        writeBytes(msts + "/TRAINS/CONSISTS/Mine.con",
+                   mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( Mine",
+                             "\t\tDurability ( 1.00000 )", "\t\tWagon (", "\t\t\tWagonData ( box Box )",
+                             "\t\t\tUiD ( 1 )", "\t\t)", "\t)", ")"}));
+        model->setConsistFilePath(msts + "/" + c.consistsAsLoaded + "/Mine.con");
+        model->loadConsistFile();
+        EXPECT_EQ(model->headerText(ConsistModel::FileNameBox), "Mine");
+        ASSERT_EQ(model->slot(0).fileName, "box.wag");
+
+        // Saved back where it came from, over itself.
+        answers.script.queue(Answer::Yes);
+        EXPECT_TRUE(model->saveConsistFile());
+        EXPECT_EQ(answers.script.asked.last().text, "Overwrite this consist?");
+        EXPECT_EQ(QDir(state.paths.consistsPath).entryList(QDir::Files), QStringList{"Mine.con"});
+    }
+}
+
 TEST_F(ConsistModelTest, NumberTooBigIsShownWhenThePageIsPainted)
 {
     writeBytes(consistPath("big uid.con"),

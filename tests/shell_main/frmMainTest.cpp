@@ -98,6 +98,21 @@ struct Sides {
             return true;
         };
         k.clearAll = [this] { calls << QStringLiteral("clearAll"); };
+        // The editor's one save question, as the consist model asks it.
+        k.offerToSaveChanges = [this](bool keepMarkOnNo) {
+            if (!changed)
+                return true;
+            if (askQuestion(QStringLiteral("Save changes to the consist?"), MessageButtons::YesNo) == Answer::Yes) {
+                calls << QStringLiteral("save");
+                if (!saveSucceeds)
+                    return false;
+                changed = false;
+                return true;
+            }
+            if (!keepMarkOnNo)
+                changed = false;
+            return true;
+        };
         k.loadConsistFile = [this, &w](const QString& path) {
             calls << QStringLiteral("load:") + path + (w.isVisible() ? "" : " (hidden)");
         };
@@ -434,7 +449,7 @@ TEST_F(frmMainTest, LongWorkTakesNoCommand)
     EXPECT_TRUE(w.locList->isVisible());
 }
 
-TEST_F(frmMainTest, RefreshAsksOnceAndGoesOnWhateverTheAnswer)
+TEST_F(frmMainTest, RefreshAsksOnceAndStopsOnlyWhenAWantedSaveFails)
 {
     writeGood(makeMsts(QStringLiteral("Msts")));
     ScopedScriptedQuestions answers;
@@ -449,8 +464,15 @@ TEST_F(frmMainTest, RefreshAsksOnceAndGoesOnWhateverTheAnswer)
     answers.script.queue(Answer::Yes);
     w.Command2_Click();
     EXPECT_EQ(answers.script.asked.size(), 1);
+    EXPECT_TRUE(sides.changed);
+    EXPECT_EQ(sides.calls, (QStringList{"save"}));
+
+    sides.calls.clear();
+    answers.script.queue(Answer::No);
+    w.Command2_Click();
+    EXPECT_EQ(answers.script.asked.size(), 2);
     EXPECT_FALSE(sides.changed);
-    EXPECT_EQ(sides.calls, (QStringList{"save", "clearAll", "readWagonFiles"}));
+    EXPECT_EQ(sides.calls, (QStringList{"clearAll", "readWagonFiles"}));
 }
 
 TEST_F(frmMainTest, CommandsOfOtherWindowsAreDisabledUntilTheyArrive)
