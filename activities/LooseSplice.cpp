@@ -23,6 +23,96 @@ QString referenceText(const QString& name, const QString& folder)
     return QLatin1Char(' ') + unitLineValue(name) + QLatin1Char(' ') + unitLineValue(folder) + QLatin1Char(' ');
 }
 
+// The unit keywords' words in the bytes of an activity, lower case, each character
+// followed by its zero high byte but the last: found at any byte offset, they are found
+// whether the text is read from an even byte or, in a line whose bytes were swapped,
+// from an odd one.
+const QByteArray& keywordBytes(bool engine)
+{
+    static const QByteArray engineWord = makeUnicode(u"enginedata").chopped(1);
+    static const QByteArray wagonWord = makeUnicode(u"wagondata").chopped(1);
+    return engine ? engineWord : wagonWord;
+}
+
+// Whether a unit keyword, in any letter case and read from either byte, has a byte
+// within [from, to) of `bytes`: a reference that holds one would take another unit
+// with it when it is rewritten.
+bool keywordTouches(QByteArrayView bytes, qsizetype from, qsizetype to)
+{
+    for (const bool engine : {true, false}) {
+        const QByteArray& word = keywordBytes(engine);
+        const qsizetype start = qMax<qsizetype>(0, from - word.size() + 1);
+        const qsizetype end = qMin(bytes.size(), to + word.size() - 1);
+        if (end - start < word.size())
+            continue;
+        QByteArray window(bytes.data() + start, end - start);
+        for (char& c : window) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+        if (window.contains(word))
+            return true;
+    }
+    return false;
+}
+
+// A unit an activity names: every "EngineData" or "WagonData", in any letter case,
+// with the name after the next "(" on its line.
+struct NamedUnit {
+    bool engine = false;
+    int looseConsist = 0; // n, 0 outside every loose consist
+    qsizetype keyword = 0; // where its keyword starts
+    QString name;
+};
+
+// A name is short: a line is read this far at most, so a text without line ends (the
+// other byte reading of an ordinary activity) is not read again for every keyword.
+constexpr qsizetype kLongestUnitLine = 4096;
+
+QVector<NamedUnit> namedUnits(QStringView text, bool withLooseConsists)
+{
+    QVector<NamedUnit> units;
+    const QVector<LooseText::Block> blocks =
+        withLooseConsists ? LooseText::cutLooseConsists(text) : QVector<LooseText::Block>();
+    qsizetype block = 0;
+    for (qsizetype d = text.indexOf(u"data", 0, Qt::CaseInsensitive); d >= 0;
+         d = text.indexOf(u"data", d + 4, Qt::CaseInsensitive)) {
+        qsizetype start = -1;
+        bool engine = false;
+        if (d >= 6 && text.mid(d - 6, 6).compare(u"engine", Qt::CaseInsensitive) == 0) {
+            start = d - 6;
+            engine = true;
+        } else if (d >= 5 && text.mid(d - 5, 5).compare(u"wagon", Qt::CaseInsensitive) == 0) {
+            start = d - 5;
+        }
+        if (start < 0)
+            continue;
+        qsizetype end = d + 4;
+        const qsizetype last = qMin(text.size(), start + kLongestUnitLine);
+        while (end < last && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        NamedUnit unit;
+        unit.engine = engine;
+        unit.keyword = start;
+        unit.name = LooseText::unitReferenceName(text.mid(start, end - start));
+        while (block < blocks.size() && (!blocks[block].complete || blocks[block].end <= start))
+            ++block;
+        if (block < blocks.size() && blocks[block].start <= start)
+            unit.looseConsist = blocks[block].number;
+        units.append(std::move(unit));
+    }
+    return units;
+}
+
+// The loose consists as the editor cuts them: how many, and which have a text.
+QVector<bool> looseConsistShape(QStringView text)
+{
+    QVector<bool> shape;
+    for (const LooseText::Block& block : LooseText::cutLooseConsists(text))
+        shape.append(block.complete);
+    return shape;
+}
+
 } // namespace
 
 QByteArray looseBlockFileBytes(QStringView blockText)
@@ -95,7 +185,11 @@ LooseSpliceResult spliceLooseUnits(const QByteArray& activityBytes, const QVecto
                                           "cannot be changed safely.")
                                .arg(change.position));
         LooseReferenceEdit edit{lineStart + span->from, lineStart + span->to,
-                                referenceText(change.newName, change.newFolder)};
+                                referenceText(change.newName, change.newFolder), change.newName};
+        if (keywordTouches(activityBytes, 2 * edit.from, 2 * edit.to))
+            return refused(QStringLiteral("The reference of the unit at position %1 runs into the reference of another "
+                                          "unit, so it cannot be changed safely.")
+                               .arg(change.position));
         if (result.edits.isEmpty())
             result.newLine = line.left(span->from).toString() + edit.text + line.mid(span->to).toString();
         if (const auto same = taken.find(edit.from); same != taken.end()) {
@@ -114,14 +208,60 @@ LooseSpliceResult spliceLooseUnits(const QByteArray& activityBytes, const QVecto
         grown += 2 * (edit.text.size() - (edit.to - edit.from));
     result.activityBytes.reserve(activityBytes.size() + qMax<qsizetype>(0, grown));
     qsizetype at = 0;
+    QVector<QPair<qsizetype, qsizetype>> written; // bytes of each new reference
     for (const LooseReferenceEdit& edit : result.edits) {
         result.activityBytes.append(activityBytes.constData() + 2 * at, 2 * (edit.from - at));
+        const qsizetype from = result.activityBytes.size();
         result.activityBytes.append(makeUnicode(edit.text));
+        written.append({from, result.activityBytes.size()});
         at = edit.to;
     }
     result.activityBytes.append(activityBytes.constData() + 2 * at, activityBytes.size() - 2 * at);
+    // The new references must not make a keyword with the bytes around them, and the
+    // activity must name every other unit as before.
+    const bool keywordMade = std::any_of(written.cbegin(), written.cend(), [&result](const auto& bytes) {
+        return keywordTouches(result.activityBytes, bytes.first, bytes.second);
+    });
+    if (keywordMade || !sameUnitsNamed(activityBytes, result.activityBytes, result.edits)) {
+        result.activityBytes.clear();
+        result.edits.clear();
+        result.newLine.clear();
+        return refused(QStringLiteral("The change would also change other units of the activity, so it is not made."));
+    }
     result.ok = true;
     return result;
+}
+
+bool sameUnitsNamed(const QByteArray& before, const QByteArray& after, const QVector<LooseReferenceEdit>& edits)
+{
+    for (const bool fromSecondByte : {false, true}) {
+        const qsizetype skip = fromSecondByte ? 1 : 0;
+        const QString beforeText = decodeUtf16Le(QByteArrayView(before).sliced(qMin(skip, before.size())));
+        const QString afterText = decodeUtf16Le(QByteArrayView(after).sliced(qMin(skip, after.size())));
+        if (!fromSecondByte && looseConsistShape(beforeText) != looseConsistShape(afterText))
+            return false;
+        const QVector<NamedUnit> was = namedUnits(beforeText, !fromSecondByte);
+        const QVector<NamedUnit> is = namedUnits(afterText, !fromSecondByte);
+        if (was.size() != is.size())
+            return false;
+        auto edit = edits.cbegin(); // edits are in text order, as the units
+        for (qsizetype i = 0; i < was.size(); ++i) {
+            const QString* expected = &was[i].name;
+            if (!fromSecondByte) {
+                // A rewritten reference starts just after its keyword's "(".
+                const qsizetype open = was[i].keyword + (was[i].engine ? 11 : 10);
+                while (edit != edits.cend() && edit->from - 1 < open)
+                    ++edit;
+                if (edit != edits.cend() && edit->from - 1 == open &&
+                    beforeText.mid(was[i].keyword, open + 1 - was[i].keyword) ==
+                        (was[i].engine ? QStringView(u"EngineData (") : QStringView(u"WagonData (")))
+                    expected = &edit->name;
+            }
+            if (is[i].engine != was[i].engine || is[i].looseConsist != was[i].looseConsist || is[i].name != *expected)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool onlyReferencesChanged(const QByteArray& before, const QByteArray& after, const QVector<LooseReferenceEdit>& edits)
@@ -147,5 +287,6 @@ bool onlyReferencesChanged(const QByteArray& before, const QByteArray& after, co
         inBefore = 2 * edit.to;
     }
     const qsizetype rest = before.size() - inBefore;
-    return after.size() - inAfter == rest && holds(inAfter, QByteArrayView(before.constData() + inBefore, rest));
+    return after.size() - inAfter == rest && holds(inAfter, QByteArrayView(before.constData() + inBefore, rest)) &&
+           sameUnitsNamed(before, after, edits);
 }

@@ -22,6 +22,7 @@ struct LooseReferenceEdit {
     qsizetype from = 0;
     qsizetype to = 0;
     QString text;
+    QString name; // the unit the reference names now
 };
 
 struct LooseSpliceResult {
@@ -49,7 +50,14 @@ QString rewrittenUnitLine(QStringView line, bool engine, const QString& name, co
 LooseSpliceResult spliceLooseUnits(const QByteArray& activityBytes, const QVector<LooseUnitChange>& changes);
 LooseSpliceResult spliceLooseUnit(const QByteArray& activityBytes, const LooseUnitChange& change);
 
+// True when `after` names the same units as `before`, in the same loose consists and
+// order, but for the references `edits` rewrote, which name their new units. Both are
+// read as the activity is read, and also from their second byte on, as a line written
+// with its bytes swapped reads; keywords count in any letter case.
+bool sameUnitsNamed(const QByteArray& before, const QByteArray& after, const QVector<LooseReferenceEdit>& edits);
+
 // True when `after` is `before` with exactly the edits made and not one other byte
-// changed: what a written activity is checked against when it is read back.
+// changed, and names the same units but the ones changed: what a written activity is
+// checked against when it is read back.
 bool onlyReferencesChanged(const QByteArray& before, const QByteArray& after,
                            const QVector<LooseReferenceEdit>& edits);

@@ -236,18 +236,25 @@ bool existsAsSpelled(const QString& path, Resolved& into)
 #endif
 }
 
-Resolved missing(Lookup status, QString path, const QStringList& parts, int from)
+// path followed by parts[from..], built in one go: a reference may hold a great many
+// elements, and joining them one by one would copy the path once per element.
+QString withNames(QString path, const QStringList& parts, qsizetype from)
 {
-    // Built in one go: a reference may hold a great many elements.
     qsizetype size = path.size();
-    for (int j = from; j < parts.size(); ++j)
+    for (qsizetype j = from; j < parts.size(); ++j)
         size += parts[j].size() + 1;
     path.reserve(size);
-    for (int j = from; j < parts.size(); ++j) {
+    for (qsizetype j = from; j < parts.size(); ++j) {
         if (!path.endsWith(u'/'))
             path += u'/';
         path += parts[j];
     }
+    return path;
+}
+
+Resolved missing(Lookup status, QString path, const QStringList& parts, int from)
+{
+    path = withNames(std::move(path), parts, from);
     Resolved result;
     result.status = status;
     result.path = path;
@@ -439,9 +446,7 @@ Resolved resolve(const QString& base, const QString& reference)
     // same path.
     QString lookedAt; // the whole path, when it was looked for as spelled just now
     if (!fromRoot && plainNames && !parts.isEmpty() && base.startsWith(u'/')) {
-        QString whole = QDir::cleanPath(base);
-        for (const QString& part : parts)
-            whole = joinNames(whole, part);
+        const QString whole = withNames(QDir::cleanPath(base), parts, 0);
         lookedAt = whole;
         if (existsAsSpelled(whole, result)) {
             result.path = whole;
@@ -497,9 +502,7 @@ Resolved resolve(const QString& base, const QString& reference)
     // A path that exists as spelled is what the walk below would find first: one look
     // instead of a walk that lists every folder on the way.
     {
-        QString whole = current;
-        for (int j = first; j < parts.size(); ++j)
-            whole = joinNames(whole, parts[j]);
+        const QString whole = withNames(current, parts, first);
         if (whole != lookedAt && existsAsSpelled(whole, result)) {
             result.path = whole;
             result.status = Lookup::Found;

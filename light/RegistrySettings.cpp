@@ -3,13 +3,19 @@
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
 
+#include "common/AtomicFile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QSettings>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -47,11 +53,20 @@ void tellOnce(const QString& file, const QString& text)
     showMessage(text, MessageIcon::Exclamation);
 }
 
-QString unreadableText(const QString& file)
+QString notAFileText(const QString& file)
 {
     return QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
-                          "is not an ordinary file of a settings file's size. Remove or rename it so "
-                          "that %2 can store your choices again.")
+                          "is not an ordinary file: it is a folder, a named pipe, a device, or a link "
+                          "that does not lead to an ordinary file. Remove or rename it so that %2 can "
+                          "store your choices again.")
+        .arg(QDir::toNativeSeparators(file), programTitle());
+}
+
+QString tooLargeText(const QString& file)
+{
+    return QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
+                          "is larger than 1 MiB, far more than a settings file ever needs, so it is "
+                          "not read. Remove or rename it so that %2 can store your choices again.")
         .arg(QDir::toNativeSeparators(file), programTitle());
 }
 
@@ -70,36 +85,134 @@ QString notStoredText(const QString& file)
         .arg(QDir::toNativeSeparators(file));
 }
 
+enum class FileState { Usable, NotAFile, TooLarge };
+
 // Whether `path` may be opened: absent, or a regular file of a settings file's size.
 // A FIFO would block the open for good, a directory or a device reads as nothing.
-bool usableAsFile(const QString& path, bool sizeMatters)
+FileState fileState(const QString& path, bool sizeMatters)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return true;
-    return info.isFile() && (!sizeMatters || info.size() <= kMaxSettingsFileBytes);
+        return FileState::Usable;
+    if (!info.isFile())
+        return FileState::NotAFile;
+    if (sizeMatters && info.size() > kMaxSettingsFileBytes)
+        return FileState::TooLarge;
+    return FileState::Usable;
 }
 
-// Opens the store, or gives nullptr (after telling the user once) when its file must
-// not be opened. `writing` also checks the lock file that storing creates beside it.
-std::unique_ptr<QSettings> openStore(bool writing)
+// The bytes of the store's file, nullopt (after telling the user once) when it must not
+// be read. An absent file reads as no bytes.
+std::optional<QByteArray> storeBytes(const QString& file)
 {
-    const QString file = RegistrySettings::storeFile();
-    if (file.isEmpty()) // the registry: no file of ours to check
-        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                           kApplication, kApplication);
-    if (!usableAsFile(file, true)) {
-        tellOnce(file, unreadableText(file));
-        return nullptr;
+    switch (fileState(file, true)) {
+    case FileState::NotAFile: tellOnce(file, notAFileText(file)); return std::nullopt;
+    case FileState::TooLarge: tellOnce(file, tooLargeText(file)); return std::nullopt;
+    case FileState::Usable: break;
     }
-    if (writing && !usableAsFile(file + QStringLiteral(".lock"), false)) {
-        tellOnce(file, notStoredText(file));
-        return nullptr;
+    QFile in(file);
+    if (!in.exists())
+        return QByteArray();
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QByteArray();
+    QByteArray bytes = in.read(kMaxSettingsFileBytes + 1);
+    if (bytes.size() > kMaxSettingsFileBytes) {
+        tellOnce(file, tooLargeText(file));
+        return std::nullopt;
     }
-    auto store = std::make_unique<QSettings>(file, QSettings::NativeFormat);
-    if (store->status() == QSettings::FormatError)
+    return bytes;
+}
+
+// The values of a settings file, parsed by QSettings from a private copy of its bytes.
+// QSettings never opens the store's own file: writing it there would wait for Qt's
+// lock file without end when a stale one cannot be removed, and a file rewritten
+// behind a QSettings of this process can read as its cached older self.
+class StoreCopy {
+public:
+    explicit StoreCopy(const QByteArray& bytes)
+    {
+        if (!m_folder.isValid())
+            return;
+        const QString path = m_folder.filePath(QStringLiteral("settings.conf"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return;
+        out.close();
+        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    }
+    QSettings* settings() const { return m_settings.get(); }
+    // The copy's bytes after its changes; nullopt when they could not be made.
+    std::optional<QByteArray> bytes()
+    {
+        m_settings->sync();
+        if (m_settings->status() != QSettings::NoError)
+            return std::nullopt;
+        QFile in(m_settings->fileName());
+        if (!in.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return in.readAll();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+std::unique_ptr<StoreCopy> copyOf(const QString& file, const QByteArray& bytes)
+{
+    auto copy = std::make_unique<StoreCopy>(bytes);
+    if (copy->settings() && copy->settings()->status() == QSettings::FormatError)
         tellOnce(file, damagedText(file));
-    return store;
+    return copy;
+}
+
+// How long a write waits for another copy of the program to finish its own: a lock
+// that cannot be had by then is reported as a write that failed.
+constexpr int kLockWaitMs = 3000;
+
+// Files whose lock was waited for in vain in this run: later writes try once and do not
+// wait again, so a lock that never goes away costs the run one wait, not one per value.
+QSet<QString>& lockNeverCame()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+// Writes one value into the store's file: under a lock of the same name Qt's own
+// settings writers take, so two copies of the program do not lose each other's values,
+// and through the atomic writer.
+bool writeStoreFile(const QString& file, const QString& key, const QString& text)
+{
+    if (fileState(file + QStringLiteral(".lock"), false) != FileState::Usable) {
+        tellOnce(file, notStoredText(file));
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        tellOnce(file, notStoredText(file));
+        return false;
+    }
+    QLockFile lock(file + QStringLiteral(".lock"));
+    if (!lock.tryLock(lockNeverCame().contains(file) ? 0 : kLockWaitMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            lockNeverCame().insert(file);
+        tellOnce(file, notStoredText(file));
+        return false;
+    }
+    lockNeverCame().remove(file);
+    const std::optional<QByteArray> bytes = storeBytes(file);
+    if (!bytes)
+        return false;
+    const std::unique_ptr<StoreCopy> copy = copyOf(file, *bytes);
+    std::optional<QByteArray> changed;
+    if (copy->settings()) {
+        copy->settings()->setValue(key, text);
+        changed = copy->bytes();
+    }
+    if (!changed || !writeFileAtomically(file, *changed)) {
+        tellOnce(file, notStoredText(file));
+        return false;
+    }
+    return true;
 }
 
 QString valueKey(const QString& section, const QString& name)
@@ -139,12 +252,20 @@ std::optional<QString> RegistrySettings::stored(const QString& section, const QS
     const auto unsaved = unsavedValues().constFind(unsavedKey(key));
     if (unsaved != unsavedValues().constEnd())
         return *unsaved;
-    const auto store = openStore(false);
-    if (!store)
+    const QString file = storeFile();
+    if (file.isEmpty()) { // the registry
+        const QSettings store(QSettings::NativeFormat, QSettings::UserScope, kApplication, kApplication);
+        if (!store.contains(key))
+            return std::nullopt;
+        return store.value(key).toString();
+    }
+    const std::optional<QByteArray> bytes = storeBytes(file);
+    if (!bytes || bytes->isEmpty())
         return std::nullopt;
-    if (!store->contains(key))
+    const std::unique_ptr<StoreCopy> copy = copyOf(file, *bytes);
+    if (!copy->settings() || !copy->settings()->contains(key))
         return std::nullopt;
-    return store->value(key).toString();
+    return copy->settings()->value(key).toString();
 }
 
 QString RegistrySettings::read(const QString& section, const QString& name, const QString& fallback)
@@ -155,16 +276,21 @@ QString RegistrySettings::read(const QString& section, const QString& name, cons
 bool RegistrySettings::write(const QString& section, const QString& name, const QString& text)
 {
     const QString key = valueKey(section, name);
-    const auto store = openStore(true);
-    if (store) {
-        store->setValue(key, text);
-        store->sync();
-        if (store->status() == QSettings::NoError) {
-            unsavedValues().remove(unsavedKey(key));
-            return true;
-        }
-        const QString file = storeFile().isEmpty() ? store->fileName() : storeFile();
-        tellOnce(file, notStoredText(file));
+    const QString file = storeFile();
+    bool written = false;
+    if (file.isEmpty()) { // the registry
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, kApplication, kApplication);
+        store.setValue(key, text);
+        store.sync();
+        written = store.status() == QSettings::NoError;
+        if (!written)
+            tellOnce(store.fileName(), notStoredText(store.fileName()));
+    } else {
+        written = writeStoreFile(file, key, text);
+    }
+    if (written) {
+        unsavedValues().remove(unsavedKey(key));
+        return true;
     }
     unsavedValues().insert(unsavedKey(key), text);
     return false;

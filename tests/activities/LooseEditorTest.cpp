@@ -899,3 +899,28 @@ TEST_F(LooseReplaceTest, AnActivityThatDoesNotReadBackAsWrittenIsPutBack)
     // The editor goes on from the activity as it is.
     EXPECT_EQ(replace("C1_1", "W1.wag", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);
 }
+
+TEST_F(LooseReplaceTest, AWagonReferenceRunningIntoAnEngineIsNotReplaced)
+{
+    // The wagon's reference is not closed before the engine's keyword: replacing the
+    // wagon would take the engine with it, so nothing is written; the engine on the
+    // same line can still be replaced, and the wagon stays.
+    QString malformed = text;
+    malformed.replace("WagonData ( W2 Freight )", "WagonData ( w2 EngineData ( loco1 LOCOS )");
+    const QByteArray theirs = unicodeBytes(malformed);
+    ASSERT_TRUE(writeFileBytes(path, theirs));
+    const LooseEditor::OpenResult opened = open("run.act");
+    ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+    ASSERT_TRUE(keys(opened).contains("E1_2") && keys(opened).contains("C1_3")) << keys(opened).join(' ').toStdString();
+
+    const LooseEditor::ReplaceResult wagon = replace("C1_3", "w2.wag", "W4.wag", false);
+    EXPECT_EQ(wagon.outcome, LooseEditor::ReplaceResult::Failed);
+    EXPECT_FALSE(wagon.error.isEmpty());
+    EXPECT_EQ(fileBytes(path), theirs);
+    EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+
+    const LooseEditor::ReplaceResult engine = replace("E1_2", "loco1.eng", "Big.eng", true);
+    ASSERT_EQ(engine.outcome, LooseEditor::ReplaceResult::Replaced) << engine.error.toStdString();
+    EXPECT_EQ(fileBytes(path), unicodeBytes(QString(malformed).replace("EngineData ( loco1 LOCOS )",
+                                                                        "EngineData ( Big Locos )")));
+}

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <string>
+#include <utility>
+
 namespace {
 
 LooseUnitChange changeOf(const QByteArray&, int n, int k, bool engine, const QString& name, const QString& folder)
@@ -201,4 +205,174 @@ TEST(LooseSpliceTest, ReferencesNotClosedOnTheirLineAreRefused)
     EXPECT_FALSE(spliceLooseUnit(before, changeOf(before, 1, 4, false, "N", "F")).ok); // the keyword twice
     const LooseSpliceResult quoted = spliceLooseUnit(before, changeOf(before, 1, 3, true, "N", "F"));
     EXPECT_TRUE(quoted.ok);
+}
+
+namespace {
+
+// Every unit reference the bytes name, read two ways: as UTF-16 little-endian and as
+// big-endian (which is, but for its first character, little-endian read from the second
+// byte, and the other way round). A unit in a line whose bytes were swapped shows in
+// the second reading.
+QVector<QStringList> unitsInEveryReading(const QByteArray& bytes)
+{
+    static const QRegularExpression reference(QStringLiteral(R"((enginedata|wagondata)\s*\(\s*("[^"]*"|[^\s()]+))"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QVector<QStringList> readings;
+    for (const bool bigEndian : {false, true}) {
+        QString text;
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto lo = uchar(bytes[i + (bigEndian ? 1 : 0)]);
+            const auto hi = uchar(bytes[i + (bigEndian ? 0 : 1)]);
+            text.append(QChar(char16_t(lo | hi << 8)));
+        }
+        QStringList units;
+        for (auto match = reference.globalMatch(text); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            units << m.captured(1).toLower() + QLatin1Char(' ') + m.captured(2);
+        }
+        readings.append(units);
+    }
+    return readings;
+}
+
+// The bytes of `line` as UTF-16 big-endian: a line written with its bytes swapped.
+QByteArray swappedBytes(const QString& line)
+{
+    QByteArray bytes = makeUnicode(line);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+// What a splice may do to an activity: nothing (refused), or change exactly the one
+// unit asked for, in the ordinary reading, and no unit in the other reading.
+void expectOnlyTheUnitChanged(const QByteArray& before, const LooseSpliceResult& result, const QString& newUnit,
+                              const std::string& where)
+{
+    if (!result.ok) {
+        EXPECT_TRUE(result.activityBytes.isEmpty()) << where;
+        EXPECT_FALSE(result.error.isEmpty()) << where;
+        return;
+    }
+    const QVector<QStringList> was = unitsInEveryReading(before);
+    const QVector<QStringList> is = unitsInEveryReading(result.activityBytes);
+    ASSERT_EQ(was[0].size(), is[0].size()) << where;
+    int changed = 0;
+    for (qsizetype i = 0; i < was[0].size(); ++i) {
+        if (was[0][i] == is[0][i])
+            continue;
+        ++changed;
+        EXPECT_EQ(is[0][i], was[0][i].section(u' ', 0, 0) + QLatin1Char(' ') + newUnit) << where;
+    }
+    EXPECT_EQ(changed, 1) << where;
+    for (int reading = 1; reading < was.size(); ++reading)
+        EXPECT_EQ(was[reading], is[reading]) << where << " reading " << reading;
+}
+
+} // namespace
+
+TEST(LooseSpliceTest, AReferenceRunningIntoAnotherUnitIsRefused)
+{
+    // A wagon reference not closed before an engine keyword: rewriting it would take
+    // the engine with it. Its keyword in any case counts; the engine itself can still
+    // be replaced, and the wagon stays.
+    for (const char* engineKeyword : {"EngineData", "enginedata", "ENGINEDATA"}) {
+        QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+        text.replace("WagonData ( W2 Freight )",
+                     QStringLiteral("WagonData ( w2 %1 ( loco1 LOCOS )").arg(QLatin1String(engineKeyword)));
+        const QByteArray before = unicodeBytes(text);
+        const std::string where = engineKeyword;
+        const int wagonAt = QByteArrayView(engineKeyword) == "EngineData" ? 3 : 2; // its line's second unit
+        const LooseSpliceResult wagon = spliceLooseUnit(before, changeOf(before, 1, wagonAt, false, "N", "F"));
+        EXPECT_FALSE(wagon.ok) << where;
+        expectOnlyTheUnitChanged(before, wagon, "N", where);
+        if (wagonAt == 3) {
+            const LooseSpliceResult engine = spliceLooseUnit(before, changeOf(before, 1, 2, true, "L", "F"));
+            ASSERT_TRUE(engine.ok) << engine.error.toStdString();
+            EXPECT_EQ(engine.activityBytes,
+                      withLine(text, "WagonData ( w2 EngineData ( loco1 LOCOS )", "WagonData ( w2 EngineData ( L F )"));
+            expectOnlyTheUnitChanged(before, engine, "L", where);
+        }
+    }
+}
+
+TEST(LooseSpliceTest, ALineWithSwappedBytesNeverLosesAUnit)
+{
+    // Lines written with their bytes swapped, as a damaged or hand-joined activity may
+    // hold: read as the activity is read they are strings of odd characters, and the
+    // keywords in them show only when read from the other byte. Each is put at every
+    // place of the loose consist, and every unit is asked to change: each splice is
+    // either refused or changes that one unit and no other, in any reading.
+    const QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+    const QByteArray plain = unicodeBytes(text);
+    const QString open = QStringLiteral("WagonData ( W2 Freight )");
+    const qsizetype inside = 2 * text.indexOf(open) + 2 + 2 * 15; // just after "WagonData ( W2 "
+    struct Variant {
+        const char* what;
+        QByteArray swapped;   // bytes to put in
+        bool mayCloseLines;   // put them in where a line ends as well
+    };
+    const Variant variants[] = {
+        {"whole engine line", swappedBytes("\t\t\t\t\t\t\tEngineData ( loco1 LOCOS )\r\n"), true},
+        {"engine reference, no line end", swappedBytes("EngineData ( loco1 LOCOS )"), false},
+        {"wagon reference and a bracket", swappedBytes("WagonData ( w9 F ) )"), false},
+        {"lower-case keyword", swappedBytes("enginedata ( loco1 LOCOS )"), false},
+        {"odd byte first", QByteArray(1, '\0') + swappedBytes("EngineData ( loco1 LOCOS )") + QByteArray(1, '\0'), false},
+    };
+    QVector<qsizetype> places{inside};
+    for (qsizetype at = plain.indexOf(makeUnicode(u"Train_Config (")); at >= 0 && at < plain.indexOf(makeUnicode(u"Direction"));
+         at = plain.indexOf(makeUnicode(u"\r\n"), at + 2))
+        places.append(at + 4);
+    int refused = 0;
+    int made = 0;
+    for (const Variant& variant : variants) {
+        for (const qsizetype place : places) {
+            if (place != inside && !variant.mayCloseLines)
+                continue;
+            QByteArray before = plain;
+            before.insert(place, variant.swapped);
+            for (int k = 1; k <= 5; ++k) {
+                for (const bool engine : {false, true}) {
+                    const std::string where =
+                        std::string(variant.what) + " at " + std::to_string(place) + " k=" + std::to_string(k);
+                    const LooseSpliceResult result =
+                        spliceLooseUnit(before, changeOf(before, 1, k, engine, "NEWUNIT", "F"));
+                    expectOnlyTheUnitChanged(before, result, "NEWUNIT", where);
+                    (result.ok ? made : refused) += 1;
+                }
+            }
+        }
+    }
+    // Both outcomes occur: the swapped bytes inside the second wagon's reference refuse
+    // that wagon, the other units still change.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(made, 0);
+}
+
+TEST(LooseSpliceTest, TheReadBackCheckComparesTheUnitsNamed)
+{
+    // The bytes outside the rewritten reference are all as they were, yet the engine
+    // named inside it is gone: the check by reading back must see that.
+    QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+    text.replace("WagonData ( W2 Freight )", "WagonData ( w2 EngineData ( loco1 LOCOS )");
+    const QByteArray before = unicodeBytes(text);
+    const QString line = QStringLiteral("WagonData ( w2 EngineData ( loco1 LOCOS )");
+    LooseReferenceEdit edit;
+    edit.from = 1 + text.indexOf(line) + 11; // the byte-order mark is character 0
+    edit.to = 1 + text.indexOf(line) + line.size() - 1;
+    edit.text = QStringLiteral(" N F ");
+    edit.name = QStringLiteral("N");
+    const QByteArray after = withLine(text, line, "WagonData ( N F )");
+    EXPECT_FALSE(onlyReferencesChanged(before, after, {edit}));
+    EXPECT_FALSE(sameUnitsNamed(before, after, {edit}));
+
+    // An ordinary reference rewritten passes, and a unit changed elsewhere does not.
+    const QString plainText = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+    const QByteArray plain = unicodeBytes(plainText);
+    const LooseSpliceResult result = spliceLooseUnit(plain, changeOf(plain, 1, 2, false, "Box car", "F"));
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(sameUnitsNamed(plain, result.activityBytes, result.edits));
+    QByteArray elsewhere = result.activityBytes;
+    elsewhere.replace(makeUnicode(u"( W4 "), makeUnicode(u"( W5 "));
+    EXPECT_FALSE(sameUnitsNamed(plain, elsewhere, result.edits));
 }

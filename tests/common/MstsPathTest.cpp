@@ -276,3 +276,42 @@ TEST(MstsPathInstallation, DeepMissingReferenceGivesItsWholeGuess)
     EXPECT_EQ(r.path.size(), base.size() + elements * 2 + 6);
     EXPECT_TRUE(r.path.endsWith(QStringLiteral("/a/a/x.sms")));
 }
+
+TEST(MstsPathInstallation, DeepReferencesFindTheOnDiskSpelling)
+{
+    // A folder forty levels down, every level in a case of its own, named in another
+    // case; and long references that climb back out of every name they enter, or stay
+    // put, thousands of times before naming a file.
+    QTemporaryDir dir;
+    const QString base = QDir::cleanPath(dir.path());
+    QString onDisk = base;
+    QString asNamed;
+    for (int level = 0; level < 40; ++level) {
+        const QString name = level % 2 ? QStringLiteral("Lvl%1").arg(level) : QStringLiteral("lVL%1").arg(level);
+        onDisk += u'/' + name;
+        asNamed += name.toUpper() + u'\\';
+    }
+    ASSERT_TRUE(writeBytes(onDisk + QStringLiteral("/Horn.Wav"), "x"));
+    ASSERT_TRUE(writeBytes(base + QStringLiteral("/Sound/horn.wav"), "x"));
+    MstsPath::clearCache();
+
+    const MstsPath::Resolved deep = MstsPath::resolve(base, asNamed + QStringLiteral("HORN.WAV"));
+    ASSERT_EQ(deep.status, Lookup::Found);
+    EXPECT_EQ(deep.path, onDisk + QStringLiteral("/Horn.Wav"));
+    const MstsPath::Resolved missingFile = MstsPath::resolve(base, asNamed + QStringLiteral("BELL.WAV"));
+    EXPECT_EQ(missingFile.status, Lookup::FileMissing);
+    EXPECT_EQ(missingFile.path, onDisk + QStringLiteral("/BELL.WAV"));
+
+    const struct {
+        const char* element;
+        int times;
+    } detours[] = {{"a\\..\\", 100000}, {".\\", 200000}, {"x\\y\\..\\..\\", 50000}};
+    for (const auto& detour : detours) {
+        QString reference;
+        for (int i = 0; i < detour.times; ++i)
+            reference += QLatin1String(detour.element);
+        const MstsPath::Resolved r = MstsPath::resolve(base, reference + QStringLiteral("SOUND\\HORN.WAV"));
+        ASSERT_EQ(r.status, Lookup::Found) << detour.element;
+        EXPECT_EQ(r.path, base + QStringLiteral("/Sound/horn.wav")) << detour.element;
+    }
+}

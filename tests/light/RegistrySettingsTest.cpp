@@ -1,5 +1,6 @@
 #include "light/RegistrySettings.h"
 
+#include "common/ProgramFolder.h"
 #include "common/Questions.h"
 #include "ReadOnlyFolder.h"
 
@@ -16,7 +17,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -202,6 +206,15 @@ TEST_P(NotAFileInPlace, IsNeverOpened)
     EXPECT_EQ(read, std::nullopt);
     EXPECT_FALSE(stored);
     expectToldOnceAboutTheFile(told.script);
+    if (!lockOnly) {
+        EXPECT_EQ(told.script.asked[0].text.toStdString(),
+                  QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
+                                 "is not an ordinary file: it is a folder, a named pipe, a device, or a link "
+                                 "that does not lead to an ordinary file. Remove or rename it so that %2 can "
+                                 "store your choices again.")
+                      .arg(QDir::toNativeSeparators(file()), programTitle())
+                      .toStdString());
+    }
     // The run goes on with what was chosen (start-up must not ask for it again).
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
     const QFileInfo after(fifo);
@@ -228,6 +241,12 @@ TEST_F(BrokenStoreFile, HugeFileIsNeitherReadNorReplaced)
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), std::nullopt);
     EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
     expectToldOnceAboutTheFile(told.script);
+    EXPECT_EQ(told.script.asked[0].text.toStdString(),
+              QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
+                             "is larger than 1 MiB, far more than a settings file ever needs, so it is "
+                             "not read. Remove or rename it so that %2 can store your choices again.")
+                  .arg(QDir::toNativeSeparators(file()), programTitle())
+                  .toStdString());
     EXPECT_EQ(QFileInfo(file()).size(), 8 * 1024 * 1024);
 }
 
@@ -258,4 +277,92 @@ TEST_F(BrokenStoreFile, ChoicesThatCannotBeStoredAreMentionedOnce)
     // What was stored before still reads, and so does, for this run, what was not.
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
     EXPECT_EQ(m_store.value(SettingKey::wagonFilter), QStringLiteral("Tender"));
+}
+
+namespace {
+
+// The exit codes of a child that checks a write for the parent.
+enum ChildVerdict : int {
+    AllWell = 0,
+    StoredAnyway = 10,
+    NotToldOnce = 11,
+    WrongMessage = 12,
+    ValueLost = 13,
+    NoReadOnlyFolder = 14,
+};
+
+// Runs `check` in a child process and gives its verdict, or nullopt when it did not end
+// within a minute: then it is killed, so a hang fails the test instead of stalling
+// the run.
+std::optional<int> verdictWithin(const std::function<int()>& check)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(check());
+    if (child < 0)
+        return -1;
+    for (int tenths = 0; tenths < 600; ++tenths) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ::usleep(100 * 1000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(BrokenStoreFile, AStaleLockInAReadOnlyFolderDoesNotHangAWrite)
+{
+    // The settings file can be written, its folder cannot, and a lock file left by a
+    // program that died lies beside it, which therefore can never be removed. Every
+    // write ends, the user hears once that choices cannot be stored, and the run goes
+    // on with them.
+    ASSERT_TRUE(m_store.setValue(SettingKey::mstsPath, QStringLiteral("/games/msts")));
+    const QString folder = QFileInfo(file()).absolutePath();
+    {
+        QFile lock(file() + QStringLiteral(".lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("2147483646\nTorelino\n\n"); // no such process, on this machine
+    }
+    QTemporaryDir writable; // as root, where the file's own writable mount comes from
+    ASSERT_TRUE(writable.isValid());
+    const QString outside = writable.filePath(QStringLiteral("settings.conf"));
+    ASSERT_TRUE(QFile::copy(file(), outside));
+
+    const std::optional<int> verdict = verdictWithin([&]() -> int {
+        ReadOnlyFolder readOnly(folder);
+        if (!readOnly.active())
+            return NoReadOnlyFolder;
+        // Root writes anywhere but on a read-only mount: the file gets a writable one.
+        if (::geteuid() == 0 &&
+            ::mount(QFile::encodeName(outside).constData(), QFile::encodeName(file()).constData(), nullptr,
+                    MS_BIND, nullptr) != 0)
+            return NoReadOnlyFolder;
+        if (::access(QFile::encodeName(file()).constData(), W_OK) != 0)
+            return NoReadOnlyFolder;
+        ScopedScriptedQuestions told;
+        if (m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")) ||
+            m_store.setValue(SettingKey::wagonFilter, QStringLiteral("Tender")))
+            return StoredAnyway;
+        if (told.script.asked.size() != 1)
+            return NotToldOnce;
+        const QString text = told.script.asked[0].text;
+        if (!text.contains(QStringLiteral("cannot be written")) || !text.contains(QDir::toNativeSeparators(file())))
+            return WrongMessage;
+        if (m_store.value(SettingKey::wagonFilter) != QStringLiteral("Tender") ||
+            m_store.value(SettingKey::mstsPath) != QStringLiteral("/games/msts"))
+            return ValueLost;
+        return AllWell;
+    });
+    if (::geteuid() != 0)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(verdict.has_value()) << "a settings write did not end";
+    if (*verdict == NoReadOnlyFolder)
+        GTEST_SKIP() << "a read-only folder with a writable file in it cannot be made here";
+    EXPECT_EQ(*verdict, AllWell);
+    // Nothing of the user's was changed.
+    EXPECT_EQ(QSettings(file(), QSettings::IniFormat).value(QStringLiteral("Settings/Show Wagons")), QVariant());
 }
