@@ -5,6 +5,7 @@
 #include "common/SettingsRouting.h"
 #include "common/SettingsStore.h"
 #include "light/LightMainWindowUi.h"
+#include "light/ProgramLanguage.h"
 #include "light/RegistrySettings.h"
 #include "light/UiStringTable.h"
 #include "shell/StartUp.h"
@@ -24,12 +25,12 @@ int main(int argc, char* argv[])
     // What killed runs left behind: their scratch folders and half-made temporaries.
     ScratchFolder::removeLeftovers();
 
-    // Settings in the registry store; the language is fixed for the run before the
-    // first window shows a text.
+    // Settings in the registry store; the language, Qt's own texts included, is fixed
+    // for the run before the first window shows a text.
     RegistrySettingsStore registry;
     setSettingsStore(&registry);
     routeSettingsToStore(true);
-    setLanguageOffset(languageOffsetFromStored(registry.value(SettingKey::language)));
+    ProgramLanguage::startIn(languageOffsetFromStored(registry.value(SettingKey::language)));
     StringTableTextSource tableTexts;
     setTextSource(&tableTexts);
 

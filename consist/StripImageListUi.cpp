@@ -1,5 +1,7 @@
 #include "consist/StripImageListUi.h"
 
+#include "common/TextSource.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -282,12 +284,16 @@ void paint(QPainter& p, const QRectF& target, const QString& key)
             p.setPen(QPen(kNotFoundText, 1.2 * unit, Qt::DashLine));
             p.setBrush(Qt::NoBrush);
             p.drawRect(target.adjusted(3 * unit, 3 * unit, -3 * unit, -3 * unit));
-            QFont font(QStringLiteral("Arial"));
-            font.setBold(true);
-            font.setPixelSize(qMax(1, int(target.height() * 0.25)));
-            p.setFont(font);
-            p.setPen(kNotFoundText);
-            p.drawText(target, Qt::AlignCenter, QStringLiteral("unit\nnot found"));
+            // The light edition's text table has no words for this picture: there the
+            // dashed frame alone marks it.
+            if (!textsFromTable()) {
+                QFont font(QStringLiteral("Arial"));
+                font.setBold(true);
+                font.setPixelSize(qMax(1, int(target.height() * 0.25)));
+                p.setFont(font);
+                p.setPen(kNotFoundText);
+                p.drawText(target, Qt::AlignCenter, QStringLiteral("unit\nnot found"));
+            }
         } else if (key == QLatin1String("DEL")) {
             p.setPen(QPen(kCross, 3.2 * unit, Qt::SolidLine, Qt::RoundCap));
             const QRectF inner = target.adjusted(6 * unit, 5 * unit, -6 * unit, -5 * unit);

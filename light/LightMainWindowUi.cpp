@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/Numbers.h"
 #include "common/SettingsStore.h"
+#include "light/LightHelpPage.h"
 #include "light/UiStringTable.h"
 #include "light/frmLang.h"
 #include "shell/SharedWiringUi.h"
@@ -112,6 +113,7 @@ LightMainWindow* connectLightEdition(frmMain& window, AppState& state, const Com
         settingsStore().setInteger(SettingKey::mainFormTop, pixelsToTwips(window.pos().y(), dpi));
         settingsStore().setInteger(SettingKey::mainFormHeight, window.outerHeightTwips());
     };
+    edition.helpPage = &LightHelpPage::page;
     window.setEditionHooks(edition);
     return lightWindow;
 }

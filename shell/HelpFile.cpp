@@ -71,8 +71,9 @@ writes its findings into the <code>Reports</code> folder beside the program. The
 
 <h2 id="error-messages">Error messages</h2>
 <p>Each report lists the files with errors, one block per file: the file tested, the line
-that holds the error and what is wrong with it. Where a file that is referred to cannot be
-found, "The complete path is:" names the place where it was looked for.</p>
+that holds the error and what is wrong with it. Where a unit has no <code>SOUND</code>
+folder for the sound definition it names, the line after "The complete path is the
+following:" names the folder where it was looked for.</p>
 <h3>Missing files</h3>
 <p>A file named by another one is not there. Sometimes the file is there under a slightly
 different name: look into the folder where it was expected and correct the name, either of
@@ -89,7 +90,8 @@ not in its folder, change the line to name the <code>.s</code> file that is ther
 <h3>Cabview files</h3>
 <p>Most errors of cab views (<code>.cvf</code>) are missing textures (<code>.ace</code>).
 The report names the folder in which each texture was looked for: the
-<code>CABVIEW</code> folder of the unit, where the cab view lies.</p>
+<code>CABVIEW</code> folder of the unit, where the cab view lies, or, for a name that
+leads out of it with <code>..</code>, the folder that name leads to.</p>
 <h3>Sound files</h3>
 <p>Most errors of sound definitions (<code>.sms</code>) are missing sounds
 (<code>.wav</code>). A sound is looked for beside its <code>.sms</code> file, then in the
@@ -157,11 +159,10 @@ QString helpNotOpenedText(const QString& target)
         .arg(QDir::toNativeSeparators(target));
 }
 
-QByteArray ownHelpPage()
+QByteArray withNativePaths(const QString& page)
 {
     // Paths inside <code> are shown with this system's separator; the Windows form
     // stays in the note that names it.
-    QString page = QString::fromUtf8(kOwnHelp);
     static const QRegularExpression code(QStringLiteral("<code>([^<]*)</code>"));
     QString shown;
     qsizetype from = 0;
@@ -176,23 +177,38 @@ QByteArray ownHelpPage()
     return shown.toUtf8();
 }
 
+QByteArray ownHelpPage()
+{
+    return withNativePaths(QString::fromUtf8(kOwnHelp));
+}
+
+HelpPage fullEditionPage()
+{
+    return {QStringLiteral("Vantorel help.html"), ownHelpPage()};
+}
+
 QString helpTargetPath()
+{
+    return helpTargetPath(fullEditionPage());
+}
+
+QString helpTargetPath(const HelpPage& help)
 {
     const QString compiled = helpFilePath();
     if (compiledHelpViewerExists() && QFileInfo(compiled).isFile())
         return compiled;
-    const QString page = programFolder() + QStringLiteral("/Vantorel help.html");
+    const QString page = programFolder() + u'/' + help.fileName;
     QFile existing(page);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == ownHelpPage())
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == help.html)
         return page;
     existing.close();
-    if (writeFileAtomically(page, ownHelpPage()).ok)
+    if (writeFileAtomically(page, help.html).ok)
         return page;
     // A program folder the user cannot write to still gets its help, from this run's
     // scratch folder.
     static ScratchFolder temporary(QDir::tempPath());
-    const QString scratch = temporary.filePath(QStringLiteral("Vantorel help.html"));
-    return !scratch.isEmpty() && writeFileAtomically(scratch, ownHelpPage()).ok ? scratch : QString();
+    const QString scratch = temporary.filePath(help.fileName);
+    return !scratch.isEmpty() && writeFileAtomically(scratch, help.html).ok ? scratch : QString();
 }
 
 } // namespace HelpFile

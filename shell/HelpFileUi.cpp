@@ -28,7 +28,12 @@ void setUrlOpener(UrlOpener opener)
 
 bool openHelpFile()
 {
-    const QString target = HelpFile::helpTargetPath();
+    return openHelpFile(HelpFile::fullEditionPage());
+}
+
+bool openHelpFile(const HelpFile::HelpPage& page)
+{
+    const QString target = HelpFile::helpTargetPath(page);
     if (target.isEmpty()) {
         showMessage(HelpFile::helpNotWrittenText(programFolder()), MessageIcon::Exclamation);
         return false;

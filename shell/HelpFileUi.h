@@ -1,11 +1,15 @@
 #pragma once
 
+#include "shell/HelpFile.h"
+
 #include <QUrl>
 
 #include <functional>
 
 // F1 and Help > Help: opens the help with the desktop's handler for it. When nothing
-// could be opened the user is told why, and false comes back.
+// could be opened the user is told why, and false comes back. Without a page: the full
+// edition's.
+bool openHelpFile(const HelpFile::HelpPage& page);
 bool openHelpFile();
 
 // The About box's link: the home page in the default browser.

@@ -134,25 +134,35 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
     layout->addWidget(grey);
     layout->setSpacing(2);
     layout->addWidget(white);
-    // The light edition has no home page link; it names its translations above the credits.
+    // The light edition has no home page link; its table's credit lines come first, then
+    // its translations line.
     QStringList credits;
     if (m_state.lightEdition) {
         LblLink->hide();
-        layout->addWidget(new QLabel(uiText(768, u"Translations by:"), this));
         for (int id = 677; id <= 680; ++id)
             credits << uiText(id, {});
     } else {
         for (const char* credit : kCredits)
             credits << QString::fromUtf8(credit);
     }
-    for (const QString& credit : credits) {
-        auto* label = new QLabel(credit, this);
+    for (int i = 0; i < credits.size(); ++i) {
+        auto* label = new QLabel(credits.at(i), this);
+        label->setObjectName(QStringLiteral("lblCredit_%1").arg(i));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, kCreditColour);
         label->setPalette(palette);
         layout->addWidget(label);
     }
-    auto* rights = new QLabel(QString::fromUtf8(kRights), this);
+    if (m_state.lightEdition) {
+        auto* translations = new QLabel(uiText(768, u"Translations by:"), this);
+        translations->setObjectName(QStringLiteral("lblTranslations"));
+        layout->addWidget(translations);
+    }
+    // The rights line; the light edition's table leaves its disclaimer empty, and then
+    // there is none.
+    auto* rights = new QLabel(uiText(676, QString::fromUtf8(kRights)), this);
+    rights->setObjectName(QStringLiteral("lblRights"));
+    rights->setVisible(!rights->text().isEmpty());
     QFont small = rights->font();
     small.setPointSizeF(std::max(FittedText::kSmallestPoints, small.pointSizeF() * 0.8));
     rights->setFont(small);
@@ -163,7 +173,7 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::close);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(rights, 1);
-    bottom->addWidget(cmdOK);
+    bottom->addWidget(cmdOK, 0, Qt::AlignRight);
     layout->addStretch();
     layout->addLayout(bottom);
 

@@ -1311,7 +1311,7 @@ void frmMain::mnuEmpty_Click(int index)
 
 void frmMain::mnuHelpFile_Click()
 {
-    openHelpFile();
+    openHelpFile(m_edition.helpPage ? m_edition.helpPage() : HelpFile::fullEditionPage());
 }
 
 void frmMain::cmdStartErrors_Click()

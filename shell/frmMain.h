@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/HelpFile.h"
 #include "shell/MainWindowState.h"
 #include "shell/StartUp.h"
 #include "shell/frmDebug.h"
@@ -106,6 +107,7 @@ public:
         std::function<void()> placeWindow;  // load: the window's stored place
         std::function<bool(AppState&, const CommandLine&, StartUpSteps&)> initProg;
         std::function<void()> storePlace;   // close sequence: the window's place
+        std::function<HelpFile::HelpPage()> helpPage; // F1 and Help: the edition's own page
     };
     void setEditionHooks(const EditionHooks& hooks) { m_edition = hooks; }
     // Puts the window at a place and outer height in twips (the width never changes).

@@ -11,6 +11,8 @@ for pkg in fonts-dejavu-core fonts-urw-base35; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 dpkg -s fonts-liberation >/dev/null 2>&1 || dpkg -s fonts-liberation2 >/dev/null 2>&1 || need+=(fonts-liberation)
+# Qt's own texts (the standard buttons) in the light edition's languages.
+dpkg -s qt6-translations-l10n >/dev/null 2>&1 || need+=(qt6-translations-l10n)
 if ((${#need[@]})); then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update

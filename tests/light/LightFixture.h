@@ -2,6 +2,7 @@
 
 #include "common/SettingsRouting.h"
 #include "common/SettingsStore.h"
+#include "light/ProgramLanguage.h"
 #include "light/RegistrySettings.h"
 #include "light/UiStringTable.h"
 
@@ -29,13 +30,13 @@ protected:
         setTextSource(nullptr);
         routeSettingsToStore(false);
         setSettingsStore(nullptr);
-        setLanguageOffset(0);
+        ProgramLanguage::startIn(0);
         qunsetenv("VANTOREL_HOME");
     }
     // What the program does at start, before the first window.
     void startInStoredLanguage()
     {
-        setLanguageOffset(languageOffsetFromStored(m_registry.value(SettingKey::language)));
+        ProgramLanguage::startIn(languageOffsetFromStored(m_registry.value(SettingKey::language)));
     }
 
     QTemporaryDir m_config;

@@ -259,6 +259,31 @@ TEST(HelpFileTest, HelpPageThatCannotBeWrittenBesideTheProgramComesFromATemporar
     EXPECT_EQ(readFile(page), HelpFile::ownHelpPage());
 }
 
+TEST(HelpFileTest, ErrorMessagesQuoteTheReportsAsTheyAre)
+{
+    const QString page = QString::fromUtf8(HelpFile::ownHelpPage());
+    const QString heading = QStringLiteral("<h2 id=\"error-messages\">");
+    ASSERT_TRUE(page.contains(heading));
+    const qsizetype from = page.indexOf(heading) + heading.size();
+    const QString section = page.mid(from, page.indexOf(QStringLiteral("<h2"), from) - from);
+    // Every text the section quotes is one the reports write, word for word.
+    const QStringList reportTexts = {QStringLiteral("The complete path is the following:"), QStringLiteral("Wagon"),
+                                     QStringLiteral("Engine")};
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    int quotes = 0;
+    for (auto it = quoted.globalMatch(section); it.hasNext(); ++quotes) {
+        const QString text = it.next().captured(1).simplified();
+        EXPECT_TRUE(reportTexts.contains(text)) << qPrintable(text);
+    }
+    EXPECT_EQ(quotes, reportTexts.size());
+    // A cab texture named with ".." is reported missing where the name leads, not in
+    // the cab view's folder.
+    const qsizetype cab = section.indexOf(QStringLiteral("<h3>Cabview files</h3>"));
+    ASSERT_GE(cab, 0);
+    const QString cabText = section.mid(cab, section.indexOf(QStringLiteral("<h3>"), cab + 4) - cab);
+    EXPECT_TRUE(cabText.contains(QStringLiteral("<code>..</code>"))) << qPrintable(cabText);
+}
+
 TEST(HelpFileTest, EveryTopicTheProgramNamesIsInTheHelpWithNativePaths)
 {
     const QString page = QString::fromUtf8(HelpFile::ownHelpPage());

@@ -1,0 +1,303 @@
+#include "TorelinoFixture.h"
+
+#include "common/QtQuestions.h"
+#include "consist/StripImageListUi.h"
+#include "consist/StripWidget.h"
+#include "light/ProgramLanguage.h"
+#include "shell/HelpFile.h"
+#include "shell/HelpFileUi.h"
+#include "shell/frmAbout.h"
+#include "tests/support/ModalCatcher.h"
+
+#include <QMessageBox>
+#include <QTest>
+#include <QTranslator>
+#include <QUrl>
+
+#include <algorithm>
+
+// Torelino started in one of its languages, looked at as the user sees it: the texts its
+// windows, message boxes and help page show.
+namespace {
+
+struct Language {
+    const char* name;
+    int offset;
+    // Qt's catalogues the distribution ships for the language; the first present one
+    // speaks. None for English.
+    QStringList qtCatalogues;
+};
+
+void PrintTo(const Language& language, std::ostream* out)
+{
+    *out << language.name;
+}
+
+const Language kEnglish{"English", 0, {}};
+const Language kPortuguese{"Portuguese", 1000, {QStringLiteral("qtbase_pt_PT"), QStringLiteral("qtbase_pt_BR")}};
+const Language kFrench{"French", 2000, {QStringLiteral("qtbase_fr")}};
+const Language kGerman{"German", 3000, {QStringLiteral("qtbase_de")}};
+const Language kSpanish{"Spanish", 4000, {QStringLiteral("qtbase_es")}};
+const Language kItalian{"Italian", 5000, {QStringLiteral("qtbase_it")}};
+const Language kDutch{"Dutch", 6000, {QStringLiteral("qtbase_nl")}};
+
+// The words Qt's own catalogue gives a standard button in the language; empty when the
+// catalogue is not installed.
+QString qtButtonText(const Language& language, const char* english)
+{
+    if (language.qtCatalogues.isEmpty())
+        return QString::fromLatin1(english);
+    for (const QString& name : language.qtCatalogues) {
+        QTranslator catalogue;
+        if (QFile::exists(ProgramLanguage::qtCatalogueFolder() + u'/' + name + QStringLiteral(".qm"))
+            && catalogue.load(name, ProgramLanguage::qtCatalogueFolder()))
+            return catalogue.translate("QPlatformTheme", english);
+    }
+    return {};
+}
+
+QString missingCatalogue(const Language& language)
+{
+    return QStringLiteral("Qt's own %1 texts (%2 in %3) are not installed: tools/install-deps.sh installs "
+                          "qt6-translations-l10n")
+        .arg(QString::fromLatin1(language.name), language.qtCatalogues.join(QStringLiteral(" or ")),
+             ProgramLanguage::qtCatalogueFolder());
+}
+
+// The desktop's opener replaced while the object lives.
+struct UrlOpenerStandIn {
+    explicit UrlOpenerStandIn(UrlOpener opener) { setUrlOpener(std::move(opener)); }
+    ~UrlOpenerStandIn() { setUrlOpener({}); }
+};
+
+class TorelinoLanguageTest : public TorelinoTest, public ::testing::WithParamInterface<Language> {
+protected:
+    void TearDown() override
+    {
+        setQuestions(&m_questions.script);
+        TorelinoTest::TearDown();
+    }
+
+    // Torelino on the generated installation in the language under test; its message
+    // boxes on screen.
+    bool startInLanguage(const QString& commandLine = {})
+    {
+        storeInstallation();
+        m_registry.setValue(SettingKey::language, QString::number(GetParam().offset));
+        if (!start(commandLine))
+            return false;
+        setQuestions(&m_onScreen);
+        m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window.get());
+    }
+
+    // Opens a menu of the menu bar with the mouse and clicks one of its items.
+    void clickMenuItem(const char* menuName, const QString& itemName)
+    {
+        QMenu* menu = m_window->findChild<QMenu*>(QString::fromLatin1(menuName));
+        QAction* item = m_window->menuItem(itemName);
+        ASSERT_TRUE(menu && item);
+        QMenuBar* bar = m_window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
+
+    QtQuestions m_onScreen;
+};
+
+using TorelinoMessageButtons = TorelinoLanguageTest;
+
+TEST_P(TorelinoMessageButtons, YesAndNoAreQtsOwnWordsOfTheChosenLanguage)
+{
+    const Language& language = GetParam();
+    const QString yes = qtButtonText(language, "&Yes");
+    const QString no = qtButtonText(language, "&No");
+    ASSERT_FALSE(yes.isEmpty()) << qPrintable(missingCatalogue(language));
+    if (language.offset != 0)
+        ASSERT_NE(yes, QStringLiteral("&Yes")); // the catalogue really speaks the language
+    ASSERT_TRUE(startInLanguage());
+
+    // A wagon added, then New: the save question, answered No with the mouse.
+    QListWidget* wagons = m_window->wagList;
+    ASSERT_GT(wagons->count(), 0);
+    const QPoint row = wagons->visualItemRect(wagons->item(0)).center();
+    QTest::mouseClick(wagons->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(wagons->viewport(), Qt::LeftButton, {}, row);
+    QString question;
+    QStringList buttons;
+    ModalCatcher box;
+    box.act = [&](QWidget* modal) {
+        auto* message = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(message);
+        question = message->text();
+        for (QAbstractButton* button : message->buttons())
+            buttons << button->text();
+        QTest::mouseClick(message->button(QMessageBox::No), Qt::LeftButton);
+    };
+    box.arm();
+    QTest::mouseClick(m_window->Toolbar1->widgetForAction(m_window->toolButton(QStringLiteral("new"))),
+                      Qt::LeftButton);
+    EXPECT_EQ(question, light::text(570));
+    std::ranges::sort(buttons);
+    QStringList expected{yes, no};
+    std::ranges::sort(expected);
+    EXPECT_EQ(buttons, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguageOfTheTable, TorelinoMessageButtons,
+                         ::testing::Values(kEnglish, kPortuguese, kFrench, kGerman, kSpanish, kItalian, kDutch),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using TorelinoInLanguage = TorelinoLanguageTest;
+
+TEST_P(TorelinoInLanguage, AboutBoxShowsTheTablesLinesInTheirOrderAndNoEnglishRightsLine)
+{
+    ASSERT_TRUE(startInLanguage());
+    clickMenuItem("mnuHelp", QStringLiteral("mnuAbout"));
+    frmAbout* about = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (about = m_window->findChild<frmAbout*>()) && about->isVisible(); }));
+
+    EXPECT_EQ(about->windowTitle(), light::text(685) + QStringLiteral("Vantorel Light"));
+    // Every line the box shows, top to bottom and left to right.
+    QList<QLabel*> shown;
+    for (QLabel* label : about->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            shown << label;
+    std::ranges::sort(shown, [about](QLabel* a, QLabel* b) {
+        const QPoint pa = a->mapTo(about, QPoint(0, 0));
+        const QPoint pb = b->mapTo(about, QPoint(0, 0));
+        return pa.y() + a->height() / 2 < pb.y() || (pa.y() == pb.y() && pa.x() < pb.x());
+    });
+    QStringList lines;
+    for (QLabel* label : shown)
+        lines << label->text();
+    const QStringList expected{QStringLiteral("Vantorel Light"), QStringLiteral("\u00a9"), frmAbout::versionText(),
+                               light::text(675), light::text(677), light::text(678), light::text(679),
+                               light::text(680), light::text(768)};
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(frmAbout::versionText().startsWith(light::text(674)));
+
+    QPointer<frmAbout> closing(about);
+    QTest::keyClick(about, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+}
+
+TEST_P(TorelinoInLanguage, HelpDescribesTheLightEditionWithTheCommandsItShows)
+{
+    QList<QUrl> handed;
+    bool opens = true;
+    UrlOpenerStandIn standIn([&](const QUrl& url) {
+        handed << url;
+        return opens;
+    });
+    ASSERT_TRUE(startInLanguage());
+    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    ASSERT_EQ(handed.size(), 1);
+    const QString pagePath = handed[0].toLocalFile();
+    EXPECT_TRUE(pagePath.endsWith(QStringLiteral("/Vantorel Light help.html"))) << qPrintable(pagePath);
+    QFile file(pagePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+
+    // Every command and tool tip the window shows is named as it shows it.
+    QStringList commands;
+    QList<QAction*> items = m_window->menuBar()->actions();
+    while (!items.isEmpty()) {
+        QAction* item = items.takeFirst();
+        if (!item->isVisible() || item->isSeparator())
+            continue;
+        commands << item->text();
+        if (item->menu())
+            items += item->menu()->actions();
+    }
+    for (QAction* button : m_window->Toolbar1->actions())
+        if (button->isVisible() && !button->isSeparator())
+            commands << button->toolTip();
+    auto* strip = m_window->findChild<StripWidget*>(QStringLiteral("stripArea"));
+    ASSERT_TRUE(strip);
+    for (QPushButton* button : strip->findChildren<QPushButton*>())
+        if (!button->toolTip().isEmpty())
+            commands << button->toolTip();
+    commands << m_window->Command3->text() << m_window->Command1->toolTip() << m_window->Command2->toolTip();
+    ASSERT_GT(commands.size(), 40);
+    for (const QString& command : std::as_const(commands))
+        EXPECT_TRUE(page.contains(command.toHtmlEscaped())) << qPrintable(command);
+    // Nothing of what only the full edition has: its menus, items and buttons.
+    QStringList fullOnly;
+    for (const QString& name : LightMainWindow::fullEditionMenus()) {
+        QMenu* menu = m_window->findChild<QMenu*>(name);
+        ASSERT_TRUE(menu);
+        fullOnly << menu->title();
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator())
+                fullOnly << item->text();
+    }
+    for (const QString& name : LightMainWindow::fullEditionMenuItems())
+        fullOnly << m_window->menuItem(name)->text();
+    for (const QString& key : LightMainWindow::fullEditionToolButtons())
+        fullOnly << m_window->toolButton(key)->toolTip();
+    fullOnly.removeAll(QString());
+    ASSERT_GE(fullOnly.size(), 10);
+    for (QString text : std::as_const(fullOnly)) {
+        text.remove(u'&');
+        EXPECT_FALSE(page.contains(text, Qt::CaseInsensitive)) << qPrintable(text);
+    }
+
+    // When no program opens the page the user is told so, in a box with the language's
+    // own button.
+    const QString ok = qtButtonText(GetParam(), "OK");
+    ASSERT_FALSE(ok.isEmpty()) << qPrintable(missingCatalogue(GetParam()));
+    opens = false;
+    QString message;
+    QStringList buttons;
+    ModalCatcher box;
+    box.act = [&](QWidget* modal) {
+        auto* shownBox = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(shownBox);
+        message = shownBox->text();
+        for (QAbstractButton* button : shownBox->buttons())
+            buttons << button->text();
+        QTest::keyClick(shownBox, Qt::Key_Return);
+    };
+    box.arm();
+    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    EXPECT_EQ(message, HelpFile::helpNotOpenedText(pagePath));
+    EXPECT_EQ(buttons, QStringList{ok});
+}
+
+TEST_P(TorelinoInLanguage, UnitNotInstalledShowsItsFrameWithoutEnglishWords)
+{
+    ASSERT_FALSE(m_generated.consists.isEmpty());
+    const GeneratedConsist& consist = m_generated.consists[0];
+    ASSERT_FALSE(consist.units.isEmpty());
+    const ConsistUnitRef& first = consist.units[0];
+    const GeneratedUnit* unit =
+        m_generated.findUnit(first.name + (first.isEngine ? QStringLiteral(".eng") : QStringLiteral(".wag")));
+    ASSERT_TRUE(unit);
+    ASSERT_TRUE(QFile::remove(unit->filePath));
+    ASSERT_TRUE(startInLanguage(u'"' + consist.filePath + u'"'));
+
+    auto* strip = m_window->findChild<StripWidget*>(QStringLiteral("stripArea"));
+    ASSERT_TRUE(strip);
+    ASSERT_EQ(strip->Picture1[0]->shownKey(), QStringLiteral("NOTFOUND"));
+    const QImage picture = strip->Picture1[0]->grab().toImage();
+    // The orange of the frame, and of words if there were any.
+    auto orange = [](QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 100 && qGreen(pixel) < 200 && qBlue(pixel) < 110; };
+    auto orangeIn = [&](const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += orange(picture.pixel(x, y)) ? 1 : 0;
+        return count;
+    };
+    const qreal unitSize = picture.height() / qreal(ImageList1::kDesignHeight);
+    const int margin = qCeil(8 * unitSize);
+    EXPECT_GT(orangeIn(picture.rect()), 0); // the frame is there
+    EXPECT_EQ(orangeIn(picture.rect().adjusted(margin, margin, -margin, -margin)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GermanAndPortuguese, TorelinoInLanguage, ::testing::Values(kGerman, kPortuguese),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
