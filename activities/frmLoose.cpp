@@ -452,6 +452,8 @@ void frmLoose::buildControls()
         list->setFont(courier(8.25));
         list->setToolTip(tr8(engines ? kLocListTip : kWagListTip));
         list->setSelectionMode(QAbstractItemView::SingleSelection);
+        // The file name at the end of each line is meant to stay out of sight.
+        list->setTextElideMode(Qt::ElideNone);
         list->viewport()->installEventFilter(this);
         (engines ? locList : wagList) = list;
     }

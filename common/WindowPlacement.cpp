@@ -142,6 +142,15 @@ QRect twipsRect(int left, int top, int width, int height, const QWidget* onScree
                  twipsToPixels(height, dpi));
 }
 
+Qt::WindowFlags fixedDialogFlags(Qt::WindowType type, bool closeBox)
+{
+    // Without the customize hint Qt fills in the buttons of the window's type.
+    Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
+    if (closeBox)
+        flags |= Qt::WindowCloseButtonHint;
+    return flags;
+}
+
 QPoint placeWindow(QWidget* window, std::optional<QPoint> storedTopLeft, const QWidget* mainWindow,
                    bool smallToolWindow)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <Qt>
 #include <QRect>
 #include <optional>
 
@@ -14,6 +15,12 @@ int pixelsToTwips(int pixels, const QWidget* onScreenOf = nullptr);
 qreal logicalDpiFor(const QWidget* onScreenOf = nullptr);
 // A rectangle given in twips, the form the window layouts are written in.
 QRect twipsRect(int left, int top, int width, int height, const QWidget* onScreenOf = nullptr);
+
+// The window flags of a dialog without minimise and maximise buttons: a title bar
+// with a close box (or none), asked of the window manager through the hints it
+// reads. A window manager that never drops the minimise button still draws no
+// maximise button for a window of fixed size.
+Qt::WindowFlags fixedDialogFlags(Qt::WindowType type = Qt::Dialog, bool closeBox = true);
 
 // Where a window opens. The stored place is used only when the whole window then lies
 // on the screens; otherwise, and when none is stored, it is centred over

@@ -133,8 +133,10 @@ frmRand::frmRand(AppState& state, ConsistModel& model, QWidget* mainWindow)
     wagList->setObjectName(QStringLiteral("wagList"));
     wagList->setGeometry(twipsRect(120, 120, 4800, 4200));
     wagList->setFont(listFont);
-    // The index after the blanks is for the program, not for the eye.
+    // The index after the blanks is for the program, not for the eye: the lines are
+    // cut at the list's edge, never shortened with an ellipsis.
     wagList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    wagList->setTextElideMode(Qt::ElideNone);
 
     Frame2 = new QGroupBox(uiText(718, kCoupler), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));

@@ -1,6 +1,7 @@
 #include "light/frmLang.h"
 
 #include "common/Questions.h"
+#include "common/WindowPlacement.h"
 #include "common/SettingsStore.h"
 #include "light/UiStringTable.h"
 
@@ -10,8 +11,7 @@
 #include <QVBoxLayout>
 
 frmLang::frmLang(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, fixedDialogFlags())
     , m_choice(settingsStore().value(SettingKey::language))
 {
     setObjectName(QStringLiteral("frmLang"));

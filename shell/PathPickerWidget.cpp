@@ -61,6 +61,8 @@ PathPickerWidget::PathPickerWidget(Mode mode, QWidget* parent) : QWidget(parent)
         File1 = new QListWidget(this);
         File1->setObjectName(QStringLiteral("File1"));
         colour(File1);
+        // A long file name is cut at the list's edge, as a file list does.
+        File1->setTextElideMode(Qt::ElideNone);
         grid->addWidget(File1, 2, 0);
         connect(File1, &QListWidget::itemClicked, this, &PathPickerWidget::onFileClicked);
     }

@@ -1,5 +1,6 @@
 #include "shell/SFVOptionWindow.h"
 
+#include "common/FittedText.h"
 #include "common/Numbers.h"
 #include "common/WindowPlacement.h"
 #include "shell/OutsideSetupUi.h"
@@ -16,7 +17,6 @@ SFVOption::SFVOption(AppState& state, QWidget* parent) : QDialog(parent), m_stat
 {
     setObjectName(QStringLiteral("SFVOption"));
     setWindowTitle(OutsideSetupTexts::kSfvCaption.toString());
-    resize(twipsToPixels(4680), twipsToPixels(1200));
 
     auto* label = new QLabel(OutsideSetupTexts::kSfvQuestion.toString(), this);
     Check1 = new QCheckBox(OutsideSetupTexts::kYes.toString(), this);
@@ -30,6 +30,10 @@ SFVOption::SFVOption(AppState& state, QWidget* parent) : QDialog(parent), m_stat
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addLayout(row);
+    // Held at its size: a window manager draws a resize handle along the lower border
+    // of a sizable window, which in a window this short reads as a further control
+    // cut off at the edge.
+    FittedText::setFixedSizeFitting(this, QSize(twipsToPixels(4680), twipsToPixels(1200)));
 
     connect(Check1, &QCheckBox::clicked, this, &SFVOption::onYes);
     connect(Check2, &QCheckBox::clicked, this, &SFVOption::onNo);

@@ -62,7 +62,7 @@ QString frmAbout::versionText()
 }
 
 frmAbout::frmAbout(AppState& state, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, fixedDialogFlags()),
       m_state(state)
 {
     setObjectName(QStringLiteral("frmAbout"));

@@ -616,12 +616,7 @@ void frmMain::placeControls()
         widget->setGeometry(rect);
     }
     giveTextsRoom(layout);
-    // A longer wording of the preview button widens it to the left, over free toolbar.
-    if (const int wanted = Command3->sizeHint().width(); wanted > Command3->width()) {
-        QRect rect = Command3->geometry();
-        rect.setLeft(rect.right() + 1 - wanted);
-        Command3->setGeometry(rect);
-    }
+    keepToolbarRowApart();
     // What lies on the toolbar stays above it; the labels behind the lists stay behind.
     for (QWidget* top : {static_cast<QWidget*>(cmdStartErrors), static_cast<QWidget*>(Picture2),
                          static_cast<QWidget*>(Command3)})
@@ -642,6 +637,31 @@ void frmMain::placeControls()
     Image3->setPixmap(ShellIcons::parameterIcon(false, true, Image3->size()));
     Image2->setPixmap(ShellIcons::parameterIcon(true, false, Image2->size()));
     Image4->setPixmap(ShellIcons::parameterIcon(true, true, Image4->size()));
+}
+
+void frmMain::keepToolbarRowApart()
+{
+    // A longer wording or a larger font widens the preview button into the free part
+    // of the toolbar, never over its last button; what stands right of it moves along,
+    // and the logo gives up width at the window's edge.
+    const int gap = twipsToPixels(60, this);
+    const int toolbarEnd = Toolbar1->x() + Toolbar1->sizeHint().width();
+    QRect preview = Command3->geometry();
+    if (const int wanted = Command3->sizeHint().width(); wanted > preview.width())
+        preview.setLeft(preview.right() + 1 - wanted);
+    if (preview.left() < toolbarEnd + gap)
+        preview.moveLeft(toolbarEnd + gap);
+    Command3->setGeometry(preview);
+    int next = preview.right() + 1 + gap;
+    if (cmdStartErrors->x() < next)
+        cmdStartErrors->move(next, cmdStartErrors->y());
+    next = std::max(next, cmdStartErrors->geometry().right() + 1 + gap);
+    if (Picture2->x() < next) {
+        QRect logo = Picture2->geometry();
+        logo.moveLeft(next);
+        logo.setRight(std::min(logo.right(), m_central->width() - 1 - gap));
+        Picture2->setGeometry(logo);
+    }
 }
 
 void frmMain::giveTextsRoom(const QVector<MainWindowState::Placed>& layout)

@@ -220,6 +220,7 @@ private:
     void buildToolbar();
     void buildControls();
     void placeControls();
+    void keepToolbarRowApart();
     void giveTextsRoom(const QVector<MainWindowState::Placed>& layout);
     void updateCommandStates();
     bool parameterPictureAvailable(bool wagon) const;

@@ -48,7 +48,7 @@ const char* const kYellow = "background-color: rgb(229, 241, 159);";
 } // namespace
 
 AliasPickerWindow::AliasPickerWindow(Kind kind, const QString& startFolder, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, fixedDialogFlags())
 {
     const PickerTexts texts = textsOf(kind);
     m_pattern = QString::fromLatin1(texts.pattern);

@@ -93,7 +93,7 @@ QPixmap arrowPicture(QSize size)
 } // namespace
 
 frmAlias::Dialog::Dialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, fixedDialogFlags())
 {
     setObjectName(QStringLiteral("Dialog"));
     const qreal dpi = logicalDpiY();
@@ -143,7 +143,7 @@ bool frmAlias::warningWanted()
 }
 
 frmAlias::frmAlias(AppState& state, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, fixedDialogFlags()),
       m_state(state)
 {
     setObjectName(QStringLiteral("frmAlias"));
@@ -243,7 +243,8 @@ frmAlias::frmAlias(AppState& state, QWidget* parent)
         return AliasPickerWindow::pick(AliasPickerWindow::Kind::EngineSound, start, this);
     };
 
-    resize(px(7815), px(5100));
+    // A fixed border: the window manager then offers no maximise button either.
+    FittedText::setFixedSizeFitting(this, QSize(px(7815), px(5100)));
     placeWindow(this, std::nullopt, parent);
 }
 

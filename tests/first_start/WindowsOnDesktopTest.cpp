@@ -2,12 +2,16 @@
 // frames, and a title bar placed above the screen cannot be grabbed any more.
 #include "TorelinoFixture.h"
 #include "tests/shell_main/ShellFixture.h"
+#include "tests/windows_fit/ControlsOnScreen.h"
+#include "tests/windows_fit/FontChoice.h"
+#include "tests/windows_fit/TextFit.h"
 
 #include "common/AppState.h"
 #include "common/QtQuestions.h"
 #include "common/Questions.h"
 #include "common/WindowPlacement.h"
 #include "shell/MainWiringUi.h"
+#include "shell/OutsideSetupUi.h"
 #include "shell/frmMain.h"
 #include "tools/mstsgen/MstsGenerator.h"
 
@@ -15,6 +19,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
@@ -63,8 +68,129 @@ std::optional<QRect> frameOnScreen(const QWidget* window)
         return std::nullopt;
     const int left = sides[0].trimmed().toInt(), right = sides[1].trimmed().toInt();
     const int top = sides[2].trimmed().toInt(), bottom = sides[3].trimmed().toInt();
-    return QRect(info[QStringLiteral("Absolute upper-left X")] - left, info[QStringLiteral("Absolute upper-left Y")] - top,
-                 info[QStringLiteral("Width")] + left + right, info[QStringLiteral("Height")] + top + bottom);
+    // The X server counts device pixels; at 150 % Qt's are half as large again.
+    const qreal ratio = window->devicePixelRatio();
+    const auto dip = [ratio](int pixels) { return qRound(pixels / ratio); };
+    return QRect(dip(info[QStringLiteral("Absolute upper-left X")] - left), dip(info[QStringLiteral("Absolute upper-left Y")] - top),
+                 dip(info[QStringLiteral("Width")] + left + right), dip(info[QStringLiteral("Height")] + top + bottom));
+}
+
+// Windows drawn without minimise and maximise buttons: fixed dialogs, tool windows,
+// the set-up pickers and the waiting windows.
+const QStringList& withoutMinMaxButtons()
+{
+    static const QStringList names{
+        QStringLiteral("frmAbout"), QStringLiteral("frmSettings"), QStringLiteral("frmDesc"),
+        QStringLiteral("frmStats"), QStringLiteral("frmBigOnes"), QStringLiteral("frmDebug"),
+        QStringLiteral("frmWait"), QStringLiteral("frmPath"), QStringLiteral("Defeditor"),
+        QStringLiteral("frmEditor"), QStringLiteral("frm3DViewer"), QStringLiteral("frmQtd"),
+        QStringLiteral("frmLoadCon"), QStringLiteral("frmPreview"), QStringLiteral("frmRand"),
+        QStringLiteral("frmMaxVelocity"), QStringLiteral("frmDiag"), QStringLiteral("frmErrTyp"),
+        QStringLiteral("frmAct"), QStringLiteral("frmDep"), QStringLiteral("frmLoose"),
+        QStringLiteral("frmAlias"), QStringLiteral("Dialog"), QStringLiteral("frmAliasEngCab"),
+        QStringLiteral("frmAliasCabSnd"), QStringLiteral("frmAliasEngSnd"), QStringLiteral("frmEngEdit"),
+        QStringLiteral("frmWagEdit"), QStringLiteral("frmUnicode"), QStringLiteral("frmLang")};
+    return names;
+}
+
+// Windows the user sizes; every other window keeps its size, and a resize handle
+// the window manager draws along its lower border only looks like a control cut off.
+const QStringList& sizable()
+{
+    static const QStringList names{QStringLiteral("frmMain"), QStringLiteral("frmDep1"),
+                                   QStringLiteral("frmScrshots")};
+    return names;
+}
+
+// Controls that lie one over the other by design ("window:below|above").
+QStringList stackedOnPurpose(const QString& window)
+{
+    // The dependency tree's "Loading data from route..." lies under the tree and is
+    // seen only while the tree is hidden for a scan.
+    static const QStringList pairs{QStringLiteral("frmDep1:Label2|TreeView")};
+    QStringList own;
+    for (const QString& pair : pairs)
+        if (pair.startsWith(window + u':'))
+            own << pair.mid(window.size() + 1);
+    return own;
+}
+
+// The title-bar buttons of a window: those its Motif hints ask every window manager
+// for ("minimise", "maximise"), and those openbox drew ("maximise drawn", "resize
+// handle"). Openbox never drops a dialog's minimise button for the hints (only for
+// tool bars and menus, which it does not give the focus), but it draws no maximise
+// button and no resize handle for a window of fixed size.
+QStringList titleBarButtons(const QWidget* window)
+{
+    const QString id = QString::number(window->winId());
+    const QString actions = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    const QString motif = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_MOTIF_WM_HINTS")});
+    if (qEnvironmentVariableIsSet("VANTOREL_DESKTOP_TRACE"))
+        std::fprintf(stderr, "%s: %s %s\n", qPrintable(window->objectName()), qPrintable(actions.trimmed()),
+                     qPrintable(motif.trimmed()));
+    QStringList buttons;
+    // flags, functions, decorations: functions 1 all, 8 minimise, 16 maximise;
+    // decorations 1 all, 32 minimise, 64 maximise.
+    const QStringList fields = motif.mid(motif.indexOf(u'=') + 1).split(u',');
+    if (motif.contains(u'=') && fields.size() >= 3) {
+        bool ok = false;
+        const uint flags = fields[0].trimmed().toUInt(&ok, 16);
+        // A window manager draws no button for a function the hints leave out.
+        const bool byFunctions = flags & 1;
+        const uint bits = byFunctions ? fields[1].trimmed().toUInt(&ok, 16)
+                                      : ((flags & 2) ? fields[2].trimmed().toUInt(&ok, 16) : 1);
+        if ((bits & 1) || (bits & (byFunctions ? 8 : 32)))
+            buttons << QStringLiteral("minimise");
+        if ((bits & 1) || (bits & (byFunctions ? 16 : 64)))
+            buttons << QStringLiteral("maximise");
+    } else {
+        buttons << QStringLiteral("minimise") << QStringLiteral("maximise");
+    }
+    if (actions.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE")))
+        buttons << QStringLiteral("maximise drawn");
+    if (actions.contains(QLatin1String("_NET_WM_ACTION_RESIZE")))
+        buttons << QStringLiteral("resize handle");
+    return buttons;
+}
+
+QString windowName(const QWidget* window)
+{
+    return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                          : window->objectName();
+}
+
+// What the user would see wrong in a window on this desktop; empty when nothing.
+QStringList lookAt(const QWidget* window, const QStringList& unwantedButtons = {})
+{
+    QStringList problems;
+    const QString name = windowName(window);
+    for (const ControlsOnScreen::Problem& p : ControlsOnScreen::hiddenControls(window, stackedOnPurpose(name)))
+        problems << QStringLiteral("%1: %2 %3").arg(name, p.control, p.what);
+    for (const ControlsOnScreen::Problem& p : ControlsOnScreen::elidedRows(window))
+        problems << QStringLiteral("%1: %2 %3").arg(name, p.control, p.what);
+    for (const TextFit::Clipped& c : TextFit::clippedTexts(window))
+        problems << QStringLiteral("%1: %2 \"%3\" does not fit (needs %4x%5, shows %6x%7)")
+                        .arg(name, c.control, c.text)
+                        .arg(c.needed.width()).arg(c.needed.height())
+                        .arg(c.available.width()).arg(c.available.height());
+    for (const QString& button : titleBarButtons(window)) {
+        if (button == QLatin1String("resize handle")) {
+            if (!sizable().contains(name))
+                problems << QStringLiteral("%1: the window manager drew a resize handle along its lower border").arg(name);
+        } else if (unwantedButtons.contains(button) || withoutMinMaxButtons().contains(name)) {
+            problems << QStringLiteral("%1: the window has a %2 button").arg(name, button);
+        }
+    }
+    // Seen by eye when asked for: VANTOREL_DESKTOP_SHOTS names a folder for pictures.
+    if (const QString shots = qEnvironmentVariable("VANTOREL_DESKTOP_SHOTS"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        static int shot = 0;
+        const QRect frame = frameOnScreen(window).value_or(window->frameGeometry()).adjusted(-8, -8, 8, 8);
+        window->screen()
+            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .save(QStringLiteral("%1/%2-%3.png").arg(shots).arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
+    }
+    return problems;
 }
 
 bool hasFrame(const QWidget* window)
@@ -96,6 +222,7 @@ public:
 
     QStringList seen;
     QStringList offScreen;
+    QStringList problems;
 
 private:
     // Never waits inside: a window may open from a timer of the program, and a wait
@@ -131,10 +258,10 @@ private:
                 continue;
             QWidget* window = p.window;
             m_pending.removeAt(i--);
-            const QString name = window->objectName().isEmpty()
-                                     ? QString::fromLatin1(window->metaObject()->className())
-                                     : window->objectName();
+            const QString name = windowName(window);
             seen << name;
+            if (framed)
+                problems << lookAt(window);
             const QRect frame = onScreen.value_or(window->frameGeometry());
             if (!framed || !m_screen.contains(frame))
                 offScreen << QStringLiteral("%1 at %2,%3 %4x%5 (frame %6)")
@@ -176,6 +303,11 @@ void openEveryWindow(frmMain& window, const QStringList& menuItems, const QStrin
     ASSERT_TRUE(QTest::qWaitFor([&window] { return hasFrame(&window); }, 3000)) << "no window manager frames windows here";
     const QRect screen = screenOf(window);
     EXPECT_TRUE(screen.contains(frameOnScreen(&window).value_or(QRect())));
+    // The main window has a minimise button and asks for no maximise button (openbox
+    // draws one for a window whose height the user sets).
+    QTest::qWait(300);
+    const QStringList mainProblems = lookAt(&window, {QStringLiteral("maximise")});
+    EXPECT_TRUE(mainProblems.isEmpty()) << mainProblems.join(u'\n').toStdString();
     int opened = 0;
     for (const QString& name : menuItems + commands) {
         SCOPED_TRACE(name.toStdString());
@@ -192,9 +324,21 @@ void openEveryWindow(frmMain& window, const QStringList& menuItems, const QStrin
         watcher.settle();
         EXPECT_FALSE(watcher.seen.isEmpty()) << "no window opened";
         EXPECT_TRUE(watcher.offScreen.isEmpty()) << watcher.offScreen.join(u'\n').toStdString();
+        EXPECT_TRUE(watcher.problems.isEmpty()) << watcher.problems.join(u'\n').toStdString();
         opened += int(watcher.seen.size());
     }
     EXPECT_GE(opened, menuItems.size());
+}
+
+// Opens a window that no menu item opens (a start-up question) and looks at it.
+void openAndLook(frmMain& window, const std::function<void()>& open)
+{
+    FrameWatcher watcher(screenOf(window));
+    open();
+    watcher.settle();
+    EXPECT_FALSE(watcher.seen.isEmpty()) << "no window opened";
+    EXPECT_TRUE(watcher.offScreen.isEmpty()) << watcher.offScreen.join(u'\n').toStdString();
+    EXPECT_TRUE(watcher.problems.isEmpty()) << watcher.problems.join(u'\n').toStdString();
 }
 
 // Every stored place at the screen's top edge or off it: where a bare window would put
@@ -258,8 +402,10 @@ TEST(FrameOnTheScreen, PlacedBeforeAndAfterItsWindowExists)
             QTest::qWait(150);
             const QRect frame = frameOnScreen(&dialog).value_or(QRect());
             EXPECT_TRUE(screen.contains(frame)) << createdFirst << " " << frame.x() << "," << frame.y();
+            // At 150 % a device pixel is two thirds of Qt's.
             if (stored && *stored == QPoint(0, 0)) {
-                EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
+                EXPECT_LE(frame.topLeft().manhattanLength(), dialog.devicePixelRatio() > 1 ? 1 : 0)
+                    << frame.x() << "," << frame.y();
             }
         }
     }
@@ -288,6 +434,7 @@ TEST_F(FullEditionWindows, EveryWindowsFrameStartsOnTheMainWindowsScreen)
                      QStringLiteral("mnuAbout"), QStringLiteral("mnuMSTSpath"), QStringLiteral("mnuEditor"),
                      QStringLiteral("mnu3Dviewer"), QStringLiteral("mnuScreenshots")},
                     {QStringLiteral("random")});
+    openAndLook(*m_window, [this] { OutsideSetup::showSFVOption(m_state, m_window.get()); });
 }
 
 class LightEditionWindows : public TorelinoTest {};
@@ -317,7 +464,12 @@ TEST_F(LightEditionWindows, EveryWindowsFrameStartsOnTheMainWindowsScreen)
 
 int main(int argc, char** argv)
 {
+    // Run once per font family (a fontconfig file of its own) and per scale
+    // (QT_SCALE_FACTOR), as CTest names them.
+    const FontChoice fonts = takeFontChoice(argc, argv);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!fonts.family.isEmpty() && !resolvesToChosenFamily(fonts.family))
+        return 1;
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlsOnScreen.h"
 #include "TextFit.h"
 
 #include "common/AppState.h"
@@ -120,6 +121,10 @@ protected:
         const QList<TextFit::Clipped> clipped = TextFit::clippedTexts(window);
         EXPECT_TRUE(clipped.isEmpty()) << qPrintable(name) << " at " << dpi() << " dpi:\n"
                                        << TextFit::describe(clipped);
+        // A list that leaves part of its lines out of sight cuts them at its edge.
+        const QList<ControlsOnScreen::Problem> elided = ControlsOnScreen::elidedRows(window);
+        EXPECT_TRUE(elided.isEmpty()) << qPrintable(name) << " at " << dpi() << " dpi:\n"
+                                      << ControlsOnScreen::describe(elided);
         // A text that needs room gets it; it is never made too small to read.
         QList<TextFit::Clipped> small = TextFit::smallTexts(window, 8.0);
         small.removeIf([](const TextFit::Clipped& c) { return designedSmall().contains(c.control); });

@@ -46,6 +46,8 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QToolButton>
 
 namespace {
 
@@ -83,6 +85,19 @@ TEST_F(WindowTextsFit, MainWindow)
     main->statusPanel1->setText(QStringLiteral("Amtrak_P42DC_Genesis_Phase_V_Heritage/Amtrak_P42DC_Genesis_115.eng -- ")
                                 + state.engineTable.at(0).displayName + QStringLiteral(" with a long livery text"));
     expectAllTextsFit(QStringLiteral("frmMain"), main.get());
+}
+
+// Every toolbar button, the preview button, the start-up error button and the logo
+// side by side: a wider preview caption takes free room, never a button's.
+TEST_F(WindowTextsFit, ToolbarRowShowsEveryCommandWhole)
+{
+    main->cmdStartErrors->show();
+    QList<ControlsOnScreen::Problem> hidden = ControlsOnScreen::hiddenControls(main.get());
+    hidden.removeIf([](const ControlsOnScreen::Problem& p) {
+        return !p.control.contains(QLatin1String("Toolbar1")) && !p.control.contains(QLatin1String("Command3"))
+            && !p.control.contains(QLatin1String("cmdStartErrors")) && !p.control.contains(QLatin1String("Picture2"));
+    });
+    EXPECT_TRUE(hidden.isEmpty()) << "at " << dpi() << " dpi:\n" << ControlsOnScreen::describe(hidden);
 }
 
 // The unit and consist files of a real installation (their folders and names as they
@@ -169,6 +184,17 @@ TEST_F(WindowTextsFit, EveryOtherWindow)
         {"frmPreview", [&] { return new frmPreview(state, *model, parent); }},
         {"frmQtd", [&] { return longestQuantityPrompt(parent); }},
         {"frmRand", [&] { return new frmRand(state, *model, parent); }},
+        {"frmRand listing wagons", [&] {
+             auto* w = new frmRand(state, *model, parent);
+             for (QRadioButton* type : w->Option2)
+                 for (QRadioButton* coupler : w->Option1)
+                     if (w->wagList->count() == 0) {
+                         type->click();
+                         coupler->click();
+                     }
+             EXPECT_GT(w->wagList->count(), 0);
+             return w;
+         }},
         {"frmDep", [&] { return new frmDep({true, firstEngine, firstFolder}, state.paths.consistsPath, parent); }},
         {"frmDiag", [&] { return frmDiag::instance(state, parent); }},
         {"frmDiag with the results of a long run", [&] {
