@@ -185,6 +185,9 @@ void frmDep1::buildControls()
     courier.setStyleHint(QFont::Monospace);
     courier.setPointSizeF(9.75);
     Label1->setFont(courier);
+    // The route's name spans the window's width, across "?": like every label it lies
+    // beneath the buttons, or it would take their clicks.
+    Label1->lower();
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
