@@ -116,10 +116,24 @@ void showAndHideByClicks(QPushButton* show, QWidget* part, QPushButton* hide, co
     ASSERT_TRUE(part->isHidden());
     for (QWidget* caption : captions)
         EXPECT_NE(topmostAtCentreOf(caption), caption);
+    auto placesOfTheOthers = [part] {
+        QString places;
+        for (QWidget* other : part->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != part)
+                places += QStringLiteral("%1 %2,%3 %4x%5; ")
+                              .arg(other->objectName())
+                              .arg(other->x())
+                              .arg(other->y())
+                              .arg(other->width())
+                              .arg(other->height());
+        return places.toStdString();
+    };
+    const std::string othersBefore = placesOfTheOthers();
     const QImage before = screenImage();
 
     clickOnScreen(show);
     ASSERT_TRUE(QTest::qWaitFor([part] { return part->isVisible(); }, 5000)) << "the click did not show it";
+    EXPECT_EQ(placesOfTheOthers(), othersBefore) << "the rest of the window moved";
     // Its own look, as drawn by itself, against what the screen shows where it lies.
     const QImage look = part->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRect place(onScreen(part).topLeft(), look.size());
