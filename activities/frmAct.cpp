@@ -275,8 +275,7 @@ void frmAct::Form_Load()
     listRoutes->addItems(result.routeNames);
     m_quiet = false;
     m_routes = result.routes;
-    if (result.complete)
-        lblRoutes->setText(QString::number(listRoutes->count()));
+    lblRoutes->setText(QString::number(listRoutes->count()));
 }
 
 void frmAct::clearConsistLists()
@@ -287,6 +286,9 @@ void frmAct::clearConsistLists()
     m_quiet = false;
     m_consistLines.clear();
     cmdLoad->setEnabled(false);
+    // Counters never speak of lists no longer on view.
+    lblConsists->setText(QStringLiteral("0"));
+    Label9->setText(QStringLiteral("0"));
 }
 
 void frmAct::listRoutes_Click()
@@ -309,11 +311,12 @@ void frmAct::listRoutes_Click()
     m_quiet = false;
     m_activityFiles = result.activityFiles;
     m_activityEntries = result.filesListed;
+    // Also when the listing ended early: the number is that of the lines on view.
+    lblActivities->setText(QString::number(listAct->count()));
     if (!result.complete)
         return;
     if (Check1->isChecked() && listAct->count() > 0)
         listAct->setCurrentRow(0); // its click lists the consists
-    lblActivities->setText(QString::number(listAct->count()));
 }
 
 void frmAct::listAct_Click()
@@ -324,7 +327,6 @@ void frmAct::listAct_Click()
 void frmAct::listConsists()
 {
     clearConsistLists();
-    Label9->setText(QStringLiteral("0"));
     QListWidgetItem* item = listAct->currentItem();
     if (!item)
         return;
@@ -336,9 +338,9 @@ void frmAct::listConsists()
         listCon->addItem(line.text);
     listMiss->addItems(listing.missing);
     m_quiet = false;
+    // A listing that ended early shows what it found, and counts just that.
     Label9->setText(QString::number(listing.looseCount));
-    if (listing.complete)
-        lblConsists->setText(QString::number(listCon->count()));
+    lblConsists->setText(QString::number(listCon->count()));
 }
 
 void frmAct::getConsistName()

@@ -185,6 +185,9 @@ void frmDep1::buildControls()
     courier.setStyleHint(QFont::Monospace);
     courier.setPointSizeF(9.75);
     Label1->setFont(courier);
+    // The route's name spans the window's width, across "?": like every label it lies
+    // beneath the buttons, or it would take their clicks.
+    Label1->lower();
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -288,9 +291,18 @@ void frmDep1::layoutControls()
     const QSize label2 = Label2->sizeHint();
     place(Label2, w / 2 - 2370, h / 2 - 800, qMax(4545, pixelsToTwips(label2.width(), this)),
           qMax(495, pixelsToTwips(label2.height(), this)));
+    placeLegend();
+}
+
+void frmDep1::placeLegend()
+{
+    const int w = pixelsToTwips(frameGeometry().width(), this);
+    const int h = pixelsToTwips(frameGeometry().height(), this);
     const QSize legend = Frame1->sizeHint();
-    place(Frame1, w / 2 - 2222, h / 2 - 3000, qMax(4455, pixelsToTwips(legend.width(), this)),
-          qMax(3855, pixelsToTwips(legend.height(), this)));
+    const int width = qMax(4455, pixelsToTwips(legend.width(), this));
+    const int height = qMax(3855, pixelsToTwips(legend.height(), this));
+    Frame1->setGeometry(twipsToPixels(w / 2 - 2222, this), twipsToPixels(h / 2 - 3000, this), twipsToPixels(width, this),
+                        twipsToPixels(height, this));
 }
 
 void frmDep1::resizeEvent(QResizeEvent* event)
@@ -516,7 +528,8 @@ void frmDep1::Command3_Click()
 
 void frmDep1::Command4_Click()
 {
-    layoutControls();
+    // Sized for the fonts of now; the other controls stay where they are.
+    placeLegend();
     Frame1->show();
     Frame1->raise();
 }

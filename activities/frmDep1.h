@@ -84,6 +84,7 @@ private:
     void Form_Load(QWidget* mainWindow);
     void storePlace();
     void layoutControls();
+    void placeLegend();
     void showScanState(bool running);
 
     // Sink

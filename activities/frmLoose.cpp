@@ -728,7 +728,8 @@ bool frmLoose::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (watched == TreeView->viewport() && mouse->button() == Qt::RightButton) {
-            // Replace all acts on the node selected before: the press selects nothing.
+            // The popup acts on the node under the mouse; the press selects nothing, so
+            // the unit a Replace would take stays the one chosen with a click.
             TreeView_MouseDown(mouse->button(), mouse->globalPosition().toPoint());
             return true;
         }
@@ -1066,25 +1067,30 @@ void frmLoose::TreeView_MouseDown(Qt::MouseButton button, const QPoint& globalPo
 {
     if (button != Qt::RightButton)
         return;
+    // Its command works on the node it was opened on; off the nodes, on the selected one.
+    QTreeWidgetItem* under = TreeView->itemAt(TreeView->viewport()->mapFromGlobal(globalPos));
+    const QString key = under ? nodeKey(under) : QString();
     QAction* chosen = nullptr;
     {
         Work popup(this, "");
         chosen = m_popup(mnuReplace, globalPos);
     }
-    if (chosen && !m_closing)
-        chosen->trigger();
+    if (!chosen || m_closing)
+        return;
+    m_popupNodeKey = key;
+    chosen->trigger();
+    m_popupNodeKey.clear();
 }
 
 // ---- Replacing ----
 
-bool frmLoose::replaceReady()
+bool frmLoose::replaceReady(const QTreeWidgetItem* node, bool chosenByClick)
 {
     if (TreeView->topLevelItemCount() == 0 || !m_editor->isOpen()) {
         showMessage(tr8(kOpenActivityFirst), MessageIcon::Information);
         return false;
     }
-    const QTreeWidgetItem* node = TreeView->currentItem();
-    if (m_editor->currentUnit().isEmpty() || !node || !node->parent() ||
+    if ((chosenByClick && m_editor->currentUnit().isEmpty()) || !node || !node->parent() ||
         node->text(0).contains(QStringLiteral("LOOSE CONSIST")) || !nodeKey(node).contains(u'_')) {
         showMessage(tr8(kChooseUnitFirst), MessageIcon::Information);
         return false;
@@ -1101,7 +1107,7 @@ bool frmLoose::replaceReady()
 
 bool frmLoose::Command2_Click()
 {
-    if (m_busy > 0 || m_closing || !replaceReady())
+    if (m_busy > 0 || m_closing || !replaceReady(TreeView->currentItem(), true))
         return false;
     QListWidget* list = m_showingEngines ? locList : wagList;
     const std::optional<UnitRef> unit = unitOfItem(list->currentItem());
@@ -1144,11 +1150,14 @@ bool frmLoose::Command2_Click()
 
 void frmLoose::mnuRep_Click()
 {
-    if (m_busy > 0 || m_closing || TreeView->topLevelItemCount() == 0 || !TreeView->currentItem())
+    if (m_busy > 0 || m_closing || TreeView->topLevelItemCount() == 0)
         return;
-    if (!replaceReady())
+    // Each node's unit is the node itself: no unit need have been chosen with a click.
+    QTreeWidgetItem* opened = m_popupNodeKey.isEmpty() ? nullptr : nodeByKey(m_popupNodeKey);
+    const QTreeWidgetItem* target = opened ? opened : TreeView->currentItem();
+    if (!target || !replaceReady(target, false))
         return;
-    const QString text = TreeView->currentItem()->text(0);
+    const QString text = target->text(0);
     QListWidget* list = m_showingEngines ? locList : wagList;
     const std::optional<UnitRef> unit = unitOfItem(list->currentItem());
 

@@ -165,8 +165,9 @@ private:
     friend class Work;
     void endWork();
     void storePlace();
-    // The unit that a Replace would take, and says what is missing when there is none.
-    bool replaceReady();
+    // Whether node can be replaced by the unit selected in the shown list; says what is
+    // missing when not. chosenByClick: the node must also have been chosen with a click.
+    bool replaceReady(const QTreeWidgetItem* node, bool chosenByClick);
     QPushButton* mnemonicButton(const QKeyEvent* key) const;
 
     AppState& m_state;
@@ -184,6 +185,7 @@ private:
     QString m_progressText;        // what the running work says it does
     QProgressDialog* m_progress = nullptr;
     QString m_shownLabel;          // the loose consist whose length the label shows
+    QString m_popupNodeKey;        // the node the tree's popup was opened on, while its command runs
     QHash<QString, QAction*> m_menuItems;
     static QPointer<frmLoose> s_current;
 };

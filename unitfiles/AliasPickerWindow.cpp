@@ -5,6 +5,7 @@
 #include "common/WindowPlacement.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 
 namespace {
@@ -82,6 +84,13 @@ AliasPickerWindow::AliasPickerWindow(Kind kind, const QString& startFolder, QWid
     for (int column = 1; column < m_model->columnCount(); ++column)
         Dir1->hideColumn(column);
     Dir1->header()->hide();
+    // Folders lie deep below the root, each level indented: the column grows with the
+    // names and the tree scrolls sideways, so no name is cut.
+    Dir1->header()->setStretchLastSection(false);
+    Dir1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    Dir1->setTextElideMode(Qt::ElideNone);
+    Dir1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Dir1->setIndentation(qMax(8, Dir1->fontMetrics().averageCharWidth() * 2));
     Dir1->setStyleSheet(QString::fromLatin1(kYellow));
     Dir1->setMinimumSize(px(3615), px(1980));
 
@@ -114,6 +123,23 @@ AliasPickerWindow::AliasPickerWindow(Kind kind, const QString& startFolder, QWid
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
 
+    // The file system model reads folders in the background and inserts their rows
+    // later, which moves the start folder away again: it is shown again as they come,
+    // until the user takes over the tree.
+    for (QWidget* user : {static_cast<QWidget*>(Dir1), Dir1->viewport(),
+                          static_cast<QWidget*>(Dir1->verticalScrollBar()),
+                          static_cast<QWidget*>(Dir1->horizontalScrollBar())})
+        user->installEventFilter(this);
+    m_revealAgain.setSingleShot(true);
+    connect(&m_revealAgain, &QTimer::timeout, this, [this] { revealFolder(); });
+    auto revealLater = [this] {
+        if (m_revealing)
+            m_revealAgain.start(0);
+    };
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, revealLater);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, revealLater);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, revealLater);
+
     connect(Dir1, &QTreeView::clicked, this, [this](const QModelIndex& index) { setFolder(m_model->filePath(index)); });
     connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& index) {
@@ -127,11 +153,55 @@ AliasPickerWindow::AliasPickerWindow(Kind kind, const QString& startFolder, QWid
 
     resize(px(6300), px(3765));
     // A start folder that cannot be shown leaves the tree at its root.
-    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir())
+    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir()) {
         setFolder(QFileInfo(startFolder).absoluteFilePath());
-    else
+        // Read at once: its sub-folders are what the user picks from.
+        m_model->setRootPath(m_folder);
+        m_revealing = true;
+        revealFolder();
+    } else {
         setFolder(QDir::rootPath());
+    }
     placeWindow(this, std::nullopt, parent);
+}
+
+void AliasPickerWindow::revealFolder()
+{
+    const QModelIndex index = m_model->index(m_folder);
+    if (!m_revealing || !index.isValid())
+        return;
+    // Opened down to it and open itself, selected; its own folder at the top of the
+    // tree, so it shows where it lies and what it holds, with the names in view.
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        Dir1->expand(up);
+    Dir1->expand(index);
+    if (Dir1->currentIndex() != index)
+        Dir1->setCurrentIndex(index);
+    const QModelIndex above = index.parent().isValid() ? index.parent() : index;
+    Dir1->scrollTo(above, QAbstractItemView::PositionAtTop);
+    Dir1->scrollTo(index, QAbstractItemView::EnsureVisible);
+    QScrollBar* sideways = Dir1->horizontalScrollBar();
+    sideways->setValue(sideways->value() + Dir1->visualRect(above).left() - Dir1->indentation());
+}
+
+bool AliasPickerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        m_revealing = false;
+        break;
+    case QEvent::Show:
+    case QEvent::Resize:
+        // The tree's size is known now: scrolled again to fit it.
+        if (m_revealing && watched == Dir1)
+            m_revealAgain.start(0);
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString AliasPickerWindow::pick(Kind kind, const QString& startFolder, QWidget* parent)

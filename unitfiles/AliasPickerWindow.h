@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 
 class QFileSystemModel;
 class QLabel;
@@ -9,8 +10,9 @@ class QPushButton;
 class QTreeView;
 
 // The file pickers of the folder aliases: a tree of folders from the file system's
-// root, the matching files of the chosen folder, "&Set" and "&Cancel". Modal; the
-// result is the picked file's full path, empty when cancelled.
+// root, opened on the start folder, the matching files of the chosen folder, "&Set"
+// and "&Cancel". Modal; the result is the picked file's full path, empty when
+// cancelled.
 class AliasPickerWindow : public QDialog {
     Q_OBJECT
 
@@ -44,14 +46,19 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void listFiles();
+    // The start folder in view: every folder down to it open, it open and selected.
+    void revealFolder();
 
     QFileSystemModel* m_model = nullptr;
     QString m_pattern;
     QString m_folder;
     QString m_result;
+    bool m_revealing = false; // the start folder is kept in view until the user takes the tree
+    QTimer m_revealAgain;
 };
 
 // "Alias engine cabview from folder", "Alias cab sounds from folder" and "Alias engine

@@ -470,6 +470,37 @@ TEST_F(LooseWindowReplaceTest, ReplaceAllOccurrencesInEveryLooseConsist)
     EXPECT_EQ(window->editor().currentUnit(), "W1.wag");
 }
 
+TEST_F(LooseWindowReplaceTest, ReplaceAllFromThePopupNeedsNoUnitChosenBefore)
+{
+    // Straight after opening the activity: the new unit picked in the list, the old one
+    // only right-clicked.
+    window->Command1_Click(); // the wagon list
+    pressListLine(window->wagList, rowOf(window->wagList, "Long car.wag"), Qt::LeftButton);
+    ASSERT_TRUE(window->editor().currentUnit().isEmpty());
+    popupChoice = window->mnuRep;
+    pressNode("C2_1", Qt::RightButton);
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(popups.first(), window->mnuReplace);
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+    EXPECT_EQ(window->nodeByKey("C1_1")->text(0), "Long car.wag");
+    EXPECT_EQ(window->nodeByKey("C2_1")->text(0), "Long car.wag");
+    EXPECT_EQ(window->nodeByKey("C1_2")->text(0), "W2.wag");
+    const QString after = decodeUtf16Le(fileBytes(path));
+    EXPECT_EQ(after.count("WagonData ( \"Long car\" \"Long Cars\" )"), 2);
+    EXPECT_EQ(fileBytes(path + ".bak"), original);
+
+    // Off the nodes the popup works on the selected node, as the menu's own click does.
+    const QByteArray before = fileBytes(path);
+    window->TreeView->setCurrentItem(window->nodeByKey("C1_2"));
+    pressListLine(window->wagList, rowOf(window->wagList, "W4.wag"), Qt::LeftButton);
+    const QPoint belowTheNodes(window->TreeView->viewport()->width() / 2, window->TreeView->viewport()->height() - 2);
+    ASSERT_EQ(window->TreeView->itemAt(belowTheNodes), nullptr);
+    QTest::mouseClick(window->TreeView->viewport(), Qt::RightButton, {}, belowTheNodes);
+    EXPECT_EQ(window->nodeByKey("C1_2")->text(0), "W4.wag");
+    EXPECT_NE(fileBytes(path), before);
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+}
+
 TEST_F(LooseWindowReplaceTest, CancelRestoresAndRebuilds)
 {
     click("C1_1");
@@ -558,15 +589,17 @@ TEST_F(LooseWindowReplaceTest, ClicksAndKeysOfTheWindow)
     EXPECT_EQ(fileBytes(path), before);
     ASSERT_EQ(answers.script.asked.size(), 1);
 
-    // Replace all acts on the node selected before the right click, not the one under it.
+    // Replace all acts on the node under the right click, not the one chosen before.
     pressListLine(window->wagList, rowOf(window->wagList, "Long car.wag"), Qt::LeftButton);
     click("C2_1");
     click("C2_1"); // W1 of the second loose consist is the chosen unit
     popupChoice = window->mnuRep;
-    pressNode("C1_2", Qt::RightButton);
-    EXPECT_EQ(window->nodeByKey("C2_1")->text(0), "Long car.wag");
-    EXPECT_EQ(window->nodeByKey("C1_2")->text(0), "W2.wag");
+    answers.script.asked.clear();
+    pressNode("C1_4", Qt::RightButton);
+    EXPECT_EQ(window->nodeByKey("C1_4")->text(0), "Long car.wag");
+    EXPECT_EQ(window->nodeByKey("C2_1")->text(0), "W1.wag");
     EXPECT_EQ(decodeUtf16Le(fileBytes(path)).count("WagonData ( \"Long car\" \"Long Cars\" )"), 1);
+    EXPECT_TRUE(answers.script.asked.isEmpty());
 
     // Keys typed into the route box are dropped: no route, no search.
     const int activities = window->ListView1->count();

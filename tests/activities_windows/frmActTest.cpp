@@ -119,6 +119,56 @@ TEST_F(frmActTest, RouteActivityAndConsistListings)
     EXPECT_EQ(w->listCon->count(), 2);
 }
 
+TEST_F(frmActTest, CountersAlwaysMatchTheListsOnView)
+{
+    plantRoutes();
+    // Evening's player service has no file; the route Broken has no SERVICES folder.
+    writeActivity(QStringLiteral("Main"), QStringLiteral("second.act"), QStringLiteral("Evening"),
+                  {QStringLiteral("\t\tPlayer_Service_Definition ( Nowhere"),
+                   QStringLiteral("\t\t\t\tObjectType ( WagonsList )")});
+    writeRoute(QStringLiteral("Broken"), QStringLiteral("Name ( Broken )"));
+    writeActivity(QStringLiteral("Broken"), QStringLiteral("b.act"), QStringLiteral("Noon"), {});
+    frmAct* w = frmAct::open(state, nullptr);
+    auto click = [](QListWidget* list, const QString& text) {
+        const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << qPrintable(text);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    };
+    auto counts = [w] {
+        return QStringList({w->lblRoutes->text(), w->lblActivities->text(), w->lblConsists->text(), w->Label9->text()});
+    };
+    auto onView = [w] {
+        return QStringList({QString::number(w->listRoutes->count()), QString::number(w->listAct->count()),
+                            QString::number(w->listCon->count())});
+    };
+
+    click(w->listRoutes, QStringLiteral("Main Line"));
+    click(w->listAct, QStringLiteral("Morning"));
+    EXPECT_EQ(counts(), QStringList({"3", "2", "2", "2"}));
+
+    // The listing ends at the missing service: nothing listed, nothing counted.
+    click(w->listAct, QStringLiteral("Evening"));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(w->listCon->count(), 0);
+    EXPECT_EQ(counts().mid(0, 3), onView());
+    EXPECT_EQ(w->Label9->text(), QStringLiteral("0"));
+
+    // Back to a complete listing, then another route: its lists start empty.
+    click(w->listAct, QStringLiteral("Morning"));
+    EXPECT_EQ(counts(), QStringList({"3", "2", "2", "2"}));
+    click(w->listRoutes, QStringLiteral("Other"));
+    EXPECT_EQ(counts(), QStringList({"3", "0", "0", "0"}));
+
+    // A route whose listing ends at its missing SERVICES folder: its activities are on
+    // view, and so is their number.
+    click(w->listRoutes, QStringLiteral("Main Line"));
+    click(w->listAct, QStringLiteral("Morning"));
+    click(w->listRoutes, QStringLiteral("Broken"));
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_EQ(items(w->listAct), QStringList{QStringLiteral("Noon")});
+    EXPECT_EQ(counts(), QStringList({"3", "1", "0", "0"}));
+}
+
 // The browser stays loaded while the loose-consist editor or the dependency window scans
 // the routes into the same table by folder position; a folder without a route file
 // lies between. A click on a route still lists that route.

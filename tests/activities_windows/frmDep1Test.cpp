@@ -229,24 +229,49 @@ TEST_F(frmDep1Test, PlaceAndSizeFromTheStoreWithDefaults)
     }
 }
 
-TEST_F(frmDep1Test, LegendShowsTheSixPictures)
+TEST_F(frmDep1Test, LegendShowsTheSixPicturesByClicksThatReachItsButtons)
 {
+    plant(2);
     frmDep1* w = frmDep1::open(state, nullptr);
-    EXPECT_TRUE(w->Frame1->isHidden());
-    w->Command4_Click();
-    EXPECT_FALSE(w->Frame1->isHidden());
-    QStringList captions;
-    for (int row = 0; row < 6; ++row)
-        captions << w->Frame1->findChild<QLabel*>(QStringLiteral("Label3_%1").arg(row))->text();
-    EXPECT_EQ(captions, QStringList({QStringLiteral("Route"), QStringLiteral("Normal consist related with a service"),
-                                     QStringLiteral("Loose consist inside an activity"),
-                                     QStringLiteral("Engine or wagon used on a consist"),
-                                     QStringLiteral("Missing engine or wagon"), QStringLiteral("Missing consist")}));
+    // A click given to the window where the button is, as the display gives it: the
+    // widget found at that point takes it.
+    auto clickAt = [w](QWidget* target) {
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, target->mapTo(w, target->rect().center()));
+    };
+    auto topmostAtItsCentre = [w](QWidget* target) { return w->childAt(target->mapTo(w, target->rect().center())); };
+    const QStringList legend({QStringLiteral("Route"), QStringLiteral("Normal consist related with a service"),
+                              QStringLiteral("Loose consist inside an activity"),
+                              QStringLiteral("Engine or wagon used on a consist"),
+                              QStringLiteral("Missing engine or wagon"), QStringLiteral("Missing consist")});
+    for (const bool afterAScan : {false, true}) {
+        SCOPED_TRACE(afterAScan ? "after a scan" : "before a route is chosen");
+        if (afterAScan) {
+            w->Combo1->setCurrentIndex(w->Combo1->findText(QStringLiteral("Main")));
+            w->Combo1_Click();
+            clickAt(w->Command1[1]);
+            ASSERT_FALSE(w->scanning());
+            ASSERT_EQ(w->Label1->text(), QStringLiteral("Main"));
+        }
+        EXPECT_TRUE(w->Frame1->isHidden());
+        EXPECT_EQ(topmostAtItsCentre(w->Command4), w->Command4);
+        clickAt(w->Command4);
+        ASSERT_TRUE(w->Frame1->isVisible());
+        QStringList captions;
+        for (int row = 0; row < 6; ++row) {
+            auto* caption = w->Frame1->findChild<QLabel*>(QStringLiteral("Label3_%1").arg(row));
+            captions << caption->text();
+            EXPECT_EQ(topmostAtItsCentre(caption), caption) << row;
+            auto* image = w->Frame1->findChild<QLabel*>(QStringLiteral("Image1_%1").arg(row));
+            EXPECT_EQ(topmostAtItsCentre(image), image) << row;
+        }
+        EXPECT_EQ(captions, legend);
+        EXPECT_EQ(topmostAtItsCentre(w->Command3), w->Command3);
+        clickAt(w->Command3);
+        EXPECT_TRUE(w->Frame1->isHidden());
+    }
     for (int index = 1; index <= 6; ++index)
         for (int other = index + 1; other <= 6; ++other)
             EXPECT_NE(frmDep1::picture(index).toImage(), frmDep1::picture(other).toImage()) << index << other;
-    w->Command3_Click();
-    EXPECT_TRUE(w->Frame1->isHidden());
 }
 
 } // namespace

@@ -12,7 +12,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QToolButton>
 
 namespace {
@@ -318,6 +322,69 @@ TEST_F(AliasWindowTest, PickerShowsTheFolderFromTrainsAndSetsOnlyAPickedFile)
     // A start folder that does not exist leaves the tree at the root.
     frmAliasCabSnd lost(trainset() + "/NOWHERE");
     EXPECT_EQ(lost.folder(), QDir::rootPath());
+}
+
+TEST(AliasPickerTree, OpensOnItsStartFolderWithEveryNameInView)
+{
+    app();
+    // An installation copied from Windows, deep below the file system's root.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString trainset = dir.path() + "/home/user/games/Program Files/Microsoft Games/Train Simulator/Trains/Trainset";
+    for (const char* folder : {"/ACELA/CABVIEW", "/DASH9/CABVIEW", "/GP38/CABVIEW"})
+        ASSERT_TRUE(QDir().mkpath(trainset + folder));
+    QFile cab(trainset + "/DASH9/CABVIEW/dash9.cvf");
+    ASSERT_TRUE(cab.open(QIODevice::WriteOnly));
+    cab.close();
+
+    struct Case {
+        QString start;
+        QStringList files;
+        qreal scale;
+    };
+    const Case cases[] = {{trainset, {}, 1.0},
+                          {trainset, {}, 1.5},
+                          {trainset + "/DASH9/CABVIEW", {"dash9.cvf"}, 1.0},
+                          {trainset + "/DASH9/CABVIEW", {"dash9.cvf"}, 1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("%1 at %2").arg(c.start).arg(c.scale)));
+        frmAliasEngCab picker(c.start);
+        QFont font = picker.font();
+        font.setPointSizeF(font.pointSizeF() * c.scale);
+        picker.setFont(font);
+        picker.show();
+        QTreeView* tree = picker.Dir1;
+        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        ASSERT_NE(model, nullptr);
+        const QModelIndex start = model->index(c.start);
+        ASSERT_TRUE(start.isValid());
+        // The folder's name, whole, inside the tree's visible part.
+        auto inView = [tree](const QModelIndex& index) {
+            const QRect place = tree->visualRect(index);
+            const int name = tree->fontMetrics().horizontalAdvance(index.data().toString());
+            return place.isValid() && tree->viewport()->rect().contains(place.topLeft()) &&
+                   place.bottom() <= tree->viewport()->height() &&
+                   place.left() + tree->iconSize().width() + name <= tree->viewport()->width();
+        };
+        auto opened = [&] {
+            for (QModelIndex up = start; up.isValid(); up = up.parent())
+                if (!tree->isExpanded(up))
+                    return false;
+            return tree->currentIndex() == start && inView(start);
+        };
+        // The folders are read in the background: it must still be in view once they are.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model->canFetchMore(start) && model->rowCount(start) == (c.files.isEmpty() ? 3 : 0); }, 5000));
+        QTest::qWait(300);
+        EXPECT_TRUE(opened());
+        EXPECT_TRUE(tree->selectionModel()->isSelected(start));
+        for (int row = 0; row < model->rowCount(start); ++row)
+            EXPECT_TRUE(inView(model->index(row, 0, start))) << qPrintable(model->index(row, 0, start).data().toString());
+        QStringList files;
+        for (int row = 0; row < picker.File1->count(); ++row)
+            files << picker.File1->item(row)->text();
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(picker.lblPath->text(), QDir::toNativeSeparators(".." + c.start.mid(c.start.indexOf("/Trains"))));
+    }
 }
 
 } // namespace
