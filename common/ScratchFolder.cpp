@@ -292,9 +292,9 @@ QStringList journalTargets(const QString& runFolder)
     for (const QByteArray& line : bytes.split('\n')) {
         if (line.isEmpty() || line.contains('\0'))
             continue;
-        const QString target = QString::fromUtf8(line);
-        if (QDir::isAbsolutePath(target) && !QFileInfo(target).fileName().isEmpty())
-            targets << QDir::cleanPath(target);
+        const QString target = QDir::cleanPath(QString::fromUtf8(line));
+        if (target.startsWith(u'/') && !target.endsWith(u'/'))
+            targets << target;
     }
     return targets;
 }
@@ -653,25 +653,28 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
             known = canonicalOf.insert(path, QFileInfo(path).canonicalFilePath());
         return *known;
     };
+    // A noted file as its canonical folder and its name; empty when the folder is gone.
+    const auto split = [&canonical](const QString& target) -> std::pair<QString, QString> {
+        const qsizetype slash = target.lastIndexOf(u'/');
+        return {canonical(slash == 0 ? QStringLiteral("/") : target.left(slash)), target.mid(slash + 1)};
+    };
     QSet<QString> living;
     for (const QString& target : std::as_const(livingTargets)) {
-        const QFileInfo info(target);
-        const QString where = canonical(info.absolutePath());
+        const auto [where, name] = split(target);
         if (!where.isEmpty())
-            living.insert(where + u'/' + info.fileName());
+            living.insert(where + u'/' + name);
     }
     QHash<QString, QHash<QString, NotedName>> byFolder;
     for (FoundRun& run : dead) {
         for (const QString& target : journalTargets(run.path)) {
-            const QFileInfo info(target);
-            const QString where = canonical(info.absolutePath());
+            const auto [where, name] = split(target);
             if (where.isEmpty())
                 continue;
-            if (living.contains(where + u'/' + info.fileName())) {
+            if (living.contains(where + u'/' + name)) {
                 run.waits = true; // a later start-up finishes it
                 continue;
             }
-            NotedName& noted = byFolder[where][info.fileName()];
+            NotedName& noted = byFolder[where][name];
             if (!noted.notBefore.isValid() || run.started < noted.notBefore)
                 noted.notBefore = run.started;
         }
@@ -680,7 +683,8 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
     for (auto it = byFolder.begin(); it != byFolder.end(); ++it) {
         if (!places.writtenByUs(it.key()))
             continue;
-        for (auto name = it->begin(); name != it->end(); ++name) {
+        // Only the super-user gives a temporary the owner of the file it replaces.
+        for (auto name = it->begin(); ::geteuid() == 0 && name != it->end(); ++name) {
             struct stat st {};
             if (::lstat(encoded(it.key() + u'/' + name.key()).constData(), &st) == 0)
                 name->targetOwner = st.st_uid;
