@@ -312,19 +312,38 @@ TEST_F(Cleanup, NothingAnotherUserOwnsSteersADeletion)
     EXPECT_EQ(readBytes(at(planted, ".temporaries")), note);
     EXPECT_EQ(readBytes(at(given, ".temporaries")), note);
     EXPECT_EQ(readBytes(at(foreignNote, ".temporaries")), note);
+}
 
-    // A private place that is another user's, or that others could write to, is not
-    // used at all: not even a dead run of ours in it is touched.
-    const QString dead = killedRunLeaving({engine}, {});
+// A private place that others could write to, that is a link or another user's is not
+// used at all: not even a dead run of ours in it is touched.
+TEST_F(Cleanup, APlaceOthersCouldChangeIsNeverCleaned)
+{
+    const QString engine = unitFile("GP38", "GP38.eng");
     const QString temporaryOfDead = at(QFileInfo(engine).absolutePath(), ".GP38.eng.new");
-    ASSERT_TRUE(writeBytes(temporaryOfDead, "half"));
+    const QString dead = killedRunLeaving({engine}, {temporaryOfDead});
+    ASSERT_FALSE(dead.isEmpty());
+    const QString link = root.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(base, link));
+
     ASSERT_EQ(::chmod(encoded(base).constData(), 0777), 0);
-    EXPECT_EQ(cleanUp(), std::optional<int>(0));
+    EXPECT_EQ(cleanUp(), std::optional<int>(0)) << "writable by others";
     ASSERT_EQ(::chmod(encoded(base).constData(), 0700), 0);
-    ASSERT_EQ(::chown(encoded(base).constData(), *other, *other), 0);
-    EXPECT_EQ(cleanUp(), std::optional<int>(0));
-    EXPECT_TRUE(QFileInfo::exists(temporaryOfDead));
+    {
+        ScopedEnvironment throughALink("VANTOREL_SCRATCH_BASE", link);
+        EXPECT_EQ(cleanUp(QString()), std::optional<int>(0)) << "a link";
+        EXPECT_EQ(cleanUp(link), std::optional<int>(0)) << "a link";
+    }
+    if (const std::optional<uid_t> other = nobody()) {
+        ASSERT_EQ(::chown(encoded(base).constData(), *other, *other), 0);
+        EXPECT_EQ(cleanUp(), std::optional<int>(0)) << "another user's";
+        ASSERT_EQ(::chown(encoded(base).constData(), 0, 0), 0);
+    }
+    EXPECT_EQ(readBytes(temporaryOfDead), "half");
     EXPECT_TRUE(QFileInfo::exists(at(dead, "copy.act")));
+    // The same place once it is private again: the dead run's leftovers go.
+    EXPECT_EQ(cleanUp(), std::optional<int>(4)); // temporary, scratch file, note, folder
+    if (!nobody())
+        GTEST_SKIP() << "checked without a place of another user's: " << kNeedsRoot;
 }
 
 // A note naming a file where this program writes no user's files is ignored, even in a
