@@ -48,16 +48,17 @@ QMutex& runMutex()
 
 // Run folders of ScratchFolder objects living in this process. A lock on a network
 // file system may not keep out another descriptor of the same process, this does.
+// Never destroyed: the run's own folder is removed by a static destructor.
 QMutex& openMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static QMutex* const mutex = new QMutex;
+    return *mutex;
 }
 
 QSet<QString>& openFolders()
 {
-    static QSet<QString> folders;
-    return folders;
+    static QSet<QString>* const folders = new QSet<QString>;
+    return *folders;
 }
 
 QByteArray encoded(const QString& path)
