@@ -5,19 +5,36 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char kLockName[] = ".run.lock";
 const char kJournalName[] = ".temporaries";
+const char kMarkName[] = ".vantorel-run";
 const char kFolderPrefix[] = "Scratch-";
+const char kBaseName[] = "vantorel";
+
+// Notes, locks and marks are tiny; anything larger was not written by us.
+constexpr qint64 kMarkCap = 256;
+constexpr qint64 kLockCap = 4096;
+constexpr qint64 kJournalCap = 16 * 1024 * 1024;
+// File systems that keep times in steps of up to two seconds (FAT) may date a
+// temporary that much before the run folder that noted it.
+constexpr qint64 kTimeSlackMs = 2000;
 
 // The time this program started: temporaries older than it cannot be a living
 // rewrite of this run.
@@ -29,72 +46,392 @@ QMutex& runMutex()
     return mutex;
 }
 
-QString makeRunFolder(const QString& base)
+// Run folders of ScratchFolder objects living in this process. A lock on a network
+// file system may not keep out another descriptor of the same process, this does.
+// Never destroyed: the run's own folder is removed by a static destructor.
+QMutex& openMutex()
 {
-    QTemporaryDir folder(base + QStringLiteral("/") + QLatin1String(kFolderPrefix) + QStringLiteral("XXXXXX"));
-    if (!folder.isValid())
-        return {};
-    folder.setAutoRemove(false);
-    return folder.path();
+    static QMutex* const mutex = new QMutex;
+    return *mutex;
 }
 
-// The temporaries a rewrite of `target` makes beside it: ".name.XXXXXX" (a rewrite of
-// a user's file) and ".name.new" with an optional number (a write over a link).
-QRegularExpression temporaryPattern(const QString& fileName)
+QSet<QString>& openFolders()
 {
-    const QString name = QRegularExpression::escape(fileName);
-    return QRegularExpression(QStringLiteral("^\\.%1\\.(?:[A-Za-z0-9]{6}|new[0-9]*)$").arg(name));
+    static QSet<QString>* const folders = new QSet<QString>;
+    return *folders;
 }
 
-int removeTemporariesOf(const QString& target, const QDateTime& olderThan)
+QByteArray encoded(const QString& path)
 {
-    const QFileInfo info(target);
-    const QRegularExpression pattern = temporaryPattern(info.fileName());
-    int removed = 0;
-    const QDir folder(info.absolutePath());
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink() || !entry.isFile() || !pattern.match(entry.fileName()).hasMatch())
-            continue;
-        if (entry.lastModified().toUTC() >= olderThan)
-            continue;
-        if (QFile::remove(entry.absoluteFilePath()))
-            ++removed;
+    return QFile::encodeName(path);
+}
+
+QDateTime modifiedOf(const struct stat& st)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                                          Qt::UTC);
+}
+
+bool writableByOthers(const struct stat& st)
+{
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A folder only the user can change: a real folder (not a link), the user's own, not
+// writable by group or others.
+bool privateFolder(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::geteuid() && !writableByOthers(st);
+}
+
+// A folder that may hold our private one: the user's own and not writable by others,
+// reached through links or not (a cache folder moved elsewhere is common).
+bool usableParent(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    struct stat st {};
+    return ::stat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && !writableByOthers(st);
+}
+
+// Makes `path` 0700 when missing; true when it is then a private folder.
+bool ensurePrivateFolder(const QString& path)
+{
+    if (::mkdir(encoded(path).constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return privateFolder(path);
+}
+
+// Checks by lstat that `path` is a regular file of the user's of at most `cap` bytes,
+// then opens it without following a link and without blocking (a FIFO never stalls
+// us) and reads it. False for anything else.
+bool readSmallOwnFile(const QString& path, qint64 cap, QByteArray* bytes, struct stat* st)
+{
+    const QByteArray name = encoded(path);
+    struct stat before {};
+    if (::lstat(name.constData(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_uid != ::geteuid()
+        || before.st_size > cap)
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat now {};
+    bool ok = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == before.st_dev
+        && now.st_ino == before.st_ino && now.st_uid == ::geteuid() && now.st_size <= cap;
+    QByteArray read;
+    if (ok) {
+        read.resize(qsizetype(now.st_size) + 1);
+        qsizetype done = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, read.data() + done, size_t(read.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            done += n;
+            if (done == read.size()) {
+                ok = false; // grew past what lstat said
+                break;
+            }
+        }
+        read.resize(done);
     }
+    ::close(fd);
+    if (!ok)
+        return false;
+    *bytes = read;
+    if (st)
+        *st = now;
+    return true;
+}
+
+QByteArray markFor(const QString& folderName)
+{
+    return QByteArrayLiteral("Vantorel run folder ") + folderName.toUtf8() + '\n';
+}
+
+bool runFolderName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^Scratch-[A-Za-z0-9]{6}$"));
+    return pattern.match(name).hasMatch();
+}
+
+struct MadeFolder {
+    QString path;
+    int lockFd = -1;
+};
+
+// Makes a run folder in a private `base`: the folder, then its lock (held from here
+// on), then the mark. A folder with a mark therefore always had its lock first.
+MadeFolder makeRunFolder(const QString& base)
+{
+    if (!privateFolder(base))
+        return {};
+    QTemporaryDir folder(base + QStringLiteral("/") + QLatin1String(kFolderPrefix) + QStringLiteral("XXXXXX"));
+    if (!folder.isValid() || !runFolderName(QFileInfo(folder.path()).fileName()))
+        return {};
+    const QString lockPath = folder.path() + QLatin1Char('/') + QLatin1String(kLockName);
+    const int lockFd =
+        ::open(encoded(lockPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lockFd < 0)
+        return {};
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd);
+        return {}; // the folder goes with `folder`
+    }
+    const QByteArray mark = markFor(QFileInfo(folder.path()).fileName());
+    const QString markPath = folder.path() + QLatin1Char('/') + QLatin1String(kMarkName);
+    const int markFd =
+        ::open(encoded(markPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool marked = markFd >= 0 && ::write(markFd, mark.constData(), size_t(mark.size())) == mark.size();
+    if (markFd >= 0)
+        ::close(markFd);
+    if (!marked) {
+        ::close(lockFd);
+        return {};
+    }
+    folder.setAutoRemove(false);
+    return {folder.path(), lockFd};
+}
+
+// The names a rewrite of a file named `name` gives its temporaries beside it:
+// ".name.XXXXXX" (a rewrite of a user's file) and ".name.new" with an optional number
+// (a write over a link). Gives the file names an entry could be a temporary of.
+QStringList temporaryOf(const QString& entry)
+{
+    QStringList names;
+    if (!entry.startsWith(u'.'))
+        return names;
+    static const QRegularExpression random(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression overLink(QStringLiteral("^\\.(.+)\\.new[0-9]*$"));
+    for (const QRegularExpression* pattern : {&random, &overLink}) {
+        const QRegularExpressionMatch match = pattern->match(entry);
+        if (match.hasMatch() && !names.contains(match.captured(1)))
+            names << match.captured(1);
+    }
+    return names;
+}
+
+// Where this program writes users' files, and so the only places whose temporaries a
+// start-up removes: inside an MSTS installation (a folder holding TRAINS\TRAINSET, any
+// letter case), or the program folder and its Reports folder. A note naming anything
+// else is ignored.
+class UserFilePlaces {
+public:
+    UserFilePlaces()
+    {
+        const QString program = QFileInfo(programFolder()).canonicalFilePath();
+        if (!program.isEmpty()) {
+            m_programFolders << program;
+            const QString reports = QFileInfo(program + QStringLiteral("/Reports")).canonicalFilePath();
+            if (!reports.isEmpty())
+                m_programFolders << reports;
+        }
+    }
+
+    // `folder`: canonical.
+    bool writtenByUs(const QString& folder)
+    {
+        if (m_programFolders.contains(folder))
+            return true;
+        // From the top down, so the search stops at the installation and never lists
+        // its big folders.
+        const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
+        QString ancestor;
+        for (qsizetype i = 0; i <= parts.size(); ++i) {
+            if (i > 0)
+                ancestor += u'/' + parts.at(i - 1);
+            if (isInstallation(ancestor.isEmpty() ? QStringLiteral("/") : ancestor))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static QString childFolder(const QString& folder, const QString& name)
+    {
+        const QString exact = folder + (folder.endsWith(u'/') ? QString() : QStringLiteral("/")) + name;
+        if (QFileInfo(exact).isDir())
+            return exact;
+        const QStringList entries = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return QDir(folder).filePath(entry);
+        }
+        return {};
+    }
+
+    bool isInstallation(const QString& folder)
+    {
+        const auto known = m_installations.constFind(folder);
+        if (known != m_installations.constEnd())
+            return *known;
+        const QString trains = childFolder(folder, QStringLiteral("TRAINS"));
+        const bool found = !trains.isEmpty() && !childFolder(trains, QStringLiteral("TRAINSET")).isEmpty();
+        m_installations.insert(folder, found);
+        return found;
+    }
+
+    QStringList m_programFolders;
+    QHash<QString, bool> m_installations;
+};
+
+// The targets a journal names, each as an absolute, clean path.
+QStringList journalTargets(const QString& runFolder)
+{
+    QByteArray bytes;
+    if (!readSmallOwnFile(runFolder + QLatin1Char('/') + QLatin1String(kJournalName), kJournalCap, &bytes, nullptr))
+        return {};
+    QStringList targets;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty() || line.contains('\0'))
+            continue;
+        const QString target = QDir::cleanPath(QString::fromUtf8(line));
+        if (target.startsWith(u'/') && !target.endsWith(u'/'))
+            targets << target;
+    }
+    return targets;
+}
+
+enum class RunState { NotOurs, Alive, Dead };
+
+struct FoundRun {
+    QString path;
+    RunState state = RunState::NotOurs;
+    int lockFd = -1;      // held while a dead run's folder is cleaned
+    QDateTime started;    // the mark's time
+    bool waits = false;   // noted a file a living run has noted too: kept for later
+};
+
+// Whether `path` is a run folder this program made, and whether its run lives.
+FoundRun examineRun(const QString& path)
+{
+    FoundRun run;
+    run.path = path;
+    struct stat st {};
+    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return run;
+    QByteArray mark;
+    struct stat markStat {};
+    if (!readSmallOwnFile(path + QLatin1Char('/') + QLatin1String(kMarkName), kMarkCap, &mark, &markStat)
+        || mark != markFor(QFileInfo(path).fileName()))
+        return run;
+    run.started = modifiedOf(markStat);
+    {
+        QMutexLocker locker(&openMutex());
+        if (openFolders().contains(path)) {
+            run.state = RunState::Alive;
+            return run;
+        }
+    }
+    const QByteArray lockPath = encoded(path + QLatin1Char('/') + QLatin1String(kLockName));
+    struct stat lock {};
+    if (::lstat(lockPath.constData(), &lock) != 0) {
+        // A run takes its lock before it writes the mark and removes it only while it
+        // ends: a marked folder without one is a run's that died ending.
+        run.state = errno == ENOENT ? RunState::Dead : RunState::Alive;
+        return run;
+    }
+    run.state = RunState::Alive; // whatever cannot be proved dead counts as living
+    if (!S_ISREG(lock.st_mode) || lock.st_uid != ::geteuid() || lock.st_size > kLockCap)
+        return run;
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return run;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != lock.st_ino
+        || opened.st_dev != lock.st_dev || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return run;
+    }
+    run.state = RunState::Dead;
+    run.lockFd = fd;
+    return run;
+}
+
+struct NotedName {
+    QDateTime notBefore; // the earliest start of the dead runs that noted it
+    uid_t targetOwner = uid_t(-1);
+};
+
+// Removes the temporaries of the noted files of one folder: one listing, whatever the
+// number of names.
+int removeTemporariesIn(const QString& folder, const QHash<QString, NotedName>& names, const QDateTime& olderThan)
+{
+    const int dirFd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString entryName = QFile::decodeName(entry->d_name);
+        for (const QString& of : temporaryOf(entryName)) {
+            const auto noted = names.constFind(of);
+            if (noted == names.constEnd())
+                continue;
+            struct stat st {};
+            if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                break;
+            // Ours, or given by the super-user to the owner of the file it replaces.
+            if (st.st_uid != ::geteuid() && !(::geteuid() == 0 && st.st_uid == noted->targetOwner))
+                break;
+            const QDateTime modified = modifiedOf(st);
+            if (modified >= olderThan || modified < noted->notBefore.addMSecs(-kTimeSlackMs))
+                break;
+            if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+                ++removed;
+            break;
+        }
+    }
+    ::closedir(dir);
     return removed;
 }
 
-// Removes a dead run's folder: the temporaries its journal names, its own files (never
-// through a link, never a sub-folder's content), then the folder.
-int removeDeadRunFolder(const QString& folderPath, QLockFile* lock, const QDateTime& olderThan)
+// Removes a dead run's own files: the regular files of the user's in its folder (a run
+// makes no others; a link, FIFO or sub-folder stays, and so does the folder then), its
+// mark, its lock and the folder.
+int removeDeadRunFolder(FoundRun& run)
 {
     int removed = 0;
-    QFile journal(folderPath + QLatin1Char('/') + QLatin1String(kJournalName));
-    if (journal.open(QIODevice::ReadOnly)) {
-        // A journal names only a few targets; a huge one is not ours.
-        const QByteArray bytes = journal.read(4 * 1024 * 1024);
-        journal.close();
-        QSet<QString> targets;
-        for (const QByteArray& line : bytes.split('\n')) {
-            const QString target = QString::fromUtf8(line);
-            if (!target.isEmpty() && QDir::isAbsolutePath(target))
-                targets.insert(target);
+    const QByteArray folder = encoded(run.path);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd >= 0) {
+        if (DIR* dir = ::fdopendir(dirFd)) {
+            QList<QByteArray> names;
+            while (const dirent* entry = ::readdir(dir))
+                names << QByteArray(entry->d_name);
+            for (const QByteArray& name : names) {
+                if (name == "." || name == ".." || name == kLockName || name == kMarkName)
+                    continue;
+                struct stat st {};
+                if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+                    || st.st_uid != ::geteuid())
+                    continue;
+                if (::unlinkat(dirFd, name.constData(), 0) == 0)
+                    ++removed;
+            }
+            ::closedir(dir);
+        } else {
+            ::close(dirFd);
         }
-        for (const QString& target : targets)
-            removed += removeTemporariesOf(target, olderThan);
     }
-    const QDir folder(folderPath);
-    for (const QFileInfo& entry :
-         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.fileName() == QLatin1String(kLockName))
-            continue;
-        if (QFile::remove(entry.absoluteFilePath()))
-            ++removed;
-    }
-    lock->unlock(); // removes the lock file
-    QFile::remove(folderPath + QLatin1Char('/') + QLatin1String(kLockName));
-    if (QDir().rmdir(folderPath))
+    ::unlink((folder + '/' + kMarkName).constData());
+    ::unlink((folder + '/' + kLockName).constData());
+    if (run.lockFd >= 0)
+        ::close(run.lockFd);
+    run.lockFd = -1;
+    if (::rmdir(folder.constData()) == 0)
         ++removed;
     return removed;
 }
@@ -122,18 +459,28 @@ QString ScratchFolder::path() const
     const qint64 pid = QCoreApplication::applicationPid();
     if (!m_path.isEmpty() && m_pid != pid) {
         // A forked child: the folder and its lock are the parent's, never touched here.
-        (void)m_lock.release();
+        if (m_lockFd >= 0)
+            ::close(m_lockFd); // the parent's own descriptor keeps the lock
+        m_lockFd = -1;
         m_path.clear();
     }
     if (m_path.isEmpty() || !QFileInfo(m_path).isDir()) {
-        m_pid = pid;
-        m_path = makeRunFolder(m_base.isEmpty() ? programFolder() : m_base);
-        if (m_path.isEmpty())
-            m_path = makeRunFolder(QDir::tempPath());
         if (!m_path.isEmpty()) {
-            m_lock = std::make_unique<QLockFile>(m_path + QLatin1Char('/') + QLatin1String(kLockName));
-            m_lock->setStaleLockTime(0);
-            m_lock->tryLock(0);
+            QMutexLocker locker(&openMutex());
+            openFolders().remove(m_path);
+        }
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+        m_lockFd = -1;
+        m_pid = pid;
+        MadeFolder made = makeRunFolder(m_base);
+        if (made.path.isEmpty())
+            made = makeRunFolder(privateBase());
+        m_path = made.path;
+        m_lockFd = made.lockFd;
+        if (!m_path.isEmpty()) {
+            QMutexLocker locker(&openMutex());
+            openFolders().insert(m_path);
         }
     }
     return m_path;
@@ -142,7 +489,8 @@ QString ScratchFolder::path() const
 QString ScratchFolder::filePath(const QString& name)
 {
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')
-        || name.contains(QChar(0)) || name == QLatin1String(kLockName) || name == QLatin1String(kJournalName))
+        || name.contains(QChar(0)) || name == QLatin1String(kLockName) || name == QLatin1String(kJournalName)
+        || name == QLatin1String(kMarkName))
         return {};
     const QString folder = path();
     if (folder.isEmpty())
@@ -198,18 +546,28 @@ void ScratchFolder::removeMatching(const QString& wildcard)
 
 void ScratchFolder::removeAll()
 {
+    if (m_path.isEmpty() || m_pid != QCoreApplication::applicationPid())
+        return; // nothing made, or a forked child's copy of its parent's folder
     const QSet<QString> made = m_made;
     for (const QString& name : made)
         remove(name);
-    if (m_path.isEmpty())
-        return;
     // The journal only matters to a start-up after a killed run.
     QFile::remove(m_path + QLatin1Char('/') + QLatin1String(kJournalName));
     m_noted.clear();
-    if (m_lock)
-        m_lock->unlock();
-    m_lock.reset();
-    QDir().rmdir(m_path); // only when empty: anything else in it is not ours to delete
+    // Lock before mark: a marked folder without a lock is one whose run has ended.
+    QFile::remove(m_path + QLatin1Char('/') + QLatin1String(kLockName));
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
+    QFile::remove(m_path + QLatin1Char('/') + QLatin1String(kMarkName));
+    {
+        QMutexLocker locker(&openMutex());
+        openFolders().remove(m_path);
+    }
+    // Only when empty: anything else in it is not ours to delete, and without its mark
+    // no start-up touches it.
+    QDir().rmdir(m_path);
+    m_path.clear();
 }
 
 void ScratchFolder::noteTemporaryBeside(const QString& target)
@@ -237,43 +595,108 @@ void ScratchFolder::noteTemporaryOfThisRun(const QString& target)
     forThisRun().noteTemporaryBeside(target);
 }
 
+QString ScratchFolder::privateBase()
+{
+    const QString forTests = qEnvironmentVariable("VANTOREL_SCRATCH_BASE");
+    if (!forTests.isEmpty())
+        return QDir::isAbsolutePath(forTests) && ensurePrivateFolder(QDir::cleanPath(forTests))
+            ? QDir::cleanPath(forTests)
+            : QString();
+    QString parent = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!usableParent(parent)) {
+        parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (parent.isEmpty())
+            parent = QDir::homePath() + QStringLiteral("/.cache");
+        QDir().mkpath(parent);
+        if (!usableParent(parent))
+            return {};
+    }
+    const QString base = QDir::cleanPath(parent) + u'/' + QLatin1String(kBaseName);
+    return ensurePrivateFolder(base) ? base : QString();
+}
+
 int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderThan)
 {
-    QStringList bases;
-    if (base.isEmpty())
-        bases << programFolder() << QDir::tempPath();
-    else
-        bases << base;
+    // Only a place nobody else can write to: there, a marked folder of the user's own
+    // was made by this program, and its notes by one of its runs.
+    const QString folder = base.isEmpty() ? privateBase() : QDir::cleanPath(base);
+    if (!privateFolder(folder))
+        return 0;
     QString own;
     {
         QMutexLocker locker(&runMutex());
         own = forThisRun().m_path;
     }
-    int removed = 0;
-    QSet<QString> seen;
-    for (const QString& folder : bases) {
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        if (canonical.isEmpty() || seen.contains(canonical))
+    const QDateTime before = olderThan.isValid() ? olderThan.toUTC() : kRunStarted;
+
+    QList<FoundRun> dead;
+    QSet<QString> livingTargets;
+    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
+        if (!runFolderName(name))
             continue;
-        seen.insert(canonical);
-        const QFileInfoList runs = QDir(folder).entryInfoList({QLatin1String(kFolderPrefix) + QStringLiteral("??????")},
-                                                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-        for (const QFileInfo& run : runs) {
-            if (run.isSymLink() || run.absoluteFilePath() == own)
+        const QString path = folder + u'/' + name;
+        if (path == own)
+            continue; // this run's own temporaries are younger than `before` anyway
+        FoundRun run = examineRun(path);
+        if (run.state == RunState::Dead)
+            dead << run;
+        else if (run.state == RunState::Alive)
+            for (const QString& target : journalTargets(path))
+                livingTargets.insert(target);
+    }
+
+    // The dead runs' targets, by folder, so that each folder is listed once.
+    UserFilePlaces places;
+    QHash<QString, QString> canonicalOf;
+    const auto canonical = [&canonicalOf](const QString& path) {
+        auto known = canonicalOf.constFind(path);
+        if (known == canonicalOf.constEnd())
+            known = canonicalOf.insert(path, QFileInfo(path).canonicalFilePath());
+        return *known;
+    };
+    // A noted file as its canonical folder and its name; empty when the folder is gone.
+    const auto split = [&canonical](const QString& target) -> std::pair<QString, QString> {
+        const qsizetype slash = target.lastIndexOf(u'/');
+        return {canonical(slash == 0 ? QStringLiteral("/") : target.left(slash)), target.mid(slash + 1)};
+    };
+    QSet<QString> living;
+    for (const QString& target : std::as_const(livingTargets)) {
+        const auto [where, name] = split(target);
+        if (!where.isEmpty())
+            living.insert(where + u'/' + name);
+    }
+    QHash<QString, QHash<QString, NotedName>> byFolder;
+    for (FoundRun& run : dead) {
+        for (const QString& target : journalTargets(run.path)) {
+            const auto [where, name] = split(target);
+            if (where.isEmpty())
                 continue;
-            QLockFile lock(run.absoluteFilePath() + QLatin1Char('/') + QLatin1String(kLockName));
-            lock.setStaleLockTime(0); // a living run's lock never goes stale by age
-            if (QFileInfo::exists(run.absoluteFilePath() + QLatin1Char('/') + QLatin1String(kLockName))) {
-                if (!lock.tryLock(0))
-                    continue; // its run is alive
-            } else if (run.lastModified().toUTC().secsTo(kRunStarted) < 60) {
-                continue; // a run may be making it right now
-            } else if (!lock.tryLock(0)) {
+            if (living.contains(where + u'/' + name)) {
+                run.waits = true; // a later start-up finishes it
                 continue;
             }
-            removed += removeDeadRunFolder(run.absoluteFilePath(), &lock,
-                                           olderThan.isValid() ? olderThan.toUTC() : kRunStarted);
+            NotedName& noted = byFolder[where][name];
+            if (!noted.notBefore.isValid() || run.started < noted.notBefore)
+                noted.notBefore = run.started;
         }
+    }
+    int removed = 0;
+    for (auto it = byFolder.begin(); it != byFolder.end(); ++it) {
+        if (!places.writtenByUs(it.key()))
+            continue;
+        // Only the super-user gives a temporary the owner of the file it replaces.
+        for (auto name = it->begin(); ::geteuid() == 0 && name != it->end(); ++name) {
+            struct stat st {};
+            if (::lstat(encoded(it.key() + u'/' + name.key()).constData(), &st) == 0)
+                name->targetOwner = st.st_uid;
+        }
+        removed += removeTemporariesIn(it.key(), *it, before);
+    }
+    for (FoundRun& run : dead) {
+        if (!run.waits)
+            removed += removeDeadRunFolder(run);
+        else if (run.lockFd >= 0)
+            ::close(run.lockFd);
     }
     return removed;
 }

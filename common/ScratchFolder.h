@@ -5,22 +5,22 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
-#include <memory>
 
-
-class QLockFile;
 
 // A private folder for the scratch copies a run makes (a copy of an activity, a unit
-// file being rewritten). Each run gets its own folder inside the program folder (the
-// temporary folder when that is not writable), and only files this run asked for are
-// ever deleted: never a wildcard delete in the program folder itself, never a living
-// run's file. A lock file inside marks the folder as in use while its run lives, so
-// the next start-up can tell the folders of killed runs from those of running ones.
+// file being rewritten). Each run gets its own folder in a per-user place nobody else
+// can write to (the user's runtime folder, else the user's cache folder, each with a
+// "vantorel" sub-folder made 0700), and only files this run asked for are ever deleted:
+// never a wildcard delete in the program folder itself, never a living run's file. A
+// lock held while the run lives tells the next start-up the folders of killed runs
+// from those of running ones, and a mark written right after the lock proves that the
+// folder is one this program made.
 class ScratchFolder {
 public:
     static ScratchFolder& forThisRun();
 
-    // `base`: the folder to make the run's folder in; empty: the program folder.
+    // `base`: the folder to make the run's folder in; empty, or one others could write
+    // to: the per-user place (see privateBase()).
     explicit ScratchFolder(const QString& base = {});
     ~ScratchFolder(); // removeAll()
     ScratchFolder(const ScratchFolder&) = delete;
@@ -43,17 +43,24 @@ public:
     // The same for the run's own scratch folder (any thread).
     static void noteTemporaryOfThisRun(const QString& target);
 
-    // At start-up: removes the scratch folders that runs no longer alive left in `base`
-    // (empty: the program folder and the temporary folder), and the temporaries of our
-    // own naming that their rewrites left beside the files they noted, when older than
-    // this run (or than `olderThan` when given). Returns how many files and folders were
-    // removed.
+    // At start-up: removes the run folders that killed runs left in `base` (empty: the
+    // per-user place), and the temporaries of our own naming that their rewrites left
+    // beside the files they noted, when older than this run (or than `olderThan` when
+    // given). Touches only folders marked as ours and owned by the user, and nothing
+    // when `base` is a link, someone else's or writable by others. Returns how many
+    // files and folders were removed.
     static int removeLeftovers(const QString& base = {}, const QDateTime& olderThan = {});
+
+    // The per-user place for run folders, made when missing: $VANTOREL_SCRATCH_BASE when
+    // set (tests), else "vantorel" in $XDG_RUNTIME_DIR when that is usable, else in the
+    // user's cache folder. Empty when it is a link, not the user's own or writable by
+    // others: then no run folder is made and nothing is cleaned.
+    static QString privateBase();
 
 private:
     QString m_base;
     mutable QString m_path;
-    mutable std::unique_ptr<QLockFile> m_lock;
+    mutable int m_lockFd = -1; // held locked while the folder is in use
     mutable qint64 m_pid = 0; // the process the folder belongs to
     QSet<QString> m_made;   // names handed out by filePath
     QSet<QString> m_noted;  // targets already in the journal

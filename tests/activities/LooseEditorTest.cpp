@@ -2,7 +2,6 @@
 #include "activities/LooseEditor.h"
 #include "activities/LooseText.h"
 #include "common/AnsiText.h"
-#include "common/ProgramFolder.h"
 #include "common/SafeRewrite.h"
 #include "common/ScratchFolder.h"
 #include "common/UnitRecord.h"
@@ -797,6 +796,11 @@ TEST_F(LooseFailureTest, AKillOrAFullDiskAfterAnyFileOperation)
     setFileOperationProbe({});
     const QByteArray after = fileBytes(path);
     ASSERT_GE(operations, 10); // backup and activity: create, write, sync, verify, close, rename, ...
+    // The killed runs' folders, and the start-up's clean-up, in a private place of the test's.
+    struct PrivatePlace {
+        explicit PrivatePlace(const QString& folder) { qputenv("VANTOREL_SCRATCH_BASE", folder.toUtf8()); }
+        ~PrivatePlace() { qunsetenv("VANTOREL_SCRATCH_BASE"); }
+    } place(dir.path() + "/scratch");
 
     for (const bool kill : {false, true}) {
         for (int step = 1; step <= operations; ++step) {
@@ -821,7 +825,7 @@ TEST_F(LooseFailureTest, AKillOrAFullDiskAfterAnyFileOperation)
                 int status = 0;
                 ASSERT_EQ(::waitpid(child, &status, 0), child);
                 // The next run removes what the killed one left beside the activity.
-                ScratchFolder::removeLeftovers(programFolder(), QDateTime::currentDateTimeUtc().addSecs(1));
+                ScratchFolder::removeLeftovers({}, QDateTime::currentDateTimeUtc().addSecs(1));
             } else {
                 int count = 0;
                 setFileOperationProbe([&](const char*) { return ++count == step ? ENOSPC : 0; });

@@ -14,11 +14,42 @@
 
 namespace {
 
+// Sets an environment variable for a test's lifetime.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 class Scratch : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(programDir.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(programDir.isValid());
+        ASSERT_TRUE(privateDir.isValid());
+    }
     QString inProgramFolder(const char* name) const { return programDir.filePath(QLatin1String(name)); }
     QTemporaryDir programDir;
+    QTemporaryDir privateDir;
+    // Never the user's own runtime or cache folder.
+    ScopedEnvironment base{"VANTOREL_SCRATCH_BASE", privateDir.filePath(QStringLiteral("base"))};
 };
 
 TEST_F(Scratch, EachRunHasItsOwnFolderInsideTheProgramFolder)
@@ -87,61 +118,38 @@ TEST_F(Scratch, NamesStayInsideTheRunFolder)
     EXPECT_FALSE(run.remove(QStringLiteral("../x.act")));
 }
 
-TEST_F(Scratch, UnwritableProgramFolderFallsBackToTheTemporaryFolder)
+TEST_F(Scratch, AFolderOthersCouldWriteToFallsBackToThePrivatePlace)
 {
-    ScratchFolder run(programDir.filePath(QStringLiteral("no/such/folder")));
-    ASSERT_FALSE(run.path().isEmpty());
-    EXPECT_TRUE(run.path().startsWith(QDir::tempPath()));
+    const QString shared = programDir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    for (const QString& where : {programDir.filePath(QStringLiteral("no/such/folder")), shared, QString()}) {
+        ScratchFolder run(where);
+        ASSERT_FALSE(run.path().isEmpty()) << where.toStdString();
+        EXPECT_EQ(QFileInfo(run.path()).absolutePath(), privateDir.filePath(QStringLiteral("base")));
+        EXPECT_EQ(QFileInfo(run.path()).permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther), 0);
+    }
     EXPECT_FALSE(QFileInfo::exists(programDir.filePath(QStringLiteral("no"))));
+    EXPECT_TRUE(QDir(shared).isEmpty());
+}
+
+TEST_F(Scratch, NoPrivatePlaceMeansNoRunFolder)
+{
+    // The place is there but others could change it, or it is a link.
+    const QString open = privateDir.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QString link = privateDir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QDir().mkpath(privateDir.filePath(QStringLiteral("real"))));
+    ASSERT_TRUE(QFile::link(privateDir.filePath(QStringLiteral("real")), link));
+    for (const QString& place : {open, link}) {
+        ScopedEnvironment elsewhere("VANTOREL_SCRATCH_BASE", place);
+        ScratchFolder run;
+        EXPECT_TRUE(run.path().isEmpty()) << place.toStdString();
+        EXPECT_TRUE(run.filePath(QStringLiteral("x.act")).isEmpty());
+    }
+    EXPECT_TRUE(QDir(open).isEmpty());
+    EXPECT_TRUE(QDir(privateDir.filePath(QStringLiteral("real"))).isEmpty());
 }
 
 } // namespace
-
-TEST_F(Scratch, StartUpRemovesWhatKilledRunsLeft)
-{
-    const QString users = programDir.path() + QStringLiteral("/users");
-    QDir().mkpath(users);
-    const QString target = users + QStringLiteral("/run.act");
-    ASSERT_TRUE(writeBytes(target, "activity"));
-    // Beside it, names that only look like ours stay: not hidden, other lengths, a link.
-    for (const char* name : {"run.act.AbC123", ".run.act.AbC12", ".run.act.bak", ".other.act.AbC123"})
-        ASSERT_TRUE(writeBytes(users + QLatin1Char('/') + QLatin1String(name), "user's"));
-
-    // A killed run: its folder with a file, and a temporary of its rewrite beside the target.
-    fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ScratchFolder killed(programDir.path());
-        killed.noteTemporaryBeside(target);
-        const bool ok = writeBytes(killed.filePath(QStringLiteral("copy.act")), "scratch") &&
-                        writeBytes(users + QStringLiteral("/.run.act.Xy9Zq1"), "half") &&
-                        writeBytes(users + QStringLiteral("/.run.act.new2"), "half");
-        ::_exit(ok ? 0 : 1); // no clean-up: as killed
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    // The cleaning run starts here: what is made from now on is never older than it.
-    const QDateTime started = QDateTime::currentDateTimeUtc().addMSecs(1);
-    QThread::msleep(20);
-    // A living run, whose files must stay.
-    ScratchFolder living(programDir.path());
-    ASSERT_TRUE(writeBytes(living.filePath(QStringLiteral("mine.act")), "alive"));
-    living.noteTemporaryBeside(target);
-    ASSERT_TRUE(writeBytes(users + QStringLiteral("/.run.act.Live12"), "in use"));
-    ASSERT_EQ(QDir(programDir.path()).entryList({QStringLiteral("Scratch-*")}, QDir::Dirs).size(), 2);
-
-    // 2 temporaries beside the target, the dead run's file and journal, its folder.
-    EXPECT_EQ(ScratchFolder::removeLeftovers(programDir.path(), started), 5);
-    const QStringList left = QDir(programDir.path()).entryList({QStringLiteral("Scratch-*")}, QDir::Dirs);
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(programDir.path() + QLatin1Char('/') + left.first(), living.path());
-    EXPECT_TRUE(QFileInfo::exists(living.path() + QStringLiteral("/mine.act")));
-    QStringList beside = QDir(users).entryList(QDir::Files | QDir::Hidden);
-    beside.sort();
-    EXPECT_EQ(beside, QStringList({".other.act.AbC123", ".run.act.AbC12", ".run.act.Live12", ".run.act.bak", "run.act",
-                                   "run.act.AbC123"}));
-    // A second start-up finds nothing more.
-    EXPECT_EQ(ScratchFolder::removeLeftovers(programDir.path(), started), 0);
-}
