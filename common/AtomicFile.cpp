@@ -1,14 +1,12 @@
 #include "common/AtomicFile.h"
 
-#include "common/ScratchFolder.h"
+#include "common/SafeRewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -46,25 +44,7 @@ WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
         return writeRegularFile(path, bytes);
     // QSaveFile would write to the link's target, wherever that lies. The bytes go to
     // a new file beside the link instead, which then replaces the link itself.
-    QString sibling;
-    ScratchFolder::noteTemporaryOfThisRun(info.absoluteFilePath()); // a kill may leave the sibling
-    for (int n = 0;; ++n) {
-        sibling = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new")
-                  + (n ? QString::number(n) : QString());
-        if (!QFileInfo::exists(sibling) && !QFileInfo(sibling).isSymLink())
-            break;
-        if (n == 100)
-            return {false, QStringLiteral("No temporary file could be made beside the link.")};
-    }
-    const WriteResult written = writeRegularFile(sibling, bytes);
-    if (!written)
-        return written;
-    if (::rename(QFile::encodeName(sibling).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(sibling);
-        return {false, why};
-    }
-    return {true, {}};
+    return replaceWithNewFile(path, bytes);
 }
 
 WriteResult appendFileAtomically(const QString& path, QByteArrayView bytes)

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,18 +140,19 @@ bool sameOnDisk(int fd, QByteArrayView bytes)
 
 // Writes bytes to a new temporary file beside `path`, verifies them and renames the
 // file over `path`. rename() replaces a link itself, so nothing is written through
-// one. `mode` (permission bits) and owner are those the new file gets.
-bool replaceFile(const QString& path, QByteArrayView bytes, mode_t mode, const struct stat* owner,
+// one. `mode` (permission bits; none: as made, under the umask) and owner are those
+// the new file gets.
+bool replaceFile(const QString& path, QByteArrayView bytes, std::optional<mode_t> mode, const struct stat* owner,
                  QString* error)
 {
     const QFileInfo info(path);
-    // A kill between here and the rename leaves the temporary: the next start-up finds
-    // it through this note.
-    ScratchFolder::noteTemporaryOfThisRun(info.absoluteFilePath());
-    QByteArray pattern =
-        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(pattern.data());
-    int failure = fd < 0 ? errno : probed("create");
+    // Noted before it is made: a kill between here and the rename leaves the temporary,
+    // and the next start-up removes exactly that file.
+    const ScratchFolder::Temporary temporary =
+        ScratchFolder::makeTemporaryOfThisRun(info.absoluteFilePath(), mode ? 0600 : 0666);
+    const int fd = temporary.fd;
+    const QByteArray pattern = QFile::encodeName(temporary.path);
+    int failure = fd < 0 ? temporary.error : probed("create");
     if (fd < 0) {
         *error = QStringLiteral("\"%1\" could not be written: %2").arg(native(path), systemError(failure));
         return false;
@@ -173,7 +175,8 @@ bool replaceFile(const QString& path, QByteArrayView bytes, mode_t mode, const s
         if (owner && ::fchown(fd, owner->st_uid, owner->st_gid) != 0) {
             // Only the super-user can give a file away; the user's own file stays theirs.
         }
-        ::fchmod(fd, mode);
+        if (mode)
+            ::fchmod(fd, *mode);
     }
     ::close(fd);
     if (ok && (failure = probed("close")) != 0)
@@ -341,6 +344,14 @@ RewriteResult restoreUserFile(const QString& source, const QString& target, cons
     result.outcome = RewriteOutcome::Changed;
     result.originalIntact = false;
     return result;
+}
+
+WriteResult replaceWithNewFile(const QString& path, QByteArrayView bytes)
+{
+    QString error;
+    if (!replaceFile(path, bytes, std::nullopt, nullptr, &error))
+        return {false, error};
+    return {true, {}};
 }
 
 void setFileOperationProbe(FileOperationProbe newProbe)

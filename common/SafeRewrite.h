@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/AtomicFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -58,6 +60,12 @@ RewriteResult rewriteUserFile(const FileSnapshot& snapshot, QByteArrayView newBy
 // snapshot to skip it). Unchanged when the target already holds those bytes.
 RewriteResult restoreUserFile(const QString& source, const QString& target,
                               const FileSnapshot& targetSnapshot = {});
+
+// Writes `bytes` to a new file beside `path` (named, noted and made as a rewrite's
+// temporary), syncs it, checks it by reading it back and renames it over `path`: a
+// link there is replaced, never written through. The steps of a rewrite without its
+// change check and backup, for the atomic writer.
+WriteResult replaceWithNewFile(const QString& path, QByteArrayView bytes);
 
 // For tests: called after each file operation of a rewrite or restore with its name
 // ("create", "write", "sync", "verify", "close", "rename", "sync folder"). It stands in

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,6 +25,14 @@ namespace {
 
 const char kLockName[] = ".run.lock";
 const char kJournalName[] = ".temporaries";
+const char kJournalRewriteName[] = ".temporaries.new";
+// A note's lines: a temporary's exact path, noted before it is made, and one that
+// turned out not to be made by us. Lines of any other form (the bare target paths an
+// earlier version noted) prove nothing.
+const char kNotedLine[] = "temporary ";
+const char kNotMadeLine[] = "not made ";
+const char kTemporarySuffix[] = ".vtmp";
+constexpr int kRandomLength = 12;
 const char kMarkName[] = ".vantorel-run";
 const char kFolderPrefix[] = "Scratch-";
 const char kBaseName[] = "vantorel";
@@ -32,6 +41,9 @@ const char kBaseName[] = "vantorel";
 constexpr qint64 kMarkCap = 256;
 constexpr qint64 kLockCap = 4096;
 constexpr qint64 kJournalCap = 16 * 1024 * 1024;
+// A run that rewrites many files rewrites its note, keeping only what may still lie
+// beside a user's file, once it grows past this: far below the cap.
+constexpr qint64 kJournalShortenAt = 1024 * 1024;
 // File systems that keep times in steps of up to two seconds (FAT) may date a
 // temporary that much before the run folder that noted it.
 constexpr qint64 kTimeSlackMs = 2000;
@@ -201,22 +213,22 @@ MadeFolder makeRunFolder(const QString& base)
     return {folder.path(), lockFd};
 }
 
-// The names a rewrite of a file named `name` gives its temporaries beside it:
-// ".name.XXXXXX" (a rewrite of a user's file) and ".name.new" with an optional number
-// (a write over a link). Gives the file names an entry could be a temporary of.
-QStringList temporaryOf(const QString& entry)
+// The file a temporary named by makeTemporaryBeside was made for: "GP38.eng" for
+// ".GP38.eng.Ab12Cd34Ef56.vtmp". Empty for any other name.
+QString targetOfTemporary(const QString& name)
 {
-    QStringList names;
-    if (!entry.startsWith(u'.'))
-        return names;
-    static const QRegularExpression random(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
-    static const QRegularExpression overLink(QStringLiteral("^\\.(.+)\\.new[0-9]*$"));
-    for (const QRegularExpression* pattern : {&random, &overLink}) {
-        const QRegularExpressionMatch match = pattern->match(entry);
-        if (match.hasMatch() && !names.contains(match.captured(1)))
-            names << match.captured(1);
-    }
-    return names;
+    static const QRegularExpression form(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{%1}\\.vtmp$").arg(kRandomLength));
+    const QRegularExpressionMatch match = form.match(name);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString randomName(const QString& target)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString random;
+    for (int i = 0; i < kRandomLength; ++i)
+        random += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]);
+    return u'.' + target + u'.' + random + QLatin1String(kTemporarySuffix);
 }
 
 // Where this program writes users' files, and so the only places whose temporaries a
@@ -283,21 +295,32 @@ private:
     QHash<QString, bool> m_installations;
 };
 
-// The targets a journal names, each as an absolute, clean path.
-QStringList journalTargets(const QString& runFolder)
+// The temporaries a note says its run made: exact, absolute, clean paths of names
+// makeTemporaryBeside gives, less those it then found were not its own.
+QStringList notedTemporaries(const QString& runFolder)
 {
     QByteArray bytes;
     if (!readSmallOwnFile(runFolder + QLatin1Char('/') + QLatin1String(kJournalName), kJournalCap, &bytes, nullptr))
         return {};
-    QStringList targets;
+    QStringList noted;
+    QSet<QString> notMade;
     for (const QByteArray& line : bytes.split('\n')) {
-        if (line.isEmpty() || line.contains('\0'))
+        if (line.contains('\0'))
             continue;
-        const QString target = QDir::cleanPath(QString::fromUtf8(line));
-        if (target.startsWith(u'/') && !target.endsWith(u'/'))
-            targets << target;
+        const bool made = line.startsWith(kNotedLine);
+        if (!made && !line.startsWith(kNotMadeLine))
+            continue;
+        const QString path = QString::fromUtf8(line.mid(made ? qsizetype(sizeof kNotedLine - 1) : qsizetype(sizeof kNotMadeLine - 1)));
+        if (!path.startsWith(u'/') || QDir::cleanPath(path) != path
+            || targetOfTemporary(path.mid(path.lastIndexOf(u'/') + 1)).isEmpty())
+            continue;
+        if (made)
+            noted << path;
+        else
+            notMade.insert(path);
     }
-    return targets;
+    noted.removeIf([&notMade](const QString& path) { return notMade.contains(path); });
+    return noted;
 }
 
 enum class RunState { NotOurs, Alive, Dead };
@@ -356,45 +379,39 @@ FoundRun examineRun(const QString& path)
     return run;
 }
 
-struct NotedName {
-    QDateTime notBefore; // the earliest start of the dead runs that noted it
-    uid_t targetOwner = uid_t(-1);
-};
+// When the dead runs that noted a temporary started: the earliest of them.
+using NotedTemporaries = QHash<QString, QDateTime>;
 
-// Removes the temporaries of the noted files of one folder: one listing, whatever the
-// number of names.
-int removeTemporariesIn(const QString& folder, const QHash<QString, NotedName>& names, const QDateTime& olderThan)
+// Removes the noted temporaries of one folder, each by its exact name: a regular file
+// of the user's (as the super-user: of the owner of the file it was made beside), made
+// while a run that noted it lived and before `olderThan`. Nothing is listed.
+int removeTemporariesIn(const QString& folder, const NotedTemporaries& names, const QDateTime& olderThan)
 {
     const int dirFd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0)
         return 0;
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return 0;
-    }
     int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QString entryName = QFile::decodeName(entry->d_name);
-        for (const QString& of : temporaryOf(entryName)) {
-            const auto noted = names.constFind(of);
-            if (noted == names.constEnd())
+    for (auto noted = names.constBegin(); noted != names.constEnd(); ++noted) {
+        const QByteArray name = encoded(noted.key());
+        struct stat st {};
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (st.st_uid != ::geteuid()) {
+            // Only the super-user gives a temporary the owner of the file it replaces.
+            struct stat target {};
+            if (::geteuid() != 0
+                || ::fstatat(dirFd, encoded(targetOfTemporary(noted.key())).constData(), &target,
+                             AT_SYMLINK_NOFOLLOW) != 0
+                || target.st_uid != st.st_uid)
                 continue;
-            struct stat st {};
-            if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-                break;
-            // Ours, or given by the super-user to the owner of the file it replaces.
-            if (st.st_uid != ::geteuid() && !(::geteuid() == 0 && st.st_uid == noted->targetOwner))
-                break;
-            const QDateTime modified = modifiedOf(st);
-            if (modified >= olderThan || modified < noted->notBefore.addMSecs(-kTimeSlackMs))
-                break;
-            if (::unlinkat(dirFd, entry->d_name, 0) == 0)
-                ++removed;
-            break;
         }
+        const QDateTime modified = modifiedOf(st);
+        if (modified >= olderThan || modified < noted.value().addMSecs(-kTimeSlackMs))
+            continue;
+        if (::unlinkat(dirFd, name.constData(), 0) == 0)
+            ++removed;
     }
-    ::closedir(dir);
+    ::close(dirFd);
     return removed;
 }
 
@@ -490,6 +507,7 @@ QString ScratchFolder::filePath(const QString& name)
 {
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')
         || name.contains(QChar(0)) || name == QLatin1String(kLockName) || name == QLatin1String(kJournalName)
+        || name == QLatin1String(kJournalRewriteName)
         || name == QLatin1String(kMarkName))
         return {};
     const QString folder = path();
@@ -553,7 +571,9 @@ void ScratchFolder::removeAll()
         remove(name);
     // The journal only matters to a start-up after a killed run.
     QFile::remove(m_path + QLatin1Char('/') + QLatin1String(kJournalName));
-    m_noted.clear();
+    m_temporaries.clear();
+    m_noteSize = 0;
+    m_notedIn.clear();
     // Lock before mark: a marked folder without a lock is one whose run has ended.
     QFile::remove(m_path + QLatin1Char('/') + QLatin1String(kLockName));
     if (m_lockFd >= 0)
@@ -570,29 +590,95 @@ void ScratchFolder::removeAll()
     m_path.clear();
 }
 
-void ScratchFolder::noteTemporaryBeside(const QString& target)
+bool ScratchFolder::appendToNote(const QByteArray& line)
 {
-    const QString absolute = QFileInfo(target).absoluteFilePath();
     const QString folder = path();
+    if (folder.isEmpty())
+        return false;
     if (m_notedIn != folder) {
-        m_noted.clear();
+        m_temporaries.clear();
+        m_noteSize = 0;
         m_notedIn = folder;
     }
-    if (m_noted.contains(absolute))
-        return;
-    if (folder.isEmpty())
-        return;
-    QFile journal(folder + QLatin1Char('/') + QLatin1String(kJournalName));
-    // Appended, not synced: what matters is a kill, and a killed process's writes stay.
-    if (journal.open(QIODevice::WriteOnly | QIODevice::Append) &&
-        journal.write(absolute.toUtf8() + '\n') > 0)
-        m_noted.insert(absolute);
+    const QByteArray name = encoded(folder + QLatin1Char('/') + QLatin1String(kJournalName));
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // One write, not synced: what matters is a kill, and a killed process's writes stay.
+    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size();
+    ::close(fd);
+    if (written)
+        m_noteSize += line.size();
+    return written;
 }
 
-void ScratchFolder::noteTemporaryOfThisRun(const QString& target)
+// Rewrites the note with only the temporaries still there: the others were renamed
+// over their targets or removed. Called between two makes, so none is noted but not
+// yet made.
+void ScratchFolder::shortenNote()
+{
+    m_temporaries.removeIf([](const QString& temporary) {
+        struct stat st {};
+        return ::lstat(encoded(temporary).constData(), &st) != 0;
+    });
+    QByteArray note;
+    for (const QString& temporary : std::as_const(m_temporaries))
+        note += kNotedLine + temporary.toUtf8() + '\n';
+    const QByteArray rewritten = encoded(m_notedIn + QLatin1Char('/') + QLatin1String(kJournalRewriteName));
+    ::unlink(rewritten.constData());
+    const int fd = ::open(rewritten.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, note.constData(), size_t(note.size())) == note.size();
+    ::close(fd);
+    if (written
+        && ::rename(rewritten.constData(), encoded(m_notedIn + QLatin1Char('/') + QLatin1String(kJournalName)).constData())
+            == 0)
+        m_noteSize = note.size();
+    else
+        ::unlink(rewritten.constData());
+}
+
+ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& target, unsigned permissions)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const QString runFolder = path();
+    Temporary made;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made.path = folder + u'/' + randomName(info.fileName());
+        const QByteArray name = encoded(made.path);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0)
+            continue; // never noted: not ours
+        if (!runFolder.isEmpty() && m_notedIn == runFolder && m_noteSize > kJournalShortenAt)
+            shortenNote();
+        // A kill between here and the rename or removal leaves the file: the next
+        // start-up finds it by this note. Noted before it exists, so that no kill
+        // leaves a file of ours unnoted.
+        const bool noted = appendToNote(kNotedLine + made.path.toUtf8() + '\n');
+        made.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                         mode_t(permissions));
+        made.error = made.fd < 0 ? errno : 0;
+        if (made.fd >= 0) {
+            if (noted)
+                m_temporaries << made.path;
+            return made;
+        }
+        // Whatever lies there now was not made by us.
+        if (noted)
+            appendToNote(kNotMadeLine + made.path.toUtf8() + '\n');
+        if (made.error != EEXIST)
+            return made;
+    }
+    made.error = EEXIST;
+    return made;
+}
+
+ScratchFolder::Temporary ScratchFolder::makeTemporaryOfThisRun(const QString& target, unsigned permissions)
 {
     QMutexLocker locker(&runMutex());
-    forThisRun().noteTemporaryBeside(target);
+    return forThisRun().makeTemporaryBeside(target, permissions);
 }
 
 QString ScratchFolder::privateBase()
@@ -630,7 +716,7 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
     const QDateTime before = olderThan.isValid() ? olderThan.toUTC() : kRunStarted;
 
     QList<FoundRun> dead;
-    QSet<QString> livingTargets;
+    QStringList livingTemporaries;
     for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
         if (!runFolderName(name))
             continue;
@@ -641,56 +727,46 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
         if (run.state == RunState::Dead)
             dead << run;
         else if (run.state == RunState::Alive)
-            for (const QString& target : journalTargets(path))
-                livingTargets.insert(target);
+            livingTemporaries << notedTemporaries(path);
     }
 
-    // The dead runs' targets, by folder, so that each folder is listed once.
+    // The dead runs' temporaries, by folder, so that each folder is opened once.
     UserFilePlaces places;
     QHash<QString, QString> canonicalOf;
-    const auto canonical = [&canonicalOf](const QString& path) {
-        auto known = canonicalOf.constFind(path);
-        if (known == canonicalOf.constEnd())
-            known = canonicalOf.insert(path, QFileInfo(path).canonicalFilePath());
-        return *known;
-    };
     // A noted file as its canonical folder and its name; empty when the folder is gone.
-    const auto split = [&canonical](const QString& target) -> std::pair<QString, QString> {
-        const qsizetype slash = target.lastIndexOf(u'/');
-        return {canonical(slash == 0 ? QStringLiteral("/") : target.left(slash)), target.mid(slash + 1)};
+    const auto split = [&canonicalOf](const QString& path) -> std::pair<QString, QString> {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+        auto known = canonicalOf.constFind(folder);
+        if (known == canonicalOf.constEnd())
+            known = canonicalOf.insert(folder, QFileInfo(folder).canonicalFilePath());
+        return {*known, path.mid(slash + 1)};
     };
     QSet<QString> living;
-    for (const QString& target : std::as_const(livingTargets)) {
-        const auto [where, name] = split(target);
+    for (const QString& temporary : std::as_const(livingTemporaries)) {
+        const auto [where, name] = split(temporary);
         if (!where.isEmpty())
             living.insert(where + u'/' + name);
     }
-    QHash<QString, QHash<QString, NotedName>> byFolder;
+    QHash<QString, NotedTemporaries> byFolder;
     for (FoundRun& run : dead) {
-        for (const QString& target : journalTargets(run.path)) {
-            const auto [where, name] = split(target);
+        for (const QString& temporary : notedTemporaries(run.path)) {
+            const auto [where, name] = split(temporary);
             if (where.isEmpty())
                 continue;
             if (living.contains(where + u'/' + name)) {
                 run.waits = true; // a later start-up finishes it
                 continue;
             }
-            NotedName& noted = byFolder[where][name];
-            if (!noted.notBefore.isValid() || run.started < noted.notBefore)
-                noted.notBefore = run.started;
+            QDateTime& notBefore = byFolder[where][name];
+            if (!notBefore.isValid() || run.started < notBefore)
+                notBefore = run.started;
         }
     }
     int removed = 0;
-    for (auto it = byFolder.begin(); it != byFolder.end(); ++it) {
-        if (!places.writtenByUs(it.key()))
-            continue;
-        // Only the super-user gives a temporary the owner of the file it replaces.
-        for (auto name = it->begin(); ::geteuid() == 0 && name != it->end(); ++name) {
-            struct stat st {};
-            if (::lstat(encoded(it.key() + u'/' + name.key()).constData(), &st) == 0)
-                name->targetOwner = st.st_uid;
-        }
-        removed += removeTemporariesIn(it.key(), *it, before);
+    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
+        if (places.writtenByUs(it.key()))
+            removed += removeTemporariesIn(it.key(), *it, before);
     }
     for (FoundRun& run : dead) {
         if (!run.waits)

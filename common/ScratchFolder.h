@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 
 // A private folder for the scratch copies a run makes (a copy of an activity, a unit
@@ -37,18 +38,28 @@ public:
     void removeMatching(const QString& wildcard); // e.g. "*.lse": only among this run's files
     void removeAll();                              // this run's files, then its folder when empty
 
-    // Notes, before a temporary is made beside `target`, that one may be left there if
-    // the run dies before it is renamed or removed. Kept in this run's folder.
-    void noteTemporaryBeside(const QString& target);
-    // The same for the run's own scratch folder (any thread).
-    static void noteTemporaryOfThisRun(const QString& target);
+    // A new, empty file beside `target` for a rewrite to fill and then rename over it
+    // (or remove): named by us (".name.<12 random letters and digits>.vtmp"), its exact
+    // path noted in this run's folder before it is made, and made exclusively, never
+    // through a link (an existing name gets another). The note lets a start-up after a
+    // kill remove exactly this file. `permissions` as for open(2); fd is -1 and `error`
+    // the errno when no file could be made. Without a run folder the file is still
+    // made, only not noted.
+    struct Temporary {
+        int fd = -1;
+        QString path;
+        int error = 0;
+    };
+    Temporary makeTemporaryBeside(const QString& target, unsigned permissions);
+    // The same in the run's own scratch folder (any thread).
+    static Temporary makeTemporaryOfThisRun(const QString& target, unsigned permissions);
 
     // At start-up: removes the run folders that killed runs left in `base` (empty: the
-    // per-user place), and the temporaries of our own naming that their rewrites left
-    // beside the files they noted, when older than this run (or than `olderThan` when
-    // given). Touches only folders marked as ours and owned by the user, and nothing
-    // when `base` is a link, someone else's or writable by others. Returns how many
-    // files and folders were removed.
+    // per-user place), and the temporaries their rewrites left: only the exact files
+    // they noted, when made in the dead run's life and before this run (or before
+    // `olderThan` when given). Touches only folders marked as ours and owned by the
+    // user, and nothing when `base` is a link, someone else's or writable by others.
+    // Returns how many files and folders were removed.
     static int removeLeftovers(const QString& base = {}, const QDateTime& olderThan = {});
 
     // The per-user place for run folders, made when missing: $VANTOREL_SCRATCH_BASE when
@@ -63,6 +74,10 @@ private:
     mutable int m_lockFd = -1; // held locked while the folder is in use
     mutable qint64 m_pid = 0; // the process the folder belongs to
     QSet<QString> m_made;   // names handed out by filePath
-    QSet<QString> m_noted;  // targets already in the journal
-    QString m_notedIn;      // the folder whose journal that is
+    bool appendToNote(const QByteArray& line);
+    void shortenNote();
+
+    QStringList m_temporaries; // noted and made, as long as they may still exist
+    qint64 m_noteSize = 0;     // of the note in m_notedIn
+    QString m_notedIn;         // the folder whose note that is
 };

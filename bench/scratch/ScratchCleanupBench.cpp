@@ -1,6 +1,6 @@
 // The start-up clean-up after a run killed in the middle of a batch: its note names
-// 20,000 unit files of one folder of 20,000 files, and 100 of them have a temporary
-// beside them. Each folder is listed once, whatever the number of notes.
+// 20,000 temporaries beside the unit files of one folder of 20,000 files, and 100 of
+// them are still there. Each noted name costs one look-up; no folder is listed.
 #include "common/ScratchFolder.h"
 
 #include <QByteArray>
@@ -38,12 +38,17 @@ QString unitPath(const QString& folder, int i)
     return folder + QStringLiteral("/UNIT%1.wag").arg(i);
 }
 
-// A run that noted every unit file, left temporaries beside the first ones and died.
+QString temporaryPath(const QString& folder, int i)
+{
+    return folder + QStringLiteral("/.UNIT%1.wag.%2.vtmp").arg(i).arg(i, 12, 10, QLatin1Char('0'));
+}
+
+// A run that noted a temporary beside every unit file, left the first ones and died.
 bool leaveAKilledRun(const QString& base, const QString& units)
 {
     QByteArray note;
     for (int i = 0; i < kNoted; ++i)
-        note += QFile::encodeName(unitPath(units, i)) + '\n';
+        note += "temporary " + QFile::encodeName(temporaryPath(units, i)) + '\n';
     fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
@@ -54,7 +59,7 @@ bool leaveAKilledRun(const QString& base, const QString& units)
         bool ok = journal.open(QIODevice::WriteOnly) && journal.write(note) == note.size();
         journal.close();
         for (int i = 0; i < kLeft && ok; ++i)
-            ok = touch(units + QStringLiteral("/.UNIT%1.wag.AbC123").arg(i));
+            ok = touch(temporaryPath(units, i));
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;

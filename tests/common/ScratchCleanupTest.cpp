@@ -3,6 +3,9 @@
 // folder and the temporary folder all point into it.
 #include "common/ScratchFolder.h"
 
+#include "common/AtomicFile.h"
+#include "common/SafeRewrite.h"
+
 #include "TestFiles.h"
 
 #include <QCryptographicHash>
@@ -123,9 +126,15 @@ std::optional<int> withWatchdog(const std::function<int()>& work)
     return std::nullopt;
 }
 
-// A run that dies without cleaning up: it makes its folder in `base`, lets `work` note
-// targets and make files, and ends as if killed. Gives its folder.
-QString killedRun(const QString& base, const std::function<bool(ScratchFolder&)>& work)
+// What a killed run left: its folder and the temporaries it made.
+struct KilledRun {
+    QString folder;
+    QStringList temporaries;
+};
+
+// A run that dies without cleaning up: it makes its folder in `base`, lets `work` make
+// files (adding the temporaries it makes to the list), and ends as if killed.
+KilledRun killedRun(const QString& base, const std::function<bool(ScratchFolder&, QStringList&)>& work)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -137,20 +146,37 @@ QString killedRun(const QString& base, const std::function<bool(ScratchFolder&)>
     if (child == 0) {
         ::close(pipeFds[0]);
         ScratchFolder run(base);
-        const QByteArray path = encoded(run.path());
-        const bool ok = !path.isEmpty() && work(run)
-            && ::write(pipeFds[1], path.constData(), size_t(path.size())) == path.size();
+        QStringList made;
+        bool ok = !run.path().isEmpty() && work(run, made);
+        const QByteArray paths = encoded((QStringList(run.path()) + made).join(u'\n'));
+        ok = ok && ::write(pipeFds[1], paths.constData(), size_t(paths.size())) == paths.size();
         ::_exit(ok ? 0 : 1); // no clean-up: as killed
     }
     ::close(pipeFds[1]);
-    QByteArray path;
+    QByteArray paths;
     char buffer[512];
     for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        path.append(buffer, n);
+        paths.append(buffer, n);
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? QFile::decodeName(path) : QString();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    QStringList lines = QFile::decodeName(paths).split(u'\n');
+    return {lines.takeFirst(), lines};
+}
+
+// Makes a temporary beside `target` as a rewrite does and writes part of the new
+// bytes, as a rewrite killed mid-write leaves it. Its path goes to `made`.
+bool halfRewrite(ScratchFolder& run, const QString& target, QStringList& made)
+{
+    const ScratchFolder::Temporary temporary = run.makeTemporaryBeside(target, 0600);
+    if (temporary.fd < 0)
+        return false;
+    const bool written = ::write(temporary.fd, "half", 4) == 4;
+    ::close(temporary.fd);
+    made << temporary.path;
+    return written;
 }
 
 class Cleanup : public ::testing::Test {
@@ -175,20 +201,18 @@ protected:
         return path;
     }
 
-    // A killed run in the private place that noted `targets` and left the given
-    // temporaries and a scratch file.
-    QString killedRunLeaving(const QStringList& targets, const QStringList& temporaries)
+    // A killed run in the private place that made a scratch file and was killed while
+    // rewriting each of `targets`.
+    KilledRun killedRewriting(const QStringList& targets)
     {
-        const QString folder = killedRun(base, [&](ScratchFolder& run) {
+        const KilledRun run = killedRun(base, [&](ScratchFolder& run, QStringList& made) {
             bool ok = run.write(QStringLiteral("copy.act"), "scratch").ok;
             for (const QString& target : targets)
-                run.noteTemporaryBeside(target);
-            for (const QString& file : temporaries)
-                ok = ok && writeBytes(file, "half");
+                ok = ok && halfRewrite(run, target, made);
             return ok;
         });
-        EXPECT_FALSE(folder.isEmpty());
-        return folder;
+        EXPECT_FALSE(run.folder.isEmpty());
+        return run;
     }
 
     // Cleans as a start-up would, under a watchdog; temporaries made until now count
@@ -219,7 +243,7 @@ protected:
 // can be proved ours. In the private place only folders carrying our mark count.
 TEST_F(Cleanup, FoldersNotProvedOursStay)
 {
-    const QString marked = killedRunLeaving({}, {});
+    const QString marked = killedRewriting({}).folder;
     ASSERT_FALSE(marked.isEmpty());
     const QString lock = at(marked, ".run.lock");
     const QString mark = at(marked, ".vantorel-run");
@@ -276,27 +300,29 @@ TEST_F(Cleanup, NothingAnotherUserOwnsSteersADeletion)
     if (!other)
         GTEST_SKIP() << kNeedsRoot;
     const QString engine = unitFile("GP38", "GP38.eng");
-    // Noting "bashrc" makes ".bashrc.backup" look like a temporary of its rewrite.
     const QString bashrc = at(home, "bashrc");
     const QString profile = at(home, "profile");
     ASSERT_TRUE(writeBytes(bashrc, "user's"));
     ASSERT_TRUE(writeBytes(profile, "user's"));
-    const QByteArray note = (engine + u'\n' + bashrc + u'\n' + profile + u'\n').toUtf8();
+    // Files of the user's named as our temporaries are, which the notes name exactly.
+    const QStringList decoys = {at(home, ".bashrc.Ab12Cd34Ef56.vtmp"), at(home, ".profile.Ab12Cd34Ef56.vtmp"),
+                                at(QFileInfo(engine).absolutePath(), ".GP38.eng.Ab12Cd34Ef56.vtmp")};
+    QByteArray note;
+    for (const QString& decoy : decoys)
+        note += "temporary " + decoy.toUtf8() + '\n';
 
     // In the shared temporary folder, a folder named like ours, with a note.
     const QString planted = at(temporary, "Scratch-x1Y2z3");
     ASSERT_TRUE(writeBytes(at(planted, ".temporaries"), note));
     // In the private place, a folder made by this program whose owner is another user.
-    const QString given = killedRunLeaving({engine}, {});
+    const QString given = killedRewriting({}).folder;
     ASSERT_FALSE(given.isEmpty());
     ASSERT_TRUE(writeBytes(at(given, ".temporaries"), note));
     // A run of ours whose note is another user's.
-    const QString foreignNote = killedRunLeaving({}, {});
+    const QString foreignNote = killedRewriting({}).folder;
     ASSERT_TRUE(writeBytes(at(foreignNote, ".temporaries"), note));
     giveAway(at(foreignNote, ".temporaries"), *other);
 
-    const QStringList decoys = {at(home, ".bashrc.backup"), at(home, ".profile.new"),
-                                at(QFileInfo(engine).absolutePath(), ".GP38.eng.Ab12Cd")};
     for (const QString& decoy : decoys)
         ASSERT_TRUE(writeBytes(decoy, "user's"));
     giveAway(planted, *other);
@@ -319,9 +345,10 @@ TEST_F(Cleanup, NothingAnotherUserOwnsSteersADeletion)
 TEST_F(Cleanup, APlaceOthersCouldChangeIsNeverCleaned)
 {
     const QString engine = unitFile("GP38", "GP38.eng");
-    const QString temporaryOfDead = at(QFileInfo(engine).absolutePath(), ".GP38.eng.new");
-    const QString dead = killedRunLeaving({engine}, {temporaryOfDead});
-    ASSERT_FALSE(dead.isEmpty());
+    const KilledRun killed = killedRewriting({engine});
+    ASSERT_EQ(killed.temporaries.size(), 1);
+    const QString dead = killed.folder;
+    const QString temporaryOfDead = killed.temporaries.at(0);
     const QString link = root.filePath(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(base, link));
 
@@ -355,10 +382,11 @@ TEST_F(Cleanup, NotesActOnlyWhereTheProgramWritesUsersFiles)
     const QString activity = at(activities, "run.act");
     for (const QString& file : {bashrc, settings, activity})
         ASSERT_TRUE(writeBytes(file, "user's"));
-    const QStringList outside = {at(home, ".bashrc.backup"), at(home, ".bashrc.new")};
-    const QStringList inside = {at(program, ".settings.bin.new"), at(activities, ".run.act.Q1w2E3")};
-    const QString dead = killedRunLeaving({bashrc, settings, activity}, outside + inside);
-    ASSERT_FALSE(dead.isEmpty());
+    const KilledRun killed = killedRewriting({bashrc, settings, activity});
+    ASSERT_EQ(killed.temporaries.size(), 3);
+    const QString dead = killed.folder;
+    const QStringList outside = killed.temporaries.mid(0, 1);
+    const QStringList inside = killed.temporaries.mid(1);
 
     EXPECT_EQ(cleanUp(), std::optional<int>(5)); // 2 temporaries, scratch file, note, folder
     for (const QString& file : outside)
@@ -388,7 +416,7 @@ TEST_F(Cleanup, AFifoForANoteOrALockNeverHangs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString folder = c.folder.isEmpty() ? killedRunLeaving({engine}, {}) : c.folder;
+        const QString folder = c.folder.isEmpty() ? killedRewriting({engine}).folder : c.folder;
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString fifo = at(folder, c.fifo);
         QFile::remove(fifo);
@@ -412,68 +440,80 @@ TEST_F(Cleanup, AFifoForANoteOrALockNeverHangs)
 TEST_F(Cleanup, ALivingRunsTemporaryStays)
 {
     const QString engine = unitFile("GP38", "GP38.eng");
-    const QString folder = QFileInfo(engine).absolutePath();
-    const QString deadTemporary = at(folder, ".GP38.eng.Dead12");
-    const QString dead = killedRunLeaving({engine}, {deadTemporary});
-    ASSERT_FALSE(dead.isEmpty());
+    const KilledRun killed = killedRewriting({engine});
+    ASSERT_EQ(killed.temporaries.size(), 1);
+    const QString dead = killed.folder;
+    const QString deadTemporary = killed.temporaries.at(0);
 
-    // The living run, in a process of its own, is in the middle of its rewrite: noted,
-    // temporary made, until told to end.
+    // The living run, in a process of its own, is in the middle of its rewrite: its
+    // temporary noted and made, until told to end.
     int toLiving[2];
     int fromLiving[2];
     ASSERT_EQ(::pipe(toLiving), 0);
     ASSERT_EQ(::pipe(fromLiving), 0);
-    const QString livingTemporary = at(folder, ".GP38.eng.Live12");
     fflush(nullptr);
     const pid_t living = ::fork();
     ASSERT_GE(living, 0);
     if (living == 0) {
         ScratchFolder run(base);
-        run.noteTemporaryBeside(engine);
-        const char ready = writeBytes(livingTemporary, "in flight") ? 'y' : 'n';
-        (void)::write(fromLiving[1], &ready, 1);
+        QStringList made;
+        const QByteArray ready = halfRewrite(run, engine, made) ? encoded(made.at(0)) : QByteArray("-");
+        (void)::write(fromLiving[1], ready.constData(), size_t(ready.size()));
         char end = 0;
         (void)::read(toLiving[0], &end, 1);
-        QFile::remove(livingTemporary); // its rewrite done
+        QFile::remove(made.value(0)); // its rewrite done
         run.removeAll();
         ::_exit(0);
     }
-    char ready = 0;
-    ASSERT_EQ(::read(fromLiving[0], &ready, 1), 1);
-    ASSERT_EQ(ready, 'y');
+    char buffer[4096];
+    const ssize_t got = ::read(fromLiving[0], buffer, sizeof buffer);
+    ASSERT_GT(got, 1);
+    const QString livingTemporary = QFile::decodeName(QByteArray(buffer, got));
+    // The dead run's note names the living one's temporary too, as if both had chosen
+    // the same name.
+    QFile deadNote(at(dead, ".temporaries"));
+    ASSERT_TRUE(deadNote.open(QIODevice::Append));
+    ASSERT_TRUE(deadNote.write("temporary " + encoded(livingTemporary) + '\n') > 0);
+    deadNote.close();
 
     const std::optional<int> removed = cleanUp();
-    EXPECT_EQ(readBytes(livingTemporary), "in flight");
+    EXPECT_EQ(readBytes(livingTemporary), "half");
     const char end = 'e';
     (void)::write(toLiving[1], &end, 1);
     ::waitpid(living, nullptr, 0);
     for (int fd : {toLiving[0], toLiving[1], fromLiving[0], fromLiving[1]})
         ::close(fd);
 
-    EXPECT_EQ(removed, std::optional<int>(0));
-    EXPECT_EQ(readBytes(deadTemporary), "half") << "what a living run rewrites waits";
-    EXPECT_TRUE(QFileInfo::exists(at(dead, ".temporaries"))) << "so that a later start-up can finish";
-    // Once that run has ended, the next start-up takes the dead one's leftovers.
-    EXPECT_EQ(cleanUp(), std::optional<int>(4)); // temporary, scratch file, note, folder
+    EXPECT_EQ(removed, std::optional<int>(1)) << "the dead run's own temporary";
     EXPECT_FALSE(QFileInfo::exists(deadTemporary));
+    EXPECT_TRUE(QFileInfo::exists(at(dead, ".temporaries"))) << "kept, so that a later start-up can finish";
+    // Once that run has ended, the next start-up takes the dead one's own files.
+    EXPECT_EQ(cleanUp(), std::optional<int>(3)); // scratch file, note, folder
     EXPECT_FALSE(QFileInfo::exists(dead));
 }
 
 // What a killed run made goes, the folders of living runs and their files stay, and
-// what matches no noted file stays.
+// what it did not note stays, whatever its name: a user's file named as a temporary
+// is, or was by an earlier version, made while that run lived.
 TEST_F(Cleanup, StartUpRemovesWhatKilledRunsLeft)
 {
     const QString engine = unitFile("GP38", "GP38.eng");
     const QString folder = QFileInfo(engine).absolutePath();
-    // Beside it, names that only look like ours stay: not hidden, other lengths, another
-    // file's, and one older than the run that noted it.
-    for (const char* name : {"GP38.eng.AbC123", ".GP38.eng.AbC12", ".GP38.eng.bak", ".other.eng.AbC123"})
-        ASSERT_TRUE(writeBytes(at(folder, name), "user's"));
     ASSERT_TRUE(writeBytes(at(folder, ".GP38.eng.backup"), "user's"));
     age(at(folder, ".GP38.eng.backup"), 3600);
+    const QStringList usersFiles = {".GP38.eng.Xy9Zq1", ".GP38.eng.new",   ".GP38.eng.new2",
+                                    ".GP38.eng.Ab12Cd34Ef56.vtmp", "GP38.eng.AbC123", ".GP38.eng.bak",
+                                    ".other.eng.AbC123"};
 
-    const QString dead = killedRunLeaving({engine}, {at(folder, ".GP38.eng.Xy9Zq1"), at(folder, ".GP38.eng.new2")});
-    ASSERT_FALSE(dead.isEmpty());
+    const KilledRun dead = killedRun(base, [&](ScratchFolder& run, QStringList& made) {
+        bool ok = run.write(QStringLiteral("copy.act"), "scratch").ok && halfRewrite(run, engine, made)
+            && halfRewrite(run, engine, made);
+        for (const QString& name : usersFiles)
+            ok = ok && writeBytes(folder + u'/' + name, "user's");
+        return ok;
+    });
+    ASSERT_FALSE(dead.folder.isEmpty());
+    ASSERT_EQ(dead.temporaries.size(), 2);
     // A living run in this process, whose folder and files stay.
     ScratchFolder living(base);
     ASSERT_TRUE(living.write(QStringLiteral("mine.act"), "alive").ok);
@@ -486,8 +526,11 @@ TEST_F(Cleanup, StartUpRemovesWhatKilledRunsLeft)
     EXPECT_EQ(readBytes(at(living.path(), "mine.act")), "alive");
     QStringList beside = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     beside.sort();
-    EXPECT_EQ(beside, QStringList({".GP38.eng.AbC12", ".GP38.eng.backup", ".GP38.eng.bak", ".other.eng.AbC123",
-                                   "GP38.eng", "GP38.eng.AbC123"}));
+    QStringList expected = usersFiles + QStringList{QStringLiteral(".GP38.eng.backup"), QStringLiteral("GP38.eng")};
+    expected.sort();
+    EXPECT_EQ(beside, expected);
+    for (const QString& name : usersFiles)
+        EXPECT_EQ(readBytes(folder + u'/' + name), "user's") << name.toStdString();
     EXPECT_EQ(cleanUp(), std::optional<int>(0)) << "a second start-up finds nothing more";
 
     // A folder whose run ended leaving someone else's file in it is no longer marked:
@@ -497,6 +540,27 @@ TEST_F(Cleanup, StartUpRemovesWhatKilledRunsLeft)
     living.removeAll();
     EXPECT_EQ(cleanUp(), std::optional<int>(0));
     EXPECT_EQ(readBytes(at(ended, "notours.eng")), "someone else's");
+}
+
+// A note of an earlier version names only the files rewritten: it proves nothing, so
+// only the dead run's own folder goes.
+TEST_F(Cleanup, ANoteOfTargetsOnlyRemovesNothingBesideThem)
+{
+    const QString engine = unitFile("GP38", "GP38.eng");
+    const QString folder = QFileInfo(engine).absolutePath();
+    const QStringList named = {at(folder, ".GP38.eng.Xy9Zq1"), at(folder, ".GP38.eng.new")};
+    const KilledRun dead = killedRun(base, [&](ScratchFolder& run, QStringList&) {
+        bool ok = run.write(QStringLiteral("copy.act"), "scratch").ok
+            && writeBytes(run.path() + QStringLiteral("/.temporaries"), encoded(engine) + '\n');
+        for (const QString& file : named)
+            ok = ok && writeBytes(file, "half");
+        return ok;
+    });
+    ASSERT_FALSE(dead.folder.isEmpty());
+    EXPECT_EQ(cleanUp(), std::optional<int>(3)); // scratch file, note, folder
+    for (const QString& file : named)
+        EXPECT_EQ(readBytes(file), "half") << file.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dead.folder));
 }
 
 namespace {
@@ -540,70 +604,92 @@ TEST_F(Cleanup, NeverRemovesAFileItDidNotMake)
     const QString wagonFolder = QFileInfo(wagon).absolutePath();
 
     // What two killed runs made: their folders, and temporaries beside the files they
-    // noted.
-    const QStringList madeTemporaries = {at(engineFolder, ".GP38.eng.Kil123"), at(wagonFolder, ".Hopper.wag.new"),
-                                         at(activities, ".run.act.aaaaaa")};
-    const QString first = killedRunLeaving({engine, wagon, bashrc}, madeTemporaries.mid(0, 2));
-    const QString second = killedRunLeaving({activity, engine}, madeTemporaries.mid(2));
+    // were rewriting.
+    const KilledRun first = killedRewriting({engine, wagon, bashrc, engine, activity});
+    const KilledRun second = killedRewriting({activity, engine, engine, wagon, activity});
+    ASSERT_EQ(first.temporaries.size(), 5);
+    ASSERT_EQ(second.temporaries.size(), 5);
     // Two more, whose note or lock is then replaced by a link or a FIFO.
-    const QString linkedNote = killedRunLeaving({}, {});
-    const QString fifoLock = killedRunLeaving({}, {});
+    const QString linkedNote = killedRewriting({}).folder;
+    const QString fifoLock = killedRewriting({}).folder;
     std::map<QString, QByteArray> made;
-    for (const QString& folder : {first, second, linkedNote, fifoLock}) {
+    for (const QString& folder : {first.folder, second.folder, linkedNote, fifoLock}) {
         ASSERT_FALSE(folder.isEmpty());
         made[folder] = {};
         for (const auto& [path, identity] : treeOf(folder))
             made[path] = identity;
     }
-    for (const QString& file : madeTemporaries)
+    for (const QString& file : first.temporaries + second.temporaries)
         made[file] = {};
+    // Where the program writes users' files; beside "bashrc" the temporary may stay.
+    QStringList madeTemporaries = {first.temporaries.at(0), first.temporaries.at(1), second.temporaries.at(0),
+                                   second.temporaries.at(1)};
 
-    // Decoys beside the noted files: one old enough to predate the runs, a link, a
-    // FIFO, a folder, another user's file, one beside a file the runs never noted, one
-    // beside a file noted where the program writes no user's files.
+    // What lies at a noted path once the run is gone is no proof: an old file, a link,
+    // a FIFO, a folder, another user's file are put where temporaries were.
     const std::optional<uid_t> other = nobody();
+    const auto replaced = [&made](const QString& path) {
+        made.erase(path);
+        return QFile::remove(path);
+    };
+    ASSERT_TRUE(replaced(first.temporaries.at(3)) && writeBytes(first.temporaries.at(3), "user's"));
+    age(first.temporaries.at(3), 3600);
+    ASSERT_TRUE(replaced(second.temporaries.at(2)) && QFile::link(bashrc, second.temporaries.at(2)));
+    ASSERT_TRUE(replaced(second.temporaries.at(3)));
+    ASSERT_EQ(::mkfifo(encoded(second.temporaries.at(3)).constData(), 0600), 0);
+    ASSERT_TRUE(replaced(second.temporaries.at(4)) && QDir().mkpath(second.temporaries.at(4)));
+    if (other) {
+        ASSERT_TRUE(replaced(first.temporaries.at(4)) && writeBytes(first.temporaries.at(4), "theirs"));
+        giveAway(first.temporaries.at(4), *other);
+    } else {
+        madeTemporaries << first.temporaries.at(4);
+    }
+    // Beside the noted files, names like those of temporaries, never noted: one old
+    // enough to predate the runs, a link, a FIFO, a folder, files made while the runs
+    // lived, one beside a file noted where the program writes no user's files.
     ASSERT_TRUE(writeBytes(at(engineFolder, ".GP38.eng.backup"), "user's"));
     age(at(engineFolder, ".GP38.eng.backup"), 3600);
     ASSERT_TRUE(QFile::link(bashrc, at(engineFolder, ".GP38.eng.Link12")));
     ASSERT_EQ(::mkfifo(encoded(at(wagonFolder, ".Hopper.wag.Fifo12")).constData(), 0600), 0);
     ASSERT_TRUE(QDir().mkpath(at(wagonFolder, ".Hopper.wag.Dir123")));
-    ASSERT_TRUE(writeBytes(at(activities, ".other.act.Q1w2E3"), "user's"));
-    ASSERT_TRUE(writeBytes(at(home, ".bashrc.backup"), "user's"));
-    if (other) {
-        ASSERT_TRUE(writeBytes(at(activities, ".run.act.Theirs"), "theirs"));
-        giveAway(at(activities, ".run.act.Theirs"), *other);
-    }
+    for (const QString& file : {at(engineFolder, ".GP38.eng.Ab12Cd34Ef56.vtmp"), at(engineFolder, ".GP38.eng.Kil123"),
+                                at(wagonFolder, ".Hopper.wag.new"), at(activities, ".run.act.aaaaaa"),
+                                at(activities, ".other.act.Q1w2E3"), at(home, ".bashrc.backup")})
+        ASSERT_TRUE(writeBytes(file, "user's"));
     // Users' folders named like ours, everywhere, old and without locks.
     for (const QString& folder : {at(base, "Scratch-photos"), at(program, "scratch-Backup"),
                                   at(temporary, "Scratch-photos"), at(temporary, "SCRATCH-ABCDEF")}) {
         ASSERT_TRUE(writeBytes(at(folder, "holiday.jpg"), "user's"));
         age(folder, 3600);
     }
-    // A foreign note in the temporary folder naming the activity and the user's files.
+    // A foreign note in the temporary folder naming user's files as temporaries.
     const QString planted = at(temporary, "Scratch-x1Y2z3");
-    ASSERT_TRUE(writeBytes(at(planted, ".temporaries"), (activity + u'\n' + bashrc + u'\n').toUtf8()));
+    const QString plantedFile = at(activities, ".run.act.Pl4nt3dN0t3s.vtmp");
+    ASSERT_TRUE(writeBytes(plantedFile, "user's"));
+    ASSERT_TRUE(writeBytes(at(planted, ".temporaries"), "temporary " + encoded(plantedFile) + '\n'));
     ASSERT_TRUE(writeBytes(at(planted, ".run.lock"), ""));
     age(planted, 3600);
     // A link where a run folder belongs, to a killed run's elsewhere.
     ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("elsewhere"))));
-    const QString elsewhere = killedRun(root.filePath(QStringLiteral("elsewhere")), [](ScratchFolder& run) {
-        return run.write(QStringLiteral("copy.act"), "elsewhere").ok;
-    });
+    const QString elsewhere =
+        killedRun(root.filePath(QStringLiteral("elsewhere")), [](ScratchFolder& run, QStringList&) {
+            return run.write(QStringLiteral("copy.act"), "elsewhere").ok;
+        }).folder;
     ASSERT_FALSE(elsewhere.isEmpty());
     ASSERT_TRUE(QFile::link(elsewhere, at(base, "Scratch-Link12")));
     // A note that is a link to a foreign one, and a lock that is a FIFO.
-    const QString otherActivity = at(activities, "other.act");
-    ASSERT_TRUE(writeBytes(otherActivity, "user's"));
-    ASSERT_TRUE(writeBytes(root.filePath(QStringLiteral("foreign note")), (otherActivity + u'\n').toUtf8()));
+    const QString otherTemporary = at(activities, ".other.act.F0r31gnN0t3s.vtmp");
+    ASSERT_TRUE(writeBytes(otherTemporary, "user's"));
+    ASSERT_TRUE(writeBytes(root.filePath(QStringLiteral("foreign note")), "temporary " + encoded(otherTemporary) + '\n'));
     QFile::remove(at(linkedNote, ".temporaries"));
     ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("foreign note")), at(linkedNote, ".temporaries")));
     made.erase(at(linkedNote, ".temporaries"));
     QFile::remove(at(fifoLock, ".run.lock"));
     ASSERT_EQ(::mkfifo(encoded(at(fifoLock, ".run.lock")).constData(), 0600), 0);
     made.erase(at(fifoLock, ".run.lock"));
-    // A folder of ours given to another user, with its note naming the activity.
+    // A folder of ours given to another user, with its note naming its temporary.
     if (other) {
-        const QString given = killedRunLeaving({activity}, {});
+        const QString given = killedRewriting({activity}).folder;
         giveAway(given, *other);
     }
 
@@ -624,9 +710,106 @@ TEST_F(Cleanup, NeverRemovesAFileItDidNotMake)
     }
     for (const QString& file : madeTemporaries)
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(first));
-    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(first.folder));
+    EXPECT_FALSE(QFileInfo::exists(second.folder));
     EXPECT_FALSE(QFileInfo::exists(at(linkedNote, "copy.act")));
     if (!other)
         GTEST_SKIP() << "checked without another user's files and folders: " << kNeedsRoot;
+}
+
+// A rewrite killed after any of its file operations: the next start-up removes the
+// temporary it left, and nothing else.
+TEST_F(Cleanup, AKilledRewritesTemporaryGoesAtTheNextStartUp)
+{
+    const QString engine = unitFile("GP38", "GP38.eng");
+    const QString folder = QFileInfo(engine).absolutePath();
+    const QString backup = at(folder, "GP38.eng.bak");
+    const QString link = at(folder, "GP38.wag");
+    const QString linked = at(home, "linked.wag");
+    const QByteArray old = readBytes(engine);
+    // A file of the user's named as today's temporaries are, made while the rewrites run.
+    const QString usersFile = at(folder, ".GP38.eng.Ab12Cd34Ef56.vtmp");
+    struct Case {
+        const char* what;
+        std::function<void()> rewrite;
+    };
+    const std::vector<Case> cases = {
+        {"a rewrite with its backup",
+         [&] { rewriteUserFile(snapshotUserFile(engine, 1 << 20), "new engine", backup, BackupRule::Replace); }},
+        {"a write over a link", [&] { writeFileAtomically(link, "new wagon"); }},
+    };
+    for (const Case& c : cases) {
+        // A clean run counts the operations.
+        int operations = 0;
+        setFileOperationProbe([&operations](const char*) { return ++operations, 0; });
+        QFile::remove(link);
+        ASSERT_TRUE(writeBytes(linked, "linked") && QFile::link(linked, link));
+        c.rewrite();
+        setFileOperationProbe({});
+        ASSERT_GE(operations, 7) << c.what;
+        int leftBehind = 0;
+        for (int step = 1; step <= operations; ++step) {
+            SCOPED_TRACE(std::string(c.what) + ", killed after operation " + std::to_string(step));
+            ASSERT_TRUE(writeBytes(engine, old));
+            QFile::remove(backup);
+            QFile::remove(link);
+            ASSERT_TRUE(QFile::link(linked, link));
+            const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            fflush(nullptr);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int count = 0;
+                setFileOperationProbe([&](const char*) {
+                    if (++count == step)
+                        ::_exit(0);
+                    return 0;
+                });
+                c.rewrite();
+                ::_exit(0);
+            }
+            ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+            ASSERT_TRUE(writeBytes(usersFile, "user's"));
+            QStringList left = QDir(folder).entryList({QStringLiteral("*.vtmp")}, QDir::Files | QDir::Hidden);
+            left.removeAll(QFileInfo(usersFile).fileName());
+            leftBehind += left.size();
+
+            ASSERT_TRUE(cleanUp().has_value());
+            QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            after.removeAll(QFileInfo(usersFile).fileName());
+            after.removeAll(QFileInfo(backup).fileName()); // whole once renamed into place
+            QStringList expected = before;
+            expected.removeAll(QFileInfo(backup).fileName());
+            EXPECT_EQ(after, expected);
+            EXPECT_EQ(readBytes(usersFile), "user's");
+            EXPECT_EQ(readBytes(linked), "linked");
+            ASSERT_TRUE(QFile::remove(usersFile));
+        }
+        EXPECT_GT(leftBehind, 0) << c.what << ": no kill left a temporary to remove";
+    }
+}
+
+// A run that rewrites many files keeps its note short, and still notes every temporary
+// that may be left.
+TEST_F(Cleanup, ALongRunsNoteKeepsWhatMayBeLeft)
+{
+    const QString engine = unitFile("GP38", "GP38.eng");
+    constexpr int kRewrites = 40000;
+    qint64 noteSize = 0;
+    const KilledRun dead = killedRun(base, [&](ScratchFolder& run, QStringList& made) {
+        bool ok = halfRewrite(run, engine, made);
+        for (int i = 0; ok && i < kRewrites; ++i) {
+            const ScratchFolder::Temporary done = run.makeTemporaryBeside(engine, 0600);
+            ok = done.fd >= 0 && ::close(done.fd) == 0 && QFile::remove(done.path);
+        }
+        ok = ok && halfRewrite(run, engine, made);
+        noteSize = QFileInfo(run.path() + QStringLiteral("/.temporaries")).size();
+        return ok && writeBytes(run.path() + QStringLiteral("/size"), QByteArray::number(noteSize));
+    });
+    ASSERT_EQ(dead.temporaries.size(), 2);
+    const qint64 lineSize = QByteArray("temporary " + encoded(dead.temporaries.at(0)) + '\n').size();
+    EXPECT_LT(readBytes(at(dead.folder, "size")).toLongLong(), kRewrites * lineSize / 3);
+    EXPECT_EQ(cleanUp(), std::optional<int>(5)); // 2 temporaries, size, note, folder
+    for (const QString& temporary : dead.temporaries)
+        EXPECT_FALSE(QFileInfo::exists(temporary)) << temporary.toStdString();
 }
