@@ -9,9 +9,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <optional>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,7 +151,7 @@ bool replaceFile(const QString& path, QByteArrayView bytes, std::optional<mode_t
     const ScratchFolder::Temporary temporary =
         ScratchFolder::makeTemporaryOfThisRun(info.absoluteFilePath(), mode ? 0600 : 0666);
     const int fd = temporary.fd;
-    const QByteArray pattern = QFile::encodeName(temporary.path);
+    const QByteArray temporaryName = QFile::encodeName(temporary.path);
     int failure = fd < 0 ? temporary.error : probed("create");
     if (fd < 0) {
         *error = QStringLiteral("\"%1\" could not be written: %2").arg(native(path), systemError(failure));
@@ -181,14 +181,14 @@ bool replaceFile(const QString& path, QByteArrayView bytes, std::optional<mode_t
     ::close(fd);
     if (ok && (failure = probed("close")) != 0)
         ok = false;
-    if (ok && ::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (ok && ::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
         failure = errno;
         ok = false;
     }
     if (ok)
         probed("rename"); // the new file is in place: from here on only a kill matters
     if (!ok) {
-        ::unlink(pattern.constData());
+        ::unlink(temporaryName.constData());
         *error = failure == ENOSPC || failure == EFBIG || failure == EDQUOT
             ? QStringLiteral("\"%1\" could not be written: the disk is full.").arg(native(path))
             : QStringLiteral("\"%1\" could not be written: %2").arg(native(path), systemError(failure));

@@ -310,7 +310,8 @@ QStringList notedTemporaries(const QString& runFolder)
         const bool made = line.startsWith(kNotedLine);
         if (!made && !line.startsWith(kNotMadeLine))
             continue;
-        const QString path = QString::fromUtf8(line.mid(made ? qsizetype(sizeof kNotedLine - 1) : qsizetype(sizeof kNotMadeLine - 1)));
+        const qsizetype start = made ? qsizetype(sizeof kNotedLine - 1) : qsizetype(sizeof kNotMadeLine - 1);
+        const QString path = QString::fromUtf8(line.mid(start));
         if (!path.startsWith(u'/') || QDir::cleanPath(path) != path
             || targetOfTemporary(path.mid(path.lastIndexOf(u'/') + 1)).isEmpty())
             continue;
@@ -631,9 +632,8 @@ void ScratchFolder::shortenNote()
         return;
     const bool written = ::write(fd, note.constData(), size_t(note.size())) == note.size();
     ::close(fd);
-    if (written
-        && ::rename(rewritten.constData(), encoded(m_notedIn + QLatin1Char('/') + QLatin1String(kJournalName)).constData())
-            == 0)
+    const QByteArray notePath = encoded(m_notedIn + QLatin1Char('/') + QLatin1String(kJournalName));
+    if (written && ::rename(rewritten.constData(), notePath.constData()) == 0)
         m_noteSize = note.size();
     else
         ::unlink(rewritten.constData());

@@ -680,7 +680,8 @@ TEST_F(Cleanup, NeverRemovesAFileItDidNotMake)
     // A note that is a link to a foreign one, and a lock that is a FIFO.
     const QString otherTemporary = at(activities, ".other.act.F0r31gnN0t3s.vtmp");
     ASSERT_TRUE(writeBytes(otherTemporary, "user's"));
-    ASSERT_TRUE(writeBytes(root.filePath(QStringLiteral("foreign note")), "temporary " + encoded(otherTemporary) + '\n'));
+    ASSERT_TRUE(
+        writeBytes(root.filePath(QStringLiteral("foreign note")), "temporary " + encoded(otherTemporary) + '\n'));
     QFile::remove(at(linkedNote, ".temporaries"));
     ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("foreign note")), at(linkedNote, ".temporaries")));
     made.erase(at(linkedNote, ".temporaries"));
