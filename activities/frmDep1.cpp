@@ -301,8 +301,12 @@ void frmDep1::placeLegend()
     const QSize legend = Frame1->sizeHint();
     const int width = qMax(4455, pixelsToTwips(legend.width(), this));
     const int height = qMax(3855, pixelsToTwips(legend.height(), this));
-    Frame1->setGeometry(twipsToPixels(w / 2 - 2222, this), twipsToPixels(h / 2 - 3000, this), twipsToPixels(width, this),
-                        twipsToPixels(height, this));
+    const QSize size(twipsToPixels(width, this), twipsToPixels(height, this));
+    // The designed place, kept inside the window: a window the manager has not framed
+    // or sized yet, or one made small, would otherwise put the legend out of sight.
+    const int left = qBound(0, twipsToPixels(w / 2 - 2222, this), qMax(0, this->width() - size.width()));
+    const int top = qBound(0, twipsToPixels(h / 2 - 3000, this), qMax(0, this->height() - size.height()));
+    Frame1->setGeometry(QRect(QPoint(left, top), size));
 }
 
 void frmDep1::resizeEvent(QResizeEvent* event)

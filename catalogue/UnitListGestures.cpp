@@ -165,8 +165,9 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
     // The user has just confirmed; the folder goes to the trash without a second question.
     recycleFile(MstsPath::join(MstsPath::onDisk(m_state.paths.trainsetPath), unit.folderName), false);
     MstsPath::clearCache();
-    if (m_hooks.refreshList)
-        m_hooks.refreshList(kind);
+    // A list that could not be refreshed must still not offer the unit just deleted.
+    if (m_hooks.refreshList && !m_hooks.refreshList(kind) && m_hooks.dropUnitLines)
+        m_hooks.dropUnitLines(kind, unit.folderName);
     if (m_hooks.openDependencies
         && askQuestion(engine ? uiTextLines({644, 645}, kCheckAfterDeleteEngine)
                               : uiTextLines({649, 758}, kCheckAfterDeleteWagon),

@@ -41,8 +41,12 @@ public:
         std::function<void()> openDescription;    // show frmDesc, not modal
         // Fill frmDesc from the selection (showPic) and show it.
         std::function<void(UnitKind, const UnitListSelection&)> showDescription;
-        // Press the list's refresh button (Command1 / Command2) and wait for it.
-        std::function<void(UnitKind)> refreshList;
+        // Press the list's refresh button (Command1 / Command2) and wait for it; false
+        // when the list was not refreshed (a consist the user wanted saved was not).
+        std::function<bool(UnitKind)> refreshList;
+        // Take the lines of the units of a folder just sent to the trash off the list,
+        // for when the list could not be refreshed.
+        std::function<void(UnitKind, const QString& folderName)> dropUnitLines;
         // Open the consists-using-a-unit window modal. Without it the dependency
         // questions are not asked.
         std::function<void(const DependencyTarget&)> openDependencies;

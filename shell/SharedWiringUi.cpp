@@ -162,11 +162,9 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
         desc->showPic(UnitListGestures::tableNameOf(kind), selection);
         desc->show();
     };
-    gestureHooks.refreshList = [&window](UnitKind kind) {
-        if (kind == UnitKind::Engine)
-            window.Command1_Click();
-        else
-            window.Command2_Click();
+    gestureHooks.refreshList = [&window](UnitKind kind) { return window.pressRefresh(kind == UnitKind::Engine); };
+    gestureHooks.dropUnitLines = [&window](UnitKind kind, const QString& folderName) {
+        window.dropUnitLines(kind == UnitKind::Engine, folderName);
     };
 
     // ---- Consist editor: the model, the strip and the totals ----

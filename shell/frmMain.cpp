@@ -1099,12 +1099,12 @@ bool frmMain::offerToSaveChanges(bool keepMarkOnNo)
     return !m_consist.offerToSaveChanges || m_consist.offerToSaveChanges(keepMarkOnNo);
 }
 
-void frmMain::refreshList(bool engines)
+bool frmMain::refreshList(bool engines)
 {
     // The refresh empties the consist: a consist the user wanted saved and that was not
     // stays, and so does the list.
     if (!offerToSaveChanges())
-        return;
+        return false;
     BusyScope busy(*this);
     Text2[0]->setFocus();
     QListWidget* list = engines ? locList : wagList;
@@ -1132,18 +1132,35 @@ void frmMain::refreshList(bool engines)
     refreshing->hide();
     if (m_debug && m_debug->isVisible())
         m_debug->close();
+    return true;
 }
 
 void frmMain::Command1_Click()
 {
-    if (!isBusy())
-        refreshList(true);
+    pressRefresh(true);
 }
 
 void frmMain::Command2_Click()
 {
-    if (!isBusy())
-        refreshList(false);
+    pressRefresh(false);
+}
+
+bool frmMain::pressRefresh(bool engines)
+{
+    return !isBusy() && refreshList(engines);
+}
+
+void frmMain::dropUnitLines(bool engines, const QString& folderName)
+{
+    QListWidget* list = engines ? locList : wagList;
+    const UnitTable& table = engines ? m_state.engineTable : m_state.wagonTable;
+    for (int row = list->count() - 1; row >= 0; --row) {
+        const std::optional<UnitRef> unit = unitOfItem(list->item(row));
+        const int index = unit ? tableIndexOfUnit(table, *unit) : -1;
+        if (index >= 0 && table.at(index).folderName.compare(folderName, Qt::CaseInsensitive) == 0)
+            delete list->takeItem(row);
+    }
+    (engines ? Label3 : Label4)->setText(QString::number(list->count()));
 }
 
 void frmMain::listClicked(bool engines)

@@ -134,6 +134,10 @@ public:
     void mnuMSTSpath_Click();
     void Command1_Click(); // refresh engines
     void Command2_Click(); // refresh wagons
+    // The refresh button pressed from code; false when the list was not refreshed.
+    bool pressRefresh(bool engines);
+    // Takes the lines of the units in `folderName` off the list and recounts it.
+    void dropUnitLines(bool engines, const QString& folderName);
     void filterCommand(const QString& menuItem);
     void mnuEditFile_Click();
     void mnuEditUnit_Click();
@@ -227,7 +231,7 @@ private:
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption,
                      std::function<void()> handler);
     void runCommand(const QString& target);
-    void refreshList(bool engines);
+    bool refreshList(bool engines);
     bool offerToSaveChanges(bool keepMarkOnNo = false);
     void listClicked(bool engines);
     int activeList() const; // 0 none, 1 engines, 2 wagons

@@ -272,6 +272,15 @@ TEST_F(frmDep1Test, LegendShowsTheSixPicturesByClicksThatReachItsButtons)
     for (int index = 1; index <= 6; ++index)
         for (int other = index + 1; other <= 6; ++other)
             EXPECT_NE(frmDep1::picture(index).toImage(), frmDep1::picture(other).toImage()) << index << other;
+
+    // Made low, the window still shows the whole legend inside it.
+    const QSize legendSize = w->Frame1->size();
+    w->resize(w->width(), legendSize.height() + 30);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->rect().contains(w->Command4->geometry()));
+    clickAt(w->Command4);
+    ASSERT_TRUE(w->Frame1->isVisible());
+    EXPECT_TRUE(w->rect().contains(w->Frame1->geometry())) << w->Frame1->x() << "," << w->Frame1->y();
 }
 
 } // namespace

@@ -39,6 +39,7 @@ protected:
             table.clear();
             for (const UnitRecord& u : still)
                 table.add(u);
+            return true;
         };
     }
 

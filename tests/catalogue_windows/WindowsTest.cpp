@@ -263,6 +263,7 @@ TEST_F(WindowsTest, GesturesCloseAndReopenThePictureWindowAroundADel)
     hooks.refreshList = [&](UnitKind) {
         ++refreshed;
         state.engineTable.clear();
+        return true;
     };
     UnitListGestures gestures(state, hooks);
     ScopedScriptedQuestions q;

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -338,4 +339,59 @@ TEST_F(SaveQuestionTest, MstsPathKeepsTheConsistAndTheFolderWhenNothingIsSaved)
         QDir(a.consistsPath).rmdir(QStringLiteral("Blocked.con"));
         emptyConsist();
     }
+}
+
+// Del sends a unit's folder to the trash and then presses its list's refresh button.
+// When the user wants the consist saved and it cannot be, the list is not refreshed and
+// the consist stays, but the deleted unit is not offered any longer.
+TEST_F(SaveQuestionTest, DelWithAFailedSaveStillTakesTheDeletedUnitOffItsList)
+{
+    QTemporaryDir trash;
+    ASSERT_TRUE(trash.isValid());
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(trash.path()));
+    const auto restore = qScopeGuard([&oldData] {
+        if (oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldData);
+    });
+    start();
+    const QString wagon = editConsist(QStringLiteral("Blocked"));
+    ASSERT_TRUE(QDir(a.consistsPath).mkdir(QStringLiteral("Blocked.con")));
+
+    QListWidget* list = window->wagList;
+    const int row = list->count() - 1;
+    const UnitRecord deleted = state.wagonTable.at(window->unitIndexOf(list->item(row)));
+    ASSERT_NE(deleted.fileName, wagon);
+    int linesOfItsFolder = 0;
+    for (int i = 0; i < list->count(); ++i)
+        linesOfItsFolder += state.wagonTable.at(window->unitIndexOf(list->item(i))).folderName == deleted.folderName;
+    const int rows = list->count();
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    ASSERT_EQ(list->currentRow(), row);
+    QStringList seen;
+    {
+        ModalAnswers answers;
+        // Yes to deleting and to saving, No to looking for the consists that use it, and
+        // the save's error message closed.
+        answers.keyFor = [](const QString& text) {
+            if (text == kSaveChanges || text.startsWith(QStringLiteral("Do you really want to delete")))
+                return int(Qt::Key_Y);
+            if (text.startsWith(QStringLiteral("Do you want to check all consists")))
+                return int(Qt::Key_N);
+            return int(Qt::Key_Return);
+        };
+        QTest::keyClick(list, Qt::Key_Delete);
+        seen = answers.seen;
+    }
+    EXPECT_EQ(seen.count(kSaveChanges), 1);
+    EXPECT_FALSE(QFileInfo::exists(deleted.folderPath));
+    expectKept(wagon, QStringLiteral("Blocked"));
+    EXPECT_EQ(list->count(), rows - linesOfItsFolder);
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_NE(state.wagonTable.at(window->unitIndexOf(list->item(i))).folderName, deleted.folderName) << i;
+    EXPECT_EQ(window->Label4->text(), QString::number(list->count()));
+    QDir(a.consistsPath).rmdir(QStringLiteral("Blocked.con"));
 }
