@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include "catalogue/UnitListItemUi.h"
 #include "common/AppState.h"
@@ -20,7 +21,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScopeGuard>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -348,14 +348,7 @@ TEST_F(SaveQuestionTest, DelWithAFailedSaveStillTakesTheDeletedUnitOffItsList)
 {
     QTemporaryDir trash;
     ASSERT_TRUE(trash.isValid());
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(trash.path()));
-    const auto restore = qScopeGuard([&oldData] {
-        if (oldData.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldData);
-    });
+    const ScopedEnvironment trashHere("XDG_DATA_HOME", trash.path());
     start();
     const QString wagon = editConsist(QStringLiteral("Blocked"));
     ASSERT_TRUE(QDir(a.consistsPath).mkdir(QStringLiteral("Blocked.con")));

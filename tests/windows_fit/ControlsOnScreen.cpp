@@ -1,4 +1,5 @@
 #include "ControlsOnScreen.h"
+#include "TextFit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -22,16 +23,6 @@
 
 namespace ControlsOnScreen {
 namespace {
-
-QString controlPath(const QWidget* control, const QWidget* window)
-{
-    QStringList names;
-    for (const QWidget* w = control; w && w != window; w = w->parentWidget()) {
-        const QString name = w->objectName();
-        names.prepend(name.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : name);
-    }
-    return names.join(u'/');
-}
 
 QString rectText(const QRect& r)
 {
@@ -155,7 +146,7 @@ QList<Problem> hiddenControls(const QWidget* window, const QStringList& stackedO
     for (const QWidget* control : shown) {
         if (!isControl(control) || insideComposite(control, window))
             continue;
-        const QString path = controlPath(control, window);
+        const QString path = TextFit::controlPath(control, window);
         const QRect whole = inWindow(control, window);
         // Neighbours of the design share a border line of 15 twips.
         const int sharedBorder = std::max(1, twipsToPixels(15, window));
@@ -173,7 +164,7 @@ QList<Problem> hiddenControls(const QWidget* window, const QStringList& stackedO
             if (overlap.isEmpty() || std::min(overlap.width(), overlap.height()) <= sharedBorder
                 || !paintedAbove(other, control))
                 continue;
-            const QString otherPath = controlPath(other, window);
+            const QString otherPath = TextFit::controlPath(other, window);
             if (stackedOnPurpose.contains(path + u'|' + otherPath))
                 continue;
             out.append({path, QStringLiteral("%1 is covered by %2 (%3) over %4")
@@ -186,7 +177,7 @@ QList<Problem> hiddenControls(const QWidget* window, const QStringList& stackedO
             for (QAction* action : bar->actions()) {
                 const QWidget* button = bar->widgetForAction(action);
                 if (action->isVisible() && !action->isSeparator() && (!button || !button->isVisibleTo(window)))
-                    out.append({controlPath(bar, window),
+                    out.append({TextFit::controlPath(bar, window),
                                 QStringLiteral("button %1 is not shown").arg(action->objectName().isEmpty()
                                                                                  ? action->toolTip()
                                                                                  : action->objectName())});
@@ -234,14 +225,14 @@ QList<Problem> elidedRows(const QWidget* window)
                 const int room = right + 1 - textRect.left() - 2 * margin;
                 const int needed = QFontMetrics(option.font).horizontalAdvance(text.section(u'\n', 0, 0));
                 if (needed > room)
-                    out.append({controlPath(view, window),
+                    out.append({TextFit::controlPath(view, window),
                                 QStringLiteral("row %1 \"%2\" needs %3 px, has %4, and is shortened with an ellipsis")
                                     .arg(row).arg(text.trimmed()).arg(needed).arg(room)});
                 // One shortened row is enough to tell.
-                if (!out.isEmpty() && out.last().control == controlPath(view, window))
+                if (!out.isEmpty() && out.last().control == TextFit::controlPath(view, window))
                     break;
             }
-            if (!out.isEmpty() && out.last().control == controlPath(view, window))
+            if (!out.isEmpty() && out.last().control == TextFit::controlPath(view, window))
                 break;
         }
     }

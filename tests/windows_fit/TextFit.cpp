@@ -17,15 +17,6 @@
 namespace TextFit {
 namespace {
 
-QString controlPath(const QWidget* control, const QWidget* window)
-{
-    QStringList names;
-    for (const QWidget* w = control; w && w != window; w = w->parentWidget()) {
-        const QString name = w->objectName();
-        names.prepend(name.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : name);
-    }
-    return names.join(u'/');
-}
 
 // The part of control that is not cut away by its parents, in its own coordinates.
 QRect unclippedRect(const QWidget* control, const QWidget* window)
@@ -237,6 +228,16 @@ void setTexts(QWidget* window, const TextSource& textFor)
                 control->setWindowTitle(title);
         }
     }
+}
+
+QString controlPath(const QWidget* control, const QWidget* window)
+{
+    QStringList names;
+    for (const QWidget* w = control; w && w != window; w = w->parentWidget()) {
+        const QString name = w->objectName();
+        names.prepend(name.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : name);
+    }
+    return names.join(u'/');
 }
 
 } // namespace TextFit

@@ -30,6 +30,10 @@ QList<Clipped> clippedTexts(const QWidget* window);
 // (needed and available are left empty).
 QList<Clipped> smallTexts(const QWidget* window, qreal points);
 
+// A control's object names from the window down, "Frame1/Label7" (class names where a
+// control has none).
+QString controlPath(const QWidget* control, const QWidget* window);
+
 // One line per clipped text, for a failure message.
 std::string describe(const QList<Clipped>& clipped);
 
