@@ -206,7 +206,7 @@ QString helpTargetPath(const HelpPage& help)
         return page;
     // A program folder the user cannot write to still gets its help, from this run's
     // scratch folder.
-    static ScratchFolder temporary(QDir::tempPath());
+    static ScratchFolder temporary;
     const QString scratch = temporary.filePath(help.fileName);
     return !scratch.isEmpty() && writeFileAtomically(scratch, help.html).ok ? scratch : QString();
 }
