@@ -157,6 +157,9 @@ bool replaceFile(const QString& path, QByteArrayView bytes, std::optional<mode_t
         *error = QStringLiteral("\"%1\" could not be written: %2").arg(native(path), systemError(failure));
         return false;
     }
+    // What was made, so that a failure removes that file and nothing put in its place.
+    struct stat made {};
+    const bool madeKnown = ::fstat(fd, &made) == 0;
     bool ok = failure == 0;
     if (ok && (!writeAll(fd, bytes, &failure) || (failure = probed("write")) != 0))
         ok = false;
@@ -188,7 +191,10 @@ bool replaceFile(const QString& path, QByteArrayView bytes, std::optional<mode_t
     if (ok)
         probed("rename"); // the new file is in place: from here on only a kill matters
     if (!ok) {
-        ::unlink(temporaryName.constData());
+        struct stat now {};
+        if (madeKnown && ::lstat(temporaryName.constData(), &now) == 0 && now.st_dev == made.st_dev
+            && now.st_ino == made.st_ino)
+            ::unlink(temporaryName.constData());
         *error = failure == ENOSPC || failure == EFBIG || failure == EDQUOT
             ? QStringLiteral("\"%1\" could not be written: the disk is full.").arg(native(path))
             : QStringLiteral("\"%1\" could not be written: %2").arg(native(path), systemError(failure));

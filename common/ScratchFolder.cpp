@@ -416,6 +416,15 @@ int removeTemporariesIn(const QString& folder, const NotedTemporaries& names, co
     return removed;
 }
 
+// Removes `name` in the open folder when it is a regular file of the user's: a run
+// folder holds no other kind of file of ours, and a removal never follows a link.
+bool removeOwnFile(int dirFd, const char* name)
+{
+    struct stat st {};
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && ::unlinkat(dirFd, name, 0) == 0;
+}
+
 // Removes a dead run's own files: the regular files of the user's in its folder (a run
 // makes no others; a link, FIFO or sub-folder stays, and so does the folder then), its
 // mark, its lock and the folder.
@@ -430,22 +439,18 @@ int removeDeadRunFolder(FoundRun& run)
             while (const dirent* entry = ::readdir(dir))
                 names << QByteArray(entry->d_name);
             for (const QByteArray& name : names) {
-                if (name == "." || name == ".." || name == kLockName || name == kMarkName)
-                    continue;
-                struct stat st {};
-                if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-                    || st.st_uid != ::geteuid())
-                    continue;
-                if (::unlinkat(dirFd, name.constData(), 0) == 0)
+                if (name != "." && name != ".." && name != kLockName && name != kMarkName
+                    && removeOwnFile(dirFd, name.constData()))
                     ++removed;
             }
+            // The mark and lock last, through the folder opened without following links.
+            removeOwnFile(dirFd, kMarkName);
+            removeOwnFile(dirFd, kLockName);
             ::closedir(dir);
         } else {
             ::close(dirFd);
         }
     }
-    ::unlink((folder + '/' + kMarkName).constData());
-    ::unlink((folder + '/' + kLockName).constData());
     if (run.lockFd >= 0)
         ::close(run.lockFd);
     run.lockFd = -1;
@@ -570,17 +575,23 @@ void ScratchFolder::removeAll()
     const QSet<QString> made = m_made;
     for (const QString& name : made)
         remove(name);
+    const int dirFd = ::open(encoded(m_path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     // The journal only matters to a start-up after a killed run.
-    QFile::remove(m_path + QLatin1Char('/') + QLatin1String(kJournalName));
+    if (dirFd >= 0)
+        removeOwnFile(dirFd, kJournalName);
     m_temporaries.clear();
     m_noteSize = 0;
     m_notedIn.clear();
     // Lock before mark: a marked folder without a lock is one whose run has ended.
-    QFile::remove(m_path + QLatin1Char('/') + QLatin1String(kLockName));
+    if (dirFd >= 0)
+        removeOwnFile(dirFd, kLockName);
     if (m_lockFd >= 0)
         ::close(m_lockFd);
     m_lockFd = -1;
-    QFile::remove(m_path + QLatin1Char('/') + QLatin1String(kMarkName));
+    if (dirFd >= 0) {
+        removeOwnFile(dirFd, kMarkName);
+        ::close(dirFd);
+    }
     {
         QMutexLocker locker(&openMutex());
         openFolders().remove(m_path);

@@ -4,6 +4,7 @@
 #include "common/Questions.h"
 
 #include "common/AtomicFile.h"
+#include "common/MstsText.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,17 +111,14 @@ std::optional<QByteArray> storeBytes(const QString& file)
     case FileState::TooLarge: tellOnce(file, tooLargeText(file)); return std::nullopt;
     case FileState::Usable: break;
     }
-    QFile in(file);
-    if (!in.exists())
-        return QByteArray();
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return QByteArray();
-    QByteArray bytes = in.read(kMaxSettingsFileBytes + 1);
-    if (bytes.size() > kMaxSettingsFileBytes) {
+    // Read without blocking or following a swap to a pipe made after the look above.
+    UserFileRead in = readUserFile(file, kMaxSettingsFileBytes);
+    if (in.failure == ReadFailure::TooLarge) {
         tellOnce(file, tooLargeText(file));
         return std::nullopt;
     }
-    return bytes;
+    // An absent or unreadable file reads as no bytes.
+    return in.ok() ? std::move(in.bytes) : QByteArray();
 }
 
 // The values of a settings file, parsed by QSettings from a private copy of its bytes.
@@ -147,10 +145,10 @@ public:
         m_settings->sync();
         if (m_settings->status() != QSettings::NoError)
             return std::nullopt;
-        QFile in(m_settings->fileName());
-        if (!in.open(QIODevice::ReadOnly))
+        UserFileRead in = readUserFile(m_settings->fileName(), kMaxSettingsFileBytes);
+        if (!in.ok())
             return std::nullopt;
-        return in.readAll();
+        return std::move(in.bytes);
     }
 
 private:

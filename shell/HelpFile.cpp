@@ -1,11 +1,11 @@
 #include "shell/HelpFile.h"
 
 #include "common/AtomicFile.h"
+#include "common/MstsText.h"
 #include "common/ProgramFolder.h"
 #include "common/ScratchFolder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -198,10 +198,10 @@ QString helpTargetPath(const HelpPage& help)
     if (compiledHelpViewerExists() && QFileInfo(compiled).isFile())
         return compiled;
     const QString page = programFolder() + u'/' + help.fileName;
-    QFile existing(page);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == help.html)
+    // Read no further than the page's own length: a larger file is not the page.
+    const UserFileRead existing = readUserFile(page, help.html.size());
+    if (existing.ok() && existing.bytes == help.html)
         return page;
-    existing.close();
     if (writeFileAtomically(page, help.html).ok)
         return page;
     // A program folder the user cannot write to still gets its help, from this run's

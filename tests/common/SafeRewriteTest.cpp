@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -218,6 +219,32 @@ TEST_F(SafeRewrite, ShortWriteLeavesTheOldFileAndNoScraps)
         }
         EXPECT_EQ(folderEntries(), left) << "no half-written scraps";
     }
+}
+
+// A failed write removes the temporary it made, and nothing that took its place.
+TEST_F(SafeRewrite, AFailureRemovesOnlyTheTemporaryItMade)
+{
+    const QByteArray stranger("not ours");
+    QString swapped;
+    setFileOperationProbe([&](const char* operation) {
+        if (qstrcmp(operation, "write") != 0)
+            return 0;
+        for (const QString& name : folderEntries()) {
+            if (name.endsWith(QStringLiteral(".vtmp"))) {
+                swapped = folder + u'/' + name;
+                EXPECT_TRUE(QFile::remove(swapped));
+                EXPECT_TRUE(writeBytes(swapped, stranger));
+            }
+        }
+        return ENOSPC;
+    });
+    const FileSnapshot snapshot = snapshotUserFile(target, kCap);
+    const RewriteResult result = rewriteUserFile(snapshot, QByteArray("new engine"));
+    setFileOperationProbe({});
+    EXPECT_EQ(result.outcome, RewriteOutcome::Failed);
+    EXPECT_EQ(readBytes(target), QByteArray("old engine"));
+    ASSERT_FALSE(swapped.isEmpty()) << "no temporary was made";
+    EXPECT_EQ(readBytes(swapped), stranger);
 }
 
 TEST_F(SafeRewrite, FullDiskLeavesTheOldFile)
