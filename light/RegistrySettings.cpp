@@ -164,6 +164,23 @@ std::unique_ptr<StoreCopy> copyOf(const QString& file, const QByteArray& bytes)
     return copy;
 }
 
+// The values of the store's bytes, parsed once for each content they have: a start-up
+// reads many values, and the file changes only when one is written.
+const QHash<QString, QString>* valuesOf(const QString& file, const QByteArray& bytes)
+{
+    static std::optional<std::pair<QByteArray, QHash<QString, QString>>> parsed;
+    if (!parsed || parsed->first != bytes) {
+        const std::unique_ptr<StoreCopy> copy = copyOf(file, bytes);
+        if (!copy->settings())
+            return nullptr;
+        QHash<QString, QString> values;
+        for (const QString& key : copy->settings()->allKeys())
+            values.insert(key, copy->settings()->value(key).toString());
+        parsed.emplace(bytes, std::move(values));
+    }
+    return &parsed->second;
+}
+
 // How long a write waits for another copy of the program to finish its own: a lock
 // that cannot be had by then is reported as a write that failed.
 constexpr int kLockWaitMs = 3000;
@@ -260,10 +277,13 @@ std::optional<QString> RegistrySettings::stored(const QString& section, const QS
     const std::optional<QByteArray> bytes = storeBytes(file);
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
-    const std::unique_ptr<StoreCopy> copy = copyOf(file, *bytes);
-    if (!copy->settings() || !copy->settings()->contains(key))
+    const QHash<QString, QString>* values = valuesOf(file, *bytes);
+    if (!values)
         return std::nullopt;
-    return copy->settings()->value(key).toString();
+    const auto value = values->constFind(key);
+    if (value == values->constEnd())
+        return std::nullopt;
+    return *value;
 }
 
 QString RegistrySettings::read(const QString& section, const QString& name, const QString& fallback)
