@@ -1,6 +1,8 @@
 #include "TorelinoFixture.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/SaveQuestionGestures.h"
+#include "tests/common/TestFiles.h"
 
 #include "common/QtQuestions.h"
 #include "consist/ConsistModel.h"
@@ -11,14 +13,8 @@
 
 namespace {
 
-const QString kSaveChanges = QStringLiteral("Save changes to the consist?");
-const QString kOverwrite = QStringLiteral("Overwrite this consist?");
+using namespace SaveQuestionGestures;
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The light program's save question, answered with keys on real message boxes; a
 // second installation holds a consist of the same name as the first one's.
@@ -52,34 +48,13 @@ protected:
     ConsistModel* model() const { return m_window->findChild<ConsistModel*>(); }
     StripWidget* strip() const { return m_window->findChild<StripWidget*>(QStringLiteral("stripArea")); }
 
-    QString addWagon()
-    {
-        QListWidget* list = m_window->wagList;
-        const QPoint at = list->visualItemRect(list->item(0)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        return model()->slot(0).fileName;
-    }
+    QString addWagon() { return SaveQuestionGestures::addWagon(*m_window); }
 
     QString editConsist(const QString& name)
     {
-        const QString wagon = addWagon();
-        QTest::mouseClick(m_window->Text2[0], Qt::LeftButton);
-        QTest::keyClick(m_window->Text2[0], Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(m_window->Text2[0], name);
+        const QString wagon = SaveQuestionGestures::editConsist(*m_window, name);
         EXPECT_TRUE(model()->consistChanged());
         return wagon;
-    }
-
-    static std::function<int(const QString&)> keys(Qt::Key save, Qt::Key overwrite)
-    {
-        return [save, overwrite](const QString& text) {
-            if (text == kSaveChanges)
-                return int(save);
-            if (text == kOverwrite)
-                return int(overwrite);
-            return int(Qt::Key_Return);
-        };
     }
 
     GeneratorResult other;
@@ -94,7 +69,7 @@ private:
 TEST_F(LightSaveQuestionTest, RefreshButtonsKeepTheConsistWhenAWantedSaveFails)
 {
     const QString existing = QFileInfo(m_generated.consists[0].filePath).completeBaseName();
-    const QByteArray existingBytes = bytesOf(m_generated.consists[0].filePath);
+    const QByteArray existingBytes = readBytes(m_generated.consists[0].filePath);
     enum class Failure { FolderInPlace, ReadOnlyFolder, NoToOverwrite };
     const std::pair<Failure, const char*> failures[] = {{Failure::FolderInPlace, "a folder in the file's place"},
                                                         {Failure::ReadOnlyFolder, "read-only consists folder"},
@@ -131,7 +106,7 @@ TEST_F(LightSaveQuestionTest, RefreshButtonsKeepTheConsistWhenAWantedSaveFails)
             EXPECT_EQ(m_window->Text2[0]->text(), name);
             EXPECT_TRUE(model()->consistChanged());
             EXPECT_EQ(m_window->wagList->count(), listed);
-            EXPECT_EQ(bytesOf(m_generated.consists[0].filePath), existingBytes);
+            EXPECT_EQ(readBytes(m_generated.consists[0].filePath), existingBytes);
 
             QDir(m_generated.consistsPath).rmdir(QStringLiteral("Blocked.con"));
             model()->setConsistChanged(false);
@@ -142,8 +117,8 @@ TEST_F(LightSaveQuestionTest, RefreshButtonsKeepTheConsistWhenAWantedSaveFails)
 
 TEST_F(LightSaveQuestionTest, MstsPathSavesTheConsistIntoItsOwnInstallationFirst)
 {
-    const QByteArray otherBefore = bytesOf(other.consists[0].filePath);
-    const QByteArray ownBefore = bytesOf(m_generated.consists[0].filePath);
+    const QByteArray otherBefore = readBytes(other.consists[0].filePath);
+    const QByteArray ownBefore = readBytes(m_generated.consists[0].filePath);
     model()->setConsistFilePath(m_generated.consists[0].filePath);
     model()->loadConsistFile();
     ASSERT_FALSE(model()->consistChanged());
@@ -169,8 +144,8 @@ TEST_F(LightSaveQuestionTest, MstsPathSavesTheConsistIntoItsOwnInstallationFirst
         EXPECT_EQ(answers.seen, (QStringList{kSaveChanges, kOverwrite, QStringLiteral("frmPath")}));
     }
     EXPECT_EQ(QDir(m_state.paths.mstsPath), QDir(other.mstsPath));
-    EXPECT_EQ(bytesOf(other.consists[0].filePath), otherBefore);
-    EXPECT_NE(bytesOf(m_generated.consists[0].filePath), ownBefore);
+    EXPECT_EQ(readBytes(other.consists[0].filePath), otherBefore);
+    EXPECT_NE(readBytes(m_generated.consists[0].filePath), ownBefore);
     EXPECT_TRUE(strip()->Label1[0]->text().isEmpty());
     EXPECT_FALSE(model()->consistChanged());
 }

@@ -1,6 +1,8 @@
 #include "ShellFixture.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/SaveQuestionGestures.h"
+#include "tests/common/TestFiles.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include "catalogue/UnitListItemUi.h"
@@ -29,14 +31,8 @@
 
 namespace {
 
-const QString kSaveChanges = QStringLiteral("Save changes to the consist?");
-const QString kOverwrite = QStringLiteral("Overwrite this consist?");
+using namespace SaveQuestionGestures;
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The full program on a generated installation, every message box a real one that the
 // test answers with keys; a second installation holds consists of the same names.
@@ -85,23 +81,12 @@ protected:
     ConsistModel* model() const { return window->findChild<ConsistModel*>(); }
     StripWidget* strip() const { return window->findChild<StripWidget*>(QStringLiteral("stripArea")); }
 
-    // The first wagon of the list added with the mouse; its file name.
-    QString addWagon()
-    {
-        QListWidget* list = window->wagList;
-        const QPoint at = list->visualItemRect(list->item(0)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        return state.wagonTable.at(window->unitIndexOf(list->item(0))).fileName;
-    }
+    QString addWagon() { return SaveQuestionGestures::addWagon(*window); }
 
     // A changed consist with one wagon and the name typed into the file-name box.
     QString editConsist(const QString& name)
     {
-        const QString wagon = addWagon();
-        QTest::mouseClick(window->Text2[0], Qt::LeftButton);
-        QTest::keyClick(window->Text2[0], Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(window->Text2[0], name);
+        const QString wagon = SaveQuestionGestures::editConsist(*window, name);
         EXPECT_EQ(window->Text2[0]->text(), name);
         EXPECT_TRUE(model()->consistChanged());
         return wagon;
@@ -140,17 +125,6 @@ protected:
             QTest::keyClick(dialog->Text1, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(dialog->Text1, QDir::toNativeSeparators(*folder));
             QTest::mouseClick(dialog->Command1, Qt::LeftButton);
-        };
-    }
-
-    static std::function<int(const QString&)> keys(Qt::Key save, Qt::Key overwrite = Qt::Key_Y)
-    {
-        return [save, overwrite](const QString& text) {
-            if (text == kSaveChanges)
-                return int(save);
-            if (text == kOverwrite)
-                return int(overwrite);
-            return int(Qt::Key_Return);
         };
     }
 
@@ -210,7 +184,7 @@ TEST_F(SaveQuestionTest, AWantedSaveThatFailsKeepsTheConsistWhateverEmptiesIt)
                                                         {Failure::ReadOnlyFolder, "read-only consists folder"},
                                                         {Failure::NoToOverwrite, "No to overwriting"}};
     const QString existing = QFileInfo(a.consists[0].filePath).completeBaseName();
-    const QByteArray existingBytes = bytesOf(a.consists[0].filePath);
+    const QByteArray existingBytes = readBytes(a.consists[0].filePath);
     for (const Command& command : commands) {
         for (const auto& [failure, failureName] : failures) {
             SCOPED_TRACE(std::string(command.name) + ", " + failureName);
@@ -244,7 +218,7 @@ TEST_F(SaveQuestionTest, AWantedSaveThatFailsKeepsTheConsistWhateverEmptiesIt)
             EXPECT_FALSE(window->programEnded());
             EXPECT_EQ(window->locList->count(), engines);
             EXPECT_EQ(window->wagList->count(), wagons);
-            EXPECT_EQ(bytesOf(a.consists[0].filePath), existingBytes);
+            EXPECT_EQ(readBytes(a.consists[0].filePath), existingBytes);
             EXPECT_FALSE(QFileInfo(consistFileOf(a, QStringLiteral("Blocked"))).isFile());
 
             QDir(a.consistsPath).rmdir(QStringLiteral("Blocked.con"));
@@ -260,8 +234,8 @@ TEST_F(SaveQuestionTest, MstsPathSavesTheConsistIntoItsOwnInstallationFirst)
 {
     start();
     const QString conName = QFileInfo(a.consists[0].filePath).completeBaseName();
-    const QByteArray bBefore = bytesOf(b.consists[0].filePath);
-    const QByteArray aBefore = bytesOf(a.consists[0].filePath);
+    const QByteArray bBefore = readBytes(b.consists[0].filePath);
+    const QByteArray aBefore = readBytes(a.consists[0].filePath);
 
     // A consist of installation A, loaded and changed; Yes, Yes to overwriting, then B.
     model()->setConsistFilePath(a.consists[0].filePath);
@@ -278,8 +252,8 @@ TEST_F(SaveQuestionTest, MstsPathSavesTheConsistIntoItsOwnInstallationFirst)
         EXPECT_EQ(answers.seen, (QStringList{kSaveChanges, kOverwrite, QStringLiteral("frmPath")}));
     }
     EXPECT_EQ(QDir(state.paths.mstsPath), QDir(b.mstsPath));
-    EXPECT_EQ(bytesOf(b.consists[0].filePath), bBefore);
-    const QByteArray aAfter = bytesOf(a.consists[0].filePath);
+    EXPECT_EQ(readBytes(b.consists[0].filePath), bBefore);
+    const QByteArray aAfter = readBytes(a.consists[0].filePath);
     EXPECT_NE(aAfter, aBefore);
     EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(aAfter.constData() + 2), (aAfter.size() - 2) / 2)
                     .contains(wagon.chopped(4)));
