@@ -325,10 +325,13 @@ QPixmap frmDesc::placeholderPixmap()
     for (int x : {70, 100, 156, 186})
         p.drawEllipse(QPoint(x, 132), 11, 11);
     p.drawLine(20, 146, 236, 146);
-    QFont font = p.font();
-    font.setPointSize(11);
-    p.setFont(font);
-    p.setPen(QColor(90, 90, 90));
-    p.drawText(QRect(0, 160, 256, 30), Qt::AlignCenter, kPlaceholderText);
+    // The light edition's text table has no words for it: there the drawing alone says it.
+    if (!textsFromTable()) {
+        QFont font = p.font();
+        font.setPointSize(11);
+        p.setFont(font);
+        p.setPen(QColor(90, 90, 90));
+        p.drawText(QRect(0, 160, 256, 30), Qt::AlignCenter, kPlaceholderText);
+    }
     return pixmap;
 }

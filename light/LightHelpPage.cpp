@@ -19,8 +19,8 @@ QString menuItem(int menuId, int itemId)
            + light::text(itemId).toHtmlEscaped() + QStringLiteral("</b>");
 }
 
-// The markers of the page below, each with its text from the table.
-QString fill(QString page)
+// The markers of the page below, each with its text from the table or its key name.
+QString fill(QString page, const KeyNames& keys)
 {
     struct Site {
         const char* marker;
@@ -86,22 +86,28 @@ QString fill(QString page)
         {"{noSuchUnit}", light::text(571).toHtmlEscaped()},
         {"{saveChanges}", light::text(570).toHtmlEscaped()},
         {"{startErrors}", light::text(549).toHtmlEscaped()},
+        {"{refresh}", shown(750)},
+        {"{installedUnits}", shown(561)},
+        {"{exitKeys}", keys.exit.toHtmlEscaped()},
+        {"{ctrl}", keys.ctrl.toHtmlEscaped()},
+        {"{shift}", keys.shift.toHtmlEscaped()},
+        {"{deleteKey}", keys.del.toHtmlEscaped()},
     };
     for (const Site& site : sites)
         page.replace(QLatin1String(site.marker), site.text);
     return page;
 }
 
-// The words around the commands stay English; the commands are the run's own.
+// The words around the commands stay English; the commands and keys are the run's own.
 const char kPage[] = R"(<!DOCTYPE html>
 <html lang="en">
 <head><meta charset="utf-8"><title>Vantorel Light help</title></head>
 <body>
 <h1>Vantorel Light</h1>
 <p>Vantorel Light builds consists for Microsoft Train Simulator from the engines and wagons
-installed in its <code>TRAINS\TRAINSET</code> folder and saves them in
-<code>TRAINS\CONSISTS</code>. The commands are named here as its menus and tool tips show
-them.</p>
+installed in the <code>TRAINS\TRAINSET</code> folder of Train Simulator and saves them in its
+<code>TRAINS\CONSISTS</code> folder. The commands are named here as the menus and tool tips
+show them.</p>
 <p>Contents: <a href="#first-start">First start</a> -
 <a href="#building">Building a consist</a> -
 <a href="#strip">Clicks on the strip</a> -
@@ -111,65 +117,90 @@ them.</p>
 <a href="#paths">Paths in this help</a></p>
 
 <h2 id="first-start">First start</h2>
-<p>Choose the Train Simulator folder (the folder that holds <code>TRAINS</code> and
-<code>SOUND</code>), then the text editor. A 3D shape viewer and the folder where it saves
-its screenshots are chosen only in the {options} menu. If start-up found unit files it
-could not read and you saved the list of them, a button appears beside the lists:
-"{startErrors}"</p>
+<p>Choose the Train Simulator folder (the folder that holds <code>TRAINS\TRAINSET</code>), then
+the text editor. A 3D shape viewer and the folder where it saves its screenshots are chosen
+only in the {options} menu.</p>
+<p>When start-up finds unit files it cannot read, it offers to save the list of them as the
+report <code>Reports\StartErrors.txt</code>. When you let it, a button with a yellow warning
+sign and the tool tip "{startErrors}" appears on the toolbar, right of {previewButton}. A click
+on the button opens the report in the text editor; a right-click sends the report to the trash
+and hides the button.</p>
 
 <h2 id="building">Building a consist</h2>
-<p>Double-click an engine or a wagon in the lists to add it to the consist: it goes in front
-of the unit selected on the page shown, or into the first free place. Type a file name into
-{fileName} and a description into {description} and choose {save}; the consist is written
-into <code>TRAINS\CONSISTS</code>. Before a consist with changes is replaced you are
-asked "{saveChanges}" The Delete key in a list sends the selected unit's files to the
-trash, after asking, and offers to list the consists that use the unit.</p>
+<p>Double-click an engine or a wagon in the lists to add it to the consist. It goes into the
+first free place of the consist; when a unit is selected on the page shown, a free place is
+opened in front of that unit first. Type a file name into {fileName} and a description into
+{description} and choose {save}; the consist is written into <code>TRAINS\CONSISTS</code>, with
+the free places between its units closed. Before a consist with changes is replaced or
+emptied, the question "{saveChanges}" offers to save it first.</p>
+<p>A right-click in a list shows the selected unit in the picture window. The <b>{deleteKey}</b> key
+in a list asks whether to delete the selected unit. Yes sends the unit's whole folder to the
+trash, with every other unit kept in that folder, and reads that list again from the disk,
+which empties the consist; then you are offered a list of the consists that use the deleted
+unit, and the picture window opens. No offers that list without deleting anything.</p>
 
 <h2 id="strip">Clicks on the strip</h2>
 <ul>
-<li><b>Click</b> a unit: it becomes the selected unit of the page; units added from the
-lists go in front of it.</li>
-<li><b>Ctrl+click</b> units, on any page: each is added to the units to paste, and a second
-Ctrl+click on a unit takes it out again. The first Ctrl+click after any other click starts a
-new choice. {insert} (toolbar: {tipPaste}) appends the chosen units at the end of the
-consist; pasting again appends them once more.</li>
-<li><b>Shift+click</b> a unit: it is marked for deletion. No click takes the mark away;
-{delete} (toolbar: {tipDelete}) removes every marked unit.</li>
+<li><b>Click</b> a unit: it becomes the selected unit of the page, and no other unit of the
+page stays selected; adding a unit from the lists then opens a free place in front of it.</li>
+<li><b>{ctrl}+click</b> units, on any page: each is added to the units to paste, and a second
+{ctrl}+click on a unit takes it out again. The first {ctrl}+click after a plain click, a
+right-click, a paste or a delete starts a new choice; {shift}+clicks keep the choice going.
+{insert} (toolbar: {tipPaste}) puts copies of the chosen units into the free places of the
+consist from its first free place on, so at its end when it has no free places between units;
+pasting again puts them in once more.</li>
+<li><b>{shift}+click</b> a unit: it is marked for deletion. No click takes the mark away;
+{delete} (toolbar: {tipDelete}) removes every marked unit, on every page, leaves their places
+free and empties the choice of units to paste.</li>
 <li><b>Right-click</b> a unit: it is turned round, or back again.</li>
 <li><b>Double-click</b> a unit: it is taken out of the consist and leaves a free place.</li>
-<li><b>Click the name</b> under a picture ({clickToSee}): the unit's picture and
-description. A unit of a loaded consist that is not installed answers "{noSuchUnit}"; it
-must be removed before the consist can be saved.</li>
+<li><b>Click the name</b> under a picture ({clickToSee}): this selects the unit's line in its list,
+when the list's type filter shows the unit, and when the picture window is open it shows the
+unit of the line then selected. A unit of a loaded consist that is not installed answers
+"{noSuchUnit}"; it must be removed before the consist can be saved.</li>
 </ul>
-<p>The buttons under the strip: {startOfConsist}, {backwards}, {shiftLeft}, {shiftRight},
-{forward}, {endOfConsist}.</p>
+<p>The buttons under the strip: {startOfConsist} shows the first page, {endOfConsist} the page
+that holds the place after the last unit, {backwards} and {forward} the page before and the page
+after; {shiftLeft} and {shiftRight} make the first gap of the consist (free places followed by a
+unit) one place shorter or longer.</p>
 
 <h2 id="menus">Menus</h2>
 <ul>
-<li>{load}, {save}, {new}, {exit} (Ctrl+X). The last consists opened are listed at the foot
-of the menu.</li>
+<li>{load}, {save}, {new}, {exit} ({exitKeys}). Consists opened in this run are listed at the
+foot of the menu, up to four.</li>
 <li>{renumber}: numbers all units in sequence. {addSeveral}: adds a number of the wagon
 selected in the wagon list. {insert} and {delete}: see the strip clicks above.</li>
-<li>{preview}: the strip's page in a window of its own. {view3d}: the selected
-unit in the 3D shape viewer. {picture}: the selected unit's picture and description.
-{selectType}: which engines ({showLoc}: {steam}, {diesel}, {electric}, {aiEngines},
-{allEngines}) and wagons ({showWag}: {freight}, {carriages}, {tenders}, {allWagons}) the
-lists show; the toolbar's {tipFilter} offers the same choice.</li>
+<li>{preview}: the pictures of the units of the strip's page in a window of its own. {view3d}:
+the unit selected in a list, in the 3D shape viewer. {picture}: the picture window for the unit
+selected in a list. {selectType}: which engines ({showLoc}: {steam}, {diesel}, {electric},
+{aiEngines}, {allEngines}) and wagons ({showWag}: {freight}, {carriages}, {tenders},
+{allWagons}) the lists show; the toolbar's {tipFilter} offers the same choice.</li>
 <li>{mstsPath}, {editor}, {viewer}, {screenshots}: the folders and programs Vantorel Light
-uses. {alwaysPicture}: the picture window opens with the program.
-{debug}: from the next start, the reading of every unit file is shown step by step.
-{languages}: the language of the program, from its next start.</li>
+uses. {alwaysPicture}: the picture window opens with the program. {debug}: from the next
+start, the reading of every unit file is shown step by step. {languages}: the language of the
+program, from its next start.</li>
 <li>{help}: this page. {about}: the version and the credits.</li>
 </ul>
 
 <h2 id="toolbar">Toolbar and buttons</h2>
 <p>{tipExit}, {tipNew}, {tipOpen}, {tipSave}, {tipFilter}, {tipReorder}, {tipPaste},
 {tipDelete}, {tipMultiple}, {tipRandom}, {tip3d}. {previewButton} opens and closes the
-preview; the buttons beside the lists: {refreshEngines}, {refreshWagons}.</p>
+preview, and the picture at the right end of the toolbar shows {about}. The two {refresh}
+buttons in the {installedUnits} box, {refreshEngines} and {refreshWagons}, read their list
+again from the disk; that empties the consist.</p>
 
 <h2 id="pictures">Unit pictures</h2>
-<p>Select a unit in a list and choose {view3d}. Take a screenshot in the shape viewer:
-Vantorel Light stores it beside the unit file as its picture and closes the viewer.</p>
+<p>The picture window shows the picture that lies beside a unit file under the unit file's
+name, with the extension <code>.jpg</code>, <code>.gif</code> or <code>.bmp</code>.</p>
+<p>To make one, choose a 3D shape viewer with {viewer} and the folder where it saves its
+screenshots with {screenshots}. Select a unit in a list and choose {view3d}; files named
+<code>SFCAN*.bmp</code> in the screenshot folder are deleted, and the viewer starts on the
+unit's shape. Take a screenshot in the viewer: once a BMP file whose name begins with SFCAN
+appears in the screenshot folder, Vantorel Light turns it into a JPEG picture beside the unit
+file, named like the unit file with the extension <code>.jpg</code> (an older <code>.jpg</code>
+picture of the unit is replaced), deletes the BMP file, puts the picture into the picture window
+and closes the viewer. A viewer that saves its
+screenshots under other names or as JPEG files gives no picture.</p>
 
 <h2 id="paths">Paths in this help</h2>
 <p>Paths are written here as this system writes them. On Windows, and inside MSTS files,
@@ -181,9 +212,10 @@ the same paths are written with backslashes, for example
 
 } // namespace
 
-HelpFile::HelpPage page()
+HelpFile::HelpPage page(const KeyNames& keys)
 {
-    return {QStringLiteral("Vantorel Light help.html"), HelpFile::withNativePaths(fill(QString::fromUtf8(kPage)))};
+    return {QStringLiteral("Vantorel Light help.html"),
+            HelpFile::withNativePaths(fill(QString::fromUtf8(kPage), keys))};
 }
 
 } // namespace LightHelpPage

@@ -3,9 +3,17 @@
 #include "shell/HelpFile.h"
 
 // The light edition's own help page: its commands and its strip clicks only, each
-// command named as the menus and tool tips show it in the language of the run.
+// command and key named as the menus and tool tips show it in the language of the run.
 namespace LightHelpPage {
 
-HelpFile::HelpPage page(); // "Vantorel Light help.html"
+// Keys as the menus name them in the language of the run (the window knows them).
+struct KeyNames {
+    QString exit;  // the Exit command's shortcut
+    QString ctrl;  // the modifiers, alone
+    QString shift;
+    QString del;   // the key that deletes a unit from a list
+};
+
+HelpFile::HelpPage page(const KeyNames& keys); // "Vantorel Light help.html"
 
 } // namespace LightHelpPage

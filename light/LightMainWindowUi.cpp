@@ -10,9 +10,33 @@
 #include "shell/frmMain.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+
+namespace {
+
+// A modifier as a menu's shortcut names it: Qt names one only together with a key, so the
+// key's own name is cut off again.
+QString modifierName(Qt::Modifier modifier)
+{
+    const QString withKey = QKeySequence(modifier | Qt::Key_X).toString(QKeySequence::NativeText);
+    QString name = withKey.chopped(QKeySequence(Qt::Key_X).toString(QKeySequence::NativeText).size());
+    if (name.endsWith(u'+'))
+        name.chop(1);
+    return name;
+}
+
+// Read when the page is made, after Qt's texts of the chosen language were loaded.
+LightHelpPage::KeyNames keyNamesOf(const frmMain& window)
+{
+    const QAction* exit = window.menuItem(QStringLiteral("mnuExit"));
+    return {exit ? exit->shortcut().toString(QKeySequence::NativeText) : QString(), modifierName(Qt::CTRL),
+            modifierName(Qt::SHIFT), QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText)};
+}
+
+} // namespace
 
 QStringList LightMainWindow::fullEditionMenus()
 {
@@ -113,7 +137,7 @@ LightMainWindow* connectLightEdition(frmMain& window, AppState& state, const Com
         settingsStore().setInteger(SettingKey::mainFormTop, pixelsToTwips(window.pos().y(), dpi));
         settingsStore().setInteger(SettingKey::mainFormHeight, window.outerHeightTwips());
     };
-    edition.helpPage = &LightHelpPage::page;
+    edition.helpPage = [&window] { return LightHelpPage::page(keyNamesOf(window)); };
     window.setEditionHooks(edition);
     return lightWindow;
 }

@@ -134,8 +134,9 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
     layout->addWidget(grey);
     layout->setSpacing(2);
     layout->addWidget(white);
-    // The light edition has no home page link; its table's credit lines come first, then
-    // its translations line.
+    // The light edition has no home page link; its table's credit lines are the authors,
+    // the testers and, in its last two, the acknowledgements, which its translations line
+    // heads.
     QStringList credits;
     if (m_state.lightEdition) {
         LblLink->hide();
@@ -145,18 +146,19 @@ frmAbout::frmAbout(AppState& state, QWidget* parent)
         for (const char* credit : kCredits)
             credits << QString::fromUtf8(credit);
     }
+    constexpr int kFirstAcknowledgement = 2;
     for (int i = 0; i < credits.size(); ++i) {
+        if (m_state.lightEdition && i == kFirstAcknowledgement) {
+            auto* translations = new QLabel(uiText(768, u"Translations by:"), this);
+            translations->setObjectName(QStringLiteral("lblTranslations"));
+            layout->addWidget(translations);
+        }
         auto* label = new QLabel(credits.at(i), this);
         label->setObjectName(QStringLiteral("lblCredit_%1").arg(i));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, kCreditColour);
         label->setPalette(palette);
         layout->addWidget(label);
-    }
-    if (m_state.lightEdition) {
-        auto* translations = new QLabel(uiText(768, u"Translations by:"), this);
-        translations->setObjectName(QStringLiteral("lblTranslations"));
-        layout->addWidget(translations);
     }
     // The rights line; the light edition's table leaves its disclaimer empty, and then
     // there is none.

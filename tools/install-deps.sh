@@ -13,6 +13,8 @@ done
 dpkg -s fonts-liberation >/dev/null 2>&1 || dpkg -s fonts-liberation2 >/dev/null 2>&1 || need+=(fonts-liberation)
 # Qt's own texts (the standard buttons) in the light edition's languages.
 dpkg -s qt6-translations-l10n >/dev/null 2>&1 || need+=(qt6-translations-l10n)
+# The desktop's opener (xdg-open): the "Wordpad" editor choice and the help page go through it.
+dpkg -s xdg-utils >/dev/null 2>&1 || need+=(xdg-utils)
 if ((${#need[@]})); then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update

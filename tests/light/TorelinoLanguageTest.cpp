@@ -1,5 +1,6 @@
 #include "TorelinoFixture.h"
 
+#include "catalogue/frmDesc.h"
 #include "common/QtQuestions.h"
 #include "consist/StripImageListUi.h"
 #include "consist/StripWidget.h"
@@ -9,7 +10,10 @@
 #include "shell/frmAbout.h"
 #include "tests/support/ModalCatcher.h"
 
+#include <QKeySequence>
 #include <QMessageBox>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QTranslator>
 #include <QUrl>
@@ -103,8 +107,55 @@ protected:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     }
 
+    // F1 as the user presses it; the page handed to the desktop, and its path.
+    QString helpPageOnF1(QString* pagePath = nullptr)
+    {
+        QList<QUrl> handed;
+        UrlOpenerStandIn standIn([&](const QUrl& url) {
+            handed << url;
+            return true;
+        });
+        QTest::keyClick(m_window.get(), Qt::Key_F1);
+        if (handed.size() != 1) {
+            ADD_FAILURE() << "F1 handed " << handed.size() << " pages to the desktop";
+            return {};
+        }
+        const QString path = handed[0].toLocalFile();
+        if (pagePath)
+            *pagePath = path;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "the help page " << qPrintable(path) << " cannot be read";
+            return {};
+        }
+        return QString::fromUtf8(file.readAll());
+    }
+
     QtQuestions m_onScreen;
 };
+
+// The page's paragraphs and list items as a browser shows their text.
+QStringList shownBlocks(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    QStringList blocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (!block.text().trimmed().isEmpty())
+            blocks << block.text().simplified();
+    return blocks;
+}
+
+// A modifier key as Qt names it in a shortcut of the menus, in the run's language.
+QString modifierAsMenusShowIt(Qt::Modifier modifier)
+{
+    const QString withKey = QKeySequence(modifier | Qt::Key_X).toString(QKeySequence::NativeText);
+    const QString key = QKeySequence(Qt::Key_X).toString(QKeySequence::NativeText);
+    QString name = withKey.chopped(key.size());
+    if (name.endsWith(u'+'))
+        name.chop(1);
+    return name;
+}
 
 using TorelinoMessageButtons = TorelinoLanguageTest;
 
@@ -114,8 +165,9 @@ TEST_P(TorelinoMessageButtons, YesAndNoAreQtsOwnWordsOfTheChosenLanguage)
     const QString yes = qtButtonText(language, "&Yes");
     const QString no = qtButtonText(language, "&No");
     ASSERT_FALSE(yes.isEmpty()) << qPrintable(missingCatalogue(language));
-    if (language.offset != 0)
+    if (language.offset != 0) {
         ASSERT_NE(yes, QStringLiteral("&Yes")); // the catalogue really speaks the language
+    }
     ASSERT_TRUE(startInLanguage());
 
     // A wagon added, then New: the save question, answered No with the mouse.
@@ -172,9 +224,11 @@ TEST_P(TorelinoInLanguage, AboutBoxShowsTheTablesLinesInTheirOrderAndNoEnglishRi
     QStringList lines;
     for (QLabel* label : shown)
         lines << label->text();
+    // "Translations by:" heads the acknowledgements, so the box does not end in a
+    // heading with nothing under it.
     const QStringList expected{QStringLiteral("Vantorel Light"), QStringLiteral("\u00a9"), frmAbout::versionText(),
-                               light::text(675), light::text(677), light::text(678), light::text(679),
-                               light::text(680), light::text(768)};
+                               light::text(675), light::text(677), light::text(678), light::text(768),
+                               light::text(679), light::text(680)};
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(frmAbout::versionText().startsWith(light::text(674)));
 
@@ -185,20 +239,11 @@ TEST_P(TorelinoInLanguage, AboutBoxShowsTheTablesLinesInTheirOrderAndNoEnglishRi
 
 TEST_P(TorelinoInLanguage, HelpDescribesTheLightEditionWithTheCommandsItShows)
 {
-    QList<QUrl> handed;
-    bool opens = true;
-    UrlOpenerStandIn standIn([&](const QUrl& url) {
-        handed << url;
-        return opens;
-    });
     ASSERT_TRUE(startInLanguage());
-    QTest::keyClick(m_window.get(), Qt::Key_F1);
-    ASSERT_EQ(handed.size(), 1);
-    const QString pagePath = handed[0].toLocalFile();
+    QString pagePath;
+    const QString page = helpPageOnF1(&pagePath);
+    ASSERT_FALSE(page.isEmpty());
     EXPECT_TRUE(pagePath.endsWith(QStringLiteral("/Vantorel Light help.html"))) << qPrintable(pagePath);
-    QFile file(pagePath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString page = QString::fromUtf8(file.readAll());
 
     // Every command and tool tip the window shows is named as it shows it.
     QStringList commands;
@@ -248,7 +293,7 @@ TEST_P(TorelinoInLanguage, HelpDescribesTheLightEditionWithTheCommandsItShows)
     // own button.
     const QString ok = qtButtonText(GetParam(), "OK");
     ASSERT_FALSE(ok.isEmpty()) << qPrintable(missingCatalogue(GetParam()));
-    opens = false;
+    UrlOpenerStandIn nothingOpens([](const QUrl&) { return false; });
     QString message;
     QStringList buttons;
     ModalCatcher box;
@@ -264,6 +309,97 @@ TEST_P(TorelinoInLanguage, HelpDescribesTheLightEditionWithTheCommandsItShows)
     QTest::keyClick(m_window.get(), Qt::Key_F1);
     EXPECT_EQ(message, HelpFile::helpNotOpenedText(pagePath));
     EXPECT_EQ(buttons, QStringList{ok});
+}
+
+// What the page says the program does, against what it does: each sentence the user
+// could act on, with what it must tell and what it must not claim.
+TEST_P(TorelinoInLanguage, HelpTellsWhatTheProgramDoes)
+{
+    ASSERT_TRUE(startInLanguage());
+    const QString page = helpPageOnF1();
+    ASSERT_FALSE(page.isEmpty());
+    const QStringList blocks = shownBlocks(page);
+    const QString shown = blocks.join(u'\n');
+
+    // Keys are named as the menus name them in the language of the run.
+    const QString exitKeys = m_window->menuItem(QStringLiteral("mnuExit"))->shortcut().toString(QKeySequence::NativeText);
+    const QString ctrl = modifierAsMenusShowIt(Qt::CTRL);
+    const QString shift = modifierAsMenusShowIt(Qt::SHIFT);
+    const QString del = QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText);
+    ASSERT_FALSE(exitKeys.isEmpty() || ctrl.isEmpty() || shift.isEmpty() || del.isEmpty());
+    if (GetParam().offset == kGerman.offset) {
+        ASSERT_EQ(exitKeys, QStringLiteral("Strg+X")) << qPrintable(missingCatalogue(GetParam()));
+    }
+    EXPECT_TRUE(shown.contains(light::text(506) + QStringLiteral(" (") + exitKeys + u')')) << qPrintable(exitKeys);
+    for (const auto& [native, english] : {std::pair{ctrl, QStringLiteral("Ctrl")}, std::pair{shift, QStringLiteral("Shift")}}) {
+        EXPECT_TRUE(shown.contains(native + QStringLiteral("+click"))) << qPrintable(native);
+        if (native != english) {
+            EXPECT_FALSE(shown.contains(english + u'+')) << qPrintable(english);
+        }
+    }
+
+    struct Fact {
+        const char* what;
+        QString sentence;   // names the block the fact is told in
+        QStringList tells;  // what that block must say
+        QStringList claims; // what it must not
+    };
+    const Fact facts[] = {
+        {"the start-errors button: on the toolbar, its tool tip quoted as one, a click opens the report",
+         light::text(549),
+         {QStringLiteral("toolbar"), QStringLiteral("the tool tip \"") + light::text(549) + u'"',
+          QStringLiteral("A click on the button opens the report")},
+         {QStringLiteral("beside the lists")}},
+        {"the Delete key sends the unit's whole folder to the trash, other units in it too",
+         del + QStringLiteral(" key"),
+         {QStringLiteral("whole folder"), QStringLiteral("every other unit kept in that folder")},
+         {QStringLiteral("unit's files")}},
+        {"Shift+clicks between Ctrl+clicks keep the choice",
+         QStringLiteral("starts a new choice"),
+         {shift + QStringLiteral("+clicks keep the choice going")},
+         {QStringLiteral("after any other click")}},
+        {"a click on a name selects the unit's line; the picture shows only in an open picture window",
+         light::text(751),
+         {QStringLiteral("selects the unit's line in its list"), QStringLiteral("when the picture window is open")},
+         {QStringLiteral(": the unit's picture and description")}},
+        {"a screenshot becomes a picture only as an SFCAN*.bmp file",
+         QStringLiteral("Take a screenshot"),
+         {QStringLiteral("BMP file whose name begins with SFCAN"), QStringLiteral("as JPEG files gives no picture")},
+         {QStringLiteral("stores it beside the unit file as its picture and closes the viewer")}},
+        {"the refresh buttons lie in the installed units box",
+         light::text(550),
+         {light::text(561)},
+         {QStringLiteral("beside the lists")}},
+    };
+    for (const Fact& fact : facts) {
+        SCOPED_TRACE(fact.what);
+        const QStringList told = blocks.filter(fact.sentence);
+        if (told.size() != 1) {
+            ADD_FAILURE() << told.size() << " blocks tell of " << qPrintable(fact.sentence);
+            continue;
+        }
+        for (const QString& phrase : fact.tells)
+            EXPECT_TRUE(told[0].contains(phrase)) << qPrintable(phrase) << "\n in: " << qPrintable(told[0]);
+        for (const QString& phrase : fact.claims)
+            EXPECT_FALSE(shown.contains(phrase)) << qPrintable(phrase);
+    }
+
+    // Every sentence ends in its stop, also one that ends in a quoted text: no closing
+    // quote ends a block or is followed by the capital of the next sentence.
+    for (const QString& block : blocks) {
+        bool inQuote = false;
+        for (qsizetype i = 0; i < block.size(); ++i) {
+            if (block[i] != u'"')
+                continue;
+            inQuote = !inQuote;
+            if (inQuote)
+                continue;
+            const QString after = block.mid(i + 1).trimmed();
+            EXPECT_FALSE(after.isEmpty() || (block.mid(i + 1, 1) == QStringLiteral(" ") && after[0].isUpper()))
+                << "a sentence ends in a quote without its stop: " << qPrintable(block);
+        }
+        EXPECT_FALSE(inQuote) << "an unclosed quote: " << qPrintable(block);
+    }
 }
 
 TEST_P(TorelinoInLanguage, UnitNotInstalledShowsItsFrameWithoutEnglishWords)
@@ -295,6 +431,40 @@ TEST_P(TorelinoInLanguage, UnitNotInstalledShowsItsFrameWithoutEnglishWords)
     const int margin = qCeil(8 * unitSize);
     EXPECT_GT(orangeIn(picture.rect()), 0); // the frame is there
     EXPECT_EQ(orangeIn(picture.rect().adjusted(margin, margin, -margin, -margin)), 0);
+}
+
+TEST_P(TorelinoInLanguage, PictureWindowShowsNoEnglishWordsForAUnitWithoutPicture)
+{
+    // The wagons' pictures taken away.
+    for (const GeneratedUnit& unit : m_generated.wagons) {
+        if (!unit.picturePath.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(unit.picturePath));
+        }
+    }
+    ASSERT_TRUE(startInLanguage());
+    QListWidget* wagons = m_window->wagList;
+    ASSERT_GT(wagons->count(), 0);
+    const QPoint line = wagons->visualItemRect(wagons->item(0)).center();
+    QTest::mouseClick(wagons->viewport(), Qt::LeftButton, {}, line);
+    QTest::mouseClick(wagons->viewport(), Qt::RightButton, {}, line);
+    frmDesc* desc = frmDesc::current();
+    ASSERT_TRUE(desc && desc->isVisible());
+    ASSERT_TRUE(desc->placeholderShown());
+
+    // The placeholder as the window shows it: the drawing of a wagon, and under its rail
+    // only the light ground, where a caption would stand.
+    auto* placeholder = desc->findChild<QLabel*>(QStringLiteral("Image2"));
+    ASSERT_TRUE(placeholder && placeholder->isVisible());
+    const QImage picture = placeholder->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    const QRect underTheRail(picture.width() / 20, picture.height() * 152 / 204, picture.width() * 18 / 20,
+                             picture.height() * 46 / 204);
+    int ink = 0;
+    for (int y = underTheRail.top(); y <= underTheRail.bottom(); ++y)
+        for (int x = underTheRail.left(); x <= underTheRail.right(); ++x)
+            ink += qGray(picture.pixel(x, y)) < 200 ? 1 : 0;
+    EXPECT_EQ(ink, 0) << "words under the placeholder's drawing";
+    frmDesc::closeCurrent();
 }
 
 INSTANTIATE_TEST_SUITE_P(GermanAndPortuguese, TorelinoInLanguage, ::testing::Values(kGerman, kPortuguese),
