@@ -41,9 +41,9 @@ bool isBlank(char16_t c)
 
 // A keyword's word is a keyword only where blanks and a "(" follow it, as a reader of
 // the activity takes it; inside a name or a folder ("WagonData Pack", ENGINEDATA_PACK)
-// it is part of that name. After the word's last letter, read from either byte, each
-// of those characters is a zero byte and its own byte. Returns the end of the "(",
-// or -1 when the word at `wordEnd` is no keyword.
+// it is part of that name. After the word's last letter each of those characters is
+// a zero byte and its own byte. Returns the end of the "(", or -1 when the word ending
+// at `wordEnd` is no keyword.
 qsizetype keywordEnd(QByteArrayView bytes, qsizetype wordEnd)
 {
     qsizetype at = wordEnd;
@@ -76,7 +76,10 @@ bool keywordTouches(QByteArrayView bytes, qsizetype from, qsizetype to)
         }
         for (qsizetype i = window.indexOf(word); i >= 0; i = window.indexOf(word, i + 1)) {
             const qsizetype wordStart = start + i;
-            const qsizetype keyword = keywordEnd(bytes, wordStart + word.size());
+            // From an odd byte the word can only come from swapped or misplaced bytes,
+            // never from a name as the activity reads it: there the word alone counts.
+            const qsizetype keyword =
+                wordStart % 2 ? wordStart + word.size() : keywordEnd(bytes, wordStart + word.size());
             if (keyword > from && wordStart < to)
                 return true;
         }
@@ -85,7 +88,9 @@ bool keywordTouches(QByteArrayView bytes, qsizetype from, qsizetype to)
 }
 
 // A unit an activity names: every "EngineData" or "WagonData", in any letter case,
-// followed by blanks and a "(", with the name after that "(" on its line.
+// with the name after the next "(" on its line. Read as the activity is read, the
+// keyword is followed by blanks and that "(", else it is a word of a name; read from
+// the second byte, where no name of the activity shows, the word alone counts.
 struct NamedUnit {
     bool engine = false;
     int looseConsist = 0; // n, 0 outside every loose consist
@@ -97,11 +102,11 @@ struct NamedUnit {
 // other byte reading of an ordinary activity) is not read again for every keyword.
 constexpr qsizetype kLongestUnitLine = 4096;
 
-QVector<NamedUnit> namedUnits(QStringView text, bool withLooseConsists)
+QVector<NamedUnit> namedUnits(QStringView text, bool asTheActivityIsRead)
 {
     QVector<NamedUnit> units;
     const QVector<LooseText::Block> blocks =
-        withLooseConsists ? LooseText::cutLooseConsists(text) : QVector<LooseText::Block>();
+        asTheActivityIsRead ? LooseText::cutLooseConsists(text) : QVector<LooseText::Block>();
     qsizetype block = 0;
     for (qsizetype d = text.indexOf(u"data", 0, Qt::CaseInsensitive); d >= 0;
          d = text.indexOf(u"data", d + 4, Qt::CaseInsensitive)) {
@@ -115,11 +120,13 @@ QVector<NamedUnit> namedUnits(QStringView text, bool withLooseConsists)
         }
         if (start < 0)
             continue;
-        qsizetype open = d + 4;
-        while (open < text.size() && isBlank(text[open].unicode()))
-            ++open;
-        if (open >= text.size() || text[open] != u'(')
-            continue; // a word of a name, not a keyword
+        if (asTheActivityIsRead) {
+            qsizetype open = d + 4;
+            while (open < text.size() && isBlank(text[open].unicode()))
+                ++open;
+            if (open >= text.size() || text[open] != u'(')
+                continue; // a word of a name, not a keyword
+        }
         qsizetype end = d + 4;
         const qsizetype last = qMin(text.size(), start + kLongestUnitLine);
         while (end < last && text[end] != u'\r' && text[end] != u'\n')
