@@ -64,7 +64,6 @@ QString looseConsistLabel(int n)
     return withNumber(kLabelPrefix, n);
 }
 
-
 QString activityName(QStringView activityText)
 {
     const qsizetype s = activityText.indexOf(u"Name (");
