@@ -1,6 +1,7 @@
 #include "activities/DependencyScan.h"
 
 #include "activities/ActivityListing.h"
+#include "activities/LooseText.h"
 #include "activities/RouteScan.h"
 #include "activities/RouteText.h"
 #include "common/MstsPath.h"
@@ -43,8 +44,9 @@ struct Scan {
     // Steps 2 to 4 of an activity line; false: the activity file ends.
     bool activityLine(const QString& file, const QString& line, bool& loose)
     {
-        // The quick search finds everything the full one would (and a little more).
-        if (containsUpper(line, u"LOOSE CONSIST") && line.contains(QLatin1String("LOOSE CONSIST"), Qt::CaseInsensitive)) {
+        // A loose consist is known by its "Train_Config (" line, as the editor cuts it,
+        // never by its name: authors name them as they like.
+        if (LooseText::holdsLooseConsist(line)) {
             loose = true;
             ++n;
             looseKey = QStringLiteral("B") + QString::number(n);

@@ -34,14 +34,38 @@ const QByteArray& keywordBytes(bool engine)
     return engine ? engineWord : wagonWord;
 }
 
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
+}
+
+// A keyword's word is a keyword only where blanks and a "(" follow it, as a reader of
+// the activity takes it; inside a name or a folder ("WagonData Pack", ENGINEDATA_PACK)
+// it is part of that name. After the word's last letter each of those characters is
+// a zero byte and its own byte. Returns the end of the "(", or -1 when the word ending
+// at `wordEnd` is no keyword.
+qsizetype keywordEnd(QByteArrayView bytes, qsizetype wordEnd)
+{
+    qsizetype at = wordEnd;
+    while (at + 1 < bytes.size() && bytes[at] == 0 && isBlank(char16_t(uchar(bytes[at + 1]))))
+        at += 2;
+    if (at + 1 < bytes.size() && bytes[at] == 0 && bytes[at + 1] == '(')
+        return at + 2;
+    return -1;
+}
+
 // Whether a unit keyword, in any letter case and read from either byte, has a byte
 // within [from, to) of `bytes`: a reference that holds one would take another unit
 // with it when it is rewritten.
 bool keywordTouches(QByteArrayView bytes, qsizetype from, qsizetype to)
 {
+    // A keyword before `from` reaches into it only through blanks or a "(".
+    qsizetype back = from;
+    while (back > 0 && (bytes[back - 1] == 0 || bytes[back - 1] == '(' || isBlank(char16_t(uchar(bytes[back - 1])))))
+        --back;
     for (const bool engine : {true, false}) {
         const QByteArray& word = keywordBytes(engine);
-        const qsizetype start = qMax<qsizetype>(0, from - word.size() + 1);
+        const qsizetype start = qMax<qsizetype>(0, back - word.size());
         const qsizetype end = qMin(bytes.size(), to + word.size() - 1);
         if (end - start < word.size())
             continue;
@@ -50,14 +74,23 @@ bool keywordTouches(QByteArrayView bytes, qsizetype from, qsizetype to)
             if (c >= 'A' && c <= 'Z')
                 c = char(c - 'A' + 'a');
         }
-        if (window.contains(word))
-            return true;
+        for (qsizetype i = window.indexOf(word); i >= 0; i = window.indexOf(word, i + 1)) {
+            const qsizetype wordStart = start + i;
+            // From an odd byte the word can only come from swapped or misplaced bytes,
+            // never from a name as the activity reads it: there the word alone counts.
+            const qsizetype keyword =
+                wordStart % 2 ? wordStart + word.size() : keywordEnd(bytes, wordStart + word.size());
+            if (keyword > from && wordStart < to)
+                return true;
+        }
     }
     return false;
 }
 
 // A unit an activity names: every "EngineData" or "WagonData", in any letter case,
-// with the name after the next "(" on its line.
+// with the name after the next "(" on its line. Read as the activity is read, the
+// keyword is followed by blanks and that "(", else it is a word of a name; read from
+// the second byte, where no name of the activity shows, the word alone counts.
 struct NamedUnit {
     bool engine = false;
     int looseConsist = 0; // n, 0 outside every loose consist
@@ -69,11 +102,11 @@ struct NamedUnit {
 // other byte reading of an ordinary activity) is not read again for every keyword.
 constexpr qsizetype kLongestUnitLine = 4096;
 
-QVector<NamedUnit> namedUnits(QStringView text, bool withLooseConsists)
+QVector<NamedUnit> namedUnits(QStringView text, bool asTheActivityIsRead)
 {
     QVector<NamedUnit> units;
     const QVector<LooseText::Block> blocks =
-        withLooseConsists ? LooseText::cutLooseConsists(text) : QVector<LooseText::Block>();
+        asTheActivityIsRead ? LooseText::cutLooseConsists(text) : QVector<LooseText::Block>();
     qsizetype block = 0;
     for (qsizetype d = text.indexOf(u"data", 0, Qt::CaseInsensitive); d >= 0;
          d = text.indexOf(u"data", d + 4, Qt::CaseInsensitive)) {
@@ -87,6 +120,13 @@ QVector<NamedUnit> namedUnits(QStringView text, bool withLooseConsists)
         }
         if (start < 0)
             continue;
+        if (asTheActivityIsRead) {
+            qsizetype open = d + 4;
+            while (open < text.size() && isBlank(text[open].unicode()))
+                ++open;
+            if (open >= text.size() || text[open] != u'(')
+                continue; // a word of a name, not a keyword
+        }
         qsizetype end = d + 4;
         const qsizetype last = qMin(text.size(), start + kLongestUnitLine);
         while (end < last && text[end] != u'\r' && text[end] != u'\n')

@@ -64,11 +64,6 @@ QString looseConsistLabel(int n)
     return withNumber(kLabelPrefix, n);
 }
 
-bool holdsLooseConsist(QStringView activityText)
-{
-    return activityText.contains(u"LOOSE CONSIST", Qt::CaseInsensitive);
-}
-
 QString activityName(QStringView activityText)
 {
     const qsizetype s = activityText.indexOf(u"Name (");
@@ -122,6 +117,11 @@ qsizetype findDirection(QStringView text, qsizetype from)
 }
 
 } // namespace
+
+bool holdsLooseConsist(QStringView activityText)
+{
+    return findTrainConfig(activityText, 0) >= 0;
+}
 
 QVector<Block> cutLooseConsists(QStringView text)
 {

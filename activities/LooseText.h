@@ -16,7 +16,9 @@ inline constexpr char16_t kLabelPrefix[] = u"LOOSE CONSIST ";
 // "LOOSE CONSIST " + n.
 QString looseConsistLabel(int n);
 
-// True when the text holds "LOOSE CONSIST" in any mix of case.
+// True when the text holds a loose consist as cutLooseConsists finds them: a line
+// with "Train_Config (". Never by its name, which is the author's ("Loose consist."
+// or a train's name alike), nor by the words "loose consist" elsewhere.
 bool holdsLooseConsist(QStringView activityText);
 
 // The name between the first "(" after the first "Name (" and the next ")", blanks

@@ -125,7 +125,7 @@ public:
         const GeneratedRoute& route = generated.routes.first();
         writeRawAt(route.folderPath + QStringLiteral("/ACTIVITIES/zz_ways.act"),
                    "Tr_Activity (\r\n\tTr_Activity_Header (\r\n\t\tName ( \"Ways out\" )\r\n\t)\r\n"
-                   "\tTrainCfg ( \"Loose consist\"\r\n"
+                   "\tTrain_Config (\r\n\tTrainCfg ( \"Loose consist\"\r\n"
                    "\t\tWagonData ( far LinkedOut )\r\n"
                    "\t\tWagonData ( inlink ..\\..\\TRAINSET\\" + unitFolder.toUtf8() + " )\r\n"
                    "\t\tWagonData ( far ..\\..\\..\\outside\\Far )\r\n"
@@ -283,8 +283,10 @@ TEST_F(ActivityOutputsTest, CorpusRoutesGiveTheSameOutputsAsBefore)
     copyFolder(dk24 + QStringLiteral("/ROUTES"), QStringLiteral("ROUTES"));
     copyFolder(dk24 + QStringLiteral("/TRAINS"), QStringLiteral("TRAINS"));
     MstsPath::clearCache();
+    // The dependency tree knows loose consists by their "Train_Config (" lines: one in
+    // "Amtrak #3.act", twelve in C-YCCH.act, whatever their authors named them.
     expectDigest(QStringLiteral("corpus"),
-                 dump(root(), path(QStringLiteral("TRAINS/TRAINSET")), path(QStringLiteral("TRAINS/CONSISTS"))), "fa78d7b9a6e2da27e8e929f00672e833e2c566539e552a77a0bac0c7f3b837e1");
+                 dump(root(), path(QStringLiteral("TRAINS/TRAINSET")), path(QStringLiteral("TRAINS/CONSISTS"))), "4665f19bec9a24d0500f2d6af87a79b8f018be97e58cd4f8dfbff38cca52dea4");
 }
 
 } // namespace

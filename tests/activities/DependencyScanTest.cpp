@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QMap>
 
+#include <numeric>
+
 namespace {
 
 using namespace DependencyScan;
@@ -126,12 +128,21 @@ TEST_F(DependencyScanTest, LooseConsistsOfActivitiesAndTheirUnits)
     unit(QStringLiteral("LOCOS/loco.ENG"));
     writeMsts(QStringLiteral("ROUTES/Main/ACTIVITIES/a.act"),
               {QStringLiteral("\tRouteID ( Main )"), QStringLiteral("\tName ( \"Yard \"job\"\" )"),
+               QStringLiteral("\tDescription ( \"Couple to the loose consist in the yard.\" )"), // words: none
                QStringLiteral("\t\tWagonData ( before F )"), // before the first loose consist: nothing
-               QStringLiteral("\t\tTrainCfg ( \"Loose consist\""), QStringLiteral("\t\tEngineData ( loco locos )"),
+               // Loose consists are known by what they are, whatever their authors named them.
+               QStringLiteral("\t\tTrain_Config ("), QStringLiteral("\t\t\tTrainCfg ( \"Yard Coal-gon-string\""),
+               QStringLiteral("\t\tEngineData ( loco locos )"),
                QStringLiteral("\t\tWagonData ( here F )"), QStringLiteral("\t\twagondata ( lower F )"),
-               QStringLiteral("\t\tName ( \"LOOSE CONSIST.\" )"), QStringLiteral("\t\tWagonData ( gone F )"),
-               QStringLiteral("\t\tWagonData ( empty F )")});
+               QStringLiteral("\t\tTrain_Config ("),
+               QStringLiteral("\t\t\tName ( \"C-YCMC2 Second section York Canyon - McCook\" )"),
+               QStringLiteral("\t\tWagonData ( gone F )"), QStringLiteral("\t\tWagonData ( empty F )")});
     writeRaw(QStringLiteral("ROUTES/Main/ACTIVITIES/b.act"), QByteArray()); // empty: skipped
+    // Named like one, but no loose consist: a service and the activity's own name.
+    writeMsts(QStringLiteral("ROUTES/Main/ACTIVITIES/c.act"),
+              {QStringLiteral("\tRouteID ( Main )"), QStringLiteral("\tName ( \"Loose consist practice\" )"),
+               QStringLiteral("\tPlayer_Service_Definition ( \"Loose consist\""),
+               QStringLiteral("\t\tName ( \"LOOSE CONSIST.\" )")});
     makeFolder(QStringLiteral("ROUTES/Main/SERVICES"));
     RecordingSink sink;
     EXPECT_EQ(scan(sink), Outcome::Complete);
@@ -231,8 +242,8 @@ TEST_F(DependencyScanTest, FailuresAndStops)
 
     writeRoute(QStringLiteral("Main"), QStringLiteral("Name ( Main )"));
     writeMsts(QStringLiteral("ROUTES/Main/ACTIVITIES/a.act"),
-              {QStringLiteral("Loose consist"), QStringLiteral("WagonData (x)"), QStringLiteral("WagonData ( never reached )")});
-    writeMsts(QStringLiteral("ROUTES/Main/ACTIVITIES/b.act"), {QStringLiteral("Loose consist")});
+              {QStringLiteral("Train_Config ("), QStringLiteral("WagonData (x)"), QStringLiteral("WagonData ( never reached )")});
+    writeMsts(QStringLiteral("ROUTES/Main/ACTIVITIES/b.act"), {QStringLiteral("Train_Config (")});
     service(QStringLiteral("s.srv"), {QStringLiteral("Train_Config (x)")});
     m_questions.script.asked.clear();
     RecordingSink broken;
@@ -336,19 +347,28 @@ TEST_F(DependencyScanTest, CorpusAmtrakRoute)
     EXPECT_EQ(scan(sink, QStringLiteral("atsfrp3")), Outcome::Complete);
     EXPECT_TRUE(messages().isEmpty()) << qPrintable(messages().join(u'\n'));
 
-    // "Amtrak #3.act" comes first and holds no line naming a loose consist; C-YCCH.act
-    // names eleven, and the units of its twelfth wagon list join the eleventh.
-    int units = 0;
-    for (int n = 1; n <= 11; ++n) {
-        const QString key = QStringLiteral("B") + QString::number(n);
-        const QList<Node> loose = sink.children(QStringLiteral("A1"));
-        EXPECT_TRUE(std::any_of(loose.begin(), loose.end(), [&](const Node& x) {
-            return x.key == key && x.text == QStringLiteral("C-YCCH Detroit Edison York Canyon Coal");
-        })) << qPrintable(key);
-        units += int(sink.children(key).size());
+    // "Amtrak #3.act" comes first with one loose consist, named after its train;
+    // C-YCCH.act holds twelve, the last named "Yard Coal-gon-string" with its 25 wagons.
+    const QList<Node> loose = sink.children(QStringLiteral("A1"));
+    QStringList looseNames;
+    QVector<int> unitCounts;
+    for (const Node& x : loose) {
+        if (!x.key.startsWith(u'B'))
+            continue;
+        EXPECT_EQ(x.key, QStringLiteral("B") + QString::number(looseNames.size() + 1));
+        EXPECT_EQ(x.icon, LooseConsistIcon);
+        looseNames.append(x.text);
+        unitCounts.append(int(sink.children(x.key).size()));
     }
-    EXPECT_TRUE(sink.children(QStringLiteral("B12")).isEmpty());
-    EXPECT_EQ(units, 252);
+    ASSERT_EQ(looseNames.size(), 13);
+    EXPECT_EQ(looseNames.first(), QStringLiteral("Amtrak #3 1995"));
+    for (int n = 2; n <= 13; ++n)
+        EXPECT_EQ(looseNames[n - 1], QStringLiteral("C-YCCH Detroit Edison York Canyon Coal")) << n;
+    EXPECT_GT(unitCounts.first(), 0);
+    EXPECT_EQ(unitCounts.last(), 25);
+    EXPECT_EQ(std::accumulate(unitCounts.begin() + 1, unitCounts.end(), 0), 252);
+    for (const int count : unitCounts)
+        EXPECT_GT(count, 0);
 
     // Five services, one consist each, all installed.
     QStringList serviceConsists;

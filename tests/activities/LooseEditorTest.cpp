@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -50,6 +51,21 @@ protected:
         if (picture)
             writeFileBytes(unit.folderPath + "/" + fileName.chopped(4) + ".jpg", "jpeg");
         (engine ? engines : wagons).add(unit);
+    }
+
+    // Every catalogued unit of a generated installation, as the scan would list it.
+    void addGenerated(const GeneratorResult& generated)
+    {
+        for (const bool engine : {true, false}) {
+            for (const GeneratedUnit& unit : engine ? generated.engines : generated.wagons) {
+                if (!unit.catalogued)
+                    continue;
+                UnitRecord record = unit.expected;
+                record.folderPath = QFileInfo(unit.filePath).absolutePath();
+                record.folderName = QFileInfo(record.folderPath).fileName();
+                (engine ? engines : wagons).add(record);
+            }
+        }
     }
 
     QString writeActivity(const QString& fileName, const QByteArray& bytes)
@@ -99,7 +115,11 @@ const QVector<LooseConsistPlan> kTwoLooseConsists = {
 TEST_F(LooseEditorTest, SearchListsOnlyReadableActivitiesWithLooseConsists)
 {
     writeActivity("b_loose.act", unicodeBytes(activityText("Bee", kTwoLooseConsists)));
-    writeActivity("a_lower.act", unicodeBytes("Name ( Lower )\r\nloose consist somewhere\r\n"));
+    // Loose consists are known by what they are, not by their names or other words.
+    writeActivity("a_train.act", unicodeBytes(activityText("Coal", kTwoLooseConsists)
+                                                  .replace("Loose consist.", "Yard Coal-gon-string")));
+    writeActivity("a_words.act", unicodeBytes("Name ( Lower )\r\nDescription ( \"Take the loose consist\" )\r\n"
+                                              "Player_Service_Definition ( \"Loose consist\"\r\n"));
     writeActivity("c_none.act", unicodeBytes(activityText("None", {})));
     writeActivity("d_empty.act", QByteArray());
     writeActivity("e_8bit.act", "Name ( Eight )\r\nLOOSE CONSIST\r\n");
@@ -114,10 +134,10 @@ TEST_F(LooseEditorTest, SearchListsOnlyReadableActivitiesWithLooseConsists)
     });
     const QVector<LooseEditor::ActivityLine> lines = editor->searchActsForLoose(acts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0].fileName, "a_lower.act");
-    EXPECT_EQ(lines[0].line, "a_lower.act --> Lower");
+    EXPECT_EQ(lines[0].fileName, "a_train.act");
+    EXPECT_EQ(lines[0].line, "a_train.act --> \"Coal\"");
     EXPECT_EQ(lines[1].line, "b_loose.act --> \"Bee\"");
-    EXPECT_GE(yields, 6); // once before each activity file
+    EXPECT_GE(yields, 7); // once before each activity file
     EXPECT_TRUE(editor->searchActsForLoose(dir.path() + "/missing").isEmpty());
 }
 
@@ -633,16 +653,7 @@ TEST_F(LooseEditorTest, GeneratedActivitiesExtractAsWritten)
     options.seed = 5;
     const GeneratorResult generated = MstsGenerator().generate(options);
     ASSERT_TRUE(generated.ok) << generated.error.toStdString();
-    for (const bool engine : {true, false}) {
-        for (const GeneratedUnit& unit : engine ? generated.engines : generated.wagons) {
-            if (!unit.catalogued)
-                continue;
-            UnitRecord record = unit.expected;
-            record.folderPath = QFileInfo(unit.filePath).absolutePath();
-            record.folderName = QFileInfo(record.folderPath).fileName();
-            (engine ? engines : wagons).add(record);
-        }
-    }
+    addGenerated(generated);
     int checked = 0;
     for (const GeneratedActivity& activity : generated.routes.at(0).activities) {
         if (activity.looseConsists.isEmpty())
@@ -733,23 +744,44 @@ TEST_F(LooseEditorTest, EveryLineEndFormCompactLinesAndUnindentedDirection)
     }
 }
 
-TEST_F(LooseEditorTest, CorpusActivityWithoutTheWordsLooseConsistIsNotListed)
+TEST_F(LooseEditorTest, CorpusActivitiesAreListedByTheirLooseConsistsWhateverTheirNames)
 {
-    // Its loose consist is named after its train, and the listing looks for the words
-    // "loose consist" in the activity: the rule lists only activities that hold them.
-    const QString source =
-        QStringLiteral(VANTOREL_CORPUS_DIR) + "/amtrak115+ORTS-Activity/ROUTE/atsfrp3/ACTIVITIES/Amtrak #3.act";
-    if (!QFileInfo::exists(source))
+    // Amtrak #3 holds one loose consist named after its train; C-YCCH twelve, the last
+    // named "Yard Coal-gon-string".
+    const QString folder = QStringLiteral(VANTOREL_CORPUS_DIR) + "/amtrak115+ORTS-Activity/ROUTE/atsfrp3/ACTIVITIES";
+    if (!QFileInfo::exists(folder + "/Amtrak #3.act") || !QFileInfo::exists(folder + "/C-YCCH.act"))
         GTEST_SKIP() << "corpus not present";
-    const QByteArray bytes = fileBytes(source);
-    writeActivity("Amtrak #3.act", bytes);
-    EXPECT_FALSE(LooseText::holdsLooseConsist(decodeUtf16Le(bytes)));
-    EXPECT_EQ(LooseText::cutLooseConsists(decodeUtf16Le(bytes)).size(), 1);
-    EXPECT_TRUE(editor->searchActsForLoose(acts).isEmpty());
-    // Opened all the same (as a name typed into the list would), its units are there.
-    const LooseEditor::OpenResult opened = open("Amtrak #3.act");
-    ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
-    EXPECT_GT(opened.nodes.size(), 2);
+    for (const QString& name : {QStringLiteral("Amtrak #3.act"), QStringLiteral("C-YCCH.act")})
+        writeActivity(name, fileBytes(folder + "/" + name));
+    const QVector<LooseEditor::ActivityLine> lines = editor->searchActsForLoose(acts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].fileName, "Amtrak #3.act");
+    EXPECT_EQ(lines[1].fileName, "C-YCCH.act");
+
+    struct Expected {
+        QString fileName;
+        int looseConsists;
+        QString lastLooseName; // as its TrainCfg line names it
+    };
+    const Expected expected[] = {{"Amtrak #3.act", 1, "C-YCMC2"}, {"C-YCCH.act", 12, "Yard Coal-gon-string"}};
+    for (const Expected& e : expected) {
+        const LooseEditor::OpenResult opened = open(e.fileName);
+        ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+        int looseConsists = 0;
+        int unitsOfTheLast = 0;
+        for (const LooseEditor::Node& node : opened.nodes) {
+            if (node.parentKey == LooseText::kRootKey)
+                ++looseConsists;
+            else if (node.parentKey == LooseText::looseConsistKey(e.looseConsists))
+                ++unitsOfTheLast;
+        }
+        EXPECT_EQ(looseConsists, e.looseConsists) << e.fileName.toStdString();
+        EXPECT_GT(unitsOfTheLast, 0) << e.fileName.toStdString();
+        const QString text = decodeUtf16Le(fileBytes(acts + "/" + e.fileName));
+        const LooseText::Block last = LooseText::cutLooseConsists(text).constLast();
+        EXPECT_TRUE(text.mid(last.start, last.length()).contains("TrainCfg ( \"" + e.lastLooseName + "\""));
+        EXPECT_FALSE(text.mid(last.start, last.length()).contains("Loose consist", Qt::CaseInsensitive));
+    }
 }
 
 namespace {
@@ -927,4 +959,101 @@ TEST_F(LooseReplaceTest, AWagonReferenceRunningIntoAnEngineIsNotReplaced)
     ASSERT_EQ(engine.outcome, LooseEditor::ReplaceResult::Replaced) << engine.error.toStdString();
     EXPECT_EQ(fileBytes(path), unicodeBytes(QString(malformed).replace("EngineData ( loco1 LOCOS )",
                                                                         "EngineData ( Big Locos )")));
+}
+
+TEST_F(LooseEditorTest, ReplaceAllThroughUnitsWhoseNamesHoldAKeywordWord)
+{
+    // A generated activity whose first loose consist ends with w1 in "WagonData Pack"
+    // and ATSF_74912 in ENGINEDATA_PACK; KW_Hopper in "EngineData Pack" is installed.
+    GeneratorOptions options;
+    options.outDir = dir.path() + "/generated";
+    options.engines = 4;
+    options.wagons = 8;
+    options.routes = 1;
+    options.activitiesPerRoute = 2;
+    options.seed = 7;
+    options.keywordNamedUnits = true;
+    const GeneratorResult generated = MstsGenerator().generate(options);
+    ASSERT_TRUE(generated.ok) << generated.error.toStdString();
+    addGenerated(generated);
+    const GeneratedActivity* activity = nullptr;
+    for (const GeneratedActivity& a : generated.routes.at(0).activities) {
+        if (!a.looseConsists.isEmpty())
+            activity = &a;
+    }
+    ASSERT_NE(activity, nullptr);
+    const QString folder = QFileInfo(activity->filePath).absolutePath();
+    const QString path = activity->filePath;
+    const QByteArray original = fileBytes(path);
+    const QString text = decodeUtf16Le(original);
+    ASSERT_TRUE(text.contains("WagonData ( w1 \"WagonData Pack\" )"));
+    ASSERT_TRUE(text.contains("WagonData ( ATSF_74912 ENGINEDATA_PACK )"));
+
+    // Every node whose text is the one chosen, as the popup's command gathers them.
+    auto replaceAllOf = [&](const QString& oldFile, const QString& newFile) {
+        const LooseEditor::OpenResult opened = editor->openActivity(folder, activity->fileName, activity->fileName);
+        EXPECT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+        QVector<LooseEditor::ReplaceRequest> requests;
+        for (const LooseEditor::Node& node : opened.nodes) {
+            if (node.text == oldFile)
+                requests.append({node.key, node.text, newFile, -1, false});
+        }
+        EXPECT_FALSE(requests.isEmpty()) << oldFile.toStdString();
+        return editor->replaceAll(requests);
+    };
+    // An ordinary wagon of the activity, replaced by the unit from "EngineData Pack".
+    QString plainWagon;
+    for (const ConsistUnitRef& ref : activity->looseConsists.at(0)) {
+        if (!ref.isEngine && ref.name != "w1" && ref.name != "ATSF_74912") {
+            plainWagon = ref.name;
+            break;
+        }
+    }
+    ASSERT_FALSE(plainWagon.isEmpty());
+    QString expected = text;
+    struct Step {
+        QString oldFile;
+        QString newFile;
+        QString newReference;
+    };
+    const Step steps[] = {
+        {plainWagon + ".wag", "KW_Hopper.wag", "WagonData ( KW_Hopper \"EngineData Pack\" )"},
+        {"w1.wag", "ATSF_74912.wag", "WagonData ( ATSF_74912 ENGINEDATA_PACK )"},
+        {"ATSF_74912.wag", "w1.wag", "WagonData ( w1 \"WagonData Pack\" )"},
+    };
+    for (const Step& step : steps) {
+        const QString oldName = step.oldFile.chopped(4);
+        const QByteArray before = fileBytes(path);
+        const LooseEditor::ReplaceAllResult all = replaceAllOf(step.oldFile, step.newFile);
+        ASSERT_EQ(all.outcome, LooseEditor::ReplaceResult::Replaced)
+            << step.oldFile.toStdString() << ": " << all.error.toStdString();
+        // Each of its references, whatever its folder, now names the new unit.
+        static const QRegularExpression reference(R"(WagonData \( ("[^"]*"|\S+) ("[^"]*"|\S+) \))");
+        QString next;
+        qsizetype at = 0;
+        for (auto m = reference.globalMatch(expected); m.hasNext();) {
+            const QRegularExpressionMatch match = m.next();
+            QString name = match.captured(1);
+            name.remove(u'"');
+            if (name != oldName)
+                continue;
+            next += expected.mid(at, match.capturedStart() - at) + step.newReference;
+            at = match.capturedEnd();
+        }
+        expected = next + expected.mid(at);
+        EXPECT_EQ(decodeUtf16Le(fileBytes(path)), expected) << step.oldFile.toStdString();
+        EXPECT_EQ(fileBytes(path + ".bak"), before);
+    }
+    // Opened again, the tree reads every unit, from whichever folder.
+    const LooseEditor::OpenResult reopened = editor->openActivity(folder, activity->fileName, activity->fileName);
+    int hoppers = 0;
+    for (const LooseEditor::Node& node : reopened.nodes) {
+        hoppers += node.text == "KW_Hopper.wag" ? 1 : 0;
+        EXPECT_NE(node.text, "ATSF_74912.wag");
+        if (node.key.contains(u'_')) {
+            EXPECT_TRUE(node.icon == LooseEditor::EngineIcon || node.icon == LooseEditor::WagonIcon)
+                << node.text.toStdString();
+        }
+    }
+    EXPECT_GT(hoppers, 0);
 }

@@ -376,3 +376,51 @@ TEST(LooseSpliceTest, TheReadBackCheckComparesTheUnitsNamed)
     elsewhere.replace(makeUnicode(u"( W4 "), makeUnicode(u"( W5 "));
     EXPECT_FALSE(sameUnitsNamed(plain, elsewhere, result.edits));
 }
+
+TEST(LooseSpliceTest, NamesAndFoldersHoldingAKeywordWordAreOrdinaryReferences)
+{
+    // A keyword's word inside a name or folder, in any letter case, is no keyword: the
+    // reader takes one only where "(" follows it. Such references are replaced like any
+    // other, and a new unit may come from such a folder.
+    struct Case {
+        const char* oldReference;
+        const char* newName;
+        const char* newFolder;
+        const char* newReference;
+    };
+    const Case cases[] = {
+        {"WagonData ( w1 \"WagonData Pack\" )", "N", "F", "WagonData ( N F )"},
+        {"WagonData ( w1 \"wagondata pack\" )", "N", "F", "WagonData ( N F )"},
+        {"WagonData ( ATSF_74912 ENGINEDATA_PACK )", "N", "F", "WagonData ( N F )"},
+        {"WagonData ( \"EngineData 3\" Freight )", "N", "F", "WagonData ( N F )"},
+        {"WagonData ( W2 Freight )", "KW_Hopper", "EngineData Pack", "WagonData ( KW_Hopper \"EngineData Pack\" )"},
+        {"WagonData ( W2 Freight )", "WagonData_1", "WAGONDATA", "WagonData ( WagonData_1 WAGONDATA )"},
+    };
+    for (const Case& c : cases) {
+        QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+        text.replace("WagonData ( W2 Freight )", QLatin1String(c.oldReference));
+        const QByteArray before = unicodeBytes(text);
+        const LooseSpliceResult result = spliceLooseUnit(before, changeOf(before, 1, 2, false, c.newName, c.newFolder));
+        ASSERT_TRUE(result.ok) << c.oldReference << " -> " << c.newFolder << ": " << result.error.toStdString();
+        EXPECT_EQ(result.activityBytes, withLine(text, c.oldReference, c.newReference)) << c.oldReference;
+        EXPECT_TRUE(onlyReferencesChanged(before, result.activityBytes, result.edits)) << c.oldReference;
+        expectOnlyTheUnitChanged(before, result, c.newName, c.oldReference);
+    }
+
+    // Such units beside the one replaced, in every loose consist: all three references
+    // at once, as Replace all makes them.
+    QString text = activityText(QStringLiteral("Run"),
+                                {{wagonLine("w1", "WagonData Pack"), wagonLine("ATSF_74912", "ENGINEDATA_PACK"),
+                                  engineLine("E3", "Locos")},
+                                 {wagonLine("w1", "WagonData Pack"), wagonLine("ATSF_74912", "ENGINEDATA_PACK")}});
+    const QByteArray before = unicodeBytes(text);
+    QVector<LooseUnitChange> changes;
+    for (const auto& [n, k] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 1}, std::pair{2, 2}})
+        changes.append(changeOf(before, n, k, false, "KW_Hopper", "EngineData Pack"));
+    const LooseSpliceResult all = spliceLooseUnits(before, changes);
+    ASSERT_TRUE(all.ok) << all.error.toStdString();
+    text.replace("WagonData ( w1 \"WagonData Pack\" )", "WagonData ( KW_Hopper \"EngineData Pack\" )");
+    text.replace("WagonData ( ATSF_74912 ENGINEDATA_PACK )", "WagonData ( KW_Hopper \"EngineData Pack\" )");
+    EXPECT_EQ(all.activityBytes, unicodeBytes(text));
+    EXPECT_TRUE(onlyReferencesChanged(before, all.activityBytes, all.edits));
+}

@@ -55,8 +55,28 @@ TEST(LooseTextTest, ActivityNameAndListLine)
     EXPECT_EQ(activityName(u"no name here"), QString());
     EXPECT_EQ(activityName(u"Name ( never closed"), QString());
     EXPECT_EQ(activityListLine(QStringLiteral("a.act"), QStringLiteral("\"A\"")), QStringLiteral("a.act --> \"A\""));
-    EXPECT_TRUE(holdsLooseConsist(u"... lOoSe CoNsIsT ..."));
-    EXPECT_FALSE(holdsLooseConsist(u"LOOSE  CONSIST"));
+}
+
+TEST(LooseTextTest, ALooseConsistIsKnownByWhatItIsNotByItsName)
+{
+    // Authors name loose consists as they like; the words "loose consist" in a name or
+    // a description make none.
+    struct Case {
+        const char16_t* text;
+        bool holds;
+    };
+    const Case cases[] = {
+        {u"\t\t\t\tTrain_Config (\r\n\t\t\t\t\tTrainCfg ( \"Yard Coal-gon-string\"", true},
+        {u"\t\t\t\tTrain_Config (\r\n\t\t\t\t\tTrainCfg ( \"Loose consist.\"", true},
+        {u"\t\tDescription ( \"Pick up the loose consist in the yard.\" )", false},
+        {u"\t\tName ( \"LOOSE CONSIST\" )", false},
+        {u"\t\tTrain_Config", false},
+    };
+    for (const Case& c : cases) {
+        const QStringView text(c.text);
+        EXPECT_EQ(holdsLooseConsist(text), c.holds) << text.toString().toStdString();
+        EXPECT_EQ(holdsLooseConsist(text), !cutLooseConsists(text).isEmpty()) << text.toString().toStdString();
+    }
 }
 
 TEST(LooseTextTest, BlocksRunFromTheTrainConfigLineToDirection)

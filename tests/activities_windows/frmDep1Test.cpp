@@ -60,8 +60,8 @@ public:
         writeRoute(QStringLiteral("Other"), QStringLiteral("Name ( Another )"));
         writeActivity(QStringLiteral("Main"), QStringLiteral("a.act"), QStringLiteral("Yard"),
                       {QStringLiteral("\tRouteID ( Main )"), QStringLiteral("\tName ( Yard )"),
-                       QStringLiteral("\t\tTrainCfg ( \"Loose consist\""), QStringLiteral("\t\tWagonData ( gone F )"),
-                       QStringLiteral("\t\tTrainCfg ( \"Loose consist\""), QStringLiteral("\t\tWagonData ( here F )")});
+                       QStringLiteral("\t\tTrain_Config ("), QStringLiteral("\t\tWagonData ( gone F )"),
+                       QStringLiteral("\t\tTrain_Config ("), QStringLiteral("\t\tWagonData ( here F )")});
         writeRaw(QStringLiteral("TRAINS/TRAINSET/F/here.wag"), "x");
         writeConsist(QStringLiteral("Coal.con"), QStringLiteral("c"), {QStringLiteral("\t\tWagonData ( here F )")});
         for (int s = 1; s <= services; ++s)

@@ -224,6 +224,14 @@ QString quoted(const QString& value)
     return value.contains(QLatin1Char(' ')) ? QLatin1Char('"') + value + QLatin1Char('"') : value;
 }
 
+// keywordNamedUnits: name and folder of each wagon.
+QVector<QPair<QString, QString>> keywordNamedWagons()
+{
+    return {{QStringLiteral("w1"), QStringLiteral("WagonData Pack")},
+            {QStringLiteral("ATSF_74912"), QStringLiteral("ENGINEDATA_PACK")},
+            {QStringLiteral("KW_Hopper"), QStringLiteral("EngineData Pack")}};
+}
+
 class Writer {
 public:
     explicit Writer(GeneratorResult& result) : m_result(result) {}
@@ -968,6 +976,18 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
                     activity.brokenLooseLines = {QStringLiteral("WagonData ") + first.constFirst().name,
                                                  QStringLiteral("EngineData broken reference")};
                 }
+                if (options.keywordNamedUnits) {
+                    QVector<ConsistUnitRef>& first = activity.looseConsists.first();
+                    for (const auto& [name, folder] : keywordNamedWagons()) {
+                        if (name == QLatin1String("KW_Hopper"))
+                            continue;
+                        ConsistUnitRef ref;
+                        ref.name = name;
+                        ref.folder = folder;
+                        ref.uid = int(first.size());
+                        first.append(ref);
+                    }
+                }
             }
             TextOut act(4096);
             act.line(0, mstsHeaderLine(QLatin1Char('a')));
@@ -1065,6 +1085,25 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
             route.activities.append(activity);
         }
         result.routes.append(route);
+    }
+    if (options.keywordNamedUnits) {
+        for (const auto& [name, folder] : keywordNamedWagons()) {
+            WagonSpec plan;
+            plan.wagonName = name;
+            plan.displayName = name + QLatin1String(" of ") + folder;
+            plan.shapeFile = name + QLatin1String(".s");
+            const QString path = result.trainsetPath + QLatin1Char('/') + folder;
+            GeneratedUnit made;
+            made.filePath = path + QLatin1Char('/') + name + QLatin1String(".wag");
+            made.expected = expectedWagonRecord(plan);
+            made.expected.folderPath = path;
+            made.expected.folderName = folder;
+            made.shapePath = path + QLatin1Char('/') + plan.shapeFile;
+            writer.folder(path);
+            writer.text(made.filePath, wagonFileText(plan));
+            writer.text(made.shapePath, shapeText(name + QLatin1String(".ace")));
+            result.wagons.append(made);
+        }
     }
 
     if (!writer.ok()) {

@@ -102,6 +102,12 @@ struct GeneratorOptions {
     // Train_Config values in another case than the consist files. Not part of
     // setAllFaults.
     bool routeNameCaseDiffers = false;
+    // Three installed wagons whose names or folders hold the unit keywords' words:
+    // w1 in "WagonData Pack", ATSF_74912 in ENGINEDATA_PACK and KW_Hopper in
+    // "EngineData Pack". The first two stand at the end of the first loose consist of
+    // every activity with loose consists; KW_Hopper stands in none. Not part of
+    // setAllFaults.
+    bool keywordNamedUnits = false;
     // What a broken or hostile installation holds (see plantHostileFiles). Not part of
     // setAllFaults.
     bool hostileFiles = false;
