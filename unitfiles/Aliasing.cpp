@@ -776,6 +776,14 @@ std::optional<TargetRewrite> rewriteTarget(const AliasContext& context, const Un
     rewrite.newBytes = *bytes;
     // The scratch copy keeps what is about to be written, for a look after a failure.
     const QString scratch = ScratchFolder::forThisRun().filePath(listText);
+    if (scratch.isEmpty()) {
+        // No path to name: the cause instead.
+        QString why = ScratchFolder::forThisRun().whyNoFolder();
+        if (why.isEmpty())
+            why = QStringLiteral("The name %1 cannot be given to a scratch file.").arg(listText);
+        say(context, why + u'\n' + kLeftAsItWas, MessageIcon::Critical);
+        return std::nullopt;
+    }
     if (const WriteResult written = writeFileAtomically(scratch, rewrite.newBytes); !written) {
         say(context, scratchFailure + native(scratch) + u'\n' + written.error + u'\n' + kLeftAsItWas,
             MessageIcon::Critical);
