@@ -282,7 +282,11 @@ MadeFolder makeRunFolder(const QString& base)
 // `why`: the cause when none could be made.
 MadeFolder makeRunFolderInTemporary(QString* why)
 {
-    QStringList candidates{QDir::cleanPath(QDir::tempPath())};
+    // As QDir::tempPath(), but a missing folder is named, not passed over in silence.
+    QStringList candidates;
+    const QString fromEnvironment = qEnvironmentVariable("TMPDIR");
+    if (!fromEnvironment.isEmpty())
+        candidates << QDir::cleanPath(QFileInfo(fromEnvironment).absoluteFilePath());
     if (!candidates.contains(QStringLiteral("/tmp")))
         candidates << QStringLiteral("/tmp");
     QStringList causes;

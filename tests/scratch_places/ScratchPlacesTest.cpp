@@ -6,6 +6,9 @@
 #include "common/Questions.h"
 #include "common/ScratchFolder.h"
 #include "common/UnitRecord.h"
+#include "shell/HelpFile.h"
+#include "ReadOnlyFolder.h"
+#include "SmallDisk.h"
 #include "tools/mstsgen/MstsGenerator.h"
 #include "unitfiles/AliasTexts.h"
 #include "unitfiles/Aliasing.h"
@@ -207,6 +210,25 @@ protected:
         return problems;
     }
 
+    // The help page of a program folder that cannot be written comes from a scratch
+    // folder of this run in `expectedParent`; problems.
+    QStringList helpPageIn(const QString& expectedParent)
+    {
+        const QString program = root.filePath(QStringLiteral("program"));
+        QDir().mkpath(program);
+        qputenv("VANTOREL_HOME", encoded(program));
+        ReadOnlyFolder readOnly(program);
+        if (!readOnly.active())
+            return {QStringLiteral("the program folder could not be made read-only: ") + readOnly.whyNot()};
+        const QString page = HelpFile::helpTargetPath();
+        if (QFileInfo(QFileInfo(page).absolutePath()).absolutePath() != QDir::cleanPath(expectedParent)
+            || bytesOf(page) != HelpFile::ownHelpPage())
+            return {QStringLiteral("the help page is \"%1\", not in a run folder in %2").arg(page, expectedParent)};
+        // Its folder would go at the end of the run, which this child process skips.
+        QDir(QFileInfo(page).absolutePath()).removeRecursively();
+        return {};
+    }
+
     // Where this run's scratch folder is, checked: made 0700, by this user; problems.
     static QStringList runFolderIn(const QString& expectedParent)
     {
@@ -220,7 +242,10 @@ protected:
         return problems;
     }
 
-    QTemporaryDir root;
+    // Beside the test program, not in /tmp: one test puts a file system of its own over
+    // /tmp.
+    QTemporaryDir root{QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
+                       + QStringLiteral("/scratch-places-XXXXXX")};
     QString home;
     QString temporary;
     GeneratorResult generated;
@@ -239,6 +264,7 @@ TEST_F(ScratchPlaces, NoRuntimeFolderWithUmask002)
     const QString problems = inChildProcess([&] {
         startSession(home, {}, temporary, 002);
         QStringList found = replaceAndAlias();
+        found << helpPageIn(cache + QStringLiteral("/vantorel"));
         found << runFolderIn(cache + QStringLiteral("/vantorel"));
         return found;
     });
@@ -258,6 +284,7 @@ TEST_F(ScratchPlaces, ACacheFolderTheGroupCanWrite)
     const QString problems = inChildProcess([&] {
         startSession(home, {}, temporary, 002);
         QStringList found = replaceAndAlias();
+        found << helpPageIn(temporary);
         found << runFolderIn(temporary);
         return found;
     });
@@ -293,6 +320,7 @@ TEST_F(ScratchPlaces, TheSuperUserWithAnotherUsersHomeAndRuntimeFolder)
         const QString problems = inChildProcess([&] {
             startSession(userHome, runtime, temporary, 022);
             QStringList found = replaceAndAlias();
+            found << helpPageIn(temporary);
             found << runFolderIn(temporary);
             return found;
         });
@@ -304,4 +332,41 @@ TEST_F(ScratchPlaces, TheSuperUserWithAnotherUsersHomeAndRuntimeFolder)
         EXPECT_TRUE(QDir(runtime).isEmpty());
         EXPECT_TRUE(QDir(temporary).isEmpty());
     }
+}
+
+// Nowhere to make a scratch folder: no runtime folder, a cache folder the group can
+// write, a temporary folder that is missing and a /tmp others could change. Replace and
+// "Alias from Engine" then fail, each with a message that names the cause, and change
+// nothing.
+TEST_F(ScratchPlaces, NowhereToMakeAFolderIsSaidWithItsCause)
+{
+    const QString cache = home + QStringLiteral("/.cache");
+    ASSERT_TRUE(QDir().mkpath(cache));
+    ASSERT_EQ(::chmod(encoded(cache).constData(), 0775), 0);
+    const QString missing = root.filePath(QStringLiteral("no-such-folder"));
+    QString skipped;
+    const QString problems = inChildProcess([&] {
+        startSession(home, {}, missing, 022);
+        SmallDisk otherTmp(QStringLiteral("/tmp"), 1 << 20);
+        if (!otherTmp.active() || ::chmod("/tmp", 0777) != 0)
+            return QStringList{QStringLiteral("skipped: ") + otherTmp.whyNot()};
+        const QString why = QStringLiteral("No folder for scratch files could be made: %1 can be changed by other "
+                                           "users, and %2 is no folder, and /tmp is not protected from other users.")
+                                .arg(QDir::toNativeSeparators(cache), QDir::toNativeSeparators(missing));
+        QStringList found;
+        if (ScratchFolder::forThisRun().whyNoFolder() != why)
+            found << QStringLiteral("the cause: ") + ScratchFolder::forThisRun().whyNoFolder();
+        const QStringList failures = replaceAndAlias();
+        const QString all = failures.join(u'\n');
+        if (!all.contains(QStringLiteral("Replace: The scratch file \"")) || !all.contains(QStringLiteral(
+                "\" could not be made. ") + why + QStringLiteral("\n")))
+            found << QStringLiteral("Replace said otherwise: ") + all;
+        if (!all.contains(QStringLiteral("Alias from Engine: ") + why + u'\n' + AliasTexts::kLeftAsItWas))
+            found << QStringLiteral("Alias said otherwise: ") + all;
+        return found;
+    });
+    if (problems.startsWith(QStringLiteral("skipped: ")))
+        GTEST_SKIP() << "a file system of its own over /tmp needs the super-user: " << problems.toStdString();
+    EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
+    EXPECT_TRUE(QDir(cache).isEmpty());
 }
