@@ -73,8 +73,8 @@ bool makeOwnFolder(const QString& path)
     const QByteArray name = QFile::encodeName(clean);
     if (::mkdir(name.constData(), 0700) != 0)
         return errno == EEXIST && QFileInfo(clean).isDir();
-    // Set again through the folder itself: the umask may have taken bits (or, set
-    // oddly, the user's own).
+    // The umask may have taken bits, even the user's own: set exactly, through the
+    // folder itself.
     const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const bool set = fd >= 0 && ::fchmod(fd, 0700) == 0;
     if (fd >= 0)

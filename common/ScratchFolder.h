@@ -64,10 +64,10 @@ public:
 
     // At start-up: removes the run folders that killed runs left in `base` (empty: the
     // per-user place; never the temporary folder), and the temporaries their rewrites
-    // left: only the exact files
-    // they noted, when made in the dead run's life and before this run (or before
-    // `olderThan` when given). Touches only folders marked as ours and owned by the
-    // user, and nothing when `base` is a link, someone else's or writable by others.
+    // left: only the exact files they noted, when made in the dead run's life and
+    // before this run (or before `olderThan` when given). Touches only folders marked
+    // as ours and owned by the user, and nothing when `base` is a link, someone else's
+    // or writable by others.
     // Returns how many files and folders were removed.
     static int removeLeftovers(const QString& base = {}, const QDateTime& olderThan = {});
 

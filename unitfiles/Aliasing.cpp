@@ -91,9 +91,8 @@ QString kindOf(const QString& path)
 // folder; empty when there is none.
 QString notAFolderOnTheWay(const QString& path)
 {
-    QString way = QFileInfo(path).absolutePath();
     QStringList folders;
-    for (QString step = way; !step.isEmpty(); step = QFileInfo(step).path()) {
+    for (QString step = QFileInfo(path).absolutePath(); !step.isEmpty(); step = QFileInfo(step).path()) {
         folders.prepend(step);
         if (QFileInfo(step).path() == step)
             break;
@@ -113,8 +112,7 @@ QString renameFailure(const QString& to, int error)
     if (error == EEXIST || error == ENOTEMPTY)
         return lead + QStringLiteral(", as ") + kindOf(to) + QStringLiteral(" of that name is in the way");
     if (error == EXDEV)
-        return lead + QStringLiteral(", as the two lie on different file systems, and a folder is moved only by "
-                                     "renaming it");
+        return lead + QStringLiteral(", as the two lie on different file systems");
     if (const QString blocking = notAFolderOnTheWay(to); !blocking.isEmpty())
         return lead + QStringLiteral(", as ") + QDir::toNativeSeparators(blocking) + QStringLiteral(" is ")
             + kindOf(blocking) + QStringLiteral(", not a folder");

@@ -688,7 +688,7 @@ TEST_F(AliasSafetyTest, AnEraseThatCannotKeepTheSubFolderSaysSoAndWhy)
          [&](const QString& backupRoot) { otherDisk = std::make_unique<SmallDisk>(backupRoot, 1 << 20); },
          "TARGET/CABVIEW",
          "it could not be renamed to %1/TARGET/TARGET.ENG.bk.files/CABVIEW.erased, as the two lie on different file "
-         "systems, and a folder is moved only by renaming it"},
+         "systems"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
