@@ -2,8 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString& titleStore()
@@ -16,7 +22,7 @@ QString& titleStore()
 QString programFolderFor(const QString& home, const QString& exeDir, const QString& appData)
 {
     if (!home.trimmed().isEmpty()) {
-        QDir().mkpath(home);
+        makeOwnFolder(home);
         return QDir::cleanPath(QDir(home).absolutePath());
     }
     if (!exeDir.isEmpty()) {
@@ -24,7 +30,7 @@ QString programFolderFor(const QString& home, const QString& exeDir, const QStri
         if (info.isDir() && info.isWritable())
             return QDir::cleanPath(info.absoluteFilePath());
     }
-    QDir().mkpath(appData);
+    makeOwnFolder(appData);
     return QDir::cleanPath(appData);
 }
 
@@ -51,7 +57,29 @@ QString reportsFolder()
 
 bool ensureReportsFolder()
 {
-    return QDir().mkpath(reportsFolder());
+    return makeOwnFolder(reportsFolder());
+}
+
+bool makeOwnFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    const QString parent = QFileInfo(clean).path();
+    if (parent != clean && !makeOwnFolder(parent))
+        return false;
+    const QByteArray name = QFile::encodeName(clean);
+    if (::mkdir(name.constData(), 0700) != 0)
+        return errno == EEXIST && QFileInfo(clean).isDir();
+    // The umask may have taken bits, even the user's own: set exactly, through the
+    // folder itself.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool set = fd >= 0 && ::fchmod(fd, 0700) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return set;
 }
 
 QString programTitle()

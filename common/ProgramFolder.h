@@ -15,6 +15,11 @@ QString reportsFolder();
 // Creates the Reports folder when missing; false when it cannot be made.
 bool ensureReportsFolder();
 
+// Makes `path` and every missing folder on its way, each 0700 whatever the umask: the
+// folders this program makes for itself are the user's alone. Folders that exist keep
+// their permissions. True when `path` is a folder then.
+bool makeOwnFolder(const QString& path);
+
 // Title carried by message boxes that give none of their own.
 QString programTitle();
 void setProgramTitle(const QString& title);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -98,23 +99,68 @@ bool privateFolder(const QString& path)
         && st.st_uid == ::geteuid() && !writableByOthers(st);
 }
 
-// A folder that may hold our private one: the user's own and not writable by others,
-// reached through links or not (a cache folder moved elsewhere is common).
-bool usableParent(const QString& path)
+QString native(const QString& path)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
-        return false;
-    struct stat st {};
-    return ::stat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-        && !writableByOthers(st);
+    return QDir::toNativeSeparators(path);
 }
 
-// Makes `path` 0700 when missing; true when it is then a private folder.
-bool ensurePrivateFolder(const QString& path)
+// Why `path` cannot hold or be a private folder, in words for a message; empty when it
+// can. `followLinks`: the path may lead through a link (a cache folder moved elsewhere
+// is common); otherwise a link is refused.
+QString whyNotPrivate(const QString& path, bool followLinks)
 {
-    if (::mkdir(encoded(path).constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return privateFolder(path);
+    struct stat st {};
+    const QByteArray name = encoded(path);
+    if ((followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+        return QStringLiteral("%1 cannot be used (%2)").arg(native(path), QString::fromLocal8Bit(::strerror(errno)));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 is a link").arg(native(path));
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(native(path));
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user").arg(native(path));
+    if (writableByOthers(st))
+        return QStringLiteral("%1 can be changed by other users").arg(native(path));
+    return {};
+}
+
+// A folder that may hold our private one: the user's own and not writable by others,
+// reached through links or not.
+bool usableParent(const QString& path)
+{
+    return !path.isEmpty() && QDir::isAbsolutePath(path) && whyNotPrivate(path, true).isEmpty();
+}
+
+// The nearest folder of `path` (itself or one on its way) that exists.
+QString nearestExisting(const QString& path)
+{
+    QString folder = QDir::cleanPath(path);
+    for (;;) {
+        struct stat st {};
+        if (::lstat(encoded(folder).constData(), &st) == 0)
+            return folder;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return folder;
+        folder = parent;
+    }
+}
+
+// Makes `path` 0700 when missing; empty when it is then a private folder, else why not.
+QString ensurePrivateFolder(const QString& path)
+{
+    const QByteArray name = encoded(path);
+    if (::mkdir(name.constData(), 0700) == 0) {
+        // Exactly 0700, whatever the umask.
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fchmod(fd, 0700);
+            ::close(fd);
+        }
+    } else if (errno != EEXIST) {
+        return QStringLiteral("%1 could not be made (%2)").arg(native(path), QString::fromLocal8Bit(::strerror(errno)));
+    }
+    return whyNotPrivate(path, false);
 }
 
 // Checks by lstat that `path` is a regular file of the user's of at most `cap` bytes,
@@ -180,8 +226,43 @@ struct MadeFolder {
     int lockFd = -1;
 };
 
-// Makes a run folder in a private `base`: the folder, then its lock (held from here
-// on), then the mark. A folder with a mark therefore always had its lock first.
+// Finishes a run folder just made, empty: sets it to exactly 0700 whatever the umask,
+// takes its lock (held from here on), then writes the mark. A folder with a mark
+// therefore always had its lock first. On a failure what was made goes again.
+MadeFolder lockAndMark(const QString& path)
+{
+    const QByteArray folder = encoded(path);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    bool ok = dirFd >= 0 && ::fchmod(dirFd, 0700) == 0 && ::fstat(dirFd, &st) == 0 && st.st_uid == ::geteuid();
+    const int lockFd =
+        ok ? ::openat(dirFd, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+    ok = lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0;
+    int markFd = -1;
+    if (ok) {
+        const QByteArray mark = markFor(QFileInfo(path).fileName());
+        markFd = ::openat(dirFd, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ok = markFd >= 0 && ::write(markFd, mark.constData(), size_t(mark.size())) == mark.size();
+    }
+    if (markFd >= 0)
+        ::close(markFd);
+    if (!ok) {
+        if (dirFd >= 0) {
+            if (markFd >= 0)
+                ::unlinkat(dirFd, kMarkName, 0);
+            if (lockFd >= 0)
+                ::unlinkat(dirFd, kLockName, 0);
+        }
+        if (lockFd >= 0)
+            ::close(lockFd);
+        ::rmdir(folder.constData());
+    }
+    if (dirFd >= 0)
+        ::close(dirFd);
+    return ok ? MadeFolder{path, lockFd} : MadeFolder{};
+}
+
+// Makes a run folder in a private `base`.
 MadeFolder makeRunFolder(const QString& base)
 {
     if (!privateFolder(base))
@@ -189,28 +270,52 @@ MadeFolder makeRunFolder(const QString& base)
     QTemporaryDir folder(base + QStringLiteral("/") + QLatin1String(kFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!folder.isValid() || !runFolderName(QFileInfo(folder.path()).fileName()))
         return {};
-    const QString lockPath = folder.path() + QLatin1Char('/') + QLatin1String(kLockName);
-    const int lockFd =
-        ::open(encoded(lockPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lockFd < 0)
-        return {};
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd);
-        return {}; // the folder goes with `folder`
-    }
-    const QByteArray mark = markFor(QFileInfo(folder.path()).fileName());
-    const QString markPath = folder.path() + QLatin1Char('/') + QLatin1String(kMarkName);
-    const int markFd =
-        ::open(encoded(markPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const bool marked = markFd >= 0 && ::write(markFd, mark.constData(), size_t(mark.size())) == mark.size();
-    if (markFd >= 0)
-        ::close(markFd);
-    if (!marked) {
-        ::close(lockFd);
-        return {};
-    }
     folder.setAutoRemove(false);
-    return {folder.path(), lockFd};
+    return lockAndMark(folder.path());
+}
+
+// Where no private per-user place can be had (no runtime folder and a cache folder
+// others can change, or the super-user with another user's home): a folder for this
+// run only, made exclusively in the temporary folder. Nobody else can use it, and the
+// start-up clean-up never searches the temporary folder, so its files live no longer
+// than this run (or, after a kill, as long as the system keeps its temporary files).
+// `why`: the cause when none could be made.
+MadeFolder makeRunFolderInTemporary(QString* why)
+{
+    // As QDir::tempPath(), but a missing folder is named, not passed over in silence.
+    QStringList candidates;
+    const QString fromEnvironment = qEnvironmentVariable("TMPDIR");
+    if (!fromEnvironment.isEmpty())
+        candidates << QDir::cleanPath(QFileInfo(fromEnvironment).absoluteFilePath());
+    if (!candidates.contains(QStringLiteral("/tmp")))
+        candidates << QStringLiteral("/tmp");
+    QStringList causes;
+    for (const QString& temporary : std::as_const(candidates)) {
+        struct stat st {};
+        if (::stat(encoded(temporary).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            causes << QStringLiteral("%1 is no folder").arg(native(temporary));
+            continue;
+        }
+        // Others may write there only when the sticky bit keeps them from renaming or
+        // removing what is ours; and its owner could do either.
+        if ((writableByOthers(st) && !(st.st_mode & S_ISVTX)) || (st.st_uid != 0 && st.st_uid != ::geteuid())) {
+            causes << QStringLiteral("%1 is not protected from other users").arg(native(temporary));
+            continue;
+        }
+        QByteArray name = encoded(temporary + QStringLiteral("/vantorel-XXXXXX"));
+        if (!::mkdtemp(name.data())) {
+            causes << QStringLiteral("no folder could be made in %1 (%2)")
+                          .arg(native(temporary), QString::fromLocal8Bit(::strerror(errno)));
+            continue;
+        }
+        const MadeFolder made = lockAndMark(QFile::decodeName(name));
+        if (!made.path.isEmpty())
+            return made;
+        causes << QStringLiteral("the folder made in %1 could not be prepared").arg(native(temporary));
+    }
+    if (why)
+        *why = causes.join(QStringLiteral(", and "));
+    return {};
 }
 
 // The file a temporary named by makeTemporaryBeside was made for: "GP38.eng" for
@@ -459,6 +564,45 @@ int removeDeadRunFolder(FoundRun& run)
     return removed;
 }
 
+// The per-user place for run folders (see ScratchFolder::privateBase); `why`: the
+// cause when there is none.
+QString findPrivateBase(QString* why)
+{
+    QString cause;
+    QString base;
+    const QString forTests = qEnvironmentVariable("VANTOREL_SCRATCH_BASE");
+    if (!forTests.isEmpty()) {
+        base = QDir::cleanPath(forTests);
+        cause = QDir::isAbsolutePath(forTests) ? ensurePrivateFolder(base)
+                                               : QStringLiteral("%1 is no absolute path").arg(native(forTests));
+    } else {
+        QString parent = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (!usableParent(parent)) {
+            parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+            if (parent.isEmpty())
+                parent = QDir::homePath() + QStringLiteral("/.cache");
+            parent = QDir::cleanPath(parent);
+            // Made only inside a folder of the user's own: the super-user keeping another
+            // user's home must not leave folders of its own there.
+            const QString existing = nearestExisting(parent);
+            struct stat st {};
+            if (existing != parent
+                && (::stat(encoded(existing).constData(), &st) != 0 || st.st_uid != ::geteuid()))
+                cause = QStringLiteral("%1 belongs to another user").arg(native(existing));
+            else if (!makeOwnFolder(parent))
+                cause = QStringLiteral("%1 could not be made").arg(native(parent));
+            else
+                cause = whyNotPrivate(parent, true);
+        }
+        base = QDir::cleanPath(parent) + u'/' + QLatin1String(kBaseName);
+        if (cause.isEmpty())
+            cause = ensurePrivateFolder(base);
+    }
+    if (why)
+        *why = cause;
+    return cause.isEmpty() ? base : QString();
+}
+
 } // namespace
 
 ScratchFolder& ScratchFolder::forThisRun()
@@ -497,8 +641,17 @@ QString ScratchFolder::path() const
         m_lockFd = -1;
         m_pid = pid;
         MadeFolder made = makeRunFolder(m_base);
+        QString noPrivatePlace;
         if (made.path.isEmpty())
-            made = makeRunFolder(privateBase());
+            made = makeRunFolder(findPrivateBase(&noPrivatePlace));
+        QString noTemporary;
+        if (made.path.isEmpty() && noPrivatePlace.isEmpty())
+            noPrivatePlace = QStringLiteral("the private folder for scratch files could not be used");
+        if (made.path.isEmpty())
+            made = makeRunFolderInTemporary(&noTemporary);
+        m_whyNone = made.path.isEmpty() ? QStringLiteral("No folder for scratch files could be made: %1, and %2.")
+                                              .arg(noPrivatePlace, noTemporary)
+                                        : QString();
         m_path = made.path;
         m_lockFd = made.lockFd;
         if (!m_path.isEmpty()) {
@@ -507,6 +660,11 @@ QString ScratchFolder::path() const
         }
     }
     return m_path;
+}
+
+QString ScratchFolder::whyNoFolder() const
+{
+    return path().isEmpty() ? m_whyNone : QString();
 }
 
 QString ScratchFolder::filePath(const QString& name)
@@ -527,7 +685,7 @@ WriteResult ScratchFolder::write(const QString& name, QByteArrayView bytes)
 {
     const QString file = filePath(name);
     if (file.isEmpty())
-        return {false, QStringLiteral("There is no scratch folder.")};
+        return {false, m_whyNone.isEmpty() ? QStringLiteral("The name is not one of a scratch file.") : m_whyNone};
     // A link or anything else in the way is replaced, never written through.
     if (QFileInfo(file).isSymLink() || (QFileInfo::exists(file) && !QFileInfo(file).isFile()))
         QFile::remove(file);
@@ -694,22 +852,7 @@ ScratchFolder::Temporary ScratchFolder::makeTemporaryOfThisRun(const QString& ta
 
 QString ScratchFolder::privateBase()
 {
-    const QString forTests = qEnvironmentVariable("VANTOREL_SCRATCH_BASE");
-    if (!forTests.isEmpty())
-        return QDir::isAbsolutePath(forTests) && ensurePrivateFolder(QDir::cleanPath(forTests))
-            ? QDir::cleanPath(forTests)
-            : QString();
-    QString parent = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!usableParent(parent)) {
-        parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        if (parent.isEmpty())
-            parent = QDir::homePath() + QStringLiteral("/.cache");
-        QDir().mkpath(parent);
-        if (!usableParent(parent))
-            return {};
-    }
-    const QString base = QDir::cleanPath(parent) + u'/' + QLatin1String(kBaseName);
-    return ensurePrivateFolder(base) ? base : QString();
+    return findPrivateBase(nullptr);
 }
 
 int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderThan)

@@ -11,7 +11,8 @@
 // A private folder for the scratch copies a run makes (a copy of an activity, a unit
 // file being rewritten). Each run gets its own folder in a per-user place nobody else
 // can write to (the user's runtime folder, else the user's cache folder, each with a
-// "vantorel" sub-folder made 0700), and only files this run asked for are ever deleted:
+// "vantorel" sub-folder made 0700), or, where there is no such place, a folder of its
+// own in the temporary folder; and only files this run asked for are ever deleted:
 // never a wildcard delete in the program folder itself, never a living run's file. A
 // lock held while the run lives tells the next start-up the folders of killed runs
 // from those of running ones, and a mark written right after the lock proves that the
@@ -27,7 +28,14 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    QString path() const; // created on first use; empty when no folder could be made
+    // Created on first use: in `base`, else in the per-user place, else, where there
+    // is none (no runtime folder and a cache folder others can change, the super-user
+    // with another user's home), a folder for this run only, made exclusively in the
+    // temporary folder. Empty when none of these could be made.
+    QString path() const;
+    // Why path() is empty, in words for a message ("No folder for scratch files could
+    // be made: ..."); empty when there is a folder.
+    QString whyNoFolder() const;
     // Path of a named scratch file, remembered as made by us. A name with a
     // separator, "." or ".." gives an empty path.
     QString filePath(const QString& name);
@@ -55,17 +63,19 @@ public:
     static Temporary makeTemporaryOfThisRun(const QString& target, unsigned permissions);
 
     // At start-up: removes the run folders that killed runs left in `base` (empty: the
-    // per-user place), and the temporaries their rewrites left: only the exact files
-    // they noted, when made in the dead run's life and before this run (or before
-    // `olderThan` when given). Touches only folders marked as ours and owned by the
-    // user, and nothing when `base` is a link, someone else's or writable by others.
+    // per-user place; never the temporary folder), and the temporaries their rewrites
+    // left: only the exact files they noted, when made in the dead run's life and
+    // before this run (or before `olderThan` when given). Touches only folders marked
+    // as ours and owned by the user, and nothing when `base` is a link, someone else's
+    // or writable by others.
     // Returns how many files and folders were removed.
     static int removeLeftovers(const QString& base = {}, const QDateTime& olderThan = {});
 
-    // The per-user place for run folders, made when missing: $VANTOREL_SCRATCH_BASE when
-    // set (tests), else "vantorel" in $XDG_RUNTIME_DIR when that is usable, else in the
-    // user's cache folder. Empty when it is a link, not the user's own or writable by
-    // others: then no run folder is made and nothing is cleaned.
+    // The per-user place for run folders, made 0700 when missing: $VANTOREL_SCRATCH_BASE
+    // when set (tests), else "vantorel" in $XDG_RUNTIME_DIR when that is usable, else in
+    // the user's cache folder (itself made 0700 when missing, but only inside a folder
+    // of the user's own). Empty when it is a link, not the user's own or writable by
+    // others: then runs use folders in the temporary folder and nothing is cleaned.
     static QString privateBase();
 
 private:
@@ -73,6 +83,7 @@ private:
     mutable QString m_path;
     mutable int m_lockFd = -1; // held locked while the folder is in use
     mutable qint64 m_pid = 0; // the process the folder belongs to
+    mutable QString m_whyNone; // why no folder could be made
     QSet<QString> m_made;   // names handed out by filePath
     bool appendToNote(const QByteArray& line);
     void shortenNote();

@@ -44,6 +44,14 @@ inline const QString kEraseSubFolder = QStringLiteral("This engine contains a su
 // Said after a failure once everything written so far was taken back.
 inline const QString kLeftAsItWas = QStringLiteral("The engine and its folders were left as they were.");
 inline const QString kNotPutBack = QStringLiteral("These files could not be put back as they were:");
+// Said when a sub-folder the user chose to erase could not be moved beside the engine's
+// backup (the path and the cause follow).
+inline QString subFolderNotErased(const QString& folder)
+{
+    return QStringLiteral("The sub-folder ") + folder
+        + QStringLiteral(" was not erased and is left where it is, as it could not be moved beside the engine's "
+                         "backup:");
+}
 // Said when other engines of the same folder still use a sub-folder offered for erasing.
 inline const QString kSharedSubFolder = QStringLiteral("Other engines in this folder still use it:");
 

@@ -15,8 +15,13 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace AliasTexts;
 
@@ -45,11 +50,73 @@ void stepDone()
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
-bool renameOnDisk(const QString& from, const QString& to)
+// Never replaces what lies at `to`. `error`: the errno of a failure.
+bool renameOnDisk(const QString& from, const QString& to, int* error = nullptr)
 {
-    if (g_renameProbe && g_renameProbe(from))
-        return false;
-    return QDir().rename(from, to);
+    int failure = 0;
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (g_renameProbe && g_renameProbe(from)) {
+        failure = EPERM;
+    } else if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+        failure = errno;
+        // A file system that cannot refuse to replace: checked first, then renamed.
+        if (failure == EINVAL || failure == ENOSYS || failure == EOPNOTSUPP) {
+            struct stat st {};
+            if (::lstat(target.constData(), &st) == 0)
+                failure = EEXIST;
+            else
+                failure = ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+        }
+    }
+    if (error)
+        *error = failure;
+    return failure == 0;
+}
+
+// What lies at `path`, for a message: "a file", "a folder", "a link" or "something".
+QString kindOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("something");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("a link");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    return S_ISREG(st.st_mode) ? QStringLiteral("a file") : QStringLiteral("something other than a file or folder");
+}
+
+// The first entry on the way to `path` (its folders, not itself) that is there but no
+// folder; empty when there is none.
+QString notAFolderOnTheWay(const QString& path)
+{
+    QStringList folders;
+    for (QString step = QFileInfo(path).absolutePath(); !step.isEmpty(); step = QFileInfo(step).path()) {
+        folders.prepend(step);
+        if (QFileInfo(step).path() == step)
+            break;
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
+            return folder;
+    }
+    return {};
+}
+
+// Why a rename to `to` failed with `error`, naming what is in the way.
+QString renameFailure(const QString& to, int error)
+{
+    const QString lead = QStringLiteral("it could not be renamed to ") + QDir::toNativeSeparators(to);
+    if (error == EEXIST || error == ENOTEMPTY)
+        return lead + QStringLiteral(", as ") + kindOf(to) + QStringLiteral(" of that name is in the way");
+    if (error == EXDEV)
+        return lead + QStringLiteral(", as the two lie on different file systems");
+    if (const QString blocking = notAFolderOnTheWay(to); !blocking.isEmpty())
+        return lead + QStringLiteral(", as ") + QDir::toNativeSeparators(blocking) + QStringLiteral(" is ")
+            + kindOf(blocking) + QStringLiteral(", not a folder");
+    return lead + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + u')';
 }
 
 std::optional<QByteArray> readBytes(const QString& path, QString* error = nullptr)
@@ -246,8 +313,18 @@ public:
     {
         if (QFileInfo(path).isDir())
             return true;
-        if (!QDir().mkdir(path))
-            return fail(path, QStringLiteral("the folder could not be created"));
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+            const int error = errno;
+            QString why = QStringLiteral("the folder could not be created");
+            if (error == EEXIST)
+                why += QStringLiteral(", as ") + kindOf(path) + QStringLiteral(" of that name is in the way");
+            else if (const QString blocking = notAFolderOnTheWay(path); !blocking.isEmpty())
+                why += QStringLiteral(", as ") + native(blocking) + QStringLiteral(" is ") + kindOf(blocking)
+                    + QStringLiteral(", not a folder");
+            else
+                why += QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + u')';
+            return fail(path, why);
+        }
         onUndo(path, [path] { return QDir().rmdir(path); });
         stepDone();
         return true;
@@ -319,8 +396,13 @@ public:
 
     bool renameEntry(const QString& from, const QString& to)
     {
-        if (existsOrIsLink(to) || !renameOnDisk(from, to))
-            return fail(from, QStringLiteral("it could not be renamed"));
+        int error = 0;
+        if (existsOrIsLink(to))
+            error = EEXIST;
+        else
+            renameOnDisk(from, to, &error);
+        if (error != 0)
+            return fail(from, renameFailure(to, error));
         onUndo(to, [from, to] { return QDir().rename(to, from); });
         stepDone();
         return true;
@@ -776,6 +858,14 @@ std::optional<TargetRewrite> rewriteTarget(const AliasContext& context, const Un
     rewrite.newBytes = *bytes;
     // The scratch copy keeps what is about to be written, for a look after a failure.
     const QString scratch = ScratchFolder::forThisRun().filePath(listText);
+    if (scratch.isEmpty()) {
+        // No path to name: the cause instead.
+        QString why = ScratchFolder::forThisRun().whyNoFolder();
+        if (why.isEmpty())
+            why = QStringLiteral("The name %1 cannot be given to a scratch file.").arg(listText);
+        say(context, why + u'\n' + kLeftAsItWas, MessageIcon::Critical);
+        return std::nullopt;
+    }
     if (const WriteResult written = writeFileAtomically(scratch, rewrite.newBytes); !written) {
         say(context, scratchFailure + native(scratch) + u'\n' + written.error + u'\n' + kLeftAsItWas,
             MessageIcon::Critical);
@@ -1107,10 +1197,17 @@ void offerSubFolderErase(const AliasContext& context, const QString& subFolder, 
     const QString backupRoot = folderBackupPath(unit.folderPath, unit.fileName);
     if (!foldersAreSafe(context, QStringList{unit.folderPath} + backupFolders(backupRoot)))
         return;
+    // Another file system: not copied and then removed, which could leave half of it
+    // on either side; it is said and the folder stays.
     FileChanges changes;
     if (!changes.makeFolder(backupRoot)
-        || !changes.renameEntry(*folder, freeErasedName(backupRoot, QFileInfo(*folder).fileName())))
+        || !changes.renameEntry(*folder, freeErasedName(backupRoot, QFileInfo(*folder).fileName()))) {
+        const QString failedPath = changes.failedPath();
+        const QString failure = changes.failure();
         changes.rollback();
+        say(context, subFolderNotErased(native(*folder)) + u'\n' + native(failedPath) + u'\n' + failure,
+            MessageIcon::Critical);
+    }
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "common/ScratchFolder.h"
 
+#include "common/ProgramFolder.h"
+
 #include "TestFiles.h"
 
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QThread>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,7 +114,7 @@ TEST_F(Scratch, AFolderOthersCouldWriteToFallsBackToThePrivatePlace)
     EXPECT_TRUE(QDir(shared).isEmpty());
 }
 
-TEST_F(Scratch, NoPrivatePlaceMeansNoRunFolder)
+TEST_F(Scratch, WithoutAPrivatePlaceARunHasAFolderOfItsOwnInTheTemporaryFolder)
 {
     // The place is there but others could change it, or it is a link.
     const QString open = privateDir.filePath(QStringLiteral("open"));
@@ -120,14 +123,83 @@ TEST_F(Scratch, NoPrivatePlaceMeansNoRunFolder)
     const QString link = privateDir.filePath(QStringLiteral("link"));
     ASSERT_TRUE(QDir().mkpath(privateDir.filePath(QStringLiteral("real"))));
     ASSERT_TRUE(QFile::link(privateDir.filePath(QStringLiteral("real")), link));
-    for (const QString& place : {open, link}) {
-        ScopedEnvironment elsewhere("VANTOREL_SCRATCH_BASE", place);
+    // A temporary folder like /tmp, where the sticky bit keeps others from renaming
+    // or removing what is ours; and one without it, which is passed over for /tmp.
+    const QString sticky = privateDir.filePath(QStringLiteral("tmp"));
+    const QString unprotected = privateDir.filePath(QStringLiteral("tmp-open"));
+    for (const auto& [folder, mode] : {std::pair{sticky, 01777}, std::pair{unprotected, 0777}}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+    }
+    struct Case {
+        QString place;
+        QString temporary;
+        QString expected; // the folder the run's folder is made in
+    };
+    const Case cases[] = {{open, sticky, sticky}, {link, sticky, sticky}, {open, unprotected, QStringLiteral("/tmp")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.place + u' ' + c.temporary).toStdString());
+        ScopedEnvironment elsewhere("VANTOREL_SCRATCH_BASE", c.place);
+        ScopedEnvironment temporary("TMPDIR", c.temporary);
+        const mode_t oldMask = ::umask(002);
         ScratchFolder run;
-        EXPECT_TRUE(run.path().isEmpty()) << place.toStdString();
-        EXPECT_TRUE(run.filePath(QStringLiteral("x.act")).isEmpty());
+        const QString folder = run.path();
+        ::umask(oldMask);
+        ASSERT_FALSE(folder.isEmpty()) << run.whyNoFolder().toStdString();
+        EXPECT_EQ(QFileInfo(folder).absolutePath(), c.expected);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_TRUE(run.write(QStringLiteral("x.act"), "activity"));
+        EXPECT_EQ(readBytes(run.filePath(QStringLiteral("x.act"))), QByteArray("activity"));
+        // The start-up clean-up searches neither the refused place nor the temporary folder.
+        EXPECT_EQ(ScratchFolder::removeLeftovers(), 0);
+        EXPECT_EQ(ScratchFolder::removeLeftovers(c.temporary), 0);
+        EXPECT_TRUE(QFileInfo::exists(folder));
+        run.removeAll();
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder lives only as long as its run";
     }
     EXPECT_TRUE(QDir(open).isEmpty());
     EXPECT_TRUE(QDir(privateDir.filePath(QStringLiteral("real"))).isEmpty());
+    EXPECT_TRUE(QDir(sticky).isEmpty());
+}
+
+// Folders the program makes for itself are the user's alone, whatever the umask;
+// folders that were there keep their permissions.
+TEST_F(Scratch, FoldersTheProgramMakesAreTheUsersAlone)
+{
+    const QString existing = privateDir.filePath(QStringLiteral("mine"));
+    ASSERT_TRUE(QDir().mkpath(existing));
+    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0755), 0);
+    const QString deep = existing + QStringLiteral("/a/b/c");
+    for (const mode_t mask : {mode_t(002), mode_t(0), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        QDir(existing + QStringLiteral("/a")).removeRecursively();
+        const mode_t oldMask = ::umask(mask);
+        const bool made = makeOwnFolder(deep);
+        ::umask(oldMask);
+        ASSERT_TRUE(made);
+        for (const QString& folder : {existing + QStringLiteral("/a"), existing + QStringLiteral("/a/b"), deep}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(existing).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+    }
+    // The per-user place and its run folders, under umask 002.
+    const mode_t oldMask = ::umask(002);
+    ScratchFolder run;
+    const QString folder = run.path();
+    ::umask(oldMask);
+    for (const QString& made : {privateDir.filePath(QStringLiteral("base")), folder}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0) << made.toStdString();
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << made.toStdString();
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "common/ScratchFolder.h"
 
 #include <functional>
+#include <iostream>
+#include <memory>
 
 namespace {
 
@@ -658,6 +660,83 @@ TEST_F(AliasSafetyTest, AFullDiskNamesTheFileAndTheCause)
         EXPECT_TRUE(text.endsWith("\n" + kLeftAsItWas)) << text.toStdString();
         EXPECT_EQ(snapshotTree(), before);
     }
+}
+
+} // namespace
+
+namespace {
+
+// OK to the erase question, when the sub-folder cannot be moved beside the engine's
+// backup: a file in the way of the backup folder, or the backup folder on another file
+// system (a rename cannot move the folder there; it is not copied instead). The user is
+// told that it was not erased and why, and the folder stays whole.
+TEST_F(AliasSafetyTest, AnEraseThatCannotKeepTheSubFolderSaysSoAndWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& backupRoot)> block;
+        QString failedPath; // relative to TRAINSET
+        QString failure;    // its cause, with the paths relative to TRAINSET
+    };
+    std::unique_ptr<SmallDisk> otherDisk;
+    const Case cases[] = {
+        {"a file in the way",
+         [&](const QString& backupRoot) { writeFile(QDir(trainset()).relativeFilePath(backupRoot), "a note of mine"); },
+         "TARGET/TARGET.ENG.bk.files",
+         "the folder could not be created, as a file of that name is in the way"},
+        {"another file system",
+         [&](const QString& backupRoot) { otherDisk = std::make_unique<SmallDisk>(backupRoot, 1 << 20); },
+         "TARGET/CABVIEW",
+         "it could not be renamed to %1/TARGET/TARGET.ENG.bk.files/CABVIEW.erased, as the two lie on different file "
+         "systems"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+        answers.script.queue(Answer::Cancel);
+        ASSERT_TRUE(aliasCabsFromFolder(context(), "Target.eng", cab));
+        ASSERT_TRUE(QFileInfo(trainset() + "/TARGET/TARGET.ENG.bk").isFile());
+        const QString backupRoot = folderBackupPath(trainset() + "/TARGET", "Target.eng");
+        ASSERT_FALSE(QFileInfo::exists(backupRoot));
+        c.block(backupRoot);
+        if (otherDisk && !otherDisk->active()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << otherDisk->whyNot().toStdString() << '\n';
+            continue;
+        }
+        const QMap<QString, QByteArray> before = snapshotTree();
+        answers.script.asked.clear();
+        answers.script.queue(Answer::Ok);
+        offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+        ASSERT_EQ(answers.script.asked.size(), 2);
+        EXPECT_EQ(answers.script.asked[0].text, kEraseSubFolder);
+        EXPECT_EQ(answers.script.asked[1].text,
+                  subFolderNotErased(QDir::toNativeSeparators(trainset() + "/TARGET/CABVIEW")) + "\n"
+                      + QDir::toNativeSeparators(trainset() + u'/' + c.failedPath) + "\n"
+                      + QString(c.failure).replace("%1", QDir::toNativeSeparators(trainset())));
+        EXPECT_EQ(answers.script.asked[1].icon, MessageIcon::Critical);
+        EXPECT_EQ(answers.script.asked[1].title, programTitle());
+        EXPECT_EQ(snapshotTree(), before) << "the sub-folder stays whole";
+        otherDisk.reset();
+    }
+}
+
+// A restore that cannot put an erased sub-folder back names what is in the way.
+TEST_F(AliasSafetyTest, ARestoreBlockedByAFileInTheWayNamesIt)
+{
+    reset();
+    ASSERT_TRUE(aliasAndErase(false));
+    ASSERT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW"));
+    writeFile("TARGET/CABVIEW", "a file of mine");
+    const QMap<QString, QByteArray> before = snapshotTree();
+    answers.script.asked.clear();
+    EXPECT_FALSE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(restoreFailed("Target engine") + "\n"
+                          + QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files/CABVIEW.erased") + "\n"
+                          + "it could not be renamed to " + QDir::toNativeSeparators(trainset() + "/TARGET/CABVIEW")
+                          + ", as a file of that name is in the way\n" + kLeftAsItWas,
+                      MessageIcon::Critical);
+    EXPECT_EQ(snapshotTree(), before);
 }
 
 } // namespace
