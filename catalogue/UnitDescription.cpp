@@ -182,7 +182,7 @@ UnitDescription::Description UnitDescription::descriptionOf(const QString& conte
             else
                 result.text += item;
         }
-        if (item.contains(QStringLiteral("Description ("))) {
+        if (containsKeyword(item, u"Description (")) {
             result.text.clear();
             collecting = true;
         }

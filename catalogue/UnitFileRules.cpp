@@ -11,11 +11,6 @@
 
 namespace {
 
-inline bool isBlankOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 // The last occurrence of the exact piece, -1 when none. Looks for its first character
 // eight at a time from the end: the piece is usually far from it.
 qsizetype lastIndexOfExact(QStringView text, QStringView piece)

@@ -287,7 +287,7 @@ bool readEngineText(Reader& r)
 
     // 6 Engine section: a plain search from the 100th character on
     r.step(609, QStringLiteral("ENGINE line - Engines"));
-    const qsizetype e = indexOfUpper(t.text(), light ? u"ENGINE (" : u"ENGINE ", 99);
+    const qsizetype e = indexOfKeywordUpper(t.text(), light ? u"ENGINE (" : u"ENGINE ", 99);
     if (e < 0) {
         if (light)
             r.block({Reader::L(610) + F + Reader::L(588)});

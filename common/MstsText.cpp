@@ -405,6 +405,67 @@ qsizetype lastIndexOfUpper(QStringView text, QStringView upperKeyword)
     return -1;
 }
 
+namespace {
+
+// indexOfKeyword and indexOfKeywordUpper: anyCase compares each character of the
+// text upper-cased, as indexOfUpper does.
+qsizetype findKeyword(QStringView text, QStringView keyword, qsizetype from, qsizetype* length, bool anyCase)
+{
+    const qsizetype firstBlank = keyword.indexOf(u' ');
+    if (firstBlank <= 0) {
+        const qsizetype at = anyCase ? indexOfUpper(text, keyword, from) : indexOfExact(text, keyword, from);
+        if (length)
+            *length = at < 0 ? 0 : keyword.size();
+        return at;
+    }
+    // The words before the first blank are searched as fast as any piece; the rest is
+    // compared where they stand.
+    const QStringView head = keyword.first(firstBlank);
+    const auto findHead = [&](qsizetype at) {
+        return anyCase ? indexOfUpper(text, head, at) : indexOfExact(text, head, at);
+    };
+    const qsizetype n = text.size();
+    for (qsizetype at = findHead(from); at >= 0; at = findHead(at + 1)) {
+        qsizetype t = at + head.size();
+        qsizetype k = firstBlank;
+        bool matches = true;
+        while (matches && k < keyword.size()) {
+            if (keyword[k] == u' ') {
+                while (k < keyword.size() && keyword[k] == u' ')
+                    ++k;
+                matches = t < n && isBlankOrTab(text[t]);
+                while (t < n && isBlankOrTab(text[t]))
+                    ++t;
+            } else {
+                const char16_t c = text[t < n ? t : 0].unicode();
+                matches = t < n && (anyCase ? upperOf(c) : c) == keyword[k].unicode();
+                ++t;
+                ++k;
+            }
+        }
+        if (matches) {
+            if (length)
+                *length = t - at;
+            return at;
+        }
+    }
+    if (length)
+        *length = 0;
+    return -1;
+}
+
+} // namespace
+
+qsizetype indexOfKeyword(QStringView text, QStringView keyword, qsizetype from, qsizetype* length)
+{
+    return findKeyword(text, keyword, from, length, false);
+}
+
+qsizetype indexOfKeywordUpper(QStringView text, QStringView upperKeyword, qsizetype from, qsizetype* length)
+{
+    return findKeyword(text, upperKeyword, from, length, true);
+}
+
 // ---- Unit file text ------------------------------------------------------------------
 
 QString unitTextFromBytes(QByteArrayView bytes)

@@ -66,6 +66,28 @@ inline bool containsUpper(QStringView text, QStringView upperKeyword)
 // The last place where upperKeyword occurs in upperSameLength(text), -1 when none.
 qsizetype lastIndexOfUpper(QStringView text, QStringView upperKeyword);
 
+// MSTS takes a tab wherever it takes a blank, so a keyword written with a blank after
+// it ("SOUND ", "MASS (") is found with blanks and tabs alike: each blank of
+// upperKeyword stands for a run of one or more blanks or tabs in the text. Otherwise
+// as indexOfUpper; *length, when given, receives the length of the text matched.
+qsizetype indexOfKeywordUpper(QStringView text, QStringView upperKeyword, qsizetype from = 0,
+                              qsizetype* length = nullptr);
+inline bool containsKeywordUpper(QStringView text, QStringView upperKeyword)
+{
+    return indexOfKeywordUpper(text, upperKeyword) >= 0;
+}
+// The same in the keyword's own letter case.
+qsizetype indexOfKeyword(QStringView text, QStringView keyword, qsizetype from = 0, qsizetype* length = nullptr);
+inline bool containsKeyword(QStringView text, QStringView keyword)
+{
+    return indexOfKeyword(text, keyword) >= 0;
+}
+// A blank or a tab: what MSTS reads between a keyword and what follows it.
+inline bool isBlankOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
 // text.indexOf(piece, from) for the long texts of unit files (a negative from counts as 0).
 qsizetype indexOfExact(QStringView text, QStringView piece, qsizetype from = 0);
 

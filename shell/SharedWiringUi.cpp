@@ -267,7 +267,7 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
     QObject::connect(model, &ConsistModel::headerChanged, &window, [model, &window] {
         for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box)
             if (window.Text2[box]->text() != model->headerText(box))
-                window.Text2[box]->setText(model->headerText(box));
+                window.setHeaderText(box, model->headerText(box));
     });
     QObject::connect(model, &ConsistModel::fileNameBoxFocusRequested, &window,
                      [&window] { window.Text2[ConsistModel::FileNameBox]->setFocus(); });

@@ -45,6 +45,8 @@
 #include <QToolButton>
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 // ---- The window's own texts ----
@@ -175,6 +177,26 @@ protected:
     }
 };
 
+// A line edit cuts every text to its maximum length, the program's own included, so the
+// maximum of a header box follows its text and never falls below the typing limit.
+void fitTypingLimit(QLineEdit* box, qsizetype length)
+{
+    const int wanted = int(std::max<qsizetype>(frmMain::kHeaderTypingLimit, length));
+    if (box->maxLength() == wanted)
+        return;
+    // A new maximum puts the text in again, which moves the cursor to its end.
+    const int cursor = box->cursorPosition();
+    const int selectionStart = box->selectionStart();
+    const int selected = int(box->selectedText().size());
+    box->setMaxLength(wanted);
+    if (selectionStart < 0)
+        box->setCursorPosition(cursor);
+    else if (cursor == selectionStart)
+        box->setSelection(selectionStart + selected, -selected);
+    else
+        box->setSelection(selectionStart, selected);
+}
+
 } // namespace
 
 // ---- Long work ----
@@ -258,7 +280,6 @@ void frmMain::buildMenus()
     auto menu = [bar](const char* name, int textId, const char* caption) {
         QMenu* m = bar->addMenu(captionText(uiText(textId, QString::fromLatin1(caption))));
         m->setObjectName(QString::fromLatin1(name));
-        m->setToolTipsVisible(true);
         return m;
     };
     auto route = [this](const char* target) { return [this, target] { runCommand(QString::fromLatin1(target)); }; };
@@ -574,7 +595,11 @@ void frmMain::buildControls()
         Text2[i] = new QLineEdit(m_central);
         Text2[i]->setObjectName(QStringLiteral("Text2_%1").arg(i));
         if (i < 2) {
-            Text2[i]->setMaxLength(40);
+            Text2[i]->setMaxLength(kHeaderTypingLimit);
+            // The limit is on typing: a longer text the program put in stays whole while
+            // it is edited, and typing can never lengthen it.
+            QLineEdit* box = Text2[i];
+            connect(box, &QLineEdit::textEdited, this, [box] { fitTypingLimit(box, box->text().size()); });
             Text2[i]->setFont(listFont());
             Text2[i]->setStyleSheet(QString::fromLatin1(kListStyle));
             Text2[i]->setToolTip(uiText(558 + i, QString::fromLatin1(tips[i])));
@@ -594,6 +619,19 @@ void frmMain::buildControls()
     // A desktop font with taller lines than the design's gets its line.
     statusBar()->setFixedHeight(std::max(twipsToPixels(MainWindowState::kStatusBarHeight, this),
                                          statusBar()->sizeHint().height()));
+}
+
+void frmMain::setHeaderText(int box, const QString& text)
+{
+    if (box < 0 || box >= 5)
+        return;
+    QLineEdit* edit = Text2[box];
+    const bool typed = box < 2;
+    if (typed && text.size() > edit->maxLength())
+        edit->setMaxLength(int(text.size()));
+    edit->setText(text);
+    if (typed)
+        fitTypingLimit(edit, text.size());
 }
 
 void frmMain::placeControls()
@@ -770,17 +808,14 @@ void frmMain::setPictureWindowHooks(const PictureWindowHooks& hooks)
 
 void frmMain::updateCommandStates()
 {
-    // A command this program does not have is disabled; its tip stays the plain one.
-    auto tip = [](QAction* action, const QString& base, bool) { action->setToolTip(base); };
+    // A command this program does not have is disabled. Menu items carry no tool tip;
+    // a toolbar button keeps its own.
     for (const CommandRoute& r : commandRoutes()) {
         const QString target = QString::fromLatin1(r.target);
         bool available = commandAvailable(target);
         for (const QString& name : r.menuItems) {
-            QAction* item = m_menuItems.value(name);
-            if (!item)
-                continue;
-            item->setEnabled(available);
-            tip(item, QString(item->text()).remove(QLatin1Char('&')), available);
+            if (QAction* item = m_menuItems.value(name))
+                item->setEnabled(available);
         }
         for (const QString& key : r.toolKeys) {
             QAction* button = m_toolButtons.value(key);
@@ -799,7 +834,7 @@ void frmMain::updateCommandStates()
                 continue;
             }
             button->setEnabled(available);
-            tip(button, base, available);
+            button->setToolTip(base);
         }
     }
     if (Command3) {

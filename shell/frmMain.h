@@ -96,7 +96,7 @@ public:
     // "searchForDependencies", "frmDep1", "frmAlias", "frmMaxVelocity", "frmStats",
     // "frmBigOnes", "frmAbout", "frmRand", "frmEngEdit", "frmWagEdit", "reorderUnits",
     // "insMultiple", "pasteUnits", "deleteUnits". Until one is set, its menu items and
-    // toolbar buttons stay disabled and say they are not available yet.
+    // toolbar buttons stay disabled.
     void setCommand(const QString& target, std::function<void()> action);
     bool commandAvailable(const QString& target) const;
     static QStringList commandTargets();
@@ -170,6 +170,11 @@ public:
     QLabel* Image3 = nullptr;
     QLabel* Image4 = nullptr;
     QLineEdit* Text2[5] = {};   // file name, description, max velocity, durability, serial
+    // Most characters a user may type into the file-name and description boxes.
+    static constexpr int kHeaderTypingLimit = 40;
+    // Shows a header text the program gives (a loaded consist's) whole, even when it is
+    // longer than a user may type.
+    void setHeaderText(int box, const QString& text);
     QWidget* stripArea = nullptr;  // replaced by the strip widget
     QWidget* totalsArea = nullptr; // replaced by the strip widget's totals
     QLabel* statusPanel1 = nullptr;

@@ -84,7 +84,7 @@ void FileTester::testSms(const QString& b1, const QString& b2, const QString& b3
         yield();
         if (containsUpper(QStringView(line).left(10), u"SKIP"))
             continue;
-        const qsizetype file = instrUpper(line, u"FILE (");
+        const qsizetype file = indexOfKeywordUpper(line, u"FILE (") + 1; // from 1, 0 when absent
         if (file == 0)
             continue;
         const QString tail = file <= 2 ? line : midToEnd(line, file - 2);

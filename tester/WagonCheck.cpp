@@ -50,7 +50,8 @@ void FileTester::testWagon(const UnitRecord& entry)
     QString line;
 
     LetterSet letters{QStringView()};
-    const auto holds = [&](QStringView keyword) { return letters.mayHold(keyword) && containsUpper(line, keyword); };
+    // A blank after a keyword stands for blanks or tabs, as MSTS reads them.
+    const auto holds = [&](QStringView keyword) { return letters.mayHold(keyword) && containsKeywordUpper(line, keyword); };
     while (!reader.atEnd()) {
         reader.next(line);
         yield();

@@ -13,15 +13,13 @@ namespace {
 const QString kDoubleBackslash = QStringLiteral("\\\\");
 const QString kUpTwo = QStringLiteral("..\\\\..\\\\");
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
 QString trimBlanksAndTabs(const QString& text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && isBlank(text[start]))
+    while (start < end && isBlankOrTab(text[start]))
         ++start;
-    while (end > start && isBlank(text[end - 1]))
+    while (end > start && isBlankOrTab(text[end - 1]))
         --end;
     return text.mid(start, end - start);
 }
@@ -29,7 +27,7 @@ QString trimBlanksAndTabs(const QString& text)
 qsizetype indentLength(const QString& line)
 {
     qsizetype i = 0;
-    while (i < line.size() && isBlank(line[i]))
+    while (i < line.size() && isBlankOrTab(line[i]))
         ++i;
     return i;
 }
@@ -170,7 +168,7 @@ bool hasOwnKeyword(const QString& line, QStringView keyword)
     const qsizetype start = indentLength(line);
     const qsizetype after = start + keyword.size();
     return after < line.size() && QStringView(line).sliced(start, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0
-        && line[after] == u' ';
+        && isBlankOrTab(line[after]);
 }
 
 bool hasIndentedKeyword(const QString& line, QStringView keyword)
@@ -217,7 +215,7 @@ QString repointCabLine(const QString& line, const QString& prefix)
     if (rest.startsWith(u'"'))
         return head + u'"' + prefix + rest.mid(1);
     qsizetype end = 0;
-    while (end < rest.size() && !isBlank(rest[end]) && rest[end] != u')')
+    while (end < rest.size() && !isBlankOrTab(rest[end]) && rest[end] != u')')
         ++end;
     QString value = prefix + rest.left(end);
     if (value.contains(u' '))
@@ -295,7 +293,7 @@ SourceReadResult readSoundSource(const QStringList& lines)
         QString current = split.head;
         // The passenger view's block: its own sound is not the engine's.
         // Near the end of the file the last line reached is the one tested.
-        if (current.contains(QLatin1String("INSIDE "), Qt::CaseInsensitive)) {
+        if (containsKeywordUpper(current, u"INSIDE ")) {
             const qsizetype last = std::min(i + 6, lines.size() - 1);
             if (last > i)
                 current = lines[last];

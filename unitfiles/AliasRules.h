@@ -39,7 +39,7 @@ std::optional<QStringList> readWholeMstsLines(QByteArrayView bytes);
 QByteArray writeMstsLines(const QStringList& lines);
 
 // True when the line's own keyword (its first word) is keyword, any case, followed by
-// a blank. Text that merely mentions the word later on the line does not count.
+// a blank or a tab. Text that merely mentions the word later on the line does not count.
 bool hasOwnKeyword(const QString& line, QStringView keyword);
 // The same, and the indentation in front of the keyword ends with a tab or four blanks.
 bool hasIndentedKeyword(const QString& line, QStringView keyword);

@@ -20,9 +20,17 @@ qsizetype firstWordStart(const QString& line)
     return i;
 }
 
-// True when the line's first word is the keyword, followed by " (" as MSTS writes it
-// (any letter case). A keyword without the blank before its parenthesis is not one.
+// True when the line's first word is the upper-case keyword, followed by " (" as MSTS
+// writes it (any letter case; a blank there may also be tabs, as MSTS reads them). A
+// keyword without the blank before its parenthesis is not one.
 bool opensWith(const QString& line, QLatin1StringView keywordAndParen)
+{
+    const QString keyword = keywordAndParen;
+    return indexOfKeywordUpper(QStringView(line).mid(firstWordStart(line)), keyword) == 0;
+}
+
+// The keyword stands as MSTS writes it, one blank before its parenthesis.
+bool opensAsWritten(const QString& line, QLatin1StringView keywordAndParen)
 {
     return QStringView(line).mid(firstWordStart(line)).startsWith(keywordAndParen, Qt::CaseInsensitive);
 }
@@ -162,7 +170,8 @@ private:
     void valueLine(QString& line)
     {
         const bool engine = m_kind == UnitKind::Engine;
-        if (!opensWith(line, engine ? QLatin1StringView("MAXPOWER (") : QLatin1StringView("MASS (")))
+        const QLatin1StringView keyword = engine ? QLatin1StringView("MAXPOWER (") : QLatin1StringView("MASS (");
+        if (!opensWith(line, keyword))
             return;
         if (skipIfPending(ChangePoint::Value, valueNotChangedText(m_kind)))
             return;
@@ -171,6 +180,14 @@ private:
             search = trimBlanks(search.replace(u'\r', u' '));
         if (search.contains(u'\t'))
             search = trimBlanks(search.replace(u'\t', u' '));
+        // Tabs between the keyword and its "(" would keep the search from finding the
+        // line: the statement up to its last ")" is what is replaced then.
+        if (!opensAsWritten(line, keyword)) {
+            const qsizetype start = firstWordStart(line);
+            const qsizetype close = line.lastIndexOf(u')');
+            if (close > start)
+                search = line.mid(start, close - start + 1);
+        }
         QString newLine;
         if (engine) {
             newLine = QStringLiteral("MaxPower ( ") + m_edits.value + m_edits.powerUnit + QStringLiteral(" )");

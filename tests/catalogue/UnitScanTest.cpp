@@ -408,3 +408,49 @@ TEST_F(WagonScan, ValueRulesInContext)
         EXPECT_EQ(o.unit.displayName, QStringLiteral("car"));
     }
 }
+
+// MSTS takes tabs wherever it takes blanks: every keyword line of a unit file, written
+// with tabs before its parenthesis or between its words, reads as the same file with
+// blanks, in both editions.
+class UnitScanTabs : public ScanFixture {};
+
+TEST_F(UnitScanTabs, KeywordsPartedByTabsReadAsWithBlanks)
+{
+    const auto tabbed = [](QString text) {
+        text.replace(QStringLiteral(" ( "), QStringLiteral("\t\t( "));
+        return text.replace(QStringLiteral("Engine\t\t("), QStringLiteral("Engine \t("));
+    };
+    struct Kind {
+        bool engine;
+        QString text;
+        QString file;
+    };
+    for (const Kind& kind : {Kind{true, goodEngine(), QStringLiteral("loco.eng")},
+                             Kind{false, goodWagon(), QStringLiteral("car.wag")}}) {
+        for (bool light : {false, true}) {
+            SCOPED_TRACE(kind.file.toStdString() + (light ? " light" : " full"));
+            const auto read = [&](const QString& text) {
+                writeUnit(QStringLiteral("UNITS"), kind.file, text);
+                const QString folder = this->folder(QStringLiteral("UNITS"));
+                return kind.engine ? readEngineFile(kind.file, folder, false, light)
+                                   : readWagonFile(kind.file, folder, false, light);
+            };
+            const UnitFileOutcome plain = read(kind.text);
+            const QString withTabs = tabbed(kind.text);
+            ASSERT_NE(withTabs, kind.text);
+            const UnitFileOutcome tabs = read(withTabs);
+            ASSERT_TRUE(plain.added);
+            EXPECT_TRUE(tabs.added);
+            EXPECT_EQ(tabs.blocks, plain.blocks);
+            EXPECT_EQ(tabs.unit.displayName, plain.unit.displayName);
+            EXPECT_EQ(tabs.unit.unitType, plain.unit.unitType);
+            EXPECT_EQ(tabs.unit.rearCoupler, plain.unit.rearCoupler);
+            EXPECT_EQ(tabs.unit.frontCoupler, plain.unit.frontCoupler);
+            EXPECT_EQ(tabs.unit.mass, plain.unit.mass);
+            EXPECT_EQ(tabs.unit.length, plain.unit.length);
+            EXPECT_EQ(tabs.unit.maxPower, plain.unit.maxPower);
+            EXPECT_EQ(tabs.unit.shapeFile, plain.unit.shapeFile);
+            EXPECT_EQ(tabs.unit.driveable, plain.unit.driveable);
+        }
+    }
+}

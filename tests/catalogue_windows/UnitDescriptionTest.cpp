@@ -94,6 +94,8 @@ TEST(UnitDescriptionText, EdgeCasesOfTheBlock)
         {"items before the block are not collected",
          "\tName ( \"GP38\" )\r\n\tDescription (\r\n\t\t\"x\"\r\n\t)\r\n", "x", false},
         {"no block at all", "\tName ( \"GP38\" )\r\n", "", false},
+        {"a tab before the Description's parenthesis, as MSTS reads it",
+         "\tDescription\t\t(\r\n\t\t\"Tabbed\\n\"\r\n\t)\r\n", "Tabbed\n", false},
     };
     for (const Case& c : cases) {
         const UnitDescription::Description d =

@@ -199,6 +199,44 @@ TEST(IndexOfUpper, FindsWhatTheUpperCaseCopyFinds)
     EXPECT_EQ(indexOfExact(u"abc", u"", 3), 3);
 }
 
+// A blank of a keyword stands for blanks and tabs alike, as MSTS reads them.
+TEST(KeywordSearch, BlanksOfAKeywordTakeTabsAsWell)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* keyword;
+        qsizetype from;
+        qsizetype at;
+        qsizetype length;
+    } cases[] = {
+        {u"\tSound ( \"a.sms\" )", u"SOUND ", 0, 1, 6},
+        {u"\tSound\t\t( \"a.sms\" )", u"SOUND ", 0, 1, 7},
+        {u"Sound \t ( x )", u"SOUND (", 0, 0, 9},
+        {u"\t\tmass\t( 80t )", u"MASS (", 0, 2, 6},
+        {u"File\t\t\t( \"x.wav\" )", u"FILE (", 0, 0, 8},
+        {u"Sounds\t( x )", u"SOUND ", 0, -1, 0},
+        {u"Sound( x )", u"SOUND ", 0, -1, 0},
+        {u"Sound", u"SOUND ", 0, -1, 0},
+        {u"Mass\t75t ( x", u"MASS (", 0, -1, 0},
+        // A later occurrence is found when an earlier one does not match in full.
+        {u"SoundX Sound\t( y )", u"SOUND (", 0, 7, 7},
+        {u"Sound ( a ) Sound\t( b )", u"SOUND (", 1, 12, 7},
+        // A keyword without a blank is searched as it is.
+        {u"\tWAGONSHAPE ( x )", u"WAGONSHAPE", 0, 1, 10},
+        // A line break is no blank.
+        {u"Sound\r\n( x )", u"SOUND (", 0, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        qsizetype length = -1;
+        EXPECT_EQ(indexOfKeywordUpper(c.text, c.keyword, c.from, &length), c.at);
+        EXPECT_EQ(length, c.length);
+        if (c.from == 0) {
+            EXPECT_EQ(containsKeywordUpper(c.text, c.keyword), c.at >= 0);
+        }
+    }
+}
+
 TEST(UnitText, DecodesWidensLineEndsAndBlanksTabsAtAnyPlace)
 {
     // Long enough that line ends and tabs fall in every place of an eight-character block.

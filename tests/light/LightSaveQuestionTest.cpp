@@ -2,6 +2,7 @@
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/SaveQuestionGestures.h"
+#include "tests/support/LongHeaderTexts.h"
 #include "tests/common/TestFiles.h"
 
 #include "common/QtQuestions.h"
@@ -148,4 +149,11 @@ TEST_F(LightSaveQuestionTest, MstsPathSavesTheConsistIntoItsOwnInstallationFirst
     EXPECT_NE(readBytes(m_generated.consists[0].filePath), ownBefore);
     EXPECT_TRUE(strip()->Label1[0]->text().isEmpty());
     EXPECT_FALSE(model()->consistChanged());
+}
+
+// Real consists have file names and Names longer than a user may type: loaded, they are
+// shown whole, and an edit in a box keeps the rest when the consist is saved.
+TEST_F(LightSaveQuestionTest, LongLoadedHeaderTextsStayWholeWhenEditedAndSaved)
+{
+    LongHeaderTexts::editAndSaveLongTexts(*m_window, *model(), m_generated.consists[0].filePath);
 }

@@ -63,7 +63,8 @@ TEST_F(LightScanTest, EngineRulesThatDifferFromTheFullEdition)
         // so the engine section is no longer found.
         {"no coupling block", noCouplers, true, false,
          "Cannot locate the line \"Engine (\" on the file loco.engand so it couldn't be added to the engines list."},
-        {"engine line without its bracket", replaced(goodEngine(), "Engine ( loco", "Engine  ( loco"), true, false,
+        // Blanks or tabs may stand between the word and its bracket, but nothing else.
+        {"engine line without its bracket", replaced(goodEngine(), "Engine ( loco", "Engine - ( loco"), true, false,
          "Cannot locate the line \"Engine (\" on the file loco.engand so it couldn't be added to the engines list."},
         {"missing shape", replaced(goodEngine(), "\tWagonShape ( loco.s )\r\n", ""), true, true,
          "Cannot locate the line \"WagonShape (\" on the file loco.eng"},

@@ -1,4 +1,5 @@
 #include "TorelinoFixture.h"
+#include "tests/support/MenuToolTips.h"
 
 #include "light/UiStringTable.h"
 #include "shell/frm3DViewer.h"
@@ -297,4 +298,15 @@ TEST_F(TorelinoTest, EveryHandOffAsksInTheRunsLanguageBeforeAChangedConsistIsRep
     m_window->toolButton(QStringLiteral("new"))->trigger();
     askedFirst();
     EXPECT_FALSE(model->consistChanged());
+}
+
+// Menu items carry no tool tips, the light edition's own Options items included: only
+// the toolbar's buttons say what they do.
+TEST_F(TorelinoTest, MenuItemsShowNoToolTips)
+{
+    storeInstallation();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    EXPECT_EQ(menuItemsShowingToolTips(*m_window).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_FALSE(m_window->toolButton(QStringLiteral("save"))->toolTip().isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "tests/support/ModalCatcher.h"
+#include "tests/support/MenuToolTips.h"
 #include "ShellFixture.h"
 
 #include "activities/RouteTables.h"
@@ -544,6 +545,15 @@ TEST_F(MainWiringTest, CommandsWithoutTheirWindowStayDisabledAndSaySo)
                             "multiple", "random", "activity", "activitydependencies", "loose", "dependencies", "alias"})
         EXPECT_TRUE(window->toolButton(QString::fromLatin1(key))->isEnabled()) << key;
     EXPECT_TRUE(window->Command3->isEnabled());
+}
+
+// Menu items carry no tool tips: only the toolbar's buttons say what they do.
+TEST_F(MainWiringTest, MenuItemsShowNoToolTips)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(menuItemsShowingToolTips(*window).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(window->toolButton(QStringLiteral("save"))->toolTip(), QStringLiteral("Save consist file"));
 }
 
 TEST_F(MainWiringTest, ClosingTheMainWindowClosesTheOtherWindows)

@@ -2,6 +2,7 @@
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/SaveQuestionGestures.h"
+#include "tests/support/LongHeaderTexts.h"
 #include "tests/common/TestFiles.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -361,4 +362,12 @@ TEST_F(SaveQuestionTest, DelWithAFailedSaveStillTakesTheDeletedUnitOffItsList)
         EXPECT_NE(state.wagonTable.at(window->unitIndexOf(list->item(i))).folderName, deleted.folderName) << i;
     EXPECT_EQ(window->Label4->text(), QString::number(list->count()));
     QDir(a.consistsPath).rmdir(QStringLiteral("Blocked.con"));
+}
+
+// Real consists have file names and Names longer than a user may type: loaded, they are
+// shown whole, and an edit in a box keeps the rest when the consist is saved.
+TEST_F(SaveQuestionTest, LongLoadedHeaderTextsStayWholeWhenEditedAndSaved)
+{
+    start();
+    LongHeaderTexts::editAndSaveLongTexts(*window, *model(), a.consists[0].filePath);
 }

@@ -234,3 +234,35 @@ TEST(AliasRules, SourcesGiveTheirNamesPassingOverTheInsideBlock)
 }
 
 } // namespace
+
+// Real engines put tabs between a keyword and its parenthesis; MSTS reads them as
+// blanks, and so do the alias rules, in the source and in the target.
+TEST(AliasRules, KeywordsFollowedByTabsAreTheirLines)
+{
+    const QStringList source = {
+        QStringLiteral("\tInside\t("),
+        QStringLiteral("\t\tSound\t( \"passenger.sms\" )"),
+        QStringLiteral("\t\tA ( 1 )"),
+        QStringLiteral("\t\tB ( 1 )"),
+        QStringLiteral("\t\tC ( 1 )"),
+        QStringLiteral("\t\tD ( 1 )"),
+        QStringLiteral("\t\tSound\t\t\t\t( \"lpsL1eng.sms\" )"),
+        QStringLiteral("\tSound\t( \"lpsL1Cab.sms\" ) "),
+    };
+    const SourceReadResult read = readSoundSource(source);
+    EXPECT_EQ(read.status, SourceReadResult::Ok);
+    EXPECT_EQ(read.soundNames, (QStringList{QStringLiteral("lpsL1eng.sms"), QStringLiteral("lpsL1Cab.sms")}));
+    EXPECT_EQ(readCabSource({QStringLiteral("\tCabView\t\t( \"my cab.cvf\" )")}).cabViewName, QStringLiteral("my cab.cvf"));
+
+    const std::optional<QStringList> target =
+        rewrite({QStringLiteral("\t\tSound\t\t( \"old.sms\" )"), QStringLiteral("\tCabView\t( old.cvf )"),
+                 QStringLiteral("\tSound\t( \"oldcab.sms\" ) ")},
+                engineAliasRule(QStringLiteral("a.cvf"), {QStringLiteral("e.sms"), QStringLiteral("c.sms")}));
+    ASSERT_TRUE(target);
+    EXPECT_EQ(*target, (QStringList{QStringLiteral("\tSound ( \"e.sms\" )"), QStringLiteral("\tCabView ( a.cvf )"),
+                                    QStringLiteral("\tSound ( \"c.sms\" )")}));
+    EXPECT_EQ(rewrite({QStringLiteral("\tCabView\t( a.cvf )")}, cabFolderRule(QStringLiteral("R"))),
+              QStringList{QStringLiteral("\tCabView ( R )")});
+    EXPECT_EQ(rewrite({QStringLiteral("\tSound\t( \"a.sms\" )")}, soundFolderRule(QStringLiteral("E"), QStringLiteral("C"))),
+              QStringList{QStringLiteral("\tSound ( \"E\" )")});
+}

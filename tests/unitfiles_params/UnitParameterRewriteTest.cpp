@@ -109,6 +109,16 @@ TEST(UnitParameterLinePass, ChangesOnlyTheLinesItsRulesName)
          {{3, "\tName ( \"New\" )   "}, {7, "\tName ( \"New\" )"}}, edits(), std::nullopt, std::nullopt, {}},
         {"a Name statement without a blank before its parenthesis", UnitKind::Wagon,
          {H, "\tName(\"Old\")", ")"}, {{1, "\tName ( \"New\" )"}}, edits(), std::nullopt, std::nullopt, {}},
+        {"tabs between keywords and their parentheses, as MSTS reads them", UnitKind::Engine,
+         {H, "Wagon ( x", "\tCoupling\t(", "\t\tType\t\t( Automatic )", "\t)", "\tCoupling \t(", "\t\tType\t( Automatic )",
+          "\t)", ")", "Engine ( x", "\tMaxPower\t\t( 1491kW )\t", "\tName\t( \"Old\" )", ")"},
+         {{3, "\t\tType\t\t( Chain )"}, {6, "\t\tType\t( Bar )"}, {10, "\tMaxPower ( 1500kW )\t"},
+          {11, "\tName ( \"New\" )"}},
+         edits(), "C", "B", {}},
+        {"a wagon's Mass line with a tab before its parenthesis", UnitKind::Wagon,
+         {H, "\tMass\t( 80t ) # full", "\tName ( \"Old\" )", ")"},
+         {{1, "\tMass ( 92.5t ) # full"}, {2, "\tName ( \"New\" )"}}, edits(QStringLiteral("92,5")), std::nullopt,
+         std::nullopt, {}},
     };
     for (const PassCase& c : cases) {
         SCOPED_TRACE(c.what);
