@@ -696,3 +696,16 @@ TEST_F(BrokenStoreFile, AFileThatCannotBeReadIsNotWrittenOver)
     EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("cannot be read")));
     EXPECT_EQ(fileBytes(file()), kWrittenByTheProgram);
 }
+
+TEST_F(BrokenStoreFile, AWriteThatFailsIsToldAlsoAfterTheDamagedNote)
+{
+    putFile(file(), "[Paths]\nProgram%20Path=/games/msts\nno key here\n");
+    ScopedScriptedQuestions told;
+    EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
+    VANTOREL_READ_ONLY_FOLDER(readOnly, QFileInfo(file()).absolutePath());
+    EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
+    EXPECT_FALSE(m_store.setValue(SettingKey::wagonFilter, QStringLiteral("Tender")));
+    ASSERT_EQ(told.script.asked.size(), 2);
+    EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
+    EXPECT_TRUE(told.script.asked[1].text.contains(QStringLiteral("cannot be written")));
+}
