@@ -88,12 +88,16 @@ SettingsFileLock::Outcome SettingsFileLock::acquire(std::chrono::milliseconds bo
     }
 
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + bound;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + bound;
+    // A writer that has not waited yet leaves the turn to those that do, for a while:
+    // long enough for a waiter to notice the turn is free, short enough that a copy
+    // stopped while it waited (in a debugger, by Ctrl+Z) does not hold up the others.
+    const Clock::time_point politeUntil = start + std::chrono::milliseconds(500);
     std::chrono::milliseconds pause(1);
     bool waiting = false;
     for (;;) {
-        // A writer that has not waited yet leaves the turn to those that do.
-        if (waiting || !othersWait(m_fd)) {
+        if (waiting || Clock::now() >= politeUntil || !othersWait(m_fd)) {
             if (lockByte(m_fd, kTurnByte, F_WRLCK)) {
                 if (waiting)
                     lockByte(m_fd, kWaitingByte, F_UNLCK);
