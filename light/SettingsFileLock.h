@@ -9,8 +9,8 @@
 // holds it only while it reads the file, changes one value and writes it back.
 //
 // The turn is fair: a writer that has to wait says so, and a writer that comes along
-// while others wait lets them go first, so a copy that writes without a pause cannot
-// keep another from its turn. The wait is bounded, and each write waits again: a copy
+// while others wait lets them go first (for half a second at most), so a copy that
+// writes without a pause cannot keep another from its turn. The wait is bounded, and each write waits again: a copy
 // that was kept waiting once is not given up on for the rest of its run.
 //
 // The lock is a record lock on a small file beside the settings file; the system drops
