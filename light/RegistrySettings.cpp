@@ -5,18 +5,16 @@
 
 #include "common/AtomicFile.h"
 #include "common/MstsText.h"
+#include "light/SettingsFileLock.h"
+#include "light/SettingsFileText.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QTemporaryDir>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QSettings>
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -25,8 +23,11 @@ const QString kApplication = QStringLiteral("Vantorel Light");
 // A settings file is a few kilobytes; anything far larger is not ours to parse.
 constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 
-// Files whose trouble the user was told about in this run: once per file is enough.
-QSet<QString>& toldFiles()
+// What the user can be told about the settings file. Each is said once per file and
+// run: a trouble that lasts would otherwise come back with every value.
+enum class Trouble { NotAFile, TooLarge, Damaged, NotStored, Unreadable, Busy };
+
+QSet<QString>& toldTroubles()
 {
     static QSet<QString> told;
     return told;
@@ -46,11 +47,12 @@ QString unsavedKey(const QString& key)
     return RegistrySettings::storeFile() + u'\n' + key;
 }
 
-void tellOnce(const QString& file, const QString& text)
+void tellOnce(const QString& file, Trouble trouble, const QString& text)
 {
-    if (toldFiles().contains(file))
+    const QString key = file + u'\n' + QString::number(int(trouble));
+    if (toldTroubles().contains(key))
         return;
-    toldFiles().insert(file);
+    toldTroubles().insert(key);
     showMessage(text, MessageIcon::Exclamation);
 }
 
@@ -86,145 +88,111 @@ QString notStoredText(const QString& file)
         .arg(QDir::toNativeSeparators(file));
 }
 
+QString unreadableText(const QString& file)
+{
+    return QStringLiteral("Your choices cannot be stored: the settings file\n%1\ncannot be read, and "
+                          "writing it would lose the choices it holds. Choices made now are lost when "
+                          "the program ends.")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+QString busyText(const QString& file, int seconds)
+{
+    return QStringLiteral("A choice could not be stored: another copy of %2 kept the settings file\n%1\n"
+                          "busy for more than %3 seconds. Later choices are stored as usual once it is "
+                          "done; a choice that was not stored is kept until this copy of the program ends.")
+        .arg(QDir::toNativeSeparators(file), programTitle())
+        .arg(seconds);
+}
+
 enum class FileState { Usable, NotAFile, TooLarge };
 
 // Whether `path` may be opened: absent, or a regular file of a settings file's size.
 // A FIFO would block the open for good, a directory or a device reads as nothing.
-FileState fileState(const QString& path, bool sizeMatters)
+FileState fileState(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return FileState::Usable;
     if (!info.isFile())
         return FileState::NotAFile;
-    if (sizeMatters && info.size() > kMaxSettingsFileBytes)
+    if (info.size() > kMaxSettingsFileBytes)
         return FileState::TooLarge;
     return FileState::Usable;
 }
 
 // The bytes of the store's file, nullopt (after telling the user once) when it must not
-// be read. An absent file reads as no bytes.
-std::optional<QByteArray> storeBytes(const QString& file)
+// be read. An absent file reads as no bytes; so does one that cannot be read, unless the
+// bytes are wanted for writing the file again, which would lose what it holds.
+std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = false)
 {
-    switch (fileState(file, true)) {
-    case FileState::NotAFile: tellOnce(file, notAFileText(file)); return std::nullopt;
-    case FileState::TooLarge: tellOnce(file, tooLargeText(file)); return std::nullopt;
+    switch (fileState(file)) {
+    case FileState::NotAFile: tellOnce(file, Trouble::NotAFile, notAFileText(file)); return std::nullopt;
+    case FileState::TooLarge: tellOnce(file, Trouble::TooLarge, tooLargeText(file)); return std::nullopt;
     case FileState::Usable: break;
     }
     // Read without blocking or following a swap to a pipe made after the look above.
     UserFileRead in = readUserFile(file, kMaxSettingsFileBytes);
     if (in.failure == ReadFailure::TooLarge) {
-        tellOnce(file, tooLargeText(file));
+        tellOnce(file, Trouble::TooLarge, tooLargeText(file));
         return std::nullopt;
     }
-    // An absent or unreadable file reads as no bytes.
-    return in.ok() ? std::move(in.bytes) : QByteArray();
-}
-
-// The values of a settings file, parsed by QSettings from a private copy of its bytes.
-// QSettings never opens the store's own file: writing it there would wait for Qt's
-// lock file without end when a stale one cannot be removed, and a file rewritten
-// behind a QSettings of this process can read as its cached older self.
-class StoreCopy {
-public:
-    explicit StoreCopy(const QByteArray& bytes)
-    {
-        if (!m_folder.isValid())
-            return;
-        const QString path = m_folder.filePath(QStringLiteral("settings.conf"));
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            return;
-        out.close();
-        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    }
-    QSettings* settings() const { return m_settings.get(); }
-    // The copy's bytes after its changes; nullopt when they could not be made.
-    std::optional<QByteArray> bytes()
-    {
-        m_settings->sync();
-        if (m_settings->status() != QSettings::NoError)
-            return std::nullopt;
-        UserFileRead in = readUserFile(m_settings->fileName(), kMaxSettingsFileBytes);
-        if (!in.ok())
-            return std::nullopt;
+    if (in.ok())
         return std::move(in.bytes);
+    if (forWriting && QFileInfo::exists(file)) {
+        tellOnce(file, Trouble::Unreadable, unreadableText(file));
+        return std::nullopt;
     }
-
-private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<QSettings> m_settings;
-};
-
-std::unique_ptr<StoreCopy> copyOf(const QString& file, const QByteArray& bytes)
-{
-    auto copy = std::make_unique<StoreCopy>(bytes);
-    if (copy->settings() && copy->settings()->status() == QSettings::FormatError)
-        tellOnce(file, damagedText(file));
-    return copy;
+    return QByteArray();
 }
 
-// The values of the store's bytes, parsed once for each content they have: a start-up
-// reads many values, and the file changes only when one is written.
-const QHash<QString, QString>* valuesOf(const QString& file, const QByteArray& bytes)
+// The store's text, parsed in memory (no copy anywhere, so a full or unusable temporary
+// folder changes nothing), and parsed once for each content it has: a start-up reads
+// many values, and the file changes only when one is written.
+const SettingsFileText& textOf(const QString& file, const QByteArray& bytes)
 {
-    static std::optional<std::pair<QByteArray, QHash<QString, QString>>> parsed;
-    if (!parsed || parsed->first != bytes) {
-        const std::unique_ptr<StoreCopy> copy = copyOf(file, bytes);
-        if (!copy->settings())
-            return nullptr;
-        QHash<QString, QString> values;
-        for (const QString& key : copy->settings()->allKeys())
-            values.insert(key, copy->settings()->value(key).toString());
-        parsed.emplace(bytes, std::move(values));
-    }
-    return &parsed->second;
+    static std::optional<std::pair<QByteArray, SettingsFileText>> parsed;
+    if (!parsed || parsed->first != bytes)
+        parsed.emplace(bytes, SettingsFileText(bytes));
+    if (parsed->second.hasUnreadableLines())
+        tellOnce(file, Trouble::Damaged, damagedText(file));
+    return parsed->second;
 }
 
-// How long a write waits for another copy of the program to finish its own: a lock
-// that cannot be had by then is reported as a write that failed.
-constexpr int kLockWaitMs = 3000;
+// How long a write waits for its turn while other copies of the program write.
+constexpr std::chrono::seconds kTurnWait(3);
 
-// Files whose lock was waited for in vain in this run: later writes try once and do not
-// wait again, so a lock that never goes away costs the run one wait, not one per value.
-QSet<QString>& lockNeverCame()
+// Writes one value into the store's file: re-read, changed and written back while this
+// writer holds its turn, so values another copy wrote meanwhile are kept, and through
+// the atomic writer, so a failure leaves the old file whole.
+bool writeStoreFile(const QString& file, const QString& section, const QString& name, const QString& text)
 {
-    static QSet<QString> files;
-    return files;
-}
-
-// Writes one value into the store's file: under a lock of the same name Qt's own
-// settings writers take, so two copies of the program do not lose each other's values,
-// and through the atomic writer.
-bool writeStoreFile(const QString& file, const QString& key, const QString& text)
-{
-    if (fileState(file + QStringLiteral(".lock"), false) != FileState::Usable) {
-        tellOnce(file, notStoredText(file));
-        return false;
-    }
     if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
-        tellOnce(file, notStoredText(file));
+        tellOnce(file, Trouble::NotStored, notStoredText(file));
         return false;
     }
-    QLockFile lock(file + QStringLiteral(".lock"));
-    if (!lock.tryLock(lockNeverCame().contains(file) ? 0 : kLockWaitMs)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            lockNeverCame().insert(file);
-        tellOnce(file, notStoredText(file));
+    SettingsFileLock turn(file + QStringLiteral(".lock"));
+    switch (turn.acquire(kTurnWait)) {
+    case SettingsFileLock::Outcome::Held:
+        break;
+    case SettingsFileLock::Outcome::NotLockable:
+        // Nothing to take turns with here (the file itself tells whether it can be written).
+        break;
+    case SettingsFileLock::Outcome::NotAFile:
+        tellOnce(file, Trouble::NotStored, notStoredText(file));
+        return false;
+    case SettingsFileLock::Outcome::Busy:
+        tellOnce(file, Trouble::Busy, busyText(file, int(kTurnWait.count())));
         return false;
     }
-    lockNeverCame().remove(file);
-    const std::optional<QByteArray> bytes = storeBytes(file);
+    const std::optional<QByteArray> bytes = storeBytes(file, true);
     if (!bytes)
         return false;
-    const std::unique_ptr<StoreCopy> copy = copyOf(file, *bytes);
-    std::optional<QByteArray> changed;
-    if (copy->settings()) {
-        copy->settings()->setValue(key, text);
-        changed = copy->bytes();
-    }
-    if (!changed || !writeFileAtomically(file, *changed)) {
-        tellOnce(file, notStoredText(file));
+    const QByteArray changed = textOf(file, *bytes).withValue(section, name, text);
+    if (changed == *bytes) // it holds the text already
+        return true;
+    if (!writeFileAtomically(file, changed)) {
+        tellOnce(file, Trouble::NotStored, notStoredText(file));
         return false;
     }
     return true;
@@ -277,11 +245,9 @@ std::optional<QString> RegistrySettings::stored(const QString& section, const QS
     const std::optional<QByteArray> bytes = storeBytes(file);
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
-    const QHash<QString, QString>* values = valuesOf(file, *bytes);
-    if (!values)
-        return std::nullopt;
-    const auto value = values->constFind(key);
-    if (value == values->constEnd())
+    const QHash<QString, QString>& values = textOf(file, *bytes).values();
+    const auto value = values.constFind(key);
+    if (value == values.constEnd())
         return std::nullopt;
     return *value;
 }
@@ -302,9 +268,9 @@ bool RegistrySettings::write(const QString& section, const QString& name, const 
         store.sync();
         written = store.status() == QSettings::NoError;
         if (!written)
-            tellOnce(store.fileName(), notStoredText(store.fileName()));
+            tellOnce(store.fileName(), Trouble::NotStored, notStoredText(store.fileName()));
     } else {
-        written = writeStoreFile(file, key, text);
+        written = writeStoreFile(file, section, name, text);
     }
     if (written) {
         unsavedValues().remove(unsavedKey(key));

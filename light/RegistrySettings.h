@@ -20,8 +20,9 @@ public:
     // Before the store's file is opened it is checked: a FIFO, a folder or a huge file
     // in its place is never opened, so no value reads and none is stored. The user is
     // told once per file, naming it, when choices cannot be read or stored, and when the
-    // file is damaged. A write waits a few seconds at most for the lock another copy of
-    // the program holds; one that cannot be had is a write that failed.
+    // file is damaged. Every other line of the file, a person's comments included, is
+    // kept as it is when a value is written. Writers of several copies of the program
+    // take turns; a write that waits a few seconds in vain for its turn has failed.
     // The stored text; nullopt when the value is absent (an empty value is present).
     static std::optional<QString> stored(const QString& section, const QString& name);
     // The stored text, or `fallback` when the value is absent.

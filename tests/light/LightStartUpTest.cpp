@@ -4,12 +4,16 @@
 #include "common/MstsPath.h"
 #include "common/Questions.h"
 #include "common/SettingsStore.h"
+#include "light/RegistrySettings.h"
 #include "light/UiStringTable.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QScopeGuard>
 #include <QMap>
 #include <QTemporaryDir>
@@ -280,4 +284,34 @@ TEST_F(LightStartUpTest, StartUpConfinesFileReferencesToTheInstallationInItsOnDi
     outside.close();
     EXPECT_NE(MstsPath::resolve(m_msts + QStringLiteral("/TRAINS/TRAINSET"), QStringLiteral("..\\..\\..\\outside.wav")).status,
               MstsPath::Lookup::Found);
+}
+
+TEST_F(LightStartUpTest, StoredChoicesAreReadWithoutAUsableTemporaryFolder)
+{
+    // The user's settings file, as an earlier run left it.
+    const QString config = m_root.filePath(QStringLiteral("config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    const QString file = RegistrySettings::storeFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Paths]\nProgram%20Path=%1\nTrainset%20Path=%1/TRAINS/TRAINSET\n"
+                                  "Editor%20Path=/usr/bin/kate\n\n[Settings]\nShow%20Locomotives=Diesel\n")
+                       .arg(m_msts)
+                       .toUtf8());
+    settings.close();
+    RegistrySettingsStore registry;
+    setSettingsStore(&registry);
+
+    const QString notAFolder = m_root.filePath(QStringLiteral("tmp"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    ScopedEnvironment tmpdir("TMPDIR", notAFolder);
+    makeSteps();
+    m_steps->endInPathDialog = true; // the dialog's answers would go to another store
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(m_steps->calls.contains(QStringLiteral("frmPath")));
+    EXPECT_FALSE(m_steps->calls.contains(QStringLiteral("Defeditor")));
+    EXPECT_EQ(m_state.paths.engineFilter, QStringLiteral("Diesel"));
+    EXPECT_TRUE(m_questions.script.asked.isEmpty());
 }

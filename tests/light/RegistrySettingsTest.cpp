@@ -1,8 +1,11 @@
 #include "light/RegistrySettings.h"
+#include "light/SettingsFileLock.h"
 
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
 #include "ReadOnlyFolder.h"
+#include "ScopedEnvironment.h"
+#include "SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <thread>
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -190,6 +194,7 @@ TEST_P(NotAFileInPlace, IsNeverOpened)
         ASSERT_TRUE(RegistrySettings::write(RegistrySettings::kPaths, QStringLiteral("Program Path"), QStringLiteral("/old")));
     }
     if (kind.startsWith("fifo")) {
+        QFile::remove(fifo); // the lock file writers keep beside the settings file
         ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     } else {
         ASSERT_TRUE(QDir().mkpath(file()));
@@ -255,13 +260,15 @@ TEST_F(BrokenStoreFile, DamagedFileIsMentionedOnceAndWhatReadsIsUsed)
     makeFolder();
     QFile damaged(file());
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(damaged.write("[Paths]\nProgram%20Path=/games/msts\n[Settings\nShow%20Wagons=Freight\n") > 0);
+    ASSERT_TRUE(damaged.write("[Paths]\nProgram%20Path=/games/msts\nEditor Path /usr/bin/kate\n[Settings]\n"
+                              "Show%20Wagons=Freight\n") > 0);
     damaged.close();
 
     ScopedScriptedQuestions told;
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
-    m_store.value(SettingKey::wagonFilter);
-    expectToldOnceAboutTheFile(told.script);
+    EXPECT_EQ(m_store.value(SettingKey::editorPath), std::nullopt);
+    EXPECT_EQ(m_store.value(SettingKey::wagonFilter), QStringLiteral("Freight"));
+    ASSERT_NO_FATAL_FAILURE(expectToldOnceAboutTheFile(told.script));
     EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
 }
 
@@ -291,14 +298,19 @@ enum ChildVerdict : int {
     NoReadOnlyFolder = 14,
 };
 
-// Runs `check` in a child process and gives its verdict, or nullopt when it did not end
-// within a minute: then it is killed, so a hang fails the test instead of stalling
-// the run.
-std::optional<int> verdictWithin(const std::function<int()>& check)
+// A child process that runs `work` and ends with its result; -1 when it could not be made.
+pid_t startChild(const std::function<int()>& work)
 {
     const pid_t child = ::fork();
     if (child == 0)
-        ::_exit(check());
+        ::_exit(work());
+    return child;
+}
+
+// The child's exit code, or nullopt when it did not end within a minute: then it is
+// killed, so a hang fails the test instead of stalling the run.
+std::optional<int> exitCodeWithin(pid_t child)
+{
     if (child < 0)
         return -1;
     for (int tenths = 0; tenths < 600; ++tenths) {
@@ -310,6 +322,12 @@ std::optional<int> verdictWithin(const std::function<int()>& check)
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     return std::nullopt;
+}
+
+// Runs `check` in a child process and gives its verdict (nullopt: it hung).
+std::optional<int> verdictWithin(const std::function<int()>& check)
+{
+    return exitCodeWithin(startChild(check));
 }
 
 } // namespace
@@ -365,4 +383,329 @@ TEST_F(BrokenStoreFile, AStaleLockInAReadOnlyFolderDoesNotHangAWrite)
     EXPECT_EQ(*verdict, AllWell);
     // Nothing of the user's was changed.
     EXPECT_EQ(QSettings(file(), QSettings::IniFormat).value(QStringLiteral("Settings/Show Wagons")), QVariant());
+}
+
+namespace {
+
+// A settings file as the program writes it, before someone edits it by hand.
+const QByteArray kWrittenByTheProgram = "[Paths]\n"
+                                        "Program%20Path=/games/msts\n"
+                                        "Editor%20Path=/usr/bin/kate\n"
+                                        "\n"
+                                        "[Settings]\n"
+                                        "Show%20Wagons=Freight\n"
+                                        "MainLeft=1200\n";
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+void putFile(const QString& path, const QByteArray& bytes)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+}
+
+struct EditedFile {
+    const char* edit;
+    QByteArray bytes;
+    QByteArrayList kept; // the person's own lines, which must still be there after writes
+    bool damaged;        // a line that holds nothing the program can read
+};
+
+} // namespace
+
+TEST_F(BrokenStoreFile, AFilePeopleEditedTakesNewChoicesAndKeepsWhatItHolds)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const EditedFile cases[] = {
+        {"a UTF-8 byte-order mark", bom + kWrittenByTheProgram, {bom}, false},
+        {"# comments",
+         "# where my MSTS lives\n[Paths]\n#Program%20Path=/old/msts\nProgram%20Path=/games/msts\n"
+         "Editor%20Path=/usr/bin/kate\n[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n# the end\n",
+         {"# where my MSTS lives\n", "#Program%20Path=/old/msts\n", "# the end\n"}, false},
+        {"; comments, also after a value",
+         "; mine\n[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate ; kate, not vi\n"
+         "[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n",
+         {"; mine\n", "; kate, not vi\n"}, false},
+        {"a line that is not a key",
+         "[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate\nremember to back up\n"
+         "[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n",
+         {"remember to back up\n"}, true},
+        {"a section left open",
+         "[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate\n[Settings\n"
+         "Show%20Wagons=Freight\nMainLeft=1200\n",
+         {"[Settings\n"}, false},
+        {"keys typed by hand, Windows line ends",
+         "[Paths]\r\nProgram Path = /games/msts\r\nEditor Path=/usr/bin/kate\r\n\r\n[Settings]\r\n"
+         "Show Wagons = Freight\r\nMainLeft=1200\r\n",
+         {"\r\nEditor Path=/usr/bin/kate\r\n", "Show Wagons = Freight\r\n"}, false},
+    };
+    for (const EditedFile& c : cases) {
+        SCOPED_TRACE(c.edit);
+        QFile::remove(file());
+        putFile(file(), c.bytes);
+        ScopedScriptedQuestions told;
+
+        EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
+        EXPECT_EQ(m_store.value(SettingKey::editorPath), QStringLiteral("/usr/bin/kate"));
+        EXPECT_EQ(m_store.value(SettingKey::wagonFilter), QStringLiteral("Freight"));
+        EXPECT_EQ(m_store.integer(SettingKey::mainFormLeft), 1200);
+
+        // A changed value, a new one in each section, one through each kind of writer.
+        EXPECT_TRUE(m_store.setValue(SettingKey::mstsPath, QStringLiteral("/games/msts2")));
+        EXPECT_TRUE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Diesel")));
+        EXPECT_TRUE(m_store.setValue(SettingKey::viewerPath, QStringLiteral("/opt/viewer")));
+        EXPECT_TRUE(m_store.setPlace(SettingKey::mainFormTop, 900));
+
+        const QByteArray after = fileBytes(file());
+        for (const QByteArray& line : c.kept)
+            EXPECT_TRUE(after.contains(line)) << "lost " << line.toStdString() << " from\n" << after.toStdString();
+        if (c.bytes.startsWith(bom)) {
+            EXPECT_TRUE(after.startsWith(bom));
+            EXPECT_EQ(after.count(bom), 1);
+        }
+        EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts2"));
+        EXPECT_EQ(m_store.value(SettingKey::editorPath), QStringLiteral("/usr/bin/kate"));
+        EXPECT_EQ(m_store.value(SettingKey::viewerPath), QStringLiteral("/opt/viewer"));
+        EXPECT_EQ(m_store.value(SettingKey::wagonFilter), QStringLiteral("Freight"));
+        EXPECT_EQ(m_store.value(SettingKey::engineFilter), QStringLiteral("Diesel"));
+        EXPECT_EQ(m_store.integer(SettingKey::mainFormLeft), 1200);
+        EXPECT_EQ(m_store.integer(SettingKey::mainFormTop), 900);
+
+        // Only a line that holds nothing readable is mentioned, once, and nothing is
+        // said to be unwritable.
+        ASSERT_EQ(told.script.asked.size(), c.damaged ? 1 : 0);
+        if (c.damaged) {
+            EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
+            EXPECT_TRUE(told.script.asked[0].text.contains(QDir::toNativeSeparators(file())));
+        }
+    }
+}
+
+TEST_F(BrokenStoreFile, ValuesReadAndWriteAsQtsOwnSettingsFilesHoldThem)
+{
+    // Files written before by Qt's settings classes must read as they did, and what the
+    // store writes must read the same through them.
+    const QString values[] = {
+        QString(),
+        QStringLiteral(" leading and trailing blanks "),
+        QStringLiteral(R"(C:\MSTS\TRAINS\)"),
+        QStringLiteral(R"(say "hi")"),
+        QStringLiteral("semi;colon, comma = equals"),
+        QStringLiteral("@home"),
+        QStringLiteral("@@twice"),
+        QStringLiteral("@Invalid()"),
+        QStringLiteral("#not a comment"),
+        QStringLiteral("[not a section]"),
+        QStringLiteral("tab\there, line\nbreak"),
+        QString(QChar(1)) + QStringLiteral("1f after a control character"),
+        QStringLiteral("Züge Ünïcödé 中文 ") + QString::fromUtf8("\xF0\x9F\x9A\x82"),
+        QStringLiteral("Freight 12    (34 wagons)"),
+    };
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString qtFile = elsewhere.filePath(QStringLiteral("qt.conf"));
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        ASSERT_TRUE(RegistrySettings::write(RegistrySettings::kSettings, QStringLiteral("Last loaded"), value));
+        EXPECT_EQ(RegistrySettings::stored(RegistrySettings::kSettings, QStringLiteral("Last loaded")), value);
+        EXPECT_EQ(QSettings(file(), QSettings::IniFormat).value(QStringLiteral("Settings/Last loaded")).toString(),
+                  value);
+        {
+            QSettings qt(qtFile, QSettings::IniFormat);
+            qt.setValue(QStringLiteral("Paths/Program Path"), value);
+            qt.setValue(QStringLiteral("Settings/Last loaded"), QStringLiteral("before"));
+            qt.sync();
+            ASSERT_EQ(qt.status(), QSettings::NoError);
+        }
+        putFile(file(), fileBytes(qtFile));
+        EXPECT_EQ(RegistrySettings::stored(RegistrySettings::kPaths, QStringLiteral("Program Path")), value);
+    }
+}
+
+namespace {
+
+// Fills `folder` until the disk it lies on has no room left.
+void fillUp(const QString& folder)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    QFile one(folder + QStringLiteral("/one more"));
+    ASSERT_FALSE(one.open(QIODevice::WriteOnly) && one.write("x", 1) == 1 && one.flush());
+}
+
+// Stored choices read, and new ones are stored, whatever the temporary folder is like.
+void expectTheStoreWorksWithoutATemporaryFolder(RegistrySettingsStore& store, const QString& file)
+{
+    ScopedScriptedQuestions told;
+    EXPECT_EQ(store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
+    EXPECT_EQ(store.value(SettingKey::wagonFilter), QStringLiteral("Freight"));
+    EXPECT_TRUE(store.setValue(SettingKey::engineFilter, QStringLiteral("Electric")));
+    EXPECT_TRUE(fileBytes(file).contains("Show%20Locomotives=Electric"));
+    EXPECT_EQ(store.value(SettingKey::engineFilter), QStringLiteral("Electric"));
+    EXPECT_EQ(store.integer(SettingKey::mainFormLeft), 1200);
+    EXPECT_TRUE(told.script.asked.isEmpty()) << told.script.asked[0].text.toStdString();
+}
+
+} // namespace
+
+TEST_F(BrokenStoreFile, AFullTemporaryFolderDoesNotMatter)
+{
+    putFile(file(), kWrittenByTheProgram);
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString temporary = base.filePath(QStringLiteral("tmp"));
+    SmallDisk disk(temporary, 64 * 1024);
+    if (!disk.active())
+        GTEST_SKIP() << "no small disk can be mounted here: " << disk.whyNot().toStdString();
+    fillUp(temporary);
+    ScopedEnvironment tmpdir("TMPDIR", temporary);
+    expectTheStoreWorksWithoutATemporaryFolder(m_store, file());
+}
+
+TEST_F(BrokenStoreFile, AnUnusableTemporaryFolderDoesNotMatter)
+{
+    putFile(file(), kWrittenByTheProgram);
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString notAFolder = base.filePath(QStringLiteral("tmp"));
+    putFile(notAFolder, "a file where the temporary folder should be");
+    ScopedEnvironment tmpdir("TMPDIR", notAFolder);
+    expectTheStoreWorksWithoutATemporaryFolder(m_store, file());
+}
+
+namespace {
+
+enum WriterVerdict : int { Wrote = 0, AWriteFailed = 20, SomethingWasSaid = 21 };
+
+QString valueName(char copy, int i)
+{
+    return QStringLiteral("Copy %1 value %2").arg(QLatin1Char(copy)).arg(i);
+}
+
+} // namespace
+
+TEST_F(BrokenStoreFile, TwoCopiesWritingAtOnceKeepEveryValueOfBoth)
+{
+    // One copy writes without a pause while the other stores its 20 values: both get
+    // their turns, nothing is lost and nobody is told anything.
+    constexpr int kValues = 20;
+    putFile(file(), kWrittenByTheProgram);
+    int started[2];
+    int stop[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(stop), 0);
+    ASSERT_EQ(::fcntl(stop[0], F_SETFL, O_NONBLOCK), 0);
+
+    const pid_t busy = startChild([&]() -> int {
+        ScopedScriptedQuestions told;
+        bool stopAsked = false;
+        for (int round = 0; !stopAsked; ++round) {
+            for (int i = 0; i < kValues; ++i) {
+                if (!RegistrySettings::write(RegistrySettings::kSettings, valueName('A', i),
+                                             QStringLiteral("round %1").arg(round)))
+                    return AWriteFailed;
+            }
+            if (round == 0)
+                (void)!::write(started[1], "r", 1);
+            char c;
+            stopAsked = ::read(stop[0], &c, 1) == 1;
+        }
+        for (int i = 0; i < kValues; ++i) {
+            if (!RegistrySettings::write(RegistrySettings::kSettings, valueName('A', i), QStringLiteral("last")))
+                return AWriteFailed;
+        }
+        return told.script.asked.isEmpty() ? Wrote : SomethingWasSaid;
+    });
+    ASSERT_GT(busy, 0);
+    char c;
+    ASSERT_EQ(::read(started[0], &c, 1), 1); // the busy copy is under way
+
+    const pid_t other = startChild([&]() -> int {
+        ScopedScriptedQuestions told;
+        for (int i = 0; i < kValues; ++i) {
+            if (!RegistrySettings::write(RegistrySettings::kSettings, valueName('B', i), QStringLiteral("b%1").arg(i)))
+                return AWriteFailed;
+        }
+        return told.script.asked.isEmpty() ? Wrote : SomethingWasSaid;
+    });
+    ASSERT_GT(other, 0);
+    const std::optional<int> otherVerdict = exitCodeWithin(other);
+    (void)!::write(stop[1], "s", 1);
+    const std::optional<int> busyVerdict = exitCodeWithin(busy);
+    for (int fd : {started[0], started[1], stop[0], stop[1]})
+        ::close(fd);
+
+    EXPECT_EQ(otherVerdict, std::optional<int>(Wrote));
+    EXPECT_EQ(busyVerdict, std::optional<int>(Wrote));
+    for (int i = 0; i < kValues; ++i) {
+        EXPECT_EQ(RegistrySettings::stored(RegistrySettings::kSettings, valueName('B', i)), QStringLiteral("b%1").arg(i));
+        EXPECT_EQ(RegistrySettings::stored(RegistrySettings::kSettings, valueName('A', i)), QStringLiteral("last"));
+    }
+    // What was there before either copy began is kept too.
+    EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
+}
+
+TEST_F(BrokenStoreFile, AWriteKeptFromItsTurnSaysAnotherCopyHoldsTheFileAndTheNextWriteWaitsAgain)
+{
+    using namespace std::chrono_literals;
+    putFile(file(), kWrittenByTheProgram);
+    ScopedScriptedQuestions told;
+    SettingsFileLock otherCopy(file() + QStringLiteral(".lock"));
+    ASSERT_EQ(otherCopy.acquire(0ms), SettingsFileLock::Outcome::Held);
+
+    EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
+    ASSERT_NO_FATAL_FAILURE(expectToldOnceAboutTheFile(told.script));
+    EXPECT_EQ(told.script.asked[0].text.toStdString(),
+              QStringLiteral("A choice could not be stored: another copy of %2 kept the settings file\n%1\n"
+                             "busy for more than 3 seconds. Later choices are stored as usual once it is done; "
+                             "a choice that was not stored is kept until this copy of the program ends.")
+                  .arg(QDir::toNativeSeparators(file()), programTitle())
+                  .toStdString());
+    EXPECT_EQ(m_store.value(SettingKey::engineFilter), QStringLiteral("Steam"));
+
+    // The other copy is done a moment later: the next write waits for that.
+    auto done = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(300ms);
+        otherCopy.release();
+    });
+    EXPECT_TRUE(m_store.setValue(SettingKey::wagonFilter, QStringLiteral("Tender")));
+    done.wait();
+    EXPECT_TRUE(fileBytes(file()).contains("Show%20Wagons=Tender"));
+    EXPECT_EQ(told.script.asked.size(), 1);
+}
+
+TEST_F(BrokenStoreFile, AFileThatCannotBeReadIsNotWrittenOver)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the super-user reads every file";
+    putFile(file(), kWrittenByTheProgram);
+    ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::WriteOwner));
+    ScopedScriptedQuestions told;
+    EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
+    QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_NO_FATAL_FAILURE(expectToldOnceAboutTheFile(told.script));
+    EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("cannot be read")));
+    EXPECT_EQ(fileBytes(file()), kWrittenByTheProgram);
+}
+
+TEST_F(BrokenStoreFile, AWriteThatFailsIsToldAlsoAfterTheDamagedNote)
+{
+    putFile(file(), "[Paths]\nProgram%20Path=/games/msts\nno key here\n");
+    ScopedScriptedQuestions told;
+    EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
+    VANTOREL_READ_ONLY_FOLDER(readOnly, QFileInfo(file()).absolutePath());
+    EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
+    EXPECT_FALSE(m_store.setValue(SettingKey::wagonFilter, QStringLiteral("Tender")));
+    ASSERT_EQ(told.script.asked.size(), 2);
+    EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
+    EXPECT_TRUE(told.script.asked[1].text.contains(QStringLiteral("cannot be written")));
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// The text of the light edition's settings file, read and changed in memory. The file
+// has the INI form Qt's settings classes write ("[Paths]", "Program%20Path=/games/msts"),
+// and earlier versions wrote it through them, so every value reads as they read it.
+// People also edit the file by hand, so reading is lenient where Qt's is strict: a
+// byte-order mark, "#" comments, a line that holds no key and a section whose "]" is
+// missing do not stop a value from being read or written. A change rewrites only the
+// value it changes (or adds one line): every other byte of the file stays as it was.
+class SettingsFileText {
+public:
+    explicit SettingsFileText(QByteArray bytes);
+
+    // Every value by "Section/Name"; of a name given twice the later one counts.
+    const QHash<QString, QString>& values() const { return m_values; }
+    // Whether a line holds neither a key, a section, a comment nor nothing: what it
+    // may have meant is not read (and is left in the file as it is).
+    bool hasUnreadableLines() const { return m_unreadableLines; }
+
+    // The file's bytes with the value set to `text`; the same bytes when it already
+    // holds exactly that.
+    QByteArray withValue(const QString& section, const QString& name, const QString& text) const;
+
+    // The forms Qt's settings classes give a name and a text value in the file.
+    static QByteArray escapedName(const QString& name);
+    static QByteArray escapedValue(const QString& text);
+
+private:
+    struct KeyLine {
+        QString section;
+        QString key;             // "Section/Name"
+        qsizetype valueStart;    // the value's bytes without the blanks around it
+        qsizetype valueEnd;
+        qsizetype lineEnd;       // where the line ends (before a comment that follows it)
+    };
+    struct SectionStart {
+        QString section;
+        qsizetype lineEnd;
+    };
+    void parse();
+    qsizetype endOfPhysicalLine(qsizetype from) const;
+    QByteArray lineEnding() const;
+
+    QByteArray m_bytes;
+    QHash<QString, QString> m_values;
+    QList<KeyLine> m_keyLines;
+    QList<SectionStart> m_sections;
+    bool m_unreadableLines = false;
+};
