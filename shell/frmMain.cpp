@@ -1233,6 +1233,8 @@ void frmMain::mnuMSTSpath_Click()
     m_wait->repaint();
     m_state.engineTable.clear();
     m_state.wagonTable.clear();
+    // The unit the status line names belongs to the installation that was left.
+    statusPanel1->clear();
     if (releaseActivityTables)
         releaseActivityTables(true);
     // Settled before the dialog: what is left goes without a second question.
