@@ -131,6 +131,18 @@ TEST_P(LightWindowTextsFit, InstalledUnitsTitleOnOneLineInsideItsBox)
     expectAllTextsFit(QStringLiteral("light frmMain in ") + where(), main.get());
 }
 
+// The program and folder pickers, opened from the Options menu, show whole lines
+// only, in the window size of their design.
+TEST_P(LightWindowTextsFit, ProgramPickersShowWholeLines)
+{
+    const QString programs = crowdedProgramsFolder();
+    registry.setValue(SettingKey::editorPath, programs + QStringLiteral("/tool01"));
+    registry.setValue(SettingKey::viewerPath, programs + QStringLiteral("/tool02"));
+    // Its folder list shows the folder that holds the stored one.
+    registry.setValue(SettingKey::screenshotsPath, programs + QStringLiteral("/Folder 01"));
+    expectPickerListsShowWholeRows(where());
+}
+
 TEST_P(LightWindowTextsFit, EveryOtherWindow)
 {
     QWidget* parent = main.get();
