@@ -275,8 +275,9 @@ void frmDep1::layoutControls()
         return QSize(qMax(width, pixelsToTwips(hint.width(), this)), qMax(height, pixelsToTwips(hint.height(), this)));
     };
     place(TreeView, 20, 0, w - 100, h - 1600);
-    // The route's name ends before the "?" button, which stays clickable beside it.
-    place(Label1, 120, h - 1400, 6000 - 60 - 120, fit(Label1, 0, 255).height());
+    // The route's name spans the window, a long one too; it lies beneath "?", which
+    // takes its own clicks.
+    place(Label1, 120, h - 1400, w - 100, fit(Label1, 0, 255).height());
     const int buttonTop = h - 1000;
     for (QPushButton* b : {Command1[0], Command1[1], Command2}) {
         const QSize size = fit(b, 1215, 375);

@@ -19,6 +19,9 @@ inline constexpr int kMinMainFormHeight = 6500; // outer height floor
 inline constexpr int kFrameAllowance = 690;
 inline constexpr int kStatusBarHeight = 300;
 inline constexpr int kClientWidth = 10245; // kMainFormWidth less the two side borders
+// The strip's first paging button, level with the top of the installed units' box:
+// the box may not reach it.
+inline constexpr int kPagingButtonsLeft = 1965;
 
 // The resize rule's result for a wanted outer height.
 int clampHeight(int wantedHeight);

@@ -1,6 +1,7 @@
 #include "shell/PathPickerWidget.h"
 
 #include "common/MstsPath.h"
+#include "common/WholeLineList.h"
 #include "shell/OutsideSetupRules.h"
 
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStorageInfo>
+#include <QVBoxLayout>
 
 namespace {
 const QColor kBoxColour(229, 241, 159);
@@ -42,7 +44,8 @@ PathPickerWidget::PathPickerWidget(Mode mode, QWidget* parent) : QWidget(parent)
 {
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Dir1 = new QListWidget(this);
+    // Both lists show whole lines only, as folder and file lists do.
+    Dir1 = new WholeLineList(this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Drive1 = new QComboBox(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
@@ -58,7 +61,7 @@ PathPickerWidget::PathPickerWidget(Mode mode, QWidget* parent) : QWidget(parent)
     grid->addWidget(Dir1, 1, 0, mode == Mode::Programs ? 1 : 2, 1);
     grid->addWidget(Drive1, 1, 1, Qt::AlignTop);
     if (mode == Mode::Programs) {
-        File1 = new QListWidget(this);
+        File1 = new WholeLineList(this);
         File1->setObjectName(QStringLiteral("File1"));
         colour(File1);
         // A long file name is cut at the list's edge, as a file list does.
@@ -66,6 +69,9 @@ PathPickerWidget::PathPickerWidget(Mode mode, QWidget* parent) : QWidget(parent)
         grid->addWidget(File1, 2, 0);
         connect(File1, &QListWidget::itemClicked, this, &PathPickerWidget::onFileClicked);
     }
+    m_beside = new QVBoxLayout;
+    m_beside->addStretch();
+    grid->addLayout(m_beside, 2, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 1);
 

@@ -6,6 +6,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QVBoxLayout;
 
 // The path box, folder list, drive list and (for program pickers) file list that the
 // editor, viewer and screenshot-folder dialogs share. Paths are shown with the
@@ -39,6 +40,10 @@ public:
     // The name selected in the file list (empty when none).
     QString selectedFile() const;
 
+    // The right-hand column below the drive list, beside the lists: room for the
+    // dialog's buttons, so the lists keep the window's height.
+    QVBoxLayout* besideLists() const { return m_beside; }
+
 private:
     void fillFolders();
     void fillFiles();
@@ -49,6 +54,7 @@ private:
     QString joined(const QString& name) const;
 
     Mode m_mode;
+    QVBoxLayout* m_beside = nullptr;
     QString m_folder;
     bool m_fillingDrives = false;
     bool m_repairsSeparators = true;

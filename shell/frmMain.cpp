@@ -711,25 +711,49 @@ void frmMain::giveTextsRoom(const QVector<MainWindowState::Placed>& layout)
     const auto child = [this](const char* name) {
         return m_central->findChild<QLabel*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
     };
-    const QRect panel = px("Shape4");
+    QRect panel = px("Shape4");
     const int inset = std::max(1, twipsToPixels(15, this));
 
-    // The box's title keeps its font: a longer wording reaches to the box's right edge
-    // and, when that is not enough, takes a second line above the refresh buttons.
+    // The box's title stays on one line inside the box. A longer wording starts nearer
+    // the box's left edge, then widens the box towards the strip's paging buttons (the
+    // file name and description captions beside it move along, their boxes follow
+    // below), then takes a smaller font; only what fits none of these wraps.
     if (QLabel* title = child("Label12")) {
         const QRect design = px("Label12");
-        const int right = panel.right() - inset;
-        const int below = px("Command1").top() - inset;
+        const int widest = twipsToPixels(MainWindowState::kPagingButtonsLeft - 30, this) - 1;
+        const int nearEdge = panel.left() + 2 * inset;
         title->setWordWrap(false);
-        const QSize line = title->sizeHint();
-        if (design.left() + line.width() - 1 <= right) {
-            title->setGeometry(QRect(design.topLeft(), line.expandedTo(QSize(0, design.height()))));
+        title->setFont(m_central->font()); // the design font, whatever an earlier placing chose
+        int line = FittedText::lineSize(title->fontMetrics(), title->text()).width();
+        int left = design.left();
+        const auto boxRightFor = [&] { return left + line + 2 * inset - 1; };
+        if (boxRightFor() > panel.right())
+            left = nearEdge;
+        if (boxRightFor() > widest) {
+            const QSize room(widest - 2 * inset - left + 1, title->fontMetrics().height());
+            title->setFont(FittedText::shrunkToFit(title->font(), title->text(), room, false));
+            line = FittedText::lineSize(title->fontMetrics(), title->text()).width();
+        }
+        if (const int right = std::min(widest, boxRightFor()); right > panel.right()) {
+            const int shift = right - panel.right();
+            panel.setRight(right);
+            if (QWidget* box = m_central->findChild<QWidget*>(QStringLiteral("Shape4"), Qt::FindDirectChildrenOnly))
+                box->setGeometry(panel);
+            for (const char* name : {"Label5", "Label6"}) {
+                if (QLabel* caption = child(name))
+                    caption->move(caption->x() + shift, caption->y());
+            }
+        }
+        if (boxRightFor() <= panel.right()) {
+            title->setGeometry(QRect(QPoint(left, design.top()),
+                                     QSize(line, std::max(design.height(), title->sizeHint().height()))));
         } else {
-            const int left = panel.left() + 2 * inset;
+            const int below = px("Command1").top() - inset;
+            const int width = panel.right() - inset - nearEdge + 1;
             title->setWordWrap(true);
-            const int height = title->heightForWidth(right - left + 1);
+            const int height = title->heightForWidth(width);
             const int top = std::max(panel.top() + inset, std::min(design.top(), below - height));
-            title->setGeometry(left, top, right - left + 1, height);
+            title->setGeometry(nearEdge, top, width, height);
         }
     }
 
@@ -1268,6 +1292,8 @@ void frmMain::mnuMSTSpath_Click()
     m_wait->repaint();
     m_state.engineTable.clear();
     m_state.wagonTable.clear();
+    // The unit the status line names belongs to the installation that was left.
+    statusPanel1->clear();
     if (releaseActivityTables)
         releaseActivityTables(true);
     // Settled before the dialog: what is left goes without a second question.

@@ -10,7 +10,6 @@
 #include "shell/PathPickerWidget.h"
 #include "shell/ProgramPickerWindow.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -44,15 +43,14 @@ frmScrshots::frmScrshots(AppState& state, QWidget* parent)
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setAutoDefault(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
+    // The buttons stand beside the lists, under the drive list: the lists keep the
+    // window's height for whole lines.
+    picker->besideLists()->addWidget(Command1);
+    picker->besideLists()->addWidget(Command2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addWidget(picker, 1);
     layout->addWidget(note);
-    layout->addLayout(buttons);
 
     connect(Command1, &QPushButton::clicked, this, &frmScrshots::onSet);
     connect(Command2, &QPushButton::clicked, this, &frmScrshots::reject);

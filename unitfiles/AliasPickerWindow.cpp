@@ -90,7 +90,9 @@ AliasPickerWindow::AliasPickerWindow(Kind kind, const QString& startFolder, QWid
     Dir1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     Dir1->setTextElideMode(Qt::ElideNone);
     Dir1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Dir1->setIndentation(qMax(8, Dir1->fontMetrics().averageCharWidth() * 2));
+    // A step of one character a level, as a folder list has: deep installations keep
+    // their names in the tree's width.
+    Dir1->setIndentation(qMax(8, Dir1->fontMetrics().averageCharWidth()));
     Dir1->setStyleSheet(QString::fromLatin1(kYellow));
     Dir1->setMinimumSize(px(3615), px(1980));
 
@@ -155,8 +157,11 @@ AliasPickerWindow::AliasPickerWindow(Kind kind, const QString& startFolder, QWid
     // A start folder that cannot be shown leaves the tree at its root.
     if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir()) {
         setFolder(QFileInfo(startFolder).absoluteFilePath());
-        // Read at once: its sub-folders are what the user picks from.
-        m_model->setRootPath(m_folder);
+        // Read at once: its sub-folders are what the user picks from. The model's root
+        // path stays the file system's root, as the model sorts only below it.
+        const QModelIndex start = m_model->index(m_folder);
+        if (m_model->canFetchMore(start))
+            m_model->fetchMore(start);
         m_revealing = true;
         revealFolder();
     } else {
@@ -180,8 +185,19 @@ void AliasPickerWindow::revealFolder()
     const QModelIndex above = index.parent().isValid() ? index.parent() : index;
     Dir1->scrollTo(above, QAbstractItemView::PositionAtTop);
     Dir1->scrollTo(index, QAbstractItemView::EnsureVisible);
+    // Sideways as far as the folder above it, but never so far that a row in view
+    // loses the start of its name: near the end of the tree the folders above it, and
+    // below its own the folders that follow theirs, are in view as well.
+    int left = Dir1->visualRect(above).left();
+    const int height = Dir1->viewport()->height();
+    for (QModelIndex row = Dir1->indexAt(QPoint(0, 0)); row.isValid(); row = Dir1->indexBelow(row)) {
+        const QRect place = Dir1->visualRect(row);
+        if (place.top() >= height)
+            break;
+        left = qMin(left, place.left());
+    }
     QScrollBar* sideways = Dir1->horizontalScrollBar();
-    sideways->setValue(sideways->value() + Dir1->visualRect(above).left() - Dir1->indentation());
+    sideways->setValue(sideways->value() + left - Dir1->indentation());
 }
 
 bool AliasPickerWindow::eventFilter(QObject* watched, QEvent* event)
@@ -194,8 +210,9 @@ bool AliasPickerWindow::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Show:
     case QEvent::Resize:
-        // The tree's size is known now: scrolled again to fit it.
-        if (m_revealing && watched == Dir1)
+        // The tree's size is known now (or a scroll bar took part of it): scrolled
+        // again to fit it.
+        if (m_revealing && (watched == Dir1 || watched == Dir1->viewport()))
             m_revealAgain.start(0);
         break;
     default:

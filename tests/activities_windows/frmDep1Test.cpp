@@ -326,6 +326,45 @@ TEST_F(frmDep1Test, TextsFitTheirControlsAtBothScales)
 
 } // namespace
 
+// A wide window shows a long route name to its end, past "?", which still takes its
+// click; the name is drawn there, not only given the room.
+TEST_F(frmDep1Test, ALongRouteNameShowsWholeInAWideWindow)
+{
+    plant(1);
+    const QString name = QStringLiteral("Long Valley and Northern Coast Railway of the Eastern Mountains");
+    writeRoute(QStringLiteral("Long"), QStringLiteral("Name ( \"%1\" )").arg(name));
+    frmDep1* w = openOn(name);
+    w->resize(twipsToPixels(13000, w), w->height());
+    w->show();
+    QApplication::processEvents();
+    QTest::mouseClick(w->Command1[1], Qt::LeftButton);
+    ASSERT_FALSE(w->scanning());
+    ASSERT_EQ(w->Label1->text(), name);
+    QApplication::processEvents();
+
+    const QFontMetrics metrics(w->Label1->font());
+    const int textWidth = metrics.horizontalAdvance(name);
+    ASSERT_GT(textWidth, twipsToPixels(6000 - 120 + 255, w)) << "the name must reach past \"?\"";
+    EXPECT_GE(w->Label1->width(), w->Label1->sizeHint().width());
+    EXPECT_GE(w->Label1->x() + w->Label1->width(), w->Label1->x() + textWidth);
+    // Ink of the name right of "?": the window as drawn, between the button and the
+    // name's end, on the label's line.
+    const QImage look = w->grab().toImage();
+    const QRect help = w->Command4->geometry();
+    const QRect tail(help.right() + 2, w->Label1->y(), w->Label1->x() + textWidth - help.right() - 2, w->Label1->height());
+    const QRgb background = look.pixel(tail.right() + 8, tail.center().y());
+    int ink = 0;
+    for (int y = tail.top(); y <= tail.bottom(); ++y)
+        for (int x = tail.left(); x <= tail.right(); ++x)
+            ink += look.pixel(x, y) != background;
+    EXPECT_GT(ink, tail.width() / 2) << "no text drawn right of \"?\"";
+
+    // "?" takes its click over the name.
+    EXPECT_EQ(w->childAt(help.center()), w->Command4);
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, help.center());
+    EXPECT_TRUE(w->Frame1->isVisible());
+}
+
 TEST_F(frmDep1Test, KeysTypedIntoTheRouteBoxAreDropped)
 {
     plant(2);

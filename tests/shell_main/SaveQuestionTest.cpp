@@ -8,6 +8,7 @@
 
 #include "catalogue/UnitListItemUi.h"
 #include "common/AppState.h"
+#include "common/ElidedLabel.h"
 #include "common/QtQuestions.h"
 #include "consist/ConsistModel.h"
 #include "consist/StripWidget.h"
@@ -260,6 +261,37 @@ TEST_F(SaveQuestionTest, MstsPathSavesTheConsistIntoItsOwnInstallationFirst)
                     .contains(wagon.chopped(4)));
     EXPECT_TRUE(strip()->Label1[0]->text().isEmpty());
     EXPECT_FALSE(model()->consistChanged());
+}
+
+// The status line names the unit clicked last; after another MSTS folder its lists
+// hold other units, and no unit of the old installation stays named there.
+TEST_F(SaveQuestionTest, MstsPathLeavesNoUnitOfTheOldInstallationInTheStatusLine)
+{
+    start();
+    QListWidget* list = window->locList;
+    ASSERT_GT(list->count(), 0);
+    QListWidgetItem* line = list->item(0);
+    list->scrollToItem(line);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(line).center());
+    auto* status = qobject_cast<ElidedLabel*>(window->statusPanel1);
+    ASSERT_TRUE(status);
+    const QString named = status->shownText();
+    ASSERT_TRUE(named.contains(QStringLiteral(" -- "))) << qPrintable(named);
+
+    {
+        ModalAnswers answers;
+        answers.act = folderDialog(b.mstsPath);
+        clickMenuItem("mnuOptions", "mnuMSTSpath");
+        EXPECT_EQ(answers.seen, QStringList{QStringLiteral("frmPath")});
+    }
+    ASSERT_EQ(QDir(state.paths.mstsPath), QDir(b.mstsPath));
+    EXPECT_EQ(status->shownText(), QString());
+    EXPECT_EQ(list->currentItem(), nullptr);
+
+    // The next click names a unit of the new installation.
+    line = list->item(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(line).center());
+    EXPECT_TRUE(status->shownText().contains(QStringLiteral(" -- ")));
 }
 
 TEST_F(SaveQuestionTest, MstsPathKeepsTheConsistAndTheFolderWhenNothingIsSaved)

@@ -19,6 +19,8 @@
 #include <QHeaderView>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
 
 using namespace AliasTexts;
@@ -327,37 +329,51 @@ TEST_F(AliasWindowTest, PickerShowsTheFolderFromTrainsAndSetsOnlyAPickedFile)
 TEST(AliasPickerTree, OpensOnItsStartFolderWithEveryNameInView)
 {
     app();
-    // An installation copied from Windows, deep below the file system's root.
+    // An installation copied from Windows, deep below the file system's root, its
+    // folders made in no order of their names.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString trainset = dir.path() + "/home/user/games/Program Files/Microsoft Games/Train Simulator/Trains/Trainset";
-    for (const char* folder : {"/ACELA/CABVIEW", "/DASH9/CABVIEW", "/GP38/CABVIEW"})
+    const QStringList engines{"6pack20", "ACELA", "ATSF804", "DASH9", "GP38", "LLW 89' Flat Cars"};
+    for (const char* folder : {"/LLW 89' Flat Cars", "/DASH9/SOUND", "/ATSF804", "/GP38/CABVIEW", "/6pack20",
+                               "/DASH9/CABVIEW", "/ACELA/CABVIEW"})
         ASSERT_TRUE(QDir().mkpath(trainset + folder));
-    QFile cab(trainset + "/DASH9/CABVIEW/dash9.cvf");
-    ASSERT_TRUE(cab.open(QIODevice::WriteOnly));
-    cab.close();
+    for (const char* file : {"/DASH9/CABVIEW/dash9.cvf", "/DASH9/SOUND/d9eng.sms"}) {
+        QFile made(trainset + file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
 
+    // Both sound pickers and the cab-view picker: the second sound picker starts in the
+    // folder of the file picked in the first, as the aliasing window gives it.
+    enum class Picker { Cab, EngineSound };
     struct Case {
+        Picker picker;
         QString start;
         QStringList files;
         qreal scale;
     };
-    const Case cases[] = {{trainset, {}, 1.0},
-                          {trainset, {}, 1.5},
-                          {trainset + "/DASH9/CABVIEW", {"dash9.cvf"}, 1.0},
-                          {trainset + "/DASH9/CABVIEW", {"dash9.cvf"}, 1.5}};
+    const Case cases[] = {{Picker::Cab, trainset, {}, 1.0},
+                          {Picker::Cab, trainset, {}, 1.5},
+                          {Picker::Cab, trainset + "/DASH9/CABVIEW", {"dash9.cvf"}, 1.0},
+                          {Picker::Cab, trainset + "/DASH9/CABVIEW", {"dash9.cvf"}, 1.5},
+                          {Picker::EngineSound, trainset + "/DASH9/SOUND/", {"d9eng.sms"}, 1.0},
+                          {Picker::EngineSound, trainset + "/DASH9/SOUND/", {"d9eng.sms"}, 1.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(QStringLiteral("%1 at %2").arg(c.start).arg(c.scale)));
-        frmAliasEngCab picker(c.start);
-        QFont font = picker.font();
+        std::unique_ptr<AliasPickerWindow> picker;
+        if (c.picker == Picker::Cab)
+            picker = std::make_unique<frmAliasEngCab>(c.start);
+        else
+            picker = std::make_unique<frmAliasEngSnd>(c.start);
+        QFont font = picker->font();
         font.setPointSizeF(font.pointSizeF() * c.scale);
-        picker.setFont(font);
-        picker.show();
-        QTreeView* tree = picker.Dir1;
+        picker->setFont(font);
+        picker->show();
+        QTreeView* tree = picker->Dir1;
         auto* model = qobject_cast<QFileSystemModel*>(tree->model());
         ASSERT_NE(model, nullptr);
-        const QModelIndex start = model->index(c.start);
-        ASSERT_TRUE(start.isValid());
+        const QString startPath = QDir::cleanPath(c.start);
+        ASSERT_TRUE(model->index(startPath).isValid());
         // The folder's name, whole, inside the tree's visible part.
         auto inView = [tree](const QModelIndex& index) {
             const QRect place = tree->visualRect(index);
@@ -366,24 +382,52 @@ TEST(AliasPickerTree, OpensOnItsStartFolderWithEveryNameInView)
                    place.bottom() <= tree->viewport()->height() &&
                    place.left() + tree->iconSize().width() + name <= tree->viewport()->width();
         };
+        // Taken again once the folders are read: sorting moves the rows.
+        QModelIndex start;
         auto opened = [&] {
             for (QModelIndex up = start; up.isValid(); up = up.parent())
                 if (!tree->isExpanded(up))
                     return false;
             return tree->currentIndex() == start && inView(start);
         };
+        auto children = [model](const QString& folder) {
+            QStringList names;
+            const QModelIndex parent = model->index(folder);
+            for (int row = 0; row < model->rowCount(parent); ++row)
+                names << model->index(row, 0, parent).data().toString();
+            return names;
+        };
         // The folders are read in the background: it must still be in view once they are.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !model->canFetchMore(start) && model->rowCount(start) == (c.files.isEmpty() ? 3 : 0); }, 5000));
+        const bool inEngine = startPath != trainset;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            start = model->index(startPath);
+            return !model->canFetchMore(start) && model->rowCount(start) == (inEngine ? 0 : 6)
+                && children(trainset).size() == 6 && (!inEngine || children(trainset + "/DASH9").size() == 2);
+        }, 5000));
         QTest::qWait(300);
+        start = model->index(startPath);
         EXPECT_TRUE(opened());
         EXPECT_TRUE(tree->selectionModel()->isSelected(start));
-        for (int row = 0; row < model->rowCount(start); ++row)
-            EXPECT_TRUE(inView(model->index(row, 0, start))) << qPrintable(model->index(row, 0, start).data().toString());
+        // Its sub-folders whole, as far as the tree's height shows them.
+        for (int row = 0; row < model->rowCount(start); ++row) {
+            const QModelIndex child = model->index(row, 0, start);
+            if (tree->visualRect(child).bottom() <= tree->viewport()->height())
+                EXPECT_TRUE(inView(child)) << qPrintable(child.data().toString());
+        }
+        // Every row in view, the folders above and after it included, with the start of
+        // its name in view.
+        for (QModelIndex row = tree->indexAt(QPoint(0, 0)); row.isValid() && tree->visualRect(row).top() < tree->viewport()->height();
+             row = tree->indexBelow(row))
+            EXPECT_GE(tree->visualRect(row).left(), 0) << qPrintable(model->filePath(row));
+        // Sorted as a folder list sorts, in every picker.
+        EXPECT_EQ(children(trainset), engines);
+        if (inEngine)
+            EXPECT_EQ(children(trainset + "/DASH9"), (QStringList{"CABVIEW", "SOUND"}));
         QStringList files;
-        for (int row = 0; row < picker.File1->count(); ++row)
-            files << picker.File1->item(row)->text();
+        for (int row = 0; row < picker->File1->count(); ++row)
+            files << picker->File1->item(row)->text();
         EXPECT_EQ(files, c.files);
-        EXPECT_EQ(picker.lblPath->text(), QDir::toNativeSeparators(".." + c.start.mid(c.start.indexOf("/Trains"))));
+        EXPECT_EQ(picker->lblPath->text(), QDir::toNativeSeparators(".." + startPath.mid(startPath.indexOf("/Trains"))));
     }
 }
 

@@ -104,6 +104,45 @@ TEST_P(LightWindowTextsFit, MainWindow)
     expectAllTextsFit(QStringLiteral("light frmMain in ") + where(), main.get());
 }
 
+// The title of the box of installed units stays on one line inside the box, in every
+// language, as drawn: a longer wording widens the box rather than wrapping against its
+// edge, and the file name and description captions and boxes beside it move along.
+TEST_P(LightWindowTextsFit, InstalledUnitsTitleOnOneLineInsideItsBox)
+{
+    auto* title = main->findChild<QLabel*>(QStringLiteral("Label12"));
+    auto* box = main->findChild<QWidget*>(QStringLiteral("Shape4"));
+    ASSERT_TRUE(title && box);
+    ASSERT_EQ(title->text(), uiText(561, {}));
+    QApplication::processEvents();
+    const QFontMetrics metrics(title->font());
+    const int flags = int(title->alignment()) | (title->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect drawn = metrics.boundingRect(title->contentsRect(), flags, title->text());
+    EXPECT_LT(drawn.height(), 2 * metrics.height()) << "the title wraps onto a second line";
+    EXPECT_GE(title->contentsRect().width(), metrics.horizontalAdvance(title->text()));
+    EXPECT_TRUE(box->geometry().contains(title->geometry()))
+        << "title " << title->x() << "," << title->y() << " " << title->width() << "x" << title->height() << ", box "
+        << box->x() << "," << box->y() << " " << box->width() << "x" << box->height();
+    // What lies right of the box stays clear of it.
+    for (const char* name : {"Label5", "Label6", "Text2_0", "Text2_1"}) {
+        const QWidget* beside = main->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_TRUE(beside) << name;
+        EXPECT_GT(beside->x(), box->geometry().right()) << name;
+    }
+    expectAllTextsFit(QStringLiteral("light frmMain in ") + where(), main.get());
+}
+
+// The program and folder pickers, opened from the Options menu, show whole lines
+// only, in the window size of their design.
+TEST_P(LightWindowTextsFit, ProgramPickersShowWholeLines)
+{
+    const QString programs = crowdedProgramsFolder();
+    registry.setValue(SettingKey::editorPath, programs + QStringLiteral("/tool01"));
+    registry.setValue(SettingKey::viewerPath, programs + QStringLiteral("/tool02"));
+    // Its folder list shows the folder that holds the stored one.
+    registry.setValue(SettingKey::screenshotsPath, programs + QStringLiteral("/Folder 01"));
+    expectPickerListsShowWholeRows(where());
+}
+
 TEST_P(LightWindowTextsFit, EveryOtherWindow)
 {
     QWidget* parent = main.get();

@@ -7,14 +7,23 @@
 #include "common/Questions.h"
 #include "common/Settings.h"
 #include "common/UnitRecord.h"
+#include "common/WindowPlacement.h"
 #include "consist/ConsistModel.h"
 #include "consist/frmQtd.h"
 #include "shell/frmMain.h"
+#include "shell/PathPickerWidget.h"
+#include "tests/support/ModalAnswers.h"
 #include "tools/mstsgen/MstsGenerator.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -162,6 +171,89 @@ protected:
     }
 
     static qreal dpi() { return QApplication::primaryScreen()->logicalDotsPerInch(); }
+
+    // A folder with more sub-folders and programs than a picker's lists show at once.
+    QString crowdedProgramsFolder()
+    {
+        const QString folder = home.path() + QStringLiteral("/Programs");
+        for (int i = 1; i <= 30; ++i) {
+            EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("/Folder %1").arg(i, 2, 10, QLatin1Char('0'))));
+            QFile program(folder + QStringLiteral("/tool%1").arg(i, 2, 10, QLatin1Char('0')));
+            EXPECT_TRUE(program.open(QIODevice::WriteOnly));
+            program.setPermissions(program.permissions() | QFile::ExeOwner);
+        }
+        return folder;
+    }
+
+    // Lines of list that lie partly in its view: those its lower edge cuts.
+    static QStringList cutRows(const QListWidget* list)
+    {
+        QStringList cut;
+        const QRect view = list->viewport()->rect();
+        for (int row = 0; row < list->count(); ++row) {
+            const QRect line = list->visualItemRect(list->item(row));
+            if (line.intersects(view) && !view.contains(line))
+                cut << list->item(row)->text();
+        }
+        return cut;
+    }
+
+    // Opens the editor, viewer and screenshot-folder pickers from the Options menu by
+    // clicks, as the user does, and looks at their lists: every line in view whole, in
+    // the window size of the design.
+    void expectPickerListsShowWholeRows(const QString& where)
+    {
+        struct Picker {
+            const char* menuItem;
+            const char* window;
+            QSize designTwips;
+        };
+        const Picker pickers[] = {{"mnuEditor", "frmEditor", {5415, 3990}},
+                                  {"mnu3Dviewer", "frm3DViewer", {5415, 3990}},
+                                  {"mnuScreenshots", "frmScrshots", {5385, 3720}}};
+        for (const Picker& picker : pickers) {
+            SCOPED_TRACE(std::string(picker.window) + " in " + where.toStdString());
+            QStringList looked;
+            ModalAnswers answers;
+            answers.act = [&](QWidget* modal) {
+                // "Other" in the editor question opens the editor picker.
+                if (modal->objectName() == QLatin1String("Defeditor")) {
+                    auto* other = modal->findChild<QAbstractButton*>(QStringLiteral("Other"));
+                    ASSERT_TRUE(other);
+                    QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(4, other->height() / 2));
+                    return;
+                }
+                looked << modal->objectName();
+                QApplication::processEvents();
+                EXPECT_NEAR(modal->width(), twipsToPixels(picker.designTwips.width(), modal), 2);
+                EXPECT_NEAR(modal->height(), twipsToPixels(picker.designTwips.height(), modal), 2);
+                auto* lists = modal->findChild<PathPickerWidget*>();
+                ASSERT_TRUE(lists);
+                for (QListWidget* list : {lists->Dir1, lists->File1}) {
+                    if (!list)
+                        continue;
+                    EXPECT_GT(list->count(), 8) << qPrintable(list->objectName());
+                    EXPECT_GE(list->viewport()->height(), list->visualItemRect(list->item(0)).height() * 3)
+                        << qPrintable(list->objectName()) << " shows fewer than three lines";
+                    const QStringList cut = cutRows(list);
+                    EXPECT_TRUE(cut.isEmpty()) << qPrintable(list->objectName()) << " at " << dpi() << " dpi cuts "
+                                               << qPrintable(cut.join(QStringLiteral(", ")));
+                }
+                auto* cancel = modal->findChild<QAbstractButton*>(QStringLiteral("Command2"));
+                ASSERT_TRUE(cancel);
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            };
+            QMenu* menu = main->findChild<QMenu*>(QStringLiteral("mnuOptions"));
+            ASSERT_TRUE(menu);
+            QMenuBar* bar = main->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            QAction* item = main->menuItem(QString::fromLatin1(picker.menuItem));
+            ASSERT_TRUE(item);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            EXPECT_EQ(looked, QStringList{QString::fromLatin1(picker.window)});
+        }
+    }
 
     QTemporaryDir home;
     QTemporaryDir msts;

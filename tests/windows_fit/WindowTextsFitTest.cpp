@@ -100,6 +100,20 @@ TEST_F(WindowTextsFit, ToolbarRowShowsEveryCommandWhole)
     EXPECT_TRUE(hidden.isEmpty()) << "at " << dpi() << " dpi:\n" << ControlsOnScreen::describe(hidden);
 }
 
+// The program and folder pickers, opened from the Options menu, show whole lines
+// only, in the window size of their design.
+TEST_F(WindowTextsFit, ProgramPickersShowWholeLines)
+{
+    const QString programs = crowdedProgramsFolder();
+    SettingsRecord s;
+    ASSERT_TRUE(readSettings(s));
+    s.setText(Setting::editorPath, programs + QStringLiteral("/tool01"));
+    s.setText(Setting::viewerPath, programs + QStringLiteral("/tool02"));
+    s.setText(Setting::screenshotsPath, programs);
+    ASSERT_TRUE(writeSettings(s));
+    expectPickerListsShowWholeRows(QStringLiteral("the full edition"));
+}
+
 // The unit and consist files of a real installation (their folders and names as they
 // come), copied to a temporary MSTS folder: the strip shows its longest names.
 TEST_F(WindowTextsFit, MainWindowWithARealInstallationsNames)
