@@ -178,7 +178,8 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
     // The consists that use a unit; a double click there loads one into the editor.
     // The light program's window searches NAME FOLDER only and has Delete as its default.
     gestureHooks.openDependencies = [&state, &window, model](const DependencyTarget& unit) {
-        frmDep::open({unit.kind == UnitKind::Engine, unit.fileName, unit.folderName}, state.paths.consistsPath,
+        frmDep::open({unit.kind == UnitKind::Engine, unit.fileName, unit.folderName, unit.foldersHoldingName},
+                     state.paths.consistsPath,
                      [model](const QString& path) {
                          model->setConsistFilePath(path);
                          model->loadConsistFile();
