@@ -71,6 +71,21 @@ struct Case {
     int light;
 };
 
+// What the search lists for the cases: each file as often as it counts, sorted as the
+// window sorts them.
+QStringList expectedEntries(const QList<Case>& cases, Forms forms)
+{
+    QStringList expected;
+    for (const Case& c : cases) {
+        for (int i = 0; i < (forms == Forms::All ? c.full : c.light); ++i)
+            expected << c.file;
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return expected;
+}
+
 TEST_F(ConsistsUsingUnitTest, ListsOneEntryPerSpellingFoundSortedWithoutCase)
 {
     const QList<Case> cases = {
@@ -98,15 +113,7 @@ TEST_F(ConsistsUsingUnitTest, ListsOneEntryPerSpellingFoundSortedWithoutCase)
     writeBytes(path("eight bit.con"), "SIMISA@@@@@@@@@@JINX0D0t______\r\nWagonData ( Box1 Stock )\r\n");
 
     for (const Forms forms : {Forms::All, Forms::BareOnly}) {
-        QStringList expected;
-        for (const Case& c : cases) {
-            for (int i = 0; i < (forms == Forms::All ? c.full : c.light); ++i)
-                expected << c.file;
-        }
-        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
-        EXPECT_EQ(findConsists(consists, "Box1.wag", "Stock", forms), expected)
+        EXPECT_EQ(findConsists(consists, "Box1.wag", "Stock", forms), expectedEntries(cases, forms))
             << (forms == Forms::All ? "full" : "light");
     }
 }
@@ -132,15 +139,8 @@ TEST_F(ConsistsUsingUnitTest, TheFirstUnitOfANameIsUsedThroughFoldersHoldingNone
     const UnitToFind first{false, "Box1.wag", "Stock", {"Stock", "Spare"}};
     const UnitToFind second{false, "Box1.wag", "Spare", {}};
     for (const Forms forms : {Forms::All, Forms::BareOnly}) {
-        QStringList expected;
-        for (const Case& c : cases) {
-            for (int i = 0; i < (forms == Forms::All ? c.full : c.light); ++i)
-                expected << c.file;
-        }
-        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
-        EXPECT_EQ(findConsists(consists, first, forms), expected) << (forms == Forms::All ? "full" : "light");
+        EXPECT_EQ(findConsists(consists, first, forms), expectedEntries(cases, forms))
+            << (forms == Forms::All ? "full" : "light");
         const QStringList secondExpected = forms == Forms::All
             ? QStringList{"other copy lower.con", "other copy.con"}
             : QStringList{"other copy.con"};

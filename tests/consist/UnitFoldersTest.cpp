@@ -67,10 +67,10 @@ protected:
         consists = msts.path() + "/TRAINS/CONSISTS";
         ASSERT_TRUE(QDir().mkpath(consists));
         ASSERT_TRUE(QDir().mkpath(home.path() + "/Reports"));
-        addWagon("ALW Grain Set", "Grain hopper", "3.05m 4.2m 19m", "30t");
-        addWagon("LLW Bay Hoppers", "Bay hopper", "3.05m 4.2m 17.5m", "25t");
-        addEngine("Loco A", "GP9 A", "3.05m 4.2m 17m", "110t");
-        addEngine("Loco B", "GP9 B", "3.05m 4.2m 18m", "120t");
+        addUnit(false, "ALW Grain Set", "Grain hopper", "3.05m 4.2m 19m", "30t");
+        addUnit(false, "LLW Bay Hoppers", "Bay hopper", "3.05m 4.2m 17.5m", "25t");
+        addUnit(true, "Loco A", "GP9 A", "3.05m 4.2m 17m", "110t");
+        addUnit(true, "Loco B", "GP9 B", "3.05m 4.2m 18m", "120t");
         MstsPath::clearCache();
         state.paths.mstsPath = msts.path();
         state.paths.trainsetPath = trainset;
@@ -82,28 +82,31 @@ protected:
         ASSERT_EQ(lastFolderOf(state.wagonTable.at(0).folderPath), "ALW Grain Set"); // first by file name
     }
 
-    void addWagon(const QString& folder, const QString& name, const QString& size, const QString& mass)
+    // hopper.wag or gp9.eng in folder, with a picture beside it.
+    void addUnit(bool engine, const QString& folder, const QString& name, const QString& size, const QString& mass)
     {
-        WagonSpec spec;
-        spec.wagonName = "hopper";
-        spec.displayName = name;
-        spec.sizeText = size;
-        spec.massText = mass;
+        const QString stem = engine ? "gp9" : "hopper";
         ASSERT_TRUE(QDir().mkpath(trainset + "/" + folder));
-        ASSERT_TRUE(writeWagonFile(trainset + "/" + folder + "/hopper.wag", spec));
-        writeBytes(trainset + "/" + folder + "/hopper.jpg", folder.toUtf8());
+        const QString path = trainset + "/" + folder + "/" + stem;
+        if (engine) {
+            EngineSpec spec;
+            spec.cabView = "gp9.cvf";
+            setUnit(spec, stem, name, size, mass);
+            ASSERT_TRUE(writeEngineFile(path + ".eng", spec));
+        } else {
+            WagonSpec spec;
+            setUnit(spec, stem, name, size, mass);
+            ASSERT_TRUE(writeWagonFile(path + ".wag", spec));
+        }
+        writeBytes(path + ".jpg", folder.toUtf8());
     }
-    void addEngine(const QString& folder, const QString& name, const QString& size, const QString& mass)
+    static void setUnit(UnitSpec& spec, const QString& stem, const QString& name, const QString& size,
+                        const QString& mass)
     {
-        EngineSpec spec;
-        spec.wagonName = "gp9";
+        spec.wagonName = stem;
         spec.displayName = name;
         spec.sizeText = size;
         spec.massText = mass;
-        spec.cabView = "gp9.cvf";
-        ASSERT_TRUE(QDir().mkpath(trainset + "/" + folder));
-        ASSERT_TRUE(writeEngineFile(trainset + "/" + folder + "/gp9.eng", spec));
-        writeBytes(trainset + "/" + folder + "/gp9.jpg", folder.toUtf8());
     }
 
     QTemporaryDir msts;
