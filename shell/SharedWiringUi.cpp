@@ -251,9 +251,9 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
 
     // A click on a unit's name finds it in its list and shows it in the picture window.
     QObject::connect(strip, &StripWidget::unitPictureRequested, &window,
-                     [&window, &state](const QString& listName, const QString& fileName, const UnitRecord&) {
+                     [&window, &state](const QString& listName, const QString& fileName, const UnitRecord& slot) {
                          QListWidget* list = listName == QLatin1String("locList") ? window.locList : window.wagList;
-                         window.selectLineOfFile(list, fileName);
+                         window.selectLineOfFile(list, fileName, slot.folderPath);
                          state.descShowType = listName;
                          frmDesc* desc = frmDesc::current();
                          if (desc && desc->isVisible())
