@@ -86,11 +86,6 @@ QPair<int, int> firstAndLastOf(const QHash<QString, QPair<int, int>>& firstAndLa
 
 } // namespace
 
-int LooseEditor::CatalogueIndex::first(const QString& fileName) const
-{
-    return firstAndLastOf(firstAndLast, fileName).first;
-}
-
 int LooseEditor::CatalogueIndex::last(const QString& fileName) const
 {
     return firstAndLastOf(firstAndLast, fileName).second;
@@ -199,9 +194,6 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
     m_copyName = fileName;
     m_openedBytes = read.bytes;
 
-    const CatalogueIndex& engines = m_engineIndex.of(m_engines);
-    const CatalogueIndex& wagons = m_wagonIndex.of(m_wagons);
-
     QString decoded;
     const QStringView text = activityText(read.bytes, decoded);
     const QVector<LooseText::Block> blocks = LooseText::cutLooseConsists(text);
@@ -209,15 +201,16 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
     result.nodes.reserve(1 + blocks.size() * 4);
     int r = 0;
     int index = 1;
-    // A route names the same units again and again: each spelling is looked up, and its
-    // file and picture names made, once. Keys are views into `text`.
+    // A route names the same units again and again: each spelling of a name and folder
+    // is looked up, and its file and picture names made, once. Keys are views into `text`.
     struct Known {
         QString fileName;
         int entry = -1;
         QString pictureFile;
     };
-    QHash<QStringView, Known> seenEngines;
-    QHash<QStringView, Known> seenWagons;
+    using Spelling = std::pair<QStringView, QStringView>;
+    QHash<Spelling, Known> seenEngines;
+    QHash<Spelling, Known> seenWagons;
     QVector<LooseText::NameInText> references;
     references.reserve(16);
     for (const LooseText::Block& block : blocks) {
@@ -237,19 +230,21 @@ LooseEditor::OpenResult LooseEditor::openActivity(const QString& activitiesFolde
         for (const LooseText::NameInText& reference : references) {
             ++r;
             const UnitTable& table = reference.engine ? m_engines : m_wagons;
-            QHash<QStringView, Known>& seen = reference.engine ? seenEngines : seenWagons;
-            auto known = seen.constFind(reference.name);
+            QHash<Spelling, Known>& seen = reference.engine ? seenEngines : seenWagons;
+            const Spelling spelling{reference.name, reference.folder};
+            auto known = seen.constFind(spelling);
             if (known == seen.cend()) {
                 Known k;
                 k.fileName = LooseText::unitFileName(reference.name, reference.engine);
-                k.entry = (reference.engine ? engines : wagons).first(k.fileName);
+                // The unit of the folder the line names: file names recur across folders.
+                k.entry = table.findUnit(k.fileName, LooseText::unitFolderName(reference.folder));
                 if (k.entry >= 0) {
                     const QString& unitFile = table.at(k.entry).fileName;
                     k.pictureFile = unitFile.chopped(qMin<qsizetype>(4, unitFile.size())) + QStringLiteral(".jpg");
                 } else {
                     k.pictureFile = QStringLiteral(" ");
                 }
-                known = seen.insert(reference.name, std::move(k));
+                known = seen.insert(spelling, std::move(k));
             }
             const int entry = known->entry;
             const int icon = reference.engine ? (entry >= 0 ? EngineIcon : EngineMissingIcon)
@@ -336,10 +331,19 @@ LooseEditor::ClickOutcome LooseEditor::treeClicked(const Click& click)
     outcome.stopped = false;
     outcome.markedPosition = click.k;
     outcome.tab = LooseText::tabOfPosition(click.k);
-    for (int row = 0; row < LooseUnitTable::kRows; ++row) {
-        if (m_table.at(row).fileName == click.text) {
-            outcome.status = m_table.at(row).displayName;
-            break;
+    // The clicked unit's own row first: two units of one file name from two folders
+    // each show their own name.
+    const int first = click.kind == NodeKind::Unit ? m_table.firstRowOf(click.label) : -1;
+    const int own = first + click.k - 1;
+    if (first >= 0 && click.k >= 1 && LooseUnitTable::validRow(own) &&
+        m_table.at(own).looseConsistLabel == click.label && m_table.at(own).fileName == click.text) {
+        outcome.status = m_table.at(own).displayName;
+    } else {
+        for (int row = 0; row < LooseUnitTable::kRows; ++row) {
+            if (m_table.at(row).fileName == click.text) {
+                outcome.status = m_table.at(row).displayName;
+                break;
+            }
         }
     }
     m_lastLooseLabel = click.label;
@@ -408,11 +412,6 @@ LooseEditor::ReplaceAllResult LooseEditor::replaceAll(const QVector<ReplaceReque
         Planned plan;
         plan.unit = &unit;
         ReplaceResult& result = plan.result;
-        const int oldEntry = index.last(request.nodeText);
-        result.oldMetres = LooseText::wholeMetres(oldEntry >= 0 ? table.at(oldEntry).length : 0.0f);
-        result.newMetres = LooseText::wholeMetres(unit.length);
-        result.lengthExceeded = result.newMetres > result.oldMetres;
-
         const int n = key->looseConsist;
         const int k = key->position;
         // A loose consist beyond the table has no rows to follow the change: the
@@ -423,6 +422,19 @@ LooseEditor::ReplaceAllResult LooseEditor::replaceAll(const QVector<ReplaceReque
             return failed(QStringLiteral("Only the first 60 units of a loose consist, among the first %1 units of the "
                                          "activity, can be replaced.")
                               .arg(LooseUnitTable::kRows));
+
+        // The replaced unit is the one its row holds, found in the folder its line names;
+        // only a unit without a row is taken by its file name.
+        float oldLength = 0;
+        if (row >= 0 && m_table.at(int(row)).fileName.compare(request.nodeText, Qt::CaseInsensitive) == 0) {
+            oldLength = m_table.at(int(row)).length;
+        } else {
+            const int oldEntry = index.last(request.nodeText);
+            oldLength = oldEntry >= 0 ? table.at(oldEntry).length : 0.0f;
+        }
+        result.oldMetres = LooseText::wholeMetres(oldLength);
+        result.newMetres = LooseText::wholeMetres(unit.length);
+        result.lengthExceeded = result.newMetres > result.oldMetres;
 
         const QString extension = key->engine ? QStringLiteral(".ENG") : QStringLiteral(".WAG");
         const qsizetype cut = unit.fileName.toUpper().indexOf(extension);

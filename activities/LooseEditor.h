@@ -163,7 +163,6 @@ private:
         quint64 generation = 0;
         // Built again only when the table changed since.
         const CatalogueIndex& of(const UnitTable& table);
-        int first(const QString& fileName) const;
         int last(const QString& fileName) const;
     };
     QString picturePathOf(const LooseUnitRecord& record) const;

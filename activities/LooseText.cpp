@@ -1,6 +1,7 @@
 #include "activities/LooseText.h"
 
 #include "common/AnsiText.h"
+#include "common/MstsText.h"
 #include "common/Numbers.h"
 
 #include <QLocale>
@@ -10,18 +11,6 @@
 namespace LooseText {
 
 namespace {
-
-// MSTS files trim blanks only; tabs are part of the value.
-QStringView trimBlanks(QStringView text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from] == u' ')
-        ++from;
-    while (to > from && text[to - 1] == u' ')
-        --to;
-    return text.mid(from, to - from);
-}
 
 const QStringView kTrainConfig = u"Train_Config (";
 const QStringView kDirection = u"Direction (";
@@ -349,18 +338,35 @@ void unitNamesIn(QStringView blockText, QVector<NameInText>& names)
             const qsizetype at = engine ? engineAt : wagonAt;
             if (at < 0)
                 continue;
-            const std::optional<QStringView> name = referenceNameViewAfter(line, at + keywordOf(engine).size() - 1);
-            names.append({engine, name.value_or(QStringView()), int(names.size()) + 1});
+            const qsizetype open = at + keywordOf(engine).size() - 1;
+            const std::optional<QStringView> name = referenceNameViewAfter(line, open);
+            names.append({engine, name.value_or(QStringView()), int(names.size()) + 1,
+                          unitReferenceValues(line, open).folder});
         }
     });
 }
 
+namespace {
+
+// What a value becomes on its way through the 8-bit scratch text of a loose consist.
+QString throughCodePage(QStringView value)
+{
+    QString text = value.toString();
+    if (!std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        text = fromAnsi(toAnsi(text));
+    return text;
+}
+
+} // namespace
+
 QString unitFileName(QStringView nameInText, bool engine)
 {
-    QString name = nameInText.toString();
-    if (!std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; }))
-        name = fromAnsi(toAnsi(name));
-    return withExtension(name, engine);
+    return withExtension(throughCodePage(nameInText), engine);
+}
+
+QString unitFolderName(QStringView folderInText)
+{
+    return throughCodePage(folderInText);
 }
 
 QString looseConsistKey(int n)

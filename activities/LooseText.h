@@ -76,11 +76,14 @@ QVector<Reference> unitReferencesIn(QStringView blockText);
 struct NameInText {
     bool engine = false;
     QStringView name;
-    int position = 0; // k, as in Reference
+    int position = 0;   // k, as in Reference
+    QStringView folder; // the folder the reference names; empty when it names none
 };
 void unitNamesIn(QStringView blockText, QVector<NameInText>& names);
 // A Reference's fileName for a name as forEachUnitReference gives it.
 QString unitFileName(QStringView nameInText, bool engine);
+// A NameInText's folder as the loose consist's scratch text gives it.
+QString unitFolderName(QStringView folderInText);
 
 // Where the reference of a unit line lies: the characters between the keyword's "("
 // and the ")" that closes it (quoted values may hold one). nullopt when the keyword

@@ -37,6 +37,20 @@ const QString kFolderRefused = QStringLiteral(
 constexpr Qt::KeyboardModifiers kShiftCtrlAlt =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
+// The unit the consists-using-a-unit window looks for; the first unit of a file name
+// also brings the folders holding that name, as a consist naming any other folder loads it.
+DependencyTarget dependencyTarget(UnitKind kind, const UnitTable& table, int index)
+{
+    const UnitRecord& unit = table.at(index);
+    DependencyTarget target{kind, index, unit.fileName, unit.folderName, {}};
+    const QVector<int> named = table.entriesNamed(unit.fileName);
+    if (!named.isEmpty() && named.first() == index) {
+        for (const int i : named)
+            target.foldersHoldingName.append(table.at(i).folderName);
+    }
+    return target;
+}
+
 } // namespace
 
 UnitListGestures::UnitListGestures(AppState& state, Hooks hooks)
@@ -143,8 +157,7 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
                         MessageButtons::YesNo,
                         MessageIcon::None)
             == Answer::Yes) {
-            const UnitRecord& unit = table.at(index);
-            m_hooks.openDependencies({kind, index, unit.fileName, unit.folderName});
+            m_hooks.openDependencies(dependencyTarget(kind, table, index));
         }
         return;
     }
@@ -158,7 +171,8 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
         showMessage(kFolderRefused.arg(unit.folderName), MessageIcon::Exclamation);
         return;
     }
-    const DependencyTarget deleted{kind, -1, unit.fileName, unit.folderName};
+    DependencyTarget deleted = dependencyTarget(kind, table, index);
+    deleted.tableIndex = -1;
 
     if (m_hooks.closeDescription)
         m_hooks.closeDescription();
@@ -235,6 +249,5 @@ void UnitListGestures::searchForDependencies(std::optional<UnitKind> focusedList
     const int index = unitIndexFor(table, focused, Qt::CaseSensitive);
     if (index < 0 || !m_hooks.openDependencies)
         return;
-    const UnitRecord& unit = table.at(index);
-    m_hooks.openDependencies({*focusedList, index, unit.fileName, unit.folderName});
+    m_hooks.openDependencies(dependencyTarget(*focusedList, table, index));
 }

@@ -38,6 +38,51 @@ QString trimBlanks(const QString& text)
     return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
+namespace {
+
+// One value of a unit reference from position at on; at moves past it.
+QStringView referenceValue(QStringView line, qsizetype& at)
+{
+    while (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
+        ++at;
+    if (at >= line.size() || line[at] == u')')
+        return {};
+    if (line[at] == u'"') {
+        const qsizetype close = line.indexOf(u'"', at + 1);
+        const qsizetype end = close < 0 ? line.size() : close;
+        const QStringView value = line.sliced(at + 1, end - at - 1);
+        at = close < 0 ? line.size() : close + 1;
+        return trimBlanks(value);
+    }
+    const qsizetype from = at;
+    int open = 0;
+    while (at < line.size() && line[at] != u' ' && line[at] != u'\t') {
+        if (line[at] == u'(') {
+            ++open;
+        } else if (line[at] == u')') {
+            if (open == 0)
+                break; // the ")" that closes the reference
+            --open;
+        }
+        ++at;
+    }
+    return line.sliced(from, at - from);
+}
+
+} // namespace
+
+UnitReferenceValues unitReferenceValues(QStringView line, qsizetype open)
+{
+    UnitReferenceValues values;
+    if (open < 0 || open >= line.size())
+        return values;
+    qsizetype at = open + 1;
+    values.name = referenceValue(line, at);
+    if (!values.name.isEmpty())
+        values.folder = referenceValue(line, at);
+    return values;
+}
+
 bool unicodeFirstLineTestBytes(QByteArrayView bytes)
 {
     if (bytes.isEmpty())

@@ -91,6 +91,19 @@ inline bool isBlankOrTab(QChar c)
 // text.indexOf(piece, from) for the long texts of unit files (a negative from counts as 0).
 qsizetype indexOfExact(QStringView text, QStringView piece, qsizetype from = 0);
 
+// ---- Unit references -----------------------------------------------------------------
+
+// The two values of a unit reference ("EngineData ( name folder )"), read after the "("
+// at position open: each in double quotes or bare. A bare value ends at a blank or a tab,
+// less any ")" it does not open itself (so a wagon folder "Box(2)" stays whole and
+// "folder)" loses its ")"). A value the line does not give is empty. The views point
+// into line.
+struct UnitReferenceValues {
+    QStringView name;
+    QStringView folder;
+};
+UnitReferenceValues unitReferenceValues(QStringView line, qsizetype open);
+
 // ---- Unit file text ------------------------------------------------------------------
 
 // The decoded and normalised text of a unit file's bytes: UTF-16LE (byte-order mark

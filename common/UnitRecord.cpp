@@ -1,6 +1,13 @@
 #include "common/UnitRecord.h"
 
+#include <QHash>
+
 #include <atomic>
+
+struct UnitTable::NameIndex {
+    quint64 generation = 0;
+    QHash<QString, QVector<int>> entries; // upper-case file name -> ascending indices
+};
 
 const UnitRecord& UnitTable::at(int index) const
 {
@@ -19,13 +26,53 @@ bool UnitTable::add(const UnitRecord& unit)
     return true;
 }
 
+std::shared_ptr<const UnitTable::NameIndex> UnitTable::nameIndex() const
+{
+    std::lock_guard lock(m_index.mutex);
+    if (m_index.index && m_index.index->generation == m_generation)
+        return m_index.index;
+    auto index = std::make_shared<NameIndex>();
+    index->generation = m_generation;
+    index->entries.reserve(m_units.size());
+    for (int i = 0; i < count(); ++i) {
+        const QString& name = m_units[i].fileName;
+        if (name.isEmpty())
+            break; // the first empty entry ends the filled part
+        index->entries[name.toUpper()].append(i);
+    }
+    m_index.index = index;
+    return index;
+}
+
 int UnitTable::findByFileName(const QString& name) const
 {
-    for (int i = 0; i < count(); ++i) {
-        if (m_units[i].fileName.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+    return findUnit(name, QString());
+}
+
+QVector<int> UnitTable::entriesNamed(const QString& fileName) const
+{
+    return nameIndex()->entries.value(fileName.toUpper());
+}
+
+int UnitTable::findUnit(const QString& fileName, const QString& folderName) const
+{
+    const std::shared_ptr<const NameIndex> index = nameIndex();
+    const auto found = index->entries.constFind(fileName.toUpper());
+    if (found == index->entries.cend())
+        return -1;
+    const QVector<int>& entries = *found;
+    if (!folderName.isEmpty()) {
+        for (const int i : entries) {
+            if (m_units[i].folderName == folderName)
+                return i;
+        }
+        const QString upperFolder = folderName.toUpper();
+        for (const int i : entries) {
+            if (m_units[i].folderName.toUpper() == upperFolder)
+                return i;
+        }
     }
-    return -1;
+    return entries.first();
 }
 
 void UnitTable::touch()

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+#include <mutex>
+
 // One rolling-stock unit: a catalogue entry, a consist slot or a selection-buffer entry.
 // Flags hold -1 for set and 0 for clear, as the rest of the program expects.
 struct UnitRecord {
@@ -66,6 +69,14 @@ public:
 
     // First entry whose fileName equals name regardless of letter case, or -1.
     int findByFileName(const QString& name) const;
+    // The unit a consist or activity line names: the entry of that file name in the
+    // folder the line names (folder names compared as the path resolver compares them:
+    // the exact spelling first, then any letter case); the first entry of the file name
+    // when that folder holds none or no folder is given; -1 when there is no entry of the
+    // file name. Real installations reuse file names across folders.
+    int findUnit(const QString& fileName, const QString& folderName) const;
+    // Every entry of that file name, in table order.
+    QVector<int> entriesNamed(const QString& fileName) const;
 
     const QVector<UnitRecord>& units() const { return m_units; }
 
@@ -74,9 +85,22 @@ private:
     // stamp it had before.
     void touch();
 
+    // Entries by upper-case file name, built when first asked for after a change. The
+    // holder is copied empty, so a copied table builds its own.
+    struct NameIndex;
+    struct IndexHolder {
+        IndexHolder() = default;
+        IndexHolder(const IndexHolder&) {}
+        IndexHolder& operator=(const IndexHolder&) { return *this; }
+        std::mutex mutex;
+        std::shared_ptr<const NameIndex> index;
+    };
+    std::shared_ptr<const NameIndex> nameIndex() const;
+
     int m_limit;
     quint64 m_generation = 0;
     QVector<UnitRecord> m_units;
+    mutable IndexHolder m_index;
 };
 
 // Stored limits of the two catalogue tables (the last index of each stays empty).

@@ -326,14 +326,18 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             const QString fileName = *name + (engineLine ? QStringLiteral(".eng")
                                                          : QStringLiteral(".wag"));
             const UnitTable& table = engineLine ? engines : wagons;
-            const int index = table.findByFileName(fileName);
+            // The unit of the folder the line names: file names recur across folders.
+            const QString folder = unitReferenceValues(line, line.indexOf(u'(')).folder.toString();
+            const int index = table.findUnit(fileName, folder);
             UnitRecord& target = slot();
             if (index >= 0) {
                 const UnitRecord& entry = table.at(index);
                 target.unitType = entry.unitType;
                 target.displayName = entry.displayName;
                 target.fileName = entry.fileName;
-                target.folderName = entry.folderName;
+                // A folder named in another letter case is written back as the file names it.
+                target.folderName =
+                    entry.folderName.toUpper() == folder.toUpper() ? folder : entry.folderName;
                 target.folderPath = entry.folderPath;
                 target.frontCoupler = entry.frontCoupler;
                 target.rearCoupler = entry.rearCoupler;

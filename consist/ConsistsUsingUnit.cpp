@@ -67,10 +67,41 @@ int formsFoundIn(QStringView consistText, const QStringList& forms)
     return found;
 }
 
+bool loadsUnitByFileName(QStringView consistText, const UnitToFind& unit)
+{
+    if (unit.foldersHoldingName.isEmpty() || unit.fileName.size() <= 4)
+        return false;
+    const QStringView keyword = unit.engine ? QStringView(u"ENGINEDATA") : QStringView(u"WAGONDATA");
+    const QString name = unit.fileName.chopped(4).toUpper();
+    QStringList folders;
+    for (const QString& folder : unit.foldersHoldingName)
+        folders.append(folder.toUpper());
+    for (qsizetype at = indexOfUpper(consistText, keyword); at >= 0;
+         at = indexOfUpper(consistText, keyword, at + keyword.size())) {
+        qsizetype open = at + keyword.size();
+        while (open < consistText.size() && (consistText[open] == u' ' || consistText[open] == u'\t'))
+            ++open;
+        if (open >= consistText.size() || consistText[open] != u'(')
+            continue;
+        qsizetype end = open;
+        while (end < consistText.size() && consistText[end] != u'\r' && consistText[end] != u'\n')
+            ++end;
+        const UnitReferenceValues values = unitReferenceValues(consistText.sliced(0, end), open);
+        if (values.name.toString().toUpper() == name && !folders.contains(values.folder.toString().toUpper()))
+            return true;
+    }
+    return false;
+}
+
 QStringList findConsists(const QString& consistsPath, const QString& fileName,
                          const QString& folderName, Forms forms)
 {
-    const QStringList searched = referenceForms(fileName, folderName, forms);
+    return findConsists(consistsPath, UnitToFind{true, fileName, folderName, {}}, forms);
+}
+
+QStringList findConsists(const QString& consistsPath, const UnitToFind& unit, Forms forms)
+{
+    const QStringList searched = referenceForms(unit.fileName, unit.folderName, forms);
     if (searched.isEmpty() || consistsPath.isEmpty())
         return {};
     const QString canonicalFolder = QFileInfo(consistsPath).canonicalFilePath();
@@ -84,7 +115,8 @@ QStringList findConsists(const QString& consistsPath, const QString& fileName,
         const UserFileRead read = readUserFile(path);
         if (!read.ok())
             continue;
-        const int found = formsFoundIn(decodeUtf16Le(read.bytes), searched);
+        const QString text = decodeUtf16Le(read.bytes);
+        const int found = formsFoundIn(text, searched) + (loadsUnitByFileName(text, unit) ? 1 : 0);
         for (int i = 0; i < found; ++i)
             entries.append(name);
     }

@@ -18,6 +18,10 @@ struct UnitToFind {
     bool engine = true;
     QString fileName;   // with its four-character extension
     QString folderName; // the folder below TRAINSET
+    // Only when the unit is the catalogue's first of its file name: every folder holding
+    // a unit of that name. A consist loads this unit also through a reference to the file
+    // name that names none of these folders (or no folder), so such consists use it too.
+    QStringList foldersHoldingName;
 };
 
 // The texts searched for, in the order they are tested: NAME FOLDER, "NAME" FOLDER,
@@ -29,10 +33,17 @@ QStringList referenceForms(const QString& fileName, const QString& folderName, F
 // How many of the forms occur in a consist's text; letter case is ignored.
 int formsFoundIn(QStringView consistText, const QStringList& forms);
 
-// The consists folder's "*.con" files, one entry per form found in each: the file's
-// name as the folder lists it, sorted without regard to case. A consist naming the
-// unit in two spellings stands twice. Files that cannot be read, that are no UTF-16
-// text, or that are links leading out of the folder are passed over.
+// True when the consist's text holds a reference of the unit's kind to its file name
+// whose folder is none of unit.foldersHoldingName (never when that list is empty): the
+// consist then loads the unit though it names no folder of it.
+bool loadsUnitByFileName(QStringView consistText, const UnitToFind& unit);
+
+// The consists folder's "*.con" files, one entry per form found in each and one more
+// when it loads the unit by its file name alone: the file's name as the folder lists
+// it, sorted without regard to case. A consist naming the unit in two spellings stands
+// twice. Files that cannot be read, that are no UTF-16 text, or that are links leading
+// out of the folder are passed over.
+QStringList findConsists(const QString& consistsPath, const UnitToFind& unit, Forms forms);
 QStringList findConsists(const QString& consistsPath, const QString& fileName,
                          const QString& folderName, Forms forms);
 

@@ -113,8 +113,7 @@ frmDep::frmDep(const ConsistsUsingUnit::UnitToFind& unit, const QString& consist
     QStringList found;
     {
         const WaitPointer wait;
-        found = ConsistsUsingUnit::findConsists(consistsPath, unit.fileName, unit.folderName,
-                                                m_options.forms);
+        found = ConsistsUsingUnit::findConsists(consistsPath, unit, m_options.forms);
     }
     for (const QString& entry : found) {
         auto* item = new QListWidgetItem(entry, conList);

@@ -178,7 +178,8 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
     // The consists that use a unit; a double click there loads one into the editor.
     // The light program's window searches NAME FOLDER only and has Delete as its default.
     gestureHooks.openDependencies = [&state, &window, model](const DependencyTarget& unit) {
-        frmDep::open({unit.kind == UnitKind::Engine, unit.fileName, unit.folderName}, state.paths.consistsPath,
+        frmDep::open({unit.kind == UnitKind::Engine, unit.fileName, unit.folderName, unit.foldersHoldingName},
+                     state.paths.consistsPath,
                      [model](const QString& path) {
                          model->setConsistFilePath(path);
                          model->loadConsistFile();
@@ -250,9 +251,9 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
 
     // A click on a unit's name finds it in its list and shows it in the picture window.
     QObject::connect(strip, &StripWidget::unitPictureRequested, &window,
-                     [&window, &state](const QString& listName, const QString& fileName, const UnitRecord&) {
+                     [&window, &state](const QString& listName, const QString& fileName, const UnitRecord& slot) {
                          QListWidget* list = listName == QLatin1String("locList") ? window.locList : window.wagList;
-                         window.selectLineOfFile(list, fileName);
+                         window.selectLineOfFile(list, fileName, slot.folderPath);
                          state.descShowType = listName;
                          frmDesc* desc = frmDesc::current();
                          if (desc && desc->isVisible())

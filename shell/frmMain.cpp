@@ -1105,16 +1105,25 @@ int frmMain::unitIndexOf(const QListWidgetItem* item) const
     return tableIndexOfUnit(unit->kind == UnitKind::Engine ? m_state.engineTable : m_state.wagonTable, *unit);
 }
 
-bool frmMain::selectLineOfFile(QListWidget* list, const QString& fileName)
+bool frmMain::selectLineOfFile(QListWidget* list, const QString& fileName, const QString& folderPath)
 {
+    const UnitTable& table = list == locList ? m_state.engineTable : m_state.wagonTable;
+    int first = -1;
     for (int row = 0; row < list->count(); ++row) {
         const std::optional<UnitRef> unit = unitOfItem(list->item(row));
-        if (unit && unit->fileName.compare(fileName, Qt::CaseInsensitive) == 0) {
-            list->setCurrentRow(row);
-            return true;
+        if (!unit || unit->fileName.compare(fileName, Qt::CaseInsensitive) != 0)
+            continue;
+        if (folderPath.isEmpty() || table.at(tableIndexOfUnit(table, *unit)).folderPath == folderPath) {
+            first = row;
+            break;
         }
+        if (first < 0)
+            first = row;
     }
-    return false;
+    if (first < 0)
+        return false;
+    list->setCurrentRow(first);
+    return true;
 }
 
 void frmMain::readEngFilter()

@@ -185,8 +185,9 @@ public:
     // The table index a list line was filled with, -1 for none (unchecked against the table).
     static int tableIndexOf(const QListWidgetItem* item);
     // Selects the first line of the list whose unit has the file name fileName, letter
-    // case ignored; false when none does (the selection stays).
-    bool selectLineOfFile(QListWidget* list, const QString& fileName);
+    // case ignored, the line of the unit in folderPath first when one is given (a file
+    // name may stand in several folders); false when none does (the selection stays).
+    bool selectLineOfFile(QListWidget* list, const QString& fileName, const QString& folderPath = {});
 
     // The outer height in twips as the settings record keeps it.
     int outerHeightTwips() const;

@@ -318,6 +318,54 @@ TEST_F(LooseEditorTest, PictureNamesFromUnitFilesStayBesideTheUnit)
     EXPECT_TRUE(shown.pictures[0].path.isEmpty());
 }
 
+// Real installations reuse file names across folders: each reference takes the unit of
+// the folder it names (in any letter case), and only a folder without such a unit gives
+// the first unit of the name. Rows, pictures, length, status bar and the length a
+// replacement starts from all follow.
+TEST_F(LooseEditorTest, EachReferenceTakesTheUnitOfTheFolderItNames)
+{
+    addUnit(false, "ALW Grain Set", "hopper.wag", 19.0f);
+    addUnit(false, "LLW Bay Hoppers", "hopper.wag", 17.4f);
+    addUnit(false, "Flats", "flat.wag", 18.2f);
+    wagons.entry(0).displayName = "Grain hopper";
+    wagons.entry(1).displayName = "Bay hopper";
+    writeActivity("run.act",
+                  unicodeBytes(activityText("Run", {{wagonLine("hopper", "llw bay hoppers"), wagonLine("hopper", "ALW Grain Set"),
+                                                     wagonLine("hopper", "Elsewhere")},
+                                                    {wagonLine("HOPPER", "LLW BAY HOPPERS")}})));
+    ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
+
+    const struct {
+        const char* folder;
+        float length;
+    } rows[] = {{"LLW Bay Hoppers", 17.4f}, {"ALW Grain Set", 19.0f}, {"ALW Grain Set", 19.0f}, {"LLW Bay Hoppers", 17.4f}};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(table.at(row).folderPath, trainset + "/" + rows[row].folder) << row;
+        EXPECT_EQ(table.at(row).length, rows[row].length) << row;
+    }
+    const LooseEditor::Shown shown = editor->showLooseConsist("LOOSE CONSIST 1");
+    ASSERT_EQ(shown.pictures.size(), 3);
+    EXPECT_EQ(shown.pictures[0].path, trainset + "/LLW Bay Hoppers/hopper.jpg");
+    ASSERT_TRUE(shown.length.has_value());
+    EXPECT_FLOAT_EQ(*shown.length, 55.4f);
+
+    // The status bar names the clicked unit, not the first unit of its file name.
+    const char* statuses[] = {"Bay hopper", "Grain hopper", "Grain hopper"};
+    for (int k = 1; k <= 3; ++k) {
+        const LooseEditor::ClickOutcome outcome =
+            editor->treeClicked({LooseEditor::NodeKind::Unit, "LOOSE CONSIST 1", "hopper.wag", k});
+        EXPECT_EQ(outcome.status, std::optional<QString>(statuses[k - 1])) << k;
+    }
+
+    // Replacing the grain hopper (19 m) by the flat (18 m) starts from the grain
+    // hopper's length, not from another hopper's.
+    const LooseEditor::ReplaceResult replaced = replace("C1_2", "hopper.wag", "flat.wag", false, 2);
+    ASSERT_EQ(replaced.outcome, LooseEditor::ReplaceResult::Replaced);
+    EXPECT_EQ(replaced.oldMetres, 19);
+    EXPECT_EQ(replaced.newMetres, 18);
+    EXPECT_FALSE(replaced.lengthExceeded);
+}
+
 TEST_F(LooseEditorTest, TwoClickRuleAcrossLooseConsists)
 {
     using Kind = LooseEditor::NodeKind;

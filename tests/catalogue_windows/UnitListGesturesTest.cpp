@@ -210,6 +210,34 @@ TEST_F(GesturesTest, DependencyQuestionsAreAskedOnceThatWindowIsThere)
     EXPECT_EQ(events, QStringList({"close", "refresh locList", "open"}));
 }
 
+// A consist naming a file in a folder that holds no unit of that name loads the first
+// unit of the name: the search for that unit also looks for such consists.
+TEST_F(GesturesTest, TheFirstUnitOfAFileNameBringsTheFoldersHoldingThatName)
+{
+    addEngine("A", "gp38.eng", "GP38 A");
+    addEngine("B", "gp38.eng", "GP38 B");
+    addEngine("C", "sd40.eng", "SD40");
+    QList<DependencyTarget> opened;
+    hooks.openDependencies = [&](const DependencyTarget& t) { opened << t; };
+    UnitListGestures gestures(state, hooks);
+    ScopedScriptedQuestions q;
+
+    for (int i = 0; i < 3; ++i)
+        gestures.searchForDependencies(UnitKind::Engine, lineOf(UnitKind::Engine, i));
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0].foldersHoldingName, QStringList({"A", "B"}));
+    EXPECT_TRUE(opened[1].foldersHoldingName.isEmpty());
+    EXPECT_EQ(opened[2].foldersHoldingName, QStringList({"C"}));
+
+    // After a Del the unit has gone from the table: what it was is taken before.
+    q.script.queue(Answer::Yes);
+    q.script.queue(Answer::Yes);
+    gestures.deleteUnit(UnitKind::Engine, lineOf(UnitKind::Engine, 0));
+    ASSERT_EQ(opened.size(), 4);
+    EXPECT_EQ(opened[3].tableIndex, -1);
+    EXPECT_EQ(opened[3].foldersHoldingName, QStringList({"A", "B"}));
+}
+
 TEST_F(GesturesTest, RightClickShowsTheSelectedUnit)
 {
     addEngine("GP38", "gp38.eng", "GP38");

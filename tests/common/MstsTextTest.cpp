@@ -23,6 +23,38 @@ const QString kHeader = QString::fromLatin1(kMstsHeader);
 
 } // namespace
 
+// The name and folder of a unit reference, read after its "(".
+TEST(UnitReferenceValues, BareQuotedAndMissingValues)
+{
+    const struct {
+        const char* line;
+        const char* name;
+        const char* folder;
+    } cases[] = {
+        {"\t\t\tWagonData ( ATSF317138 \"LLW 3 Bay Hoppers\" )", "ATSF317138", "LLW 3 Bay Hoppers"},
+        {"\t\t\tEngineData ( \"My (loco)\" \"Loco Folder\" )", "My (loco)", "Loco Folder"},
+        {"WagonData ( box1 stock )", "box1", "stock"},
+        {"WagonData (\tbox1\tstock\t)", "box1", "stock"},
+        {"WagonData ( box1 stock)", "box1", "stock"},
+        {"WagonData ( box1 Box(2) )", "box1", "Box(2)"},
+        {"WagonData ( box1 )", "box1", ""},
+        {"WagonData ( box1", "box1", ""},
+        {"WagonData ( \"box 1\" \" spaced \" )", "box 1", "spaced"},
+        {"WagonData ( \"box 1 )", "box 1 )", ""},
+        {"WagonData ( )", "", ""},
+        {"Wagon ( WagonData ( w1 FREIGHT ) UiD ( 1 ) )", "w1", "FREIGHT"},
+    };
+    for (const auto& c : cases) {
+        const QString line = QString::fromLatin1(c.line);
+        // The compact line's reference follows the keyword's own "(".
+        const qsizetype open = line.indexOf(QStringLiteral("Data (")) + 5;
+        const UnitReferenceValues values = unitReferenceValues(line, open);
+        EXPECT_EQ(values.name.toString(), QString::fromLatin1(c.name)) << c.line;
+        EXPECT_EQ(values.folder.toString(), QString::fromLatin1(c.folder)) << c.line;
+    }
+    EXPECT_TRUE(unitReferenceValues(QStringLiteral("x"), 5).name.isEmpty());
+}
+
 TEST(UnicodeFirstLineTest, CountsTheBytesOfTheFirstLine)
 {
     const QString body = QStringLiteral("\r\n\r\nWagon ( dash9\r\n)\r\n");

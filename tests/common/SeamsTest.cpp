@@ -122,3 +122,45 @@ TEST(UnitTables, LimitsAndLookups)
     EXPECT_EQ(state.engineTable.at(1).displayName, QStringLiteral("Renamed"));
     EXPECT_EQ(state.engineTable.at(-1), UnitRecord());
 }
+
+// A unit named by file name and folder: the folder's own unit where it holds one (the
+// exact spelling before another letter case, as the path resolver takes them), the
+// first unit of the name where it does not. A table changed after a look-up is seen.
+TEST(UnitTableSeam, FindUnitTakesTheNamedFoldersUnitElseTheFirstOfItsName)
+{
+    UnitTable table(kWagonTableLimit);
+    for (const char* folder : {"Grain", "Bay Hoppers", "BAY HOPPERS"}) {
+        UnitRecord unit;
+        unit.fileName = QStringLiteral("hopper.wag");
+        unit.folderName = QString::fromLatin1(folder);
+        table.add(unit);
+    }
+    const struct {
+        const char* fileName;
+        const char* folder;
+        int expected;
+    } cases[] = {
+        {"hopper.wag", "Grain", 0},          {"HOPPER.WAG", "grain", 0},
+        {"hopper.wag", "BAY HOPPERS", 2},    {"hopper.wag", "Bay Hoppers", 1},
+        {"hopper.wag", "bay hoppers", 1},    {"hopper.wag", "Elsewhere", 0},
+        {"hopper.wag", "", 0},               {"flat.wag", "Grain", -1},
+        {"hopper.wag", "Bay Hoppers\\x", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(table.findUnit(QString::fromLatin1(c.fileName), QString::fromLatin1(c.folder)), c.expected)
+            << c.fileName << " " << c.folder;
+    EXPECT_EQ(table.entriesNamed(QStringLiteral("Hopper.Wag")), QVector<int>({0, 1, 2}));
+
+    UnitRecord flat;
+    flat.fileName = QStringLiteral("flat.wag");
+    flat.folderName = QStringLiteral("Grain");
+    table.add(flat);
+    EXPECT_EQ(table.findUnit(QStringLiteral("flat.wag"), QStringLiteral("Grain")), 3);
+    table.entry(0).folderName = QStringLiteral("Moved");
+    EXPECT_EQ(table.findUnit(QStringLiteral("hopper.wag"), QStringLiteral("Moved")), 0);
+    const UnitTable copy = table;
+    EXPECT_EQ(copy.findUnit(QStringLiteral("hopper.wag"), QStringLiteral("bay hoppers")), 1);
+    table.clear();
+    EXPECT_EQ(table.findUnit(QStringLiteral("hopper.wag"), QString()), -1);
+    EXPECT_EQ(copy.findByFileName(QStringLiteral("FLAT.WAG")), 3);
+}

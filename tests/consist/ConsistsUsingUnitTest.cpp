@@ -71,6 +71,21 @@ struct Case {
     int light;
 };
 
+// What the search lists for the cases: each file as often as it counts, sorted as the
+// window sorts them.
+QStringList expectedEntries(const QList<Case>& cases, Forms forms)
+{
+    QStringList expected;
+    for (const Case& c : cases) {
+        for (int i = 0; i < (forms == Forms::All ? c.full : c.light); ++i)
+            expected << c.file;
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return expected;
+}
+
 TEST_F(ConsistsUsingUnitTest, ListsOneEntryPerSpellingFoundSortedWithoutCase)
 {
     const QList<Case> cases = {
@@ -98,15 +113,38 @@ TEST_F(ConsistsUsingUnitTest, ListsOneEntryPerSpellingFoundSortedWithoutCase)
     writeBytes(path("eight bit.con"), "SIMISA@@@@@@@@@@JINX0D0t______\r\nWagonData ( Box1 Stock )\r\n");
 
     for (const Forms forms : {Forms::All, Forms::BareOnly}) {
-        QStringList expected;
-        for (const Case& c : cases) {
-            for (int i = 0; i < (forms == Forms::All ? c.full : c.light); ++i)
-                expected << c.file;
-        }
-        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
-        EXPECT_EQ(findConsists(consists, "Box1.wag", "Stock", forms), expected)
+        EXPECT_EQ(findConsists(consists, "Box1.wag", "Stock", forms), expectedEntries(cases, forms))
+            << (forms == Forms::All ? "full" : "light");
+    }
+}
+
+// Box1.wag stands in Stock and in Spare, Stock's first. A consist loads Stock's through
+// a reference naming a folder that holds no Box1 (or no folder): such consists use it,
+// in both programs; Spare's is never loaded so.
+TEST_F(ConsistsUsingUnitTest, TheFirstUnitOfANameIsUsedThroughFoldersHoldingNoneOfIt)
+{
+    const QList<Case> cases = {
+        {"named.con", {"WagonData ( Box1 Stock )"}, 1, 1},
+        {"other copy.con", {"WagonData ( Box1 Spare )"}, 0, 0},
+        {"other copy lower.con", {"WagonData ( box1 \"spare\" )"}, 0, 0},
+        {"gone.con", {"WagonData ( Box1 Gone )"}, 1, 1},
+        {"gone quoted.con", {"WagonData ( \"Box1\" \"Gone Away\" )"}, 1, 1},
+        {"no folder.con", {"WagonData ( BOX1 )"}, 1, 1},
+        {"named and gone.con", {"WagonData ( Box1 Stock )", "WagonData ( Box1 Gone )"}, 2, 2},
+        {"engine line.con", {"EngineData ( Box1 Gone )"}, 0, 0},
+        {"other unit.con", {"WagonData ( Box2 Gone )"}, 0, 0},
+    };
+    for (const Case& c : cases)
+        write(c.file, c.lines);
+    const UnitToFind first{false, "Box1.wag", "Stock", {"Stock", "Spare"}};
+    const UnitToFind second{false, "Box1.wag", "Spare", {}};
+    for (const Forms forms : {Forms::All, Forms::BareOnly}) {
+        EXPECT_EQ(findConsists(consists, first, forms), expectedEntries(cases, forms))
+            << (forms == Forms::All ? "full" : "light");
+        const QStringList secondExpected = forms == Forms::All
+            ? QStringList{"other copy lower.con", "other copy.con"}
+            : QStringList{"other copy.con"};
+        EXPECT_EQ(findConsists(consists, second, forms), secondExpected)
             << (forms == Forms::All ? "full" : "light");
     }
 }

@@ -168,6 +168,39 @@ TEST_F(WindowsTest, ChooserOkStoresTheChoiceAsksToSaveAndLoads)
               ConsistChooser::consistListLine("next.con", 3));
 }
 
+// Two folders hold hopper.wag; the consist names the second in its own letter case.
+// Enter on the chooser's line loads that folder's wagon: its totals, and its picture
+// in the open preview.
+TEST_F(WindowsTest, ChooserLoadsTheUnitOfTheFolderTheConsistNames)
+{
+    UnitRecord grain = makeWagon(trainset, "hopper", "Freight", "A", 19, 30);
+    grain.folderName = "Grain Set";
+    grain.folderPath = trainset + "/Grain Set";
+    UnitRecord bay = makeWagon(trainset, "hopper", "Freight", "A", 17.5f, 25);
+    bay.folderName = "Bay Hoppers";
+    bay.folderPath = trainset + "/Bay Hoppers";
+    addWagon(grain);
+    addWagon(bay);
+    writeImage(grain.folderPath + "/hopper.jpg", "JPG");
+    writeImage(bay.folderPath + "/hopper.jpg", "JPG");
+    writeBytes(consistPath("bay.con"), mstsFile(consistLines("Bay", {"hopper", "hopper"}, "\"bay hoppers\"")));
+
+    frmPreview::Command3_Click(state, *model, nullptr);
+    ASSERT_NE(frmPreview::current(), nullptr);
+    whenShown<frmLoadCon>([](frmLoadCon* chooser) {
+        chooser->conList->setCurrentRow(0);
+        pressKey(chooser->conList, Qt::Key_Return);
+    });
+    frmLoadCon::open(state, *model, nullptr);
+
+    EXPECT_EQ(model->headerText(ConsistModel::FileNameBox), "bay");
+    EXPECT_EQ(model->slot(0).folderPath, bay.folderPath);
+    EXPECT_EQ(model->totalLength(), 35.0f);
+    EXPECT_EQ(model->totalMass(), 50.0f);
+    EXPECT_EQ(frmPreview::current()->shownPicture(0), bay.folderPath + "/hopper.jpg");
+    EXPECT_EQ(frmPreview::current()->shownPicture(1), bay.folderPath + "/hopper.jpg");
+}
+
 TEST_F(WindowsTest, ChooserCancelForgetsThePathAndLoadsNothing)
 {
     addWagon(makeWagon(trainset, "w1"));

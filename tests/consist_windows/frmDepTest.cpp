@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    const ConsistsUsingUnit::UnitToFind loco{true, "Loco.eng", "Stock"};
+    const ConsistsUsingUnit::UnitToFind loco{true, "Loco.eng", "Stock", {}};
 
     static void pressKey(QWidget* widget, int key)
     {
@@ -81,7 +81,7 @@ TEST_F(frmDepTest, FullWindowFindsEverySpellingLightOnlyTheBareOne)
     EXPECT_FALSE(light.Command2->isDefault());
 
     // The kind comes with the unit: a wagon gets the wagon caption.
-    frmDep wagon({false, "Loco.eng", "Stock"}, state.paths.consistsPath, nullptr);
+    frmDep wagon({false, "Loco.eng", "Stock", {}}, state.paths.consistsPath, nullptr);
     EXPECT_EQ(wagon.windowTitle(), "Wagon dependencies...");
 
     // Longer texts (another language, a larger font) get the room they need.
@@ -101,7 +101,7 @@ TEST_F(frmDepTest, NothingFoundSaysSoAndTheWindowIsNeverShown)
     bool loaded = false;
     bool shown = false;
     QTimer::singleShot(0, [&shown] { shown = QApplication::activeModalWidget() != nullptr; });
-    frmDep::open({false, "Unused.wag", "Stock"}, state.paths.consistsPath,
+    frmDep::open({false, "Unused.wag", "Stock", {}}, state.paths.consistsPath,
                  [&loaded](const QString&) { loaded = true; }, nullptr);
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown);

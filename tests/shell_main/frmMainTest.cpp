@@ -583,6 +583,7 @@ TEST_F(frmMainTest, EveryListLineResolvesToItsOwnUnit)
         for (const Unit& u : units) {
             UnitRecord unit;
             unit.folderName = QString::fromLatin1(u.folder);
+            unit.folderPath = QStringLiteral("/msts/TRAINS/TRAINSET/") + unit.folderName;
             unit.fileName = QString::fromLatin1(u.file);
             unit.displayName = QString::fromLatin1(u.name);
             unit.unitType = QStringLiteral("Diesel");
@@ -608,6 +609,11 @@ TEST_F(frmMainTest, EveryListLineResolvesToItsOwnUnit)
     // Selecting by file name takes the whole name, not what follows a "^".
     ASSERT_TRUE(w.selectLineOfFile(w.locList, QStringLiteral("X^A.ENG")));
     EXPECT_EQ(w.unitIndexOf(w.locList->currentItem()), 2);
+    // A strip unit brings its folder: the line of that folder's unit, else the first.
+    ASSERT_TRUE(w.selectLineOfFile(w.locList, QStringLiteral("A.ENG"), QStringLiteral("/msts/TRAINS/TRAINSET/D")));
+    EXPECT_EQ(w.unitIndexOf(w.locList->currentItem()), 3);
+    ASSERT_TRUE(w.selectLineOfFile(w.locList, QStringLiteral("a.eng"), QStringLiteral("/msts/TRAINS/TRAINSET/E")));
+    EXPECT_EQ(w.unitIndexOf(w.locList->currentItem()), 0);
 }
 
 TEST_F(frmMainTest, WiredStartScansTheInstallationAndFillsBothLists)

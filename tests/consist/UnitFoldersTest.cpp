@@ -1,0 +1,324 @@
+// Real installations reuse unit file names across folders: a consist's unit is the one
+// in the folder its line names, on an installation the catalogue's own scan has read.
+
+#include "ConsistTestSupport.h"
+
+#include "catalogue/UnitScan.h"
+#include "common/MstsPath.h"
+#include "common/MstsText.h"
+#include "consist/ConsistChooser.h"
+#include "consist/ConsistEditorOptions.h"
+#include "consist/PreviewPictures.h"
+#include "tools/mstsgen/MstsGenerator.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+
+namespace {
+
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+
+// One unit reference of a consist text: its keyword, name and folder as written.
+struct Reference {
+    bool engine = false;
+    QString name;
+    QString folder;
+};
+
+// The references of a consist's text, read independently of the program's readers.
+QVector<Reference> referencesIn(const QString& text)
+{
+    static const QRegularExpression line(
+        QStringLiteral(R"re((EngineData|WagonData)\s*\(\s*("([^"]*)"|(\S+))\s+("([^"]*)"|([^\s)]+)))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    QVector<Reference> found;
+    for (auto it = line.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        found.append({m.captured(1).compare(QStringLiteral("EngineData"), Qt::CaseInsensitive) == 0,
+                      m.captured(3).isNull() ? m.captured(4) : m.captured(3),
+                      m.captured(6).isNull() ? m.captured(7) : m.captured(6)});
+    }
+    return found;
+}
+
+QString lastFolderOf(const QString& path)
+{
+    return QDir::fromNativeSeparators(path).section(u'/', -1);
+}
+
+QByteArray consistFile(const QStringList& units)
+{
+    QStringList lines{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( twofolders",
+                      "\t\tName ( \"Two folders\" )", "\t\tSerial ( 1 )", "\t\tMaxVelocity ( 40.00000 1.00000 )",
+                      "\t\tNextWagonUID ( 9 )", "\t\tDurability ( 1.00000 )"};
+    lines << units << "\t)" << ")";
+    return mstsFile(lines);
+}
+
+// An installation whose two wagon folders and two engine folders each hold one file
+// name, the second of each with other lengths and masses, a picture beside every unit.
+class UnitFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(msts.isValid() && home.isValid());
+        trainset = msts.path() + "/TRAINS/TRAINSET";
+        consists = msts.path() + "/TRAINS/CONSISTS";
+        ASSERT_TRUE(QDir().mkpath(consists));
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/Reports"));
+        addUnit(false, "ALW Grain Set", "Grain hopper", "3.05m 4.2m 19m", "30t");
+        addUnit(false, "LLW Bay Hoppers", "Bay hopper", "3.05m 4.2m 17.5m", "25t");
+        addUnit(true, "Loco A", "GP9 A", "3.05m 4.2m 17m", "110t");
+        addUnit(true, "Loco B", "GP9 B", "3.05m 4.2m 18m", "120t");
+        MstsPath::clearCache();
+        state.paths.mstsPath = msts.path();
+        state.paths.trainsetPath = trainset;
+        state.paths.consistsPath = consists;
+        readEngineFiles(trainset, state.engineTable, ScanOptions{false, nullptr, false});
+        readWagonFiles(trainset, state.wagonTable, ScanOptions{false, nullptr, false});
+        ASSERT_EQ(state.engineTable.count(), 2);
+        ASSERT_EQ(state.wagonTable.count(), 2);
+        ASSERT_EQ(lastFolderOf(state.wagonTable.at(0).folderPath), "ALW Grain Set"); // first by file name
+    }
+
+    // hopper.wag or gp9.eng in folder, with a picture beside it.
+    void addUnit(bool engine, const QString& folder, const QString& name, const QString& size, const QString& mass)
+    {
+        const QString stem = engine ? "gp9" : "hopper";
+        ASSERT_TRUE(QDir().mkpath(trainset + "/" + folder));
+        const QString path = trainset + "/" + folder + "/" + stem;
+        if (engine) {
+            EngineSpec spec;
+            spec.cabView = "gp9.cvf";
+            setUnit(spec, stem, name, size, mass);
+            ASSERT_TRUE(writeEngineFile(path + ".eng", spec));
+        } else {
+            WagonSpec spec;
+            setUnit(spec, stem, name, size, mass);
+            ASSERT_TRUE(writeWagonFile(path + ".wag", spec));
+        }
+        writeBytes(path + ".jpg", folder.toUtf8());
+    }
+    static void setUnit(UnitSpec& spec, const QString& stem, const QString& name, const QString& size,
+                        const QString& mass)
+    {
+        spec.wagonName = stem;
+        spec.displayName = name;
+        spec.sizeText = size;
+        spec.massText = mass;
+    }
+
+    QTemporaryDir msts;
+    QTemporaryDir home;
+    ScopedEnvironment programHome{"VANTOREL_HOME", home.path()};
+    QString trainset;
+    QString consists;
+    AppState state;
+    ScopedScriptedQuestions answers;
+};
+
+// Each way a consist reaches the editor: both editions' loader and the chooser's OK.
+enum class Way { FullLoad, LightLoad, ChooserOk };
+
+TEST_F(UnitFoldersTest, ALoadedConsistShowsTotalsAndSavesTheUnitsOfTheFoldersItNames)
+{
+    for (const Way way : {Way::FullLoad, Way::LightLoad, Way::ChooserOk}) {
+        SCOPED_TRACE(int(way));
+        // The second folder of each name, in another letter case and quoted; the first
+        // folder by name; a folder that holds no such unit.
+        const QByteArray original = consistFile(
+            {"\t\tEngine (", "\t\t\tUiD ( 0 )", "\t\t\tEngineData ( gp9 \"loco b\" )", "\t\t)",
+             "\t\tWagon (", "\t\t\tWagonData ( hopper \"llw bay hoppers\" )", "\t\t\tUiD ( 1 )", "\t\t)",
+             "\t\tWagon (", "\t\t\tWagonData ( hopper \"ALW Grain Set\" )", "\t\t\tUiD ( 2 )", "\t\t)",
+             "\t\tWagon (", "\t\t\tWagonData ( hopper Elsewhere )", "\t\t\tUiD ( 3 )", "\t\t)"});
+        writeBytes(consists + "/twofolders.con", original);
+
+        ConsistModel model(state);
+        model.setLocale(kEnglish);
+        if (way == Way::LightLoad)
+            model.setOptions(ConsistEditorOptions::light());
+        model.setConsistFilePath(consists + "/twofolders.con");
+        if (way == Way::ChooserOk)
+            ASSERT_TRUE(ConsistChooser::loadChosen(model));
+        else
+            model.loadConsistFile();
+
+        const struct {
+            const char* folder;
+            const char* displayName;
+            float length;
+        } expected[] = {{"Loco B", "GP9 B", 18}, {"LLW Bay Hoppers", "Bay hopper", 17.5f},
+                        {"ALW Grain Set", "Grain hopper", 19}, {"ALW Grain Set", "Grain hopper", 19}};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const UnitRecord& unit = model.slot(i);
+            EXPECT_EQ(lastFolderOf(unit.folderPath), expected[i].folder);
+            EXPECT_EQ(unit.displayName, expected[i].displayName);
+            EXPECT_EQ(unit.length, expected[i].length);
+            // The preview shows the picture beside the unit of the named folder.
+            EXPECT_EQ(PreviewPictures::candidates(unit),
+                      QStringList{MstsPath::join(unit.folderPath, unit.fileName.chopped(4) + ".jpg")});
+        }
+        EXPECT_EQ(model.totalLength(), 73.5f);
+        EXPECT_EQ(model.totalMass(), 205.0f);
+        EXPECT_EQ(model.wagonsText(), "3");
+
+        answers.script.queue(Answer::Yes); // "Overwrite this consist?"
+        ASSERT_TRUE(model.saveConsistFile());
+        const QVector<Reference> saved = referencesIn(decodeUtf16Le(readBytes(consists + "/twofolders.con")));
+        ASSERT_EQ(saved.size(), 4);
+        // The folders the consist names come back as it named them; the one that holds
+        // no such unit gives way to the first unit of the name, as before.
+        EXPECT_EQ(saved[0].folder, "loco b");
+        EXPECT_EQ(saved[1].folder, "llw bay hoppers");
+        EXPECT_EQ(saved[2].folder, "ALW Grain Set");
+        EXPECT_EQ(saved[3].folder, "ALW Grain Set");
+    }
+}
+
+// A reference naming no folder at all, or a folder in no letter case on disk, keeps
+// the first unit of its file name.
+TEST_F(UnitFoldersTest, AReferenceWithoutAFolderOfTheUnitTakesTheFirstUnitOfItsName)
+{
+    for (const QString& line : {QStringLiteral("\t\t\tWagonData ( hopper )"), QStringLiteral("\t\t\tWagonData ( hopper LLW_Bay_Hoppers )"),
+                                QStringLiteral("\t\t\tWagonData ( hopper \"LLW Bay\" )")}) {
+        SCOPED_TRACE(line.toStdString());
+        writeBytes(consists + "/one.con",
+                   consistFile({"\t\tWagon (", line, "\t\t\tUiD ( 1 )", "\t\t)"}));
+        ConsistModel model(state);
+        model.setLocale(kEnglish);
+        model.setConsistFilePath(consists + "/one.con");
+        model.loadConsistFile();
+        EXPECT_EQ(lastFolderOf(model.slot(0).folderPath), "ALW Grain Set");
+        EXPECT_EQ(model.totalLength(), 19.0f);
+    }
+}
+
+// The corpus's own installation: every consist loaded and saved again keeps the folder
+// of every unit its lines name where that folder holds the unit.
+TEST(ConsistCorpusFolders, EveryConsistOfTheTrainsetKeepsItsUnitsFolders)
+{
+    const QString trains = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS");
+    if (!QFileInfo(trains + "/TRAINSET").isDir() || !QFileInfo(trains + "/CONSISTS").isDir())
+        GTEST_SKIP() << "corpus not present";
+    QTemporaryDir home;
+    QTemporaryDir work;
+    ScopedEnvironment programHome("VANTOREL_HOME", home.path());
+    ScopedScriptedQuestions answers;
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/Reports"));
+    AppState state;
+    state.paths.trainsetPath = trains + "/TRAINSET";
+    state.paths.consistsPath = work.path();
+    readEngineFiles(state.paths.trainsetPath, state.engineTable, ScanOptions{false, nullptr, false});
+    readWagonFiles(state.paths.trainsetPath, state.wagonTable, ScanOptions{false, nullptr, false});
+    ASSERT_GT(state.wagonTable.count(), 0);
+
+    int checked = 0;
+    bool sawHopper = false;
+    for (const QString& name : QDir(trains + "/CONSISTS").entryList({"*.con"}, QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = readBytes(trains + "/CONSISTS/" + name);
+        const QVector<Reference> named = referencesIn(decodeUtf16Le(bytes));
+        writeBytes(work.path() + "/" + name, bytes); // the corpus itself is never written
+        ConsistModel model(state);
+        model.setLocale(kEnglish);
+        model.setConsistFilePath(work.path() + "/" + name);
+        model.loadConsistFile();
+
+        // Which references name a folder holding their unit, as the disk says.
+        QVector<bool> inNamedFolder;
+        for (int i = 0; i < named.size(); ++i) {
+            const Reference& r = named[i];
+            const bool held = MstsPath::fileExists(state.paths.trainsetPath,
+                                                   r.folder + u'\\' + r.name + (r.engine ? ".eng" : ".wag"));
+            inNamedFolder.append(held);
+            if (held && model.slot(i).imageKey != "NOTFOUND") {
+                EXPECT_EQ(lastFolderOf(model.slot(i).folderPath).toUpper(), r.folder.toUpper()) << i + 1;
+                ++checked;
+            }
+        }
+        if (name == "H-BADV .con" && named.size() > 40) {
+            EXPECT_EQ(named[40].name, "ATSF317138");
+            EXPECT_EQ(lastFolderOf(model.slot(40).folderPath), "LLW 3 Bay Hoppers");
+            sawHopper = true;
+        }
+
+        answers.script.queue(Answer::Yes);
+        if (!model.saveConsistFile())
+            continue; // units that are not installed: nothing is written
+        const QVector<Reference> saved = referencesIn(decodeUtf16Le(readBytes(work.path() + "/" + name)));
+        ASSERT_EQ(saved.size(), named.size());
+        for (int i = 0; i < named.size(); ++i) {
+            if (inNamedFolder[i])
+                EXPECT_EQ(saved[i].folder, named[i].folder) << i + 1;
+        }
+    }
+    EXPECT_TRUE(sawHopper);
+    EXPECT_GT(checked, 200);
+}
+
+// Every consist of the corpus against a catalogue holding every unit the consists
+// name, each folder a unit of its own (the TGV and OUIGO sets share car file names
+// across their folders): loading and saving keeps every reference's folder.
+TEST(ConsistCorpusFolders, EveryConsistKeepsItsFoldersAmongCatalogueEntriesOfOneName)
+{
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
+    if (!QFileInfo(corpus).isDir())
+        GTEST_SKIP() << "no corpus";
+    QStringList files;
+    QDirIterator it(corpus, {"*.con", "*.CON", "*.Con"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+
+    QTemporaryDir work;
+    AppState state;
+    state.paths.consistsPath = work.path();
+    QSet<QString> added;
+    for (const QString& path : files) {
+        for (const Reference& r : referencesIn(decodeUtf16Le(readBytes(path)))) {
+            const QString key = (r.engine ? "E|" : "W|") + r.name.toUpper() + u'|' + r.folder.toUpper();
+            if (added.contains(key))
+                continue;
+            added.insert(key);
+            // Lengths tell the units of one name apart.
+            const float length = 10 + added.size() % 97;
+            if (r.engine)
+                state.engineTable.add(makeEngine(r.name, r.folder, "Diesel", length));
+            else
+                state.wagonTable.add(makeWagon(r.name, r.folder, "Freight", length));
+        }
+    }
+
+    ScopedScriptedQuestions answers;
+    int sharedNames = 0;
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray bytes = readBytes(path);
+        const QVector<Reference> named = referencesIn(decodeUtf16Le(bytes));
+        writeBytes(work.path() + "/copy.con", bytes);
+        ConsistModel model(state);
+        model.setLocale(kEnglish);
+        model.setConsistFilePath(work.path() + "/copy.con");
+        model.loadConsistFile();
+        if (model.slot(0).displayName.isEmpty())
+            continue; // refused by the name rule
+        for (int i = 0; i < named.size() && i < 300; ++i) {
+            const UnitTable& table = named[i].engine ? state.engineTable : state.wagonTable;
+            sharedNames += table.entriesNamed(named[i].name + (named[i].engine ? ".eng" : ".wag")).size() > 1;
+            EXPECT_EQ(model.slot(i).folderName.toUpper(), named[i].folder.toUpper()) << i + 1;
+        }
+        if (named.isEmpty() || named.size() > 300)
+            continue;
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(model.saveConsistFile());
+        const QVector<Reference> saved = referencesIn(decodeUtf16Le(readBytes(work.path() + "/copy.con")));
+        ASSERT_EQ(saved.size(), named.size());
+        for (int i = 0; i < named.size(); ++i)
+            EXPECT_EQ(saved[i].folder, named[i].folder) << i + 1;
+    }
+    EXPECT_GT(sharedNames, 0);
+}
+
+} // namespace
