@@ -1,15 +1,60 @@
 #include "activities/LooseConsistTest.h"
 
+#include "activities/LooseText.h"
 #include "activities/RouteText.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace LooseConsistTest {
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+
+// Whether a line is a unit line of one kind: it holds that kind's keyword, in any letter
+// case, as MSTS reads one (a "(" after it, blanks, tabs or nothing between), or its word
+// outside every unit's reference, which is reported as a broken line. Inside the
+// brackets of a reference the word is part of a name or a folder ("EngineData Pack",
+// ENGINEDATA_PACK).
+bool isUnitLine(QStringView line, bool engine)
+{
+    const auto wordOf = [](bool e) { return e ? QStringView(u"ENGINEDATA") : QStringView(u"WAGONDATA"); };
+    const QStringView own = wordOf(engine);
+    bool ownWord = false;
+    for (qsizetype at = indexOfUpper(line, own); at >= 0; at = indexOfUpper(line, own, at + 1)) {
+        if (LooseText::keywordBracket(line, at + own.size()) >= 0)
+            return true;
+        ownWord = true;
+    }
+    if (!ownWord)
+        return false;
+    // The references of the line: from a keyword's "(" to the ")" that closes it.
+    QVarLengthArray<std::pair<qsizetype, qsizetype>, 4> references;
+    for (const bool e : {true, false}) {
+        const QStringView word = wordOf(e);
+        for (qsizetype at = indexOfUpper(line, word); at >= 0; at = indexOfUpper(line, word, at + 1)) {
+            const qsizetype open = LooseText::keywordBracket(line, at + word.size());
+            if (open < 0)
+                continue;
+            qsizetype close = open + 1;
+            for (bool quoted = false; close < line.size() && (quoted || line[close] != u')'); ++close) {
+                if (line[close] == u'"')
+                    quoted = !quoted;
+            }
+            references.append({open, close});
+        }
+    }
+    for (qsizetype at = indexOfUpper(line, own); at >= 0; at = indexOfUpper(line, own, at + 1)) {
+        if (std::none_of(references.cbegin(), references.cend(),
+                         [at](const auto& r) { return r.first < at && at < r.second; }))
+            return true;
+    }
+    return false;
+}
 
 qint64 unitFileLength(RouteText::InstalledFiles& installed, const Reference& ref, const QString& extension)
 {
@@ -97,7 +142,7 @@ Result testActivities(const QStringList& activityFiles, const Run& run, const Wr
             // one would (and a little more), so it only spares the full one.
             if (!containsUpper(line, u"DATA") || !line.contains(QLatin1String("DATA"), Qt::CaseInsensitive))
                 return true;
-            if (line.contains(QLatin1String("WAGONDATA"), Qt::CaseInsensitive)) {
+            if (isUnitLine(line, false)) {
                 const qsizetype open = line.indexOf(u'(');
                 const qsizetype close = open < 0 ? -1 : line.indexOf(u')', open);
                 if (close < 0) {
@@ -108,7 +153,7 @@ Result testActivities(const QStringList& activityFiles, const Run& run, const Wr
                 if (unitFileLength(installed, ref, wagExtension) <= 0)
                     entry(missingEntry(file, false, ref.name, ref.folder, trainsetText), 1);
             }
-            if (line.contains(QLatin1String("ENGINEDATA"), Qt::CaseInsensitive)) {
+            if (isUnitLine(line, true)) {
                 const qsizetype open = line.indexOf(u'(');
                 const qsizetype close = line.lastIndexOf(u')');
                 // A last ")" before the first "(" is as good as none.

@@ -141,6 +141,43 @@ TEST_F(LooseTestReports, EntriesByteForByteInBothTests)
                              "\"EngineData\".\r\n"));
 }
 
+TEST_F(LooseTestReports, AKeywordWordInsideANameOrFolderMakesNoUnitLine)
+{
+    // The keyword of the other kind, or the line's own, inside a reference's name or
+    // folder is a word of that name: each line is checked for its own unit only. Tabs
+    // after a keyword read as blanks; a keyword outside every reference still counts,
+    // with or without its brackets.
+    unitFile(QStringLiteral("ENGINEDATA_PACK/ATSF_74912.wag"));
+    unitFile(QStringLiteral("EngineData Pack/KW_Hopper.wag"));
+    unitFile(QStringLiteral("WagonData Pack/w1.wag"));
+    unitFile(QStringLiteral("wagondata box/w2.wag"));
+    unitFile(QStringLiteral("WagonData Locos/e1.eng"));
+    unitFile(QStringLiteral("F/w3.wag"));
+    writeMsts(QStringLiteral("ROUTES/R/ACTIVITIES/run.act"),
+              {QStringLiteral("\t\t\tWagonData ( ATSF_74912 ENGINEDATA_PACK )"),
+               QStringLiteral("\t\t\tWagonData ( KW_Hopper \"EngineData Pack\" )"),
+               QStringLiteral("\t\t\tWagonData\t( KW_Hopper \"EngineData Pack\" )"),
+               QStringLiteral("\t\t\tWagonData ( w1 \"WagonData Pack\" )"),
+               QStringLiteral("\t\t\twagondata \t( w2 \"wagondata box\" )"),
+               QStringLiteral("\t\t\tEngineData ( e1 \"WagonData Locos\" )"),
+               QStringLiteral("\t\t\tWagonData\t\t( w3 F )"),
+               QStringLiteral("\t\t\tEngineData\t( gone \"EngineData Pack\" )"),
+               QStringLiteral("\t\t\tEngineData no parentheses")});
+    const QString ts = state.paths.trainsetPath;
+    const QString file = QStringLiteral("run.act");
+    for (const bool all : {false, true}) {
+        QFile::remove(reportsFolder() + QStringLiteral("/ActMissing.txt"));
+        QFile::remove(reportsFolder() + QStringLiteral("/ActSyntax.txt"));
+        const Result result = runOn({file}, all);
+        EXPECT_TRUE(result.foundProblem);
+        EXPECT_EQ(report(QStringLiteral("ActMissing.txt")),
+                  entries({missingEntry(file, true, QStringLiteral("gone"),
+                                        all ? QStringLiteral("ENGINEDATA PACK") : QStringLiteral("EngineData Pack"), ts)}))
+            << (all ? "all" : "one");
+        EXPECT_EQ(report(QStringLiteral("ActSyntax.txt")), entries({syntaxEntry(file, true)}));
+    }
+}
+
 TEST_F(LooseTestReports, UnreadableActivityEndsTheRunAndEntriesBeforeItStay)
 {
     writeMsts(QStringLiteral("ROUTES/R/ACTIVITIES/a.act"), {QStringLiteral("WagonData ( x y )")});
