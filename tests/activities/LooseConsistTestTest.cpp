@@ -63,6 +63,13 @@ public:
         run.allActivities = all;
         return testActivities(files, run, [this](const QString& msg, int type) { return tester.writeErrorByType(msg, type); });
     }
+    // A run from no reports, as the button's run deletes them first.
+    Result runFresh(const QStringList& files, bool all)
+    {
+        QFile::remove(reportsFolder() + QStringLiteral("/ActMissing.txt"));
+        QFile::remove(reportsFolder() + QStringLiteral("/ActSyntax.txt"));
+        return runOn(files, all);
+    }
     static QByteArray report(const QString& name)
     {
         QFile file(reportsFolder() + u'/' + name);
@@ -109,9 +116,7 @@ TEST_F(LooseTestReports, EntriesByteForByteInBothTests)
     const QString ts = state.paths.trainsetPath;
     const QString file = QStringLiteral("run.act");
     for (const bool all : {false, true}) {
-        QFile::remove(reportsFolder() + QStringLiteral("/ActMissing.txt"));
-        QFile::remove(reportsFolder() + QStringLiteral("/ActSyntax.txt"));
-        const Result result = runOn({file}, all);
+        const Result result = runFresh({file}, all);
         EXPECT_TRUE(result.foundProblem);
         EXPECT_FALSE(result.activityUnreadable);
         // Only engine folders are upper-cased, only in the all-activities test, and not
@@ -166,9 +171,7 @@ TEST_F(LooseTestReports, AKeywordWordInsideANameOrFolderMakesNoUnitLine)
     const QString ts = state.paths.trainsetPath;
     const QString file = QStringLiteral("run.act");
     for (const bool all : {false, true}) {
-        QFile::remove(reportsFolder() + QStringLiteral("/ActMissing.txt"));
-        QFile::remove(reportsFolder() + QStringLiteral("/ActSyntax.txt"));
-        const Result result = runOn({file}, all);
+        const Result result = runFresh({file}, all);
         EXPECT_TRUE(result.foundProblem);
         EXPECT_EQ(report(QStringLiteral("ActMissing.txt")),
                   entries({missingEntry(file, true, QStringLiteral("gone"),
