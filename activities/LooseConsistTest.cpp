@@ -5,9 +5,6 @@
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
 
-#include <QVarLengthArray>
-
-#include <algorithm>
 
 namespace LooseConsistTest {
 
@@ -18,42 +15,39 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Whether a line is a unit line of one kind: it holds that kind's keyword, in any letter
 // case, as MSTS reads one (a "(" after it, blanks, tabs or nothing between), or its word
 // outside every unit's reference, which is reported as a broken line. Inside the
-// brackets of a reference the word is part of a name or a folder ("EngineData Pack",
-// ENGINEDATA_PACK).
+// brackets of a reference, from its keyword's "(" to the ")" that closes it outside
+// double quotes, the word is part of a name or a folder ("EngineData Pack",
+// ENGINEDATA_PACK). One pass over the line, however many words it holds.
 bool isUnitLine(QStringView line, bool engine)
 {
-    const auto wordOf = [](bool e) { return e ? QStringView(u"ENGINEDATA") : QStringView(u"WAGONDATA"); };
-    const QStringView own = wordOf(engine);
-    bool ownWord = false;
-    for (qsizetype at = indexOfUpper(line, own); at >= 0; at = indexOfUpper(line, own, at + 1)) {
-        if (LooseText::keywordBracket(line, at + own.size()) >= 0)
-            return true;
-        ownWord = true;
-    }
-    if (!ownWord)
-        return false;
-    // The references of the line: from a keyword's "(" to the ")" that closes it.
-    QVarLengthArray<std::pair<qsizetype, qsizetype>, 4> references;
-    for (const bool e : {true, false}) {
-        const QStringView word = wordOf(e);
-        for (qsizetype at = indexOfUpper(line, word); at >= 0; at = indexOfUpper(line, word, at + 1)) {
-            const qsizetype open = LooseText::keywordBracket(line, at + word.size());
-            if (open < 0)
-                continue;
-            qsizetype close = open + 1;
-            for (bool quoted = false; close < line.size() && (quoted || line[close] != u')'); ++close) {
-                if (line[close] == u'"')
-                    quoted = !quoted;
-            }
-            references.append({open, close});
+    const QStringView words[2] = {u"WAGONDATA", u"ENGINEDATA"};
+    const int own = engine ? 1 : 0;
+    qsizetype next[2] = {indexOfUpper(line, words[0]), indexOfUpper(line, words[1])};
+    bool inReference = false;
+    bool quoted = false;
+    qsizetype at = 0; // the reference's state holds up to here
+    for (;;) {
+        const int kind = next[0] < 0 ? 1 : next[1] < 0 ? 0 : next[0] < next[1] ? 0 : 1;
+        const qsizetype word = next[kind];
+        if (word < 0)
+            return false;
+        for (; at < word && inReference; ++at) {
+            if (line[at] == u'"')
+                quoted = !quoted;
+            else if (line[at] == u')' && !quoted)
+                inReference = false;
         }
-    }
-    for (qsizetype at = indexOfUpper(line, own); at >= 0; at = indexOfUpper(line, own, at + 1)) {
-        if (std::none_of(references.cbegin(), references.cend(),
-                         [at](const auto& r) { return r.first < at && at < r.second; }))
+        const qsizetype wordEnd = word + words[kind].size();
+        const qsizetype open = LooseText::keywordBracket(line, wordEnd);
+        if (kind == own && (open >= 0 || !inReference))
             return true;
+        if (open >= 0 && !inReference) {
+            inReference = true;
+            quoted = false;
+        }
+        at = open >= 0 ? open + 1 : wordEnd;
+        next[kind] = indexOfUpper(line, words[kind], wordEnd);
     }
-    return false;
 }
 
 qint64 unitFileLength(RouteText::InstalledFiles& installed, const Reference& ref, const QString& extension)

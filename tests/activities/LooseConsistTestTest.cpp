@@ -264,10 +264,12 @@ TEST_F(LooseTestReports, GeneratedActivitiesWithPlantedFaults)
     }
     EXPECT_GT(planted, 0);
 
-    // Without planted faults every reference is found.
+    // Without planted faults every reference is found, those of wagons whose name or
+    // folder holds a keyword's word ("WagonData Pack", ENGINEDATA_PACK) included.
     QTemporaryDir clean;
     options.outDir = clean.path();
     options.looseConsistFaults = false;
+    options.keywordNamedUnits = true;
     const GeneratorResult tidy = MstsGenerator().generate(options);
     ASSERT_TRUE(tidy.ok);
     for (const GeneratedRoute& route : tidy.routes) {
