@@ -373,6 +373,7 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
                 slot().uid = *value;
             continue;
         }
+        // Still the whole line, its blanks standing for blanks and tabs alike.
         qsizetype flipLength = 0;
         if (indexOfKeyword(line, u"\t\t\tFlip ( )", 0, &flipLength) == 0 && flipLength == line.size()) {
             flipPending = true;
