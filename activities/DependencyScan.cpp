@@ -56,7 +56,8 @@ struct Scan {
             return true;
         for (const auto& [keyword, extension] : {std::pair{QStringView(u"EngineData ("), QStringLiteral(".eng")},
                                                  std::pair{QStringView(u"WagonData ("), QStringLiteral(".wag")}}) {
-            if (indexOfExact(line, keyword) < 0)
+            // MSTS takes tabs as blanks: blanks and tabs alike before the "(".
+            if (indexOfKeyword(line, keyword) < 0)
                 continue;
             const std::optional<UnitReference> ref = readUnitReference(line, extension);
             if (!ref) {
@@ -92,7 +93,7 @@ struct Scan {
                 abandoned = true;
                 return false;
             }
-            if (indexOfExact(line, u"RouteID (") >= 0) {
+            if (indexOfKeyword(line, u"RouteID (") >= 0) {
                 nameNext = true;
                 routeIdLine = line;
                 return true;
@@ -111,7 +112,7 @@ struct Scan {
         for (const QString& line : lines) {
             if (!sink.yieldBeforeLine())
                 return false;
-            if (!line.contains(QLatin1String("Train_Config (")))
+            if (!containsKeyword(line, u"Train_Config ("))
                 continue;
             // Only the name part: a service's consist reference has no folder.
             const std::optional<QString> consistName = readReferenceName(line);
@@ -139,9 +140,9 @@ struct Scan {
                 if (!sink.yieldBeforeLine())
                     return false;
                 QString extension;
-                if (conLine.contains(QLatin1String("EngineData (")))
+                if (containsKeyword(conLine, u"EngineData ("))
                     extension = QStringLiteral(".eng");
-                else if (conLine.contains(QLatin1String("WagonData (")))
+                else if (containsKeyword(conLine, u"WagonData ("))
                     extension = QStringLiteral(".wag");
                 else
                     continue;

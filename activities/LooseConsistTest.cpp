@@ -1,5 +1,6 @@
 #include "activities/LooseConsistTest.h"
 
+#include "activities/LooseText.h"
 #include "activities/RouteText.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
@@ -10,6 +11,44 @@ namespace LooseConsistTest {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+
+// Whether a line is a unit line of one kind: it holds that kind's keyword, in any letter
+// case, as MSTS reads one (a "(" after it, blanks, tabs or nothing between), or its word
+// outside every unit's reference, which is reported as a broken line. Inside the
+// brackets of a reference, from its keyword's "(" to the ")" that closes it outside
+// double quotes, the word is part of a name or a folder ("EngineData Pack",
+// ENGINEDATA_PACK). One pass over the line, however many words it holds.
+bool isUnitLine(QStringView line, bool engine)
+{
+    const QStringView words[2] = {u"WAGONDATA", u"ENGINEDATA"};
+    const int own = engine ? 1 : 0;
+    qsizetype next[2] = {indexOfUpper(line, words[0]), indexOfUpper(line, words[1])};
+    bool inReference = false;
+    bool quoted = false;
+    qsizetype at = 0; // the reference's state holds up to here
+    for (;;) {
+        const int kind = next[0] < 0 ? 1 : next[1] < 0 ? 0 : next[0] < next[1] ? 0 : 1;
+        const qsizetype word = next[kind];
+        if (word < 0)
+            return false;
+        for (; at < word && inReference; ++at) {
+            if (line[at] == u'"')
+                quoted = !quoted;
+            else if (line[at] == u')' && !quoted)
+                inReference = false;
+        }
+        const qsizetype wordEnd = word + words[kind].size();
+        const qsizetype open = LooseText::keywordBracket(line, wordEnd);
+        if (kind == own && (open >= 0 || !inReference))
+            return true;
+        if (open >= 0 && !inReference) {
+            inReference = true;
+            quoted = false;
+        }
+        at = open >= 0 ? open + 1 : wordEnd;
+        next[kind] = indexOfUpper(line, words[kind], wordEnd);
+    }
+}
 
 qint64 unitFileLength(RouteText::InstalledFiles& installed, const Reference& ref, const QString& extension)
 {
@@ -97,7 +136,7 @@ Result testActivities(const QStringList& activityFiles, const Run& run, const Wr
             // one would (and a little more), so it only spares the full one.
             if (!containsUpper(line, u"DATA") || !line.contains(QLatin1String("DATA"), Qt::CaseInsensitive))
                 return true;
-            if (line.contains(QLatin1String("WAGONDATA"), Qt::CaseInsensitive)) {
+            if (isUnitLine(line, false)) {
                 const qsizetype open = line.indexOf(u'(');
                 const qsizetype close = open < 0 ? -1 : line.indexOf(u')', open);
                 if (close < 0) {
@@ -108,7 +147,7 @@ Result testActivities(const QStringList& activityFiles, const Run& run, const Wr
                 if (unitFileLength(installed, ref, wagExtension) <= 0)
                     entry(missingEntry(file, false, ref.name, ref.folder, trainsetText), 1);
             }
-            if (line.contains(QLatin1String("ENGINEDATA"), Qt::CaseInsensitive)) {
+            if (isUnitLine(line, true)) {
                 const qsizetype open = line.indexOf(u'(');
                 const qsizetype close = line.lastIndexOf(u')');
                 // A last ")" before the first "(" is as good as none.

@@ -34,11 +34,6 @@ const QByteArray& keywordBytes(bool engine)
     return engine ? engineWord : wagonWord;
 }
 
-bool isBlank(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
-}
-
 // A keyword's word is a keyword only where blanks and a "(" follow it, as a reader of
 // the activity takes it; inside a name or a folder ("WagonData Pack", ENGINEDATA_PACK)
 // it is part of that name. After the word's last letter each of those characters is
@@ -47,7 +42,7 @@ bool isBlank(char16_t c)
 qsizetype keywordEnd(QByteArrayView bytes, qsizetype wordEnd)
 {
     qsizetype at = wordEnd;
-    while (at + 1 < bytes.size() && bytes[at] == 0 && isBlank(char16_t(uchar(bytes[at + 1]))))
+    while (at + 1 < bytes.size() && bytes[at] == 0 && LooseText::isKeywordSpace(char16_t(uchar(bytes[at + 1]))))
         at += 2;
     if (at + 1 < bytes.size() && bytes[at] == 0 && bytes[at + 1] == '(')
         return at + 2;
@@ -61,7 +56,8 @@ bool keywordTouches(QByteArrayView bytes, qsizetype from, qsizetype to)
 {
     // A keyword before `from` reaches into it only through blanks or a "(".
     qsizetype back = from;
-    while (back > 0 && (bytes[back - 1] == 0 || bytes[back - 1] == '(' || isBlank(char16_t(uchar(bytes[back - 1])))))
+    while (back > 0 && (bytes[back - 1] == 0 || bytes[back - 1] == '(' ||
+                        LooseText::isKeywordSpace(char16_t(uchar(bytes[back - 1])))))
         --back;
     for (const bool engine : {true, false}) {
         const QByteArray& word = keywordBytes(engine);
@@ -95,6 +91,7 @@ struct NamedUnit {
     bool engine = false;
     int looseConsist = 0; // n, 0 outside every loose consist
     qsizetype keyword = 0; // where its keyword starts
+    qsizetype open = -1;   // its keyword's "(", as the activity is read
     QString name;
 };
 
@@ -120,13 +117,9 @@ QVector<NamedUnit> namedUnits(QStringView text, bool asTheActivityIsRead)
         }
         if (start < 0)
             continue;
-        if (asTheActivityIsRead) {
-            qsizetype open = d + 4;
-            while (open < text.size() && isBlank(text[open].unicode()))
-                ++open;
-            if (open >= text.size() || text[open] != u'(')
-                continue; // a word of a name, not a keyword
-        }
+        const qsizetype open = asTheActivityIsRead ? LooseText::keywordBracket(text, d + 4) : -1;
+        if (asTheActivityIsRead && open < 0)
+            continue; // a word of a name, not a keyword
         qsizetype end = d + 4;
         const qsizetype last = qMin(text.size(), start + kLongestUnitLine);
         while (end < last && text[end] != u'\r' && text[end] != u'\n')
@@ -134,6 +127,7 @@ QVector<NamedUnit> namedUnits(QStringView text, bool asTheActivityIsRead)
         NamedUnit unit;
         unit.engine = engine;
         unit.keyword = start;
+        unit.open = open;
         unit.name = LooseText::unitReferenceName(text.mid(start, end - start));
         while (block < blocks.size() && (!blocks[block].complete || blocks[block].end <= start))
             ++block;
@@ -215,8 +209,9 @@ LooseSpliceResult spliceLooseUnits(const QByteArray& activityBytes, const QVecto
                                .arg(change.engine ? QStringLiteral("an engine") : QStringLiteral("a wagon")));
         const qsizetype lineStart = block.start + reference.lineStart;
         const QStringView line = QStringView(text).mid(lineStart, reference.lineEnd - reference.lineStart);
+        // As the editor reads the line: blanks and tabs alike before the "(".
         const QStringView keyword = change.engine ? QStringView(u"EngineData (") : QStringView(u"WagonData (");
-        if (line.indexOf(keyword, line.indexOf(keyword) + 1) >= 0)
+        if (indexOfKeyword(line, keyword, indexOfKeyword(line, keyword) + 1) >= 0)
             return refused(QStringLiteral("The line of the unit at position %1 names more than one unit.")
                                .arg(change.position));
         const std::optional<LooseText::ReferenceSpan> span = LooseText::referenceSpan(line, change.engine);
@@ -288,13 +283,17 @@ bool sameUnitsNamed(const QByteArray& before, const QByteArray& after, const QVe
         for (qsizetype i = 0; i < was.size(); ++i) {
             const QString* expected = &was[i].name;
             if (!fromSecondByte) {
-                // A rewritten reference starts just after its keyword's "(".
-                const qsizetype open = was[i].keyword + (was[i].engine ? 11 : 10);
+                // A rewritten reference starts just after its keyword's "(", where the
+                // editor reads the keyword: in its own case, blanks and tabs before the "(".
+                const qsizetype open = was[i].open;
                 while (edit != edits.cend() && edit->from - 1 < open)
                     ++edit;
+                qsizetype length = 0;
                 if (edit != edits.cend() && edit->from - 1 == open &&
-                    beforeText.mid(was[i].keyword, open + 1 - was[i].keyword) ==
-                        (was[i].engine ? QStringView(u"EngineData (") : QStringView(u"WagonData (")))
+                    indexOfKeyword(QStringView(beforeText).mid(was[i].keyword, open + 1 - was[i].keyword),
+                                   was[i].engine ? QStringView(u"EngineData (") : QStringView(u"WagonData ("), 0,
+                                   &length) == 0 &&
+                    length == open + 1 - was[i].keyword)
                     expected = &edit->name;
             }
             if (is[i].engine != was[i].engine || is[i].looseConsist != was[i].looseConsist || is[i].name != *expected)

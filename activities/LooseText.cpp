@@ -12,6 +12,8 @@ namespace LooseText {
 
 namespace {
 
+// MSTS takes tabs as blanks: the blank of each keyword stands for any run of both,
+// as indexOfKeyword reads it.
 const QStringView kTrainConfig = u"Train_Config (";
 const QStringView kDirection = u"Direction (";
 
@@ -55,7 +57,7 @@ QString looseConsistLabel(int n)
 
 QString activityName(QStringView activityText)
 {
-    const qsizetype s = activityText.indexOf(u"Name (");
+    const qsizetype s = indexOfKeyword(activityText, u"Name (");
     if (s < 0)
         return {};
     const qsizetype a = activityText.indexOf(u'(', s);
@@ -81,28 +83,14 @@ qsizetype lineStartBefore(QStringView text, qsizetype p)
 
 namespace {
 
-// The first `word` at or after `from`, found by its character at `anchor`, one that is
-// rare in an activity: looking for one character is much quicker than for a word.
-qsizetype findByAnchor(QStringView text, QStringView word, qsizetype anchor, qsizetype from)
-{
-    for (qsizetype q = text.indexOf(word[anchor], from + anchor); q >= 0; q = text.indexOf(word[anchor], q + 1)) {
-        if (q - anchor + word.size() > text.size())
-            return -1;
-        if (text.mid(q - anchor, word.size()) == word)
-            return q - anchor;
-    }
-    return -1;
-}
-
-// "_" is rare in an activity; unit lines hold no "c" but in a folder's name.
 qsizetype findTrainConfig(QStringView text, qsizetype from)
 {
-    return findByAnchor(text, kTrainConfig, 5, from);
+    return indexOfKeyword(text, kTrainConfig, from);
 }
 
 qsizetype findDirection(QStringView text, qsizetype from)
 {
-    return findByAnchor(text, kDirection, 4, from);
+    return indexOfKeyword(text, kDirection, from);
 }
 
 } // namespace
@@ -167,7 +155,29 @@ QStringView keywordOf(bool engine)
     return engine ? QStringView(u"EngineData (") : QStringView(u"WagonData (");
 }
 
+// The "(" of the unit keyword that starts at `at`: blanks and tabs may stand before it.
+qsizetype bracketOf(QStringView line, qsizetype at, bool engine)
+{
+    qsizetype open = at + keywordOf(engine).size() - 2;
+    while (open < line.size() && isBlankOrTab(line[open]))
+        ++open;
+    return open;
+}
+
 } // namespace
+
+bool isKeywordSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
+}
+
+qsizetype keywordBracket(QStringView text, qsizetype wordEnd)
+{
+    qsizetype open = wordEnd;
+    while (open < text.size() && isKeywordSpace(text[open].unicode()))
+        ++open;
+    return open < text.size() && text[open] == u'(' ? open : -1;
+}
 
 QString unitReferenceName(QStringView line)
 {
@@ -179,20 +189,19 @@ QString unitReferenceName(QStringView line)
 
 QString unitReferenceName(QStringView line, bool engine)
 {
-    const QStringView keyword = keywordOf(engine);
-    const qsizetype k = line.indexOf(keyword);
+    const qsizetype k = indexOfKeyword(line, keywordOf(engine));
     if (k < 0)
         return unitReferenceName(line);
-    return referenceNameAfter(line, k + keyword.size() - 1);
+    return referenceNameAfter(line, bracketOf(line, k, engine));
 }
 
 std::optional<ReferenceSpan> referenceSpan(QStringView line, bool engine)
 {
     const QStringView keyword = keywordOf(engine);
-    const qsizetype k = line.indexOf(keyword);
-    if (k < 0 || line.indexOf(keyword, k + 1) >= 0)
+    const qsizetype k = indexOfKeyword(line, keyword);
+    if (k < 0 || indexOfKeyword(line, keyword, k + 1) >= 0)
         return std::nullopt;
-    const qsizetype open = k + keyword.size() - 1;
+    const qsizetype open = bracketOf(line, k, engine);
     bool quoted = false;
     for (qsizetype i = open + 1; i < line.size(); ++i) {
         if (line[i] == u'"')
@@ -205,18 +214,10 @@ std::optional<ReferenceSpan> referenceSpan(QStringView line, bool engine)
 
 namespace {
 
-// The first "Data (" at or after `from`, found by its first letter: lines are short,
-// and a search that sets itself up per call costs more than it saves here.
+// The first "Data (" at or after `from`, blanks and tabs alike before the "(".
 qsizetype findData(QStringView text, qsizetype from)
 {
-    for (qsizetype q = text.indexOf(u'D', from); q >= 0; q = text.indexOf(u'D', q + 1)) {
-        if (q + 6 > text.size())
-            return -1;
-        if (text[q + 1] == u'a' && text[q + 2] == u't' && text[q + 3] == u'a' && text[q + 4] == u' ' &&
-            text[q + 5] == u'(')
-            return q;
-    }
-    return -1;
+    return indexOfKeyword(text, u"Data (", from);
 }
 
 // Where each keyword first stands on a line, -1 when it does not: "EngineData (" and
@@ -252,13 +253,12 @@ void appendReferences(QVector<Reference>& references, QStringView line, int line
     qsizetype wagonAt = -1;
     findKeywords(line, engineAt, wagonAt);
     for (const bool engine : {true, false}) {
-        const QStringView keyword = keywordOf(engine);
         const qsizetype at = engine ? engineAt : wagonAt;
         if (at < 0)
             continue;
         Reference reference;
         reference.engine = engine;
-        reference.name = referenceNameAfter(line, at + keyword.size() - 1);
+        reference.name = referenceNameAfter(line, bracketOf(line, at, engine));
         if (throughCodePage && !std::all_of(reference.name.cbegin(), reference.name.cend(),
                                             [](QChar c) { return c.unicode() < 0x80; }))
             reference.name = fromAnsi(toAnsi(reference.name));
@@ -338,7 +338,7 @@ void unitNamesIn(QStringView blockText, QVector<NameInText>& names)
             const qsizetype at = engine ? engineAt : wagonAt;
             if (at < 0)
                 continue;
-            const qsizetype open = at + keywordOf(engine).size() - 1;
+            const qsizetype open = bracketOf(line, at, engine);
             const std::optional<QStringView> name = referenceNameViewAfter(line, open);
             names.append({engine, name.value_or(QStringView()), int(names.size()) + 1,
                           unitReferenceValues(line, open).folder});

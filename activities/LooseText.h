@@ -53,6 +53,14 @@ QString unitReferenceName(QStringView line);
 // `Wagon ( WagonData ( w1 FREIGHT ) UiD ( 1 ) )` names w1.
 QString unitReferenceName(QStringView line, bool engine);
 
+// What MSTS reads between a keyword and its "(": blanks, tabs and line breaks.
+bool isKeywordSpace(char16_t c);
+// Where the "(" of a unit keyword stands when the keyword's word ("EngineData" or
+// "WagonData", in any letter case) ends at wordEnd: MSTS takes the word as a keyword
+// where a "(" follows it with nothing but those between. -1 otherwise: the word is then
+// part of a name or a folder ("WagonData Pack", ENGINEDATA_PACK).
+qsizetype keywordBracket(QStringView text, qsizetype wordEnd);
+
 // A unit reference of a loose consist, in file order.
 struct Reference {
     bool engine = false;

@@ -265,7 +265,8 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
                 return result;
             }
         }
-        if (line.contains(QStringLiteral("\t\tMaxVelocity ("))) {
+        // MSTS takes tabs as blanks: a blank of these keywords stands for any run of both.
+        if (containsKeyword(line, u"\t\tMaxVelocity (")) {
             const auto value = bracketValue(line);
             if (!value) {
                 result.status = ReadStatus::ContentError;
@@ -273,7 +274,7 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             }
             result.maxVelocity = *value;
         }
-        if (line.contains(QStringLiteral("\t\tDurability ("))) {
+        if (containsKeyword(line, u"\t\tDurability (")) {
             const auto value = bracketValue(line);
             if (!value) {
                 result.status = ReadStatus::ContentError;
@@ -282,7 +283,7 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             result.durability = *value;
             break;
         }
-        if (line.contains(QStringLiteral("\t\tSerial ("))) {
+        if (containsKeyword(line, u"\t\tSerial (")) {
             const auto value = bracketValue(line);
             if (!value) {
                 result.status = ReadStatus::ContentError;
@@ -372,7 +373,9 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
                 slot().uid = *value;
             continue;
         }
-        if (line == QStringLiteral("\t\t\tFlip ( )")) {
+        // Still the whole line, its blanks standing for blanks and tabs alike.
+        qsizetype flipLength = 0;
+        if (indexOfKeyword(line, u"\t\t\tFlip ( )", 0, &flipLength) == 0 && flipLength == line.size()) {
             flipPending = true;
             continue;
         }

@@ -189,6 +189,40 @@ TEST_F(DependencyScanTest, ServiceConsistLinesAreReadByTheirNamePart)
     EXPECT_EQ(messages(), QStringList{QStringLiteral("The service c.srv contains an error.")});
 }
 
+TEST_F(DependencyScanTest, KeywordsFollowedByTabsReadAsWithBlanks)
+{
+    // Tabs, or blanks and tabs, between each keyword and its "(", in the activity, the
+    // service and its consist; a keyword with nothing before its "(" still counts for none.
+    writeRoute(QStringLiteral("Main"), QStringLiteral("Name ( Main )"));
+    unit(QStringLiteral("F/here.wag"));
+    unit(QStringLiteral("LOCOS/loco.eng"));
+    writeMsts(QStringLiteral("ROUTES/Main/ACTIVITIES/a.act"),
+              {QStringLiteral("\tRouteID\t( Main )"), QStringLiteral("\tName ( \"Tabbed\" )"),
+               QStringLiteral("\t\tTrain_Config\t("), QStringLiteral("\t\t\tEngineData\t( loco LOCOS )"),
+               QStringLiteral("\t\t\tWagonData \t\t( here F )"), QStringLiteral("\t\t\tWagonData( close F )"),
+               QStringLiteral("\t\tTrain_Config \t(")});
+    writeMsts(QStringLiteral("TRAINS/CONSISTS/Tabbed.con"),
+              {QStringLiteral("Train ("), QStringLiteral("\t\t\tEngineData\t( loco LOCOS )"),
+               QStringLiteral("\t\t\tWagonData\t\t( here F )"), QStringLiteral("\t\t\tWagonData( close F )")});
+    service(QStringLiteral("s.srv"), {QStringLiteral("\tTrain_Config\t( Tabbed )")});
+    RecordingSink sink;
+    EXPECT_EQ(scan(sink), Outcome::Complete);
+    const QList<Node> nodes = sink.children(QStringLiteral("A1"));
+    ASSERT_EQ(nodes.size(), 3);
+    EXPECT_EQ(nodes[0].key, QStringLiteral("B1"));
+    EXPECT_EQ(nodes[0].text, QStringLiteral("Tabbed"));
+    EXPECT_EQ(nodes[1].key, QStringLiteral("B2"));
+    EXPECT_EQ(nodes[2].key, QStringLiteral("C1"));
+    EXPECT_EQ(nodes[2].text, QStringLiteral("Tabbed.con"));
+    EXPECT_EQ(nodes[2].icon, ServiceConsistIcon);
+    for (const QString key : {QStringLiteral("B1"), QStringLiteral("C1")}) {
+        EXPECT_EQ(sink.texts(key), QStringList({QStringLiteral("loco.eng"), QStringLiteral("here.wag")})) << key.toStdString();
+        for (const Node& n : sink.children(key))
+            EXPECT_EQ(n.icon, PresentUnitIcon) << n.text.toStdString();
+    }
+    EXPECT_TRUE(messages().isEmpty());
+}
+
 TEST_F(DependencyScanTest, ServiceConsistsCountEveryServiceFile)
 {
     writeRoute(QStringLiteral("Main"), QStringLiteral("Name ( Main )"));

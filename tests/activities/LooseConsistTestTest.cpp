@@ -63,6 +63,13 @@ public:
         run.allActivities = all;
         return testActivities(files, run, [this](const QString& msg, int type) { return tester.writeErrorByType(msg, type); });
     }
+    // A run from no reports, as the button's run deletes them first.
+    Result runFresh(const QStringList& files, bool all)
+    {
+        QFile::remove(reportsFolder() + QStringLiteral("/ActMissing.txt"));
+        QFile::remove(reportsFolder() + QStringLiteral("/ActSyntax.txt"));
+        return runOn(files, all);
+    }
     static QByteArray report(const QString& name)
     {
         QFile file(reportsFolder() + u'/' + name);
@@ -109,9 +116,7 @@ TEST_F(LooseTestReports, EntriesByteForByteInBothTests)
     const QString ts = state.paths.trainsetPath;
     const QString file = QStringLiteral("run.act");
     for (const bool all : {false, true}) {
-        QFile::remove(reportsFolder() + QStringLiteral("/ActMissing.txt"));
-        QFile::remove(reportsFolder() + QStringLiteral("/ActSyntax.txt"));
-        const Result result = runOn({file}, all);
+        const Result result = runFresh({file}, all);
         EXPECT_TRUE(result.foundProblem);
         EXPECT_FALSE(result.activityUnreadable);
         // Only engine folders are upper-cased, only in the all-activities test, and not
@@ -139,6 +144,41 @@ TEST_F(LooseTestReports, EntriesByteForByteInBothTests)
     EXPECT_EQ(syntaxEntry(file, true),
               QStringLiteral("[SYNTAX ERROR]\r\nThe activity file run.act\r\n has missing parenthesis in the line "
                              "\"EngineData\".\r\n"));
+}
+
+TEST_F(LooseTestReports, AKeywordWordInsideANameOrFolderMakesNoUnitLine)
+{
+    // The keyword of the other kind, or the line's own, inside a reference's name or
+    // folder is a word of that name: each line is checked for its own unit only. Tabs
+    // after a keyword read as blanks; a keyword outside every reference still counts,
+    // with or without its brackets.
+    unitFile(QStringLiteral("ENGINEDATA_PACK/ATSF_74912.wag"));
+    unitFile(QStringLiteral("EngineData Pack/KW_Hopper.wag"));
+    unitFile(QStringLiteral("WagonData Pack/w1.wag"));
+    unitFile(QStringLiteral("wagondata box/w2.wag"));
+    unitFile(QStringLiteral("WagonData Locos/e1.eng"));
+    unitFile(QStringLiteral("F/w3.wag"));
+    writeMsts(QStringLiteral("ROUTES/R/ACTIVITIES/run.act"),
+              {QStringLiteral("\t\t\tWagonData ( ATSF_74912 ENGINEDATA_PACK )"),
+               QStringLiteral("\t\t\tWagonData ( KW_Hopper \"EngineData Pack\" )"),
+               QStringLiteral("\t\t\tWagonData\t( KW_Hopper \"EngineData Pack\" )"),
+               QStringLiteral("\t\t\tWagonData ( w1 \"WagonData Pack\" )"),
+               QStringLiteral("\t\t\twagondata \t( w2 \"wagondata box\" )"),
+               QStringLiteral("\t\t\tEngineData ( e1 \"WagonData Locos\" )"),
+               QStringLiteral("\t\t\tWagonData\t\t( w3 F )"),
+               QStringLiteral("\t\t\tEngineData\t( gone \"EngineData Pack\" )"),
+               QStringLiteral("\t\t\tEngineData no parentheses")});
+    const QString ts = state.paths.trainsetPath;
+    const QString file = QStringLiteral("run.act");
+    for (const bool all : {false, true}) {
+        const Result result = runFresh({file}, all);
+        EXPECT_TRUE(result.foundProblem);
+        EXPECT_EQ(report(QStringLiteral("ActMissing.txt")),
+                  entries({missingEntry(file, true, QStringLiteral("gone"),
+                                        all ? QStringLiteral("ENGINEDATA PACK") : QStringLiteral("EngineData Pack"), ts)}))
+            << (all ? "all" : "one");
+        EXPECT_EQ(report(QStringLiteral("ActSyntax.txt")), entries({syntaxEntry(file, true)}));
+    }
 }
 
 TEST_F(LooseTestReports, UnreadableActivityEndsTheRunAndEntriesBeforeItStay)
@@ -224,10 +264,12 @@ TEST_F(LooseTestReports, GeneratedActivitiesWithPlantedFaults)
     }
     EXPECT_GT(planted, 0);
 
-    // Without planted faults every reference is found.
+    // Without planted faults every reference is found, those of wagons whose name or
+    // folder holds a keyword's word ("WagonData Pack", ENGINEDATA_PACK) included.
     QTemporaryDir clean;
     options.outDir = clean.path();
     options.looseConsistFaults = false;
+    options.keywordNamedUnits = true;
     const GeneratorResult tidy = MstsGenerator().generate(options);
     ASSERT_TRUE(tidy.ok);
     for (const GeneratedRoute& route : tidy.routes) {

@@ -462,6 +462,48 @@ TEST_F(LooseReplaceTest, ReplacingWritesTheActivityAndItsBackup)
     EXPECT_EQ(fileBytes(path + ".bak"), between);
 }
 
+TEST_F(LooseReplaceTest, ReferencesWhoseKeywordTabsFollowAreListedAndReplacedExactly)
+{
+    // Tabs, or blanks and tabs, between every keyword and its "(": the activity is
+    // listed under its name, its units are read, and a Replace or a Replace all
+    // rewrites exactly the references asked for and no other byte.
+    const QString tabbed = withTabbedKeywords(text);
+    ASSERT_TRUE(tabbed.contains("WagonData\t( W1 Freight )") && tabbed.contains("EngineData \t\t( E3 Locos )"));
+    const QByteArray theirs = unicodeBytes(tabbed);
+    ASSERT_TRUE(writeFileBytes(path, theirs));
+    const QVector<LooseEditor::ActivityLine> lines = editor->searchActsForLoose(acts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].line, "run.act --> \"Run\"");
+    const LooseEditor::OpenResult opened = open("run.act");
+    ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+    QStringList texts;
+    for (const LooseEditor::Node& node : opened.nodes)
+        texts << node.key + "=" + node.text;
+    EXPECT_EQ(texts, QStringList({"Activity=run.act --> \"Run\"", "A1=LOOSE CONSIST 1", "C1_1=W1.wag", "C1_2=W2.wag",
+                                  "E1_3=E3.eng", "C1_4=W4.wag", "A2=LOOSE CONSIST 2", "C2_1=W1.wag"}));
+
+    const LooseEditor::ReplaceResult one = replace("E1_3", "E3.eng", "Big.eng", true);
+    ASSERT_EQ(one.outcome, LooseEditor::ReplaceResult::Replaced) << one.error.toStdString();
+    QString expected = tabbed;
+    expected.replace("EngineData \t\t( E3 Locos )", "EngineData \t\t( Big Locos )");
+    EXPECT_EQ(fileBytes(path), unicodeBytes(expected));
+    EXPECT_EQ(fileBytes(path + ".bak"), theirs);
+    EXPECT_EQ(table.at(2).fileName, "Big.eng");
+
+    const QByteArray between = fileBytes(path);
+    const LooseEditor::ReplaceAllResult all = editor->replaceAll(
+        {{"C1_1", "W1.wag", "W2.wag", -1, false}, {"C2_1", "W1.wag", "W2.wag", -1, false}});
+    ASSERT_EQ(all.outcome, LooseEditor::ReplaceResult::Replaced) << all.error.toStdString();
+    expected.replace("WagonData\t( W1 Freight )", "WagonData\t( W2 Freight )");
+    EXPECT_EQ(fileBytes(path), unicodeBytes(expected));
+    EXPECT_EQ(fileBytes(path + ".bak"), between);
+    EXPECT_EQ(table.at(0).fileName, "W2.wag");
+
+    // Cancel brings back the activity as it was opened, every byte.
+    ASSERT_EQ(editor->cancel().outcome, LooseEditor::CancelResult::Restored);
+    EXPECT_EQ(fileBytes(path), theirs);
+}
+
 TEST_F(LooseReplaceTest, LengthsInWholeMetres)
 {
     struct Case {
@@ -837,8 +879,17 @@ namespace {
 // Every state a kill or a full disk may leave after the n-th file operation of a
 // Replace all: the activity whole (as before or as after) and the activity as it was
 // before kept in it or in its backup.
-class LooseFailureTest : public LooseReplaceTest {
+class LooseFailureTest : public LooseReplaceTest, public ::testing::WithParamInterface<bool> {
 protected:
+    void SetUp() override
+    {
+        LooseReplaceTest::SetUp();
+        // Its keywords followed by tabs, when asked.
+        if (GetParam()) {
+            text = withTabbedKeywords(text);
+            original = unicodeBytes(text);
+        }
+    }
     void TearDown() override { setFileOperationProbe({}); }
 
     void startFrom()
@@ -863,7 +914,7 @@ protected:
 
 } // namespace
 
-TEST_F(LooseFailureTest, AKillOrAFullDiskAfterAnyFileOperation)
+TEST_P(LooseFailureTest, AKillOrAFullDiskAfterAnyFileOperation)
 {
     // A clean run counts the operations.
     int operations = 0;
@@ -875,6 +926,7 @@ TEST_F(LooseFailureTest, AKillOrAFullDiskAfterAnyFileOperation)
     ASSERT_EQ(replaceAll().outcome, LooseEditor::ReplaceResult::Replaced);
     setFileOperationProbe({});
     const QByteArray after = fileBytes(path);
+    ASSERT_NE(after, first);
     ASSERT_GE(operations, 10); // backup and activity: create, write, sync, verify, close, rename, ...
     // The killed runs' folders, and the start-up's clean-up, in a private place of the test's.
     struct PrivatePlace {
@@ -931,6 +983,8 @@ TEST_F(LooseFailureTest, AKillOrAFullDiskAfterAnyFileOperation)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(KeywordsWithBlanksOrTabs, LooseFailureTest, ::testing::Bool());
 
 TEST_F(LooseReplaceTest, AStopLeavesTheActivityAsItWas)
 {

@@ -68,6 +68,17 @@ inline QString activityText(const QString& name, const QVector<LooseConsistPlan>
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+// The same activity with tabs, or blanks and tabs, between its keywords and their "(",
+// as people write them by hand.
+inline QString withTabbedKeywords(QString text)
+{
+    return text.replace(QStringLiteral("\tName ( "), QStringLiteral("\tName \t( "))
+        .replace(QStringLiteral("Train_Config ("), QStringLiteral("Train_Config\t("))
+        .replace(QStringLiteral("WagonData ("), QStringLiteral("WagonData\t("))
+        .replace(QStringLiteral("EngineData ("), QStringLiteral("EngineData \t\t("))
+        .replace(QStringLiteral("Direction ("), QStringLiteral("Direction\t("));
+}
+
 inline QByteArray unicodeBytes(const QString& text)
 {
     return encodeMstsUnicode(text);

@@ -424,3 +424,49 @@ TEST(LooseSpliceTest, NamesAndFoldersHoldingAKeywordWordAreOrdinaryReferences)
     EXPECT_EQ(all.activityBytes, unicodeBytes(text));
     EXPECT_TRUE(onlyReferencesChanged(before, all.activityBytes, all.edits));
 }
+
+TEST(LooseSpliceTest, ReferencesWhoseKeywordTabsFollowAreReplacedExactly)
+{
+    // Tabs, or blanks and tabs, between the keyword and its "(": the reference is the
+    // one replaced, its keyword and whatever stands before the "(" stay, and every other
+    // byte of the activity, the tabbed units beside it included, stays as it was.
+    struct Case {
+        int k;
+        bool engine;
+        const char* oldReference;
+        const char* newReference;
+    };
+    const Case cases[] = {
+        {2, false, "WagonData\t( W2 Freight )", "WagonData\t( N F )"},
+        {2, false, "WagonData \t\t( W2 Freight )", "WagonData \t\t( N F )"},
+        {2, false, "WagonData\t(\tW2\tFreight\t)", "WagonData\t( N F )"},
+        {3, true, "EngineData\t( E3 Locos )", "EngineData\t( N F )"},
+        {2, false, "WagonData\t( w1 \"WagonData\tPack\" )", "WagonData\t( N F )"},
+    };
+    for (const Case& c : cases) {
+        QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+        text.replace(c.engine ? "EngineData ( E3 Locos )" : "WagonData ( W2 Freight )", QLatin1String(c.oldReference));
+        text.replace("WagonData ( W1 Freight )", "WagonData\t( W1 Freight )");
+        text.replace("WagonData ( W4 Freight )", "WagonData \t( W4 Freight )");
+        const QByteArray before = unicodeBytes(text);
+        const LooseSpliceResult result = spliceLooseUnit(before, changeOf(before, 1, c.k, c.engine, "N", "F"));
+        ASSERT_TRUE(result.ok) << c.oldReference << ": " << result.error.toStdString();
+        EXPECT_EQ(result.activityBytes, withLine(text, c.oldReference, c.newReference)) << c.oldReference;
+        EXPECT_TRUE(onlyReferencesChanged(before, result.activityBytes, result.edits)) << c.oldReference;
+        expectOnlyTheUnitChanged(before, result, "N", c.oldReference);
+        // A unit changed elsewhere, on a tabbed line, is seen.
+        QByteArray elsewhere = result.activityBytes;
+        elsewhere.replace(makeUnicode(u"( W4 "), makeUnicode(u"( W5 "));
+        EXPECT_FALSE(sameUnitsNamed(before, elsewhere, result.edits)) << c.oldReference;
+    }
+
+    // Every tabbed reference at once, as Replace all makes them.
+    QString text = activityText(QStringLiteral("Run"), {kWagonWagonEngineWagon[0], {wagonLine("W1", "Freight")}});
+    text.replace("WagonData ( W1 Freight )", "WagonData\t( W1 Freight )");
+    const QByteArray before = unicodeBytes(text);
+    const LooseSpliceResult all =
+        spliceLooseUnits(before, {changeOf(before, 1, 1, false, "N", "F"), changeOf(before, 2, 1, false, "N", "F")});
+    ASSERT_TRUE(all.ok) << all.error.toStdString();
+    EXPECT_EQ(all.activityBytes, unicodeBytes(QString(text).replace("WagonData\t( W1 Freight )", "WagonData\t( N F )")));
+    EXPECT_TRUE(onlyReferencesChanged(before, all.activityBytes, all.edits));
+}

@@ -114,6 +114,54 @@ TEST(LooseTextTest, BlockWithoutItsOwnDirectionIsEmpty)
     EXPECT_FALSE(shared.mid(blocks[1].start, blocks[1].length()).contains(QStringLiteral("( A ")));
 }
 
+TEST(LooseTextTest, KeywordsFollowedByTabsReadAsWithBlanks)
+{
+    // Tabs, or blanks and tabs, between each keyword and its "(" read as one blank;
+    // nothing there, or something other than blanks and tabs, still makes no keyword.
+    const QString text = QStringLiteral(
+        "\tName\t( \"Tabbed\" )\r\n"
+        "\t\tTrain_Config\t(\r\n"
+        "\t\t\tWagon ( WagonData\t( w1 F ) UiD ( 1 ) )\r\n"
+        "\t\t\tEngineData \t ( \"e 2\" \"Loco Folder\" )\r\n"
+        "\t\t\tWagonData( no F )\r\n"
+        "\t\t\tWagonData\t-( no F )\r\n"
+        "\t\t\tWagonData \t\t( w3 \"WagonData Pack\" )\r\n"
+        "\t\t)\r\n"
+        "\t\tDirection\t( 1 )\r\n"
+        "\t\tTrain_Config \t(\r\n"
+        "\t\t\tWagonData ( w4 F )\r\n"
+        "\t\tDirection ( 1 )\r\n");
+    EXPECT_EQ(activityName(text), QStringLiteral("\"Tabbed\""));
+    EXPECT_TRUE(holdsLooseConsist(text));
+    const QVector<Block> blocks = cutLooseConsists(text);
+    ASSERT_EQ(blocks.size(), 2);
+    ASSERT_TRUE(blocks[0].complete);
+    ASSERT_TRUE(blocks[1].complete);
+    EXPECT_EQ(text.mid(blocks[0].end, 10), QStringLiteral("Direction\t"));
+    const QStringView first = QStringView(text).mid(blocks[0].start, blocks[0].length());
+    EXPECT_FALSE(first.contains(QStringLiteral("w4")));
+
+    QStringList read;
+    for (const Reference& ref : unitReferencesIn(first))
+        read << QStringLiteral("%1 %2 line %3").arg(ref.fileName).arg(ref.position).arg(ref.line);
+    EXPECT_EQ(read, QStringList({"w1.wag 1 line 1", "e 2.eng 2 line 2", "w3.wag 3 line 5"}));
+    QVector<NameInText> names;
+    unitNamesIn(first, names);
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_EQ(names[1].name, QStringLiteral("e 2"));
+    EXPECT_EQ(names[1].folder, QStringLiteral("Loco Folder"));
+    EXPECT_EQ(names[2].folder, QStringLiteral("WagonData Pack"));
+
+    // The reference of a tabbed line: the characters between its own "(" and ")".
+    const QString line = QStringLiteral("\t\t\tWagon ( WagonData\t\t( w1 F ) UiD ( 1 ) )");
+    const std::optional<ReferenceSpan> span = referenceSpan(line, false);
+    ASSERT_TRUE(span);
+    EXPECT_EQ(line.mid(span->from, span->to - span->from), QStringLiteral(" w1 F "));
+    EXPECT_EQ(unitReferenceName(line, false), QStringLiteral("w1"));
+    EXPECT_FALSE(referenceSpan(u"WagonData\t( a F ) WagonData \t( b F )", false)); // twice: none
+    EXPECT_FALSE(referenceSpan(u"WagonData( a F )", false));
+}
+
 TEST(LooseTextTest, NodeKeys)
 {
     EXPECT_EQ(unitNodeKey(true, 1, 1), QStringLiteral("E1_1"));

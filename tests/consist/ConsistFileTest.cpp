@@ -346,6 +346,50 @@ TEST_F(ConsistReaderTest, NamesOutsideLatin1SurviveAndLoneLineFeedsStayInTheLine
     EXPECT_EQ(r.units[0].folderName, "PL");
 }
 
+TEST_F(ConsistReaderTest, KeywordsFollowedByTabsReadAsWithBlanks)
+{
+    // Tabs, or blanks and tabs, between a keyword and its "(": read as one blank. What
+    // lacks the leading tabs, or has nothing before its "(", is still no such line.
+    struct Case {
+        const char* what;
+        QStringList header;
+        std::optional<QString> serial, maxVelocity, durability;
+    } cases[] = {
+        {"tabs", {"\t\tSerial\t( 3 )", "\t\tMaxVelocity\t\t( 33.00000 1.00000 )", "\t\tNextWagonUID\t( 9 )",
+                  "\t\tDurability\t( 0.50000 )"}, "3", "33.00000 1.00000", "0.50000"},
+        {"blanks and tabs", {"\t\tSerial \t ( 4 )", "\t\tMaxVelocity\t ( 20 1 )", "\t\tDurability  ( 1 )"}, "4",
+         "20 1", "1"},
+        {"no blank before the bracket", {"\t\tSerial( 3 )", "\t\tMaxVelocity( 33 1 )", "\t\tDurability( 1 )"},
+         std::nullopt, std::nullopt, std::nullopt},
+        {"one leading tab", {"\tSerial\t( 3 )", "\tMaxVelocity\t( 33 1 )", "\tDurability\t( 1 )"}, std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    const QStringList block{"\t\tWagon (", "\t\t\tWagonData\t( hopper Coal )", "\t\t\tUiD\t( 3 )",
+                            "\t\t\tFlip\t( )", "\t\t)"};
+    for (const Case& c : cases) {
+        const QStringList lines = QStringList{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( test",
+                                              "\t\tName ( \"A test\" )"} + c.header + block + footer();
+        const auto r = readLines(lines);
+        ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok) << c.what;
+        EXPECT_EQ(r.serial, c.serial) << c.what;
+        EXPECT_EQ(r.maxVelocity, c.maxVelocity) << c.what;
+        EXPECT_EQ(r.durability, c.durability) << c.what;
+        // The header ends at its Durability line, so the unit line right after it
+        // counts; without one, lines up to the tenth are header lines.
+        const bool headerEnded = c.durability.has_value();
+        ASSERT_EQ(r.units.size(), 1) << c.what;
+        EXPECT_EQ(r.units[0].fileName, headerEnded ? "hopper.wag" : "") << c.what;
+        EXPECT_EQ(r.units[0].imageKey, headerEnded ? "WAGINV" : "") << c.what;
+        EXPECT_EQ(r.units[0].uid, 3) << c.what;
+        EXPECT_EQ(r.units[0].flipped, -1) << c.what;
+    }
+    // A Flip line is still the whole line: nothing else may stand on it.
+    const auto r = readLines(header() + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )",
+                                                    "\t\t\tFlip\t( ) x", "\t\t)"} + footer());
+    ASSERT_EQ(r.units.size(), 1);
+    EXPECT_EQ(r.units[0].flipped, 0);
+}
+
 TEST_F(ConsistReaderTest, OverlongLineIsAnError)
 {
     QStringList lines = header();
