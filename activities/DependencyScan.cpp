@@ -169,17 +169,18 @@ std::optional<std::pair<QString, QString>> referenceNamePart(const QString& line
     const qsizetype p = line.indexOf(u'(');
     if (p < 0)
         return std::nullopt;
-    qsizetype q = line.indexOf(u' ', p + 2);
+    // A tab parts and ends the values as a blank does.
+    qsizetype q = indexOfBlankOrTab(line, p + 2);
     if (q < 0)
         return std::nullopt;
     QString segment = line.mid(p + 1, q - p);
-    QString name = trimBlanks(segment);
+    QString name = trimBlanksAndTabs(segment);
     if (name.startsWith(u'"')) {
         q = line.indexOf(u'"', p + 3);
         if (q < 0)
             return std::nullopt;
         segment = line.mid(p + 1, q - p);
-        name = trimBlanks(segment);
+        name = trimBlanksAndTabs(segment);
         name = name.mid(1, qMax<qsizetype>(0, name.size() - 2));
     }
     return std::pair{name, segment};
@@ -207,7 +208,7 @@ std::optional<UnitReference> readUnitReference(const QString& line, const QStrin
     const qsizetype r = p2 < 0 ? -1 : rest.indexOf(u')', p2 + 2);
     if (r < 0)
         return std::nullopt;
-    QString folder = trimBlanks(rest.mid(p2 + 1, r - 1 - p2));
+    QString folder = trimBlanksAndTabs(rest.mid(p2 + 1, r - 1 - p2));
     if (folder.startsWith(u'"')) {
         const qsizetype close = folder.indexOf(u'"', 1);
         folder = close < 0 ? folder.mid(1) : folder.mid(1, close - 1);

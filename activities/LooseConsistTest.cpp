@@ -59,7 +59,8 @@ qint64 unitFileLength(RouteText::InstalledFiles& installed, const Reference& ref
 
 Reference splitReference(const QString& text)
 {
-    const QString s = RouteText::trimSpaces(text);
+    // A tab parts and ends the values as a blank does; inside quotes it is the value's own.
+    const QString s = trimBlanksAndTabs(text);
     Reference ref;
     if (s.startsWith(u'"')) {
         ref.nameQuoted = true;
@@ -75,18 +76,20 @@ Reference splitReference(const QString& text)
             ref.folderQuoted = true;
             ref.folder = RouteText::trimSpaces(s.mid(further + 1, qMax<qsizetype>(0, s.size() - 1 - (further + 1))));
         } else {
-            const qsizetype pair = s.indexOf(QStringLiteral("\" "));
-            ref.folder = pair < 0 ? s : RouteText::trimSpaces(s.mid(pair + 1));
+            qsizetype pair = s.indexOf(u'"');
+            while (pair >= 0 && !(pair + 1 < s.size() && isBlankOrTab(s[pair + 1])))
+                pair = s.indexOf(u'"', pair + 1);
+            ref.folder = pair < 0 ? s : trimBlanksAndTabs(s.mid(pair + 1));
         }
         return ref;
     }
-    const qsizetype blank = s.indexOf(u' ');
+    const qsizetype blank = indexOfBlankOrTab(s);
     if (blank < 0) {
         ref.folder = s;
         return ref;
     }
     ref.name = s.left(blank);
-    ref.folder = RouteText::trimSpaces(s.mid(blank + 1));
+    ref.folder = trimBlanksAndTabs(s.mid(blank + 1));
     if (ref.folder.startsWith(u'"')) {
         ref.folderQuoted = true;
         ref.folder = ref.folder.mid(1, qMax<qsizetype>(0, ref.folder.size() - 2));

@@ -130,13 +130,13 @@ namespace {
 // nullopt when a quoted name is not closed.
 std::optional<QStringView> referenceNameViewAfter(QStringView line, qsizetype a)
 {
-    // The name ends at the first blank after its first character; a line without one
-    // gives the rest of the line.
-    const qsizetype e = line.indexOf(u' ', a + 2);
-    QStringView name = trimBlanks(e < 0 ? line.mid(a + 1) : line.mid(a + 1, e - a));
+    // The name ends at the first blank or tab after its first character; a line without
+    // one gives the rest of the line.
+    const qsizetype e = indexOfBlankOrTab(line, a + 2);
+    QStringView name = trimBlanksAndTabs(e < 0 ? line.mid(a + 1) : line.mid(a + 1, e - a));
     if (name.startsWith(u'"')) {
         const qsizetype q = line.indexOf(u'"', a + 3);
-        name = trimBlanks(q < 0 ? line.mid(a + 1) : line.mid(a + 1, q - a));
+        name = trimBlanksAndTabs(q < 0 ? line.mid(a + 1) : line.mid(a + 1, q - a));
         if (name.size() < 2)
             return std::nullopt;
         name = name.mid(1, name.size() - 2);

@@ -38,12 +38,38 @@ QString trimBlanks(const QString& text)
     return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
+qsizetype indexOfBlankOrTab(QStringView text, qsizetype from)
+{
+    for (qsizetype i = qMax<qsizetype>(0, from); i < text.size(); ++i) {
+        if (isBlankOrTab(text[i]))
+            return i;
+    }
+    return -1;
+}
+
+QStringView trimBlanksAndTabs(QStringView text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && isBlankOrTab(text[from]))
+        ++from;
+    while (to > from && isBlankOrTab(text[to - 1]))
+        --to;
+    return text.sliced(from, to - from);
+}
+
+QString trimBlanksAndTabs(const QString& text)
+{
+    const QStringView trimmed = trimBlanksAndTabs(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
 namespace {
 
 // One value of a unit reference from position at on; at moves past it.
 QStringView referenceValue(QStringView line, qsizetype& at)
 {
-    while (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
+    while (at < line.size() && isBlankOrTab(line[at]))
         ++at;
     if (at >= line.size() || line[at] == u')')
         return {};
@@ -56,7 +82,7 @@ QStringView referenceValue(QStringView line, qsizetype& at)
     }
     const qsizetype from = at;
     int open = 0;
-    while (at < line.size() && line[at] != u' ' && line[at] != u'\t') {
+    while (at < line.size() && !isBlankOrTab(line[at])) {
         if (line[at] == u'(') {
             ++open;
         } else if (line[at] == u')') {

@@ -88,6 +88,13 @@ inline bool isBlankOrTab(QChar c)
     return c == u' ' || c == u'\t';
 }
 
+// The values of a unit reference are split and trimmed at blanks and tabs alike, as
+// MSTS reads them: the first blank or tab at or after from (a negative from counts as
+// 0), -1 when none; and a text less the blanks and tabs at both ends.
+qsizetype indexOfBlankOrTab(QStringView text, qsizetype from = 0);
+QStringView trimBlanksAndTabs(QStringView text);
+QString trimBlanksAndTabs(const QString& text);
+
 // text.indexOf(piece, from) for the long texts of unit files (a negative from counts as 0).
 qsizetype indexOfExact(QStringView text, QStringView piece, qsizetype from = 0);
 

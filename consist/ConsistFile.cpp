@@ -144,15 +144,16 @@ std::optional<QString> quotedValue(const QString& line)
 }
 
 // The unit name of an EngineData / WagonData line; nullopt when the line is broken.
+// A tab parts and ends the values as a blank does.
 std::optional<QString> referenceName(const QString& line)
 {
     const qsizetype open = line.indexOf(u'(');
     if (open < 0)
         return std::nullopt;
-    const qsizetype blank = line.indexOf(u' ', open + 4);
+    const qsizetype blank = indexOfBlankOrTab(line, open + 4);
     if (blank < 0 || open + 4 > line.size())
         return std::nullopt;
-    QString name = trimBlanks(QStringView(line).mid(open + 1, blank - open)).toString();
+    QString name = trimBlanksAndTabs(QStringView(line).mid(open + 1, blank - open)).toString();
     if (name.startsWith(u'"')) {
         // A quoted name holds blanks: it runs to the quote that closes the opening one.
         const qsizetype quote = line.indexOf(u'"', open + 1);
@@ -168,12 +169,12 @@ std::optional<float> uidValue(const QString& line, const QLocale& locale, bool& 
 {
     broken = false;
     const qsizetype open = line.indexOf(u'(');
-    const qsizetype blank = open < 0 ? -1 : line.indexOf(u' ', open + 2);
+    const qsizetype blank = open < 0 ? -1 : indexOfBlankOrTab(line, open + 2);
     if (open < 0 || blank < 0 || open + 2 > line.size()) {
         broken = true;
         return std::nullopt;
     }
-    const QString text = trimBlanks(QStringView(line).mid(open + 1, blank - open)).toString();
+    const QString text = trimBlanksAndTabs(QStringView(line).mid(open + 1, blank - open)).toString();
     bool ok = false;
     float value = locale.toFloat(text, &ok);
     if (!ok) // files written with a point read alike under any locale

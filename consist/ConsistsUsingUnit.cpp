@@ -38,7 +38,7 @@ bool liesInFolder(const QString& path, const QString& canonicalFolder)
 
 } // namespace
 
-QStringList referenceForms(const QString& fileName, const QString& folderName, Forms forms)
+QVector<ReferenceForm> referenceForms(const QString& fileName, const QString& folderName, Forms forms)
 {
     // A name of no more than its extension would leave " FOLDER", which every consist
     // of that folder holds: that is no unit.
@@ -48,21 +48,28 @@ QStringList referenceForms(const QString& fileName, const QString& folderName, F
     const QString folder = folderName.toUpper();
     const QString quotedName = u'"' + name + u'"';
     const QString quotedFolder = u'"' + folder + u'"';
-    QStringList result{name + u' ' + folder};
-    if (forms == Forms::All) {
-        result << quotedName + u' ' + folder << name + u' ' + quotedFolder
-               << quotedName + u' ' + quotedFolder;
-    }
+    QVector<ReferenceForm> result{{name, folder}};
+    if (forms == Forms::All)
+        result << ReferenceForm{quotedName, folder} << ReferenceForm{name, quotedFolder}
+               << ReferenceForm{quotedName, quotedFolder};
     return result;
 }
 
-int formsFoundIn(QStringView consistText, const QStringList& forms)
+int formsFoundIn(QStringView consistText, const QVector<ReferenceForm>& forms)
 {
     const QString upper = consistText.toString().toUpper();
     int found = 0;
-    for (const QString& form : forms) {
-        if (upper.contains(form))
-            ++found;
+    for (const ReferenceForm& form : forms) {
+        for (qsizetype at = upper.indexOf(form.name); at >= 0; at = upper.indexOf(form.name, at + 1)) {
+            const qsizetype parting = at + form.name.size();
+            qsizetype next = parting;
+            while (next < upper.size() && isBlankOrTab(upper[next]))
+                ++next;
+            if (next > parting && QStringView(upper).sliced(next).startsWith(form.folder)) {
+                ++found;
+                break;
+            }
+        }
     }
     return found;
 }
@@ -101,7 +108,7 @@ QStringList findConsists(const QString& consistsPath, const QString& fileName,
 
 QStringList findConsists(const QString& consistsPath, const UnitToFind& unit, Forms forms)
 {
-    const QStringList searched = referenceForms(unit.fileName, unit.folderName, forms);
+    const QVector<ReferenceForm> searched = referenceForms(unit.fileName, unit.folderName, forms);
     if (searched.isEmpty() || consistsPath.isEmpty())
         return {};
     const QString canonicalFolder = QFileInfo(consistsPath).canonicalFilePath();

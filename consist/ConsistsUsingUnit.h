@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVector>
 
 // The consists of the consists folder that name one engine or wagon: what the
 // consists-using-a-unit window (frmDep) lists, checks and deletes.
@@ -24,14 +25,21 @@ struct UnitToFind {
     QStringList foldersHoldingName;
 };
 
-// The texts searched for, in the order they are tested: NAME FOLDER, "NAME" FOLDER,
+// One spelling of a reference: its name and its folder, each quoted or bare, with
+// blanks or tabs between them (MSTS takes either, one or more).
+struct ReferenceForm {
+    QString name;
+    QString folder;
+};
+
+// The spellings searched for, in the order they are tested: NAME FOLDER, "NAME" FOLDER,
 // NAME "FOLDER", "NAME" "FOLDER" (BareOnly: the first one), where NAME is the unit's
 // file name less its four-character extension and both are in upper case. Empty when
 // the file name or the folder name gives no unit.
-QStringList referenceForms(const QString& fileName, const QString& folderName, Forms forms);
+QVector<ReferenceForm> referenceForms(const QString& fileName, const QString& folderName, Forms forms);
 
 // How many of the forms occur in a consist's text; letter case is ignored.
-int formsFoundIn(QStringView consistText, const QStringList& forms);
+int formsFoundIn(QStringView consistText, const QVector<ReferenceForm>& forms);
 
 // True when the consist's text holds a reference of the unit's kind to its file name
 // whose folder is none of unit.foldersHoldingName (never when that list is empty): the

@@ -113,7 +113,8 @@ void FileTester::testThisConsist(const QString& con)
             // finding about it is enough.
             return true;
         }
-        const QString t = trimBlanks(UnitLineRules::between(line, opening, closing));
+        // A tab parts and ends the values as a blank does; inside quotes it is the value's own.
+        const QString t = trimBlanksAndTabs(UnitLineRules::between(line, opening, closing));
         line = t;
 
         QString name;
@@ -133,8 +134,8 @@ void FileTester::testThisConsist(const QString& con)
             });
         };
         if (quotes == 0) {
-            const qsizetype blank = instr(t, u' ');
-            if (blank > 0 && instr(t, u' ', blank + 1) > 0) {
+            const qsizetype blank = indexOfBlankOrTab(t) + 1;
+            if (blank > 0 && indexOfBlankOrTab(t, blank) >= 0) {
                 missingQuotes();
                 return false;
             }
@@ -158,11 +159,11 @@ void FileTester::testThisConsist(const QString& con)
                 name = UnitLineRules::between(t, a, b);
                 folder = UnitLineRules::between(t, y, z);
             } else if (a >= 3) {
-                name = trimBlanks(left(t, a - 1));
+                name = trimBlanksAndTabs(left(t, a - 1));
                 folder = UnitLineRules::between(t, a, b);
             } else {
                 name = UnitLineRules::between(t, a, b);
-                folder = trimBlanks(midToEnd(t, b + 1));
+                folder = trimBlanksAndTabs(midToEnd(t, b + 1));
             }
         }
 

@@ -13,17 +13,6 @@ namespace {
 const QString kDoubleBackslash = QStringLiteral("\\\\");
 const QString kUpTwo = QStringLiteral("..\\\\..\\\\");
 
-QString trimBlanksAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlankOrTab(text[start]))
-        ++start;
-    while (end > start && isBlankOrTab(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 qsizetype indentLength(const QString& line)
 {
     qsizetype i = 0;

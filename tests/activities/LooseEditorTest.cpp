@@ -884,9 +884,10 @@ protected:
     void SetUp() override
     {
         LooseReplaceTest::SetUp();
-        // Its keywords followed by tabs, when asked.
+        // Its keywords followed by tabs and tabs between its values, when asked.
         if (GetParam()) {
-            text = withTabbedKeywords(text);
+            text = withTabbedValues(withTabbedKeywords(text));
+            ASSERT_TRUE(text.contains("WagonData\t(\tW1 \tFreight\t)") && text.contains("EngineData \t\t(\tE3 \tLocos\t)"));
             original = unicodeBytes(text);
         }
     }

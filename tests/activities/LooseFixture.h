@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -77,6 +78,14 @@ inline QString withTabbedKeywords(QString text)
         .replace(QStringLiteral("WagonData ("), QStringLiteral("WagonData\t("))
         .replace(QStringLiteral("EngineData ("), QStringLiteral("EngineData \t\t("))
         .replace(QStringLiteral("Direction ("), QStringLiteral("Direction\t("));
+}
+
+// The same with tabs, and blanks and tabs, between and around the values of each bare
+// reference ("( W1 Freight )" becomes "(\tW1 \tFreight\t)").
+inline QString withTabbedValues(QString text)
+{
+    static const QRegularExpression bare(QStringLiteral("\\( ([^\\s\"()]+) ([^\\s\"()]+) \\)"));
+    return text.replace(bare, QStringLiteral("(\t\\1 \t\\2\t)"));
 }
 
 inline QByteArray unicodeBytes(const QString& text)

@@ -1,6 +1,7 @@
 #include "activities/LooseSplice.h"
 #include "activities/LooseText.h"
 #include "LooseFixture.h"
+#include "tests/support/TabbedReferences.h"
 
 #include <gtest/gtest.h>
 
@@ -423,6 +424,30 @@ TEST(LooseSpliceTest, NamesAndFoldersHoldingAKeywordWordAreOrdinaryReferences)
     text.replace("WagonData ( ATSF_74912 ENGINEDATA_PACK )", "WagonData ( KW_Hopper \"EngineData Pack\" )");
     EXPECT_EQ(all.activityBytes, unicodeBytes(text));
     EXPECT_TRUE(onlyReferencesChanged(before, all.activityBytes, all.edits));
+}
+
+TEST(LooseSpliceTest, ReferencesWithTabsBetweenTheirValuesAreReadAndReplacedExactly)
+{
+    // The second unit's reference with tabs between and around its values: it is read
+    // as its name, and replacing it rewrites its brackets' text alone.
+    for (const TabbedReference& c : kTabbedReferences) {
+        const std::string what = QString::fromUtf16(c.inBrackets).toStdString();
+        const QString oldReference = tabbedReferenceLine(QString(), c);
+        QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
+        text.replace("WagonData ( W2 Freight )", oldReference);
+        const QByteArray before = unicodeBytes(text);
+        const LooseText::Block block = LooseText::cutLooseConsists(text).constFirst();
+        QStringList names;
+        for (const LooseText::Reference& ref : LooseText::unitReferencesIn(QStringView(text).mid(block.start, block.length())))
+            names << ref.fileName;
+        EXPECT_EQ(names, QStringList({"W1.wag", QString::fromUtf16(c.name) + ".wag", "E3.eng", "W4.wag"})) << what;
+
+        const LooseSpliceResult result = spliceLooseUnit(before, changeOf(before, 1, 2, false, "N", "F"));
+        ASSERT_TRUE(result.ok) << what << ": " << result.error.toStdString();
+        EXPECT_EQ(result.activityBytes, withLine(text, oldReference, "WagonData ( N F )")) << what;
+        EXPECT_TRUE(onlyReferencesChanged(before, result.activityBytes, result.edits)) << what;
+        expectOnlyTheUnitChanged(before, result, "N", what);
+    }
 }
 
 TEST(LooseSpliceTest, ReferencesWhoseKeywordTabsFollowAreReplacedExactly)

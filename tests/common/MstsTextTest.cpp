@@ -1,6 +1,7 @@
 #include "common/MstsText.h"
 
 #include "TestFiles.h"
+#include "tests/support/TabbedReferences.h"
 
 #include <QTemporaryDir>
 
@@ -53,6 +54,12 @@ TEST(UnitReferenceValues, BareQuotedAndMissingValues)
         EXPECT_EQ(values.folder.toString(), QString::fromLatin1(c.folder)) << c.line;
     }
     EXPECT_TRUE(unitReferenceValues(QStringLiteral("x"), 5).name.isEmpty());
+    for (const TabbedReference& c : kTabbedReferences) {
+        const QString line = tabbedReferenceLine(QStringLiteral("\t\t\t"), c);
+        const UnitReferenceValues values = unitReferenceValues(line, line.indexOf(u'('));
+        EXPECT_EQ(values.name.toString(), QString::fromUtf16(c.name)) << line.toStdString();
+        EXPECT_EQ(values.folder.toString(), QString::fromUtf16(c.folder)) << line.toStdString();
+    }
 }
 
 TEST(UnicodeFirstLineTest, CountsTheBytesOfTheFirstLine)

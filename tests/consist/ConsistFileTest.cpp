@@ -3,6 +3,7 @@
 #include "common/MstsText.h"
 #include "consist/ConsistFile.h"
 #include "tests/support/ListLineUnits.h"
+#include "tests/support/TabbedReferences.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -388,6 +389,37 @@ TEST_F(ConsistReaderTest, KeywordsFollowedByTabsReadAsWithBlanks)
                                                     "\t\t\tFlip\t( ) x", "\t\t)"} + footer());
     ASSERT_EQ(r.units.size(), 1);
     EXPECT_EQ(r.units[0].flipped, 0);
+}
+
+TEST_F(ConsistReaderTest, TabsBetweenTheValuesOfAReferenceReadAsBlanks)
+{
+    // Each name also lies in another folder, listed first: the unit is the named folder's.
+    for (const TabbedReference& c : kTabbedReferences) {
+        const QString name = QString::fromUtf16(c.name);
+        const QString folder = QString::fromUtf16(c.folder);
+        UnitTable engines{kEngineTableLimit};
+        UnitTable wagons{kWagonTableLimit};
+        engines.add(makeEngine(name, "OTHER", "Diesel", 20, 100));
+        engines.add(makeEngine(name, folder, "Electric", 21, 101));
+        wagons.add(makeWagon(name, "OTHER", "Carriage", 10, 30));
+        wagons.add(makeWagon(name, folder, "Freight", 11, 31));
+        const QStringList lines = header() + QStringList{
+            "\t\tEngine (", "\t\t\tUiD (\t7\t)", tabbedReferenceLine("\t\t\t", c, true), "\t\t)",
+            "\t\tWagon (", tabbedReferenceLine("\t\t\t", c), "\t\t\tUiD\t(\t8 )", "\t\t)"} + footer();
+        const auto r = readBytesAsConsist(mstsFile(lines), engines, wagons);
+        const std::string what = QString::fromUtf16(c.inBrackets).toStdString();
+        ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok) << what;
+        ASSERT_EQ(r.units.size(), 2) << what;
+        EXPECT_EQ(r.units[0].fileName, name + ".eng") << what;
+        EXPECT_EQ(r.units[0].folderName, folder) << what;
+        EXPECT_EQ(r.units[0].imageKey, "ELE") << what;
+        EXPECT_EQ(r.units[0].uid, 7) << what;
+        EXPECT_EQ(r.units[1].fileName, name + ".wag") << what;
+        EXPECT_EQ(r.units[1].folderName, folder) << what;
+        EXPECT_EQ(r.units[1].imageKey, "WAG") << what;
+        EXPECT_EQ(r.units[1].uid, 8) << what;
+        EXPECT_EQ(r.wagonCount, 1) << what;
+    }
 }
 
 TEST_F(ConsistReaderTest, OverlongLineIsAnError)

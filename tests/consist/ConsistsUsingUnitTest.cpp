@@ -1,6 +1,7 @@
 #include "common/MstsText.h"
 #include "common/Questions.h"
 #include "consist/ConsistsUsingUnit.h"
+#include "tests/support/TabbedReferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +103,7 @@ TEST_F(ConsistsUsingUnitTest, ListsOneEntryPerSpellingFoundSortedWithoutCase)
         // The stem is a plain text search: the end of a longer name counts.
         {"longer name.con", {"WagonData ( BigBox1 Stock )"}, 1, 1},
         {"other folder.con", {"WagonData ( Box1 Other )"}, 0, 0},
-        {"two blanks.con", {"WagonData ( Box1  Stock )"}, 0, 0},
+        {"two blanks.con", {"WagonData ( Box1  Stock )"}, 1, 1},
         {"other unit.con", {"WagonData ( Box2 Stock )"}, 0, 0},
         {"upper EXT.CON", {"WagonData ( Box1 Stock )"}, 1, 1},
         {"not a consist.txt", {"WagonData ( Box1 Stock )"}, 0, 0},
@@ -116,6 +117,29 @@ TEST_F(ConsistsUsingUnitTest, ListsOneEntryPerSpellingFoundSortedWithoutCase)
         EXPECT_EQ(findConsists(consists, "Box1.wag", "Stock", forms), expectedEntries(cases, forms))
             << (forms == Forms::All ? "full" : "light");
     }
+}
+
+TEST_F(ConsistsUsingUnitTest, TabsOrBlanksBetweenNameAndFolderAreOneSpelling)
+{
+    // One consist per reference; each unit is listed by its own consist alone, and by
+    // the light program only where neither value is quoted.
+    int n = 0;
+    for (const TabbedReference& c : kTabbedReferences)
+        write(QStringLiteral("c%1.con").arg(++n), {tabbedReferenceLine(QString(), c)});
+    n = 0;
+    for (const TabbedReference& c : kTabbedReferences) {
+        const QString file = QStringLiteral("c%1.con").arg(++n);
+        const QString unit = QString::fromUtf16(c.name) + QStringLiteral(".wag");
+        const QString folder = QString::fromUtf16(c.folder);
+        const bool bare = !QString::fromUtf16(c.inBrackets).contains(u'"');
+        const std::string what = QString::fromUtf16(c.inBrackets).toStdString();
+        EXPECT_EQ(findConsists(consists, unit, folder, Forms::All), QStringList{file}) << what;
+        EXPECT_EQ(findConsists(consists, unit, folder, Forms::BareOnly), bare ? QStringList{file} : QStringList())
+            << what;
+    }
+    // Only blanks and tabs part the two: a line end, or anything else, does not.
+    write("broken.con", {"WagonData ( Box9\r\nStock )", "WagonData ( Box9\t-Stock )", "WagonData ( Box9Stock )"});
+    EXPECT_TRUE(findConsists(consists, "Box9.wag", "Stock", Forms::All).isEmpty());
 }
 
 // Box1.wag stands in Stock and in Spare, Stock's first. A consist loads Stock's through

@@ -1,4 +1,5 @@
 #include "CheckExpect.h"
+#include "tests/support/TabbedReferences.h"
 
 namespace {
 
@@ -108,6 +109,33 @@ TEST_F(ConsistCheckTest, ReferenceLines)
         EXPECT_EQ(tester->testedCount, c.tested);
         EXPECT_EQ(observer.shapes, QStringList{QStringLiteral("test.con")});
         EXPECT_EQ(observer.testedCaption, QString::number(c.tested) + QStringLiteral(" files tested"));
+    }
+}
+
+TEST_F(ConsistCheckTest, TabsBetweenTheValuesOfAReferenceAreBlanks)
+{
+    // Every unit of the table is installed: a reference read right finds nothing. More
+    // than one blank or tab between two bare values is a name with blanks unquoted. A
+    // quoted name keeps its tab, and no MSTS file name holds one: it is sought whole.
+    for (const TabbedReference& c : kTabbedReferences) {
+        touch(QString::fromUtf16(c.folder) + u'/' + QString::fromUtf16(c.name) + QStringLiteral(".eng"));
+        touch(QString::fromUtf16(c.folder) + u'/' + QString::fromUtf16(c.name) + QStringLiteral(".wag"));
+    }
+    for (const TabbedReference& c : kTabbedReferences) {
+        const QString name = QString::fromUtf16(c.name);
+        for (const bool engine : {true, false}) {
+            SCOPED_TRACE(QString::fromUtf16(c.inBrackets).toStdString());
+            QDir(reportsFolder()).removeRecursively();
+            ensureReportsFolder();
+            run({QStringLiteral("Train ("), tabbedReferenceLine(QStringLiteral("\t\t\t"), c, engine)});
+            if (!c.onePartingCharacter)
+                check({quotes(engine)});
+            else if (name.contains(u'\t'))
+                check({missingUnit(engine, name, QString::fromUtf16(c.folder))});
+            else
+                check({});
+            EXPECT_EQ(tester->testedCount, c.onePartingCharacter ? 1 : 0);
+        }
     }
 }
 
