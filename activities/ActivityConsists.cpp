@@ -3,6 +3,7 @@
 #include "activities/ActivityListing.h"
 #include "activities/RouteText.h"
 #include "common/MstsPath.h"
+#include "common/MstsText.h"
 #include "common/Questions.h"
 
 #include <QFileInfo>
@@ -12,16 +13,18 @@ namespace ActivityConsists {
 namespace {
 
 
+// The values after a service's or a consist's "(" part and end at blanks and tabs
+// alike, as MSTS reads them; inside quotes a tab is the name's own.
 QString afterFirstParenthesis(const QString& line)
 {
     const qsizetype p = line.indexOf(u'(');
-    return RouteText::trimSpaces(p < 0 ? line : line.mid(p + 1));
+    return trimBlanksAndTabs(p < 0 ? line : line.mid(p + 1));
 }
 
 QString upToFirstSpace(const QString& r)
 {
-    const qsizetype space = r.indexOf(u' ');
-    return space < 0 ? r : RouteText::trimSpaces(r.left(space));
+    const qsizetype space = indexOfBlankOrTab(r);
+    return space < 0 ? r : trimBlanksAndTabs(r.left(space));
 }
 
 std::optional<QString> trainConfigValue(const QString& line)
@@ -30,7 +33,7 @@ std::optional<QString> trainConfigValue(const QString& line)
     const qsizetype b = line.lastIndexOf(u')');
     if (a < 0 || b < a)
         return std::nullopt;
-    return RouteText::trimSpaces(line.mid(a + 1, b - a - 1));
+    return trimBlanksAndTabs(line.mid(a + 1, b - a - 1));
 }
 
 enum class Step { Next, Stop, End };

@@ -26,6 +26,11 @@ TEST(ServiceNameRules, PlayerAndTrafficLines)
         {"Service_Definition (    spaced    ", "spaced", "spaced"},
         {"no parenthesis", "no", "no"},
         {"Service_Definition ( \"never closed", "never closed", "never closed"},
+        // Tabs part and end the values as blanks do.
+        {"\t\t\tService_Definition (\tH-BALJ\t37800", "H-BALJ", "H-BALJ"},
+        {"\t\tPlayer_Service_Definition ( C-YCCH\t", "C-YCCH", "C-YCCH"},
+        {"\t\t\tService_Definition (\t\"amtrak #3\"\t41400", "amtrak #3\"\t41400", "amtrak #3"},
+        {"\t\tPlayer_Service_Definition ( \t\"amtrak\t3\"\t", "amtrak\t3", "amtrak\t3"},
     };
     for (const Case& c : cases) {
         const QString line = QString::fromLatin1(c.line);
@@ -48,6 +53,8 @@ TEST(ServiceNameRules, TrainConfigValues)
         {"Train_Config ( x \"quoted\" )", QStringLiteral("x \"quoted"), QStringLiteral("quoted")},
         {"Train_Config ( \"one quote )", QStringLiteral("one quote"), QStringLiteral("one quote")},
         {"Train_Config ( open", std::nullopt, std::nullopt},
+        {"\tTrain_Config (\tc-ycmc1\t)", QStringLiteral("c-ycmc1"), QStringLiteral("c-ycmc1")},
+        {"\tTrain_Config (\t\"h-badv\t\" \t)", QStringLiteral("h-badv\t"), QStringLiteral("h-badv\t")},
     };
     for (const Case& c : cases) {
         const QString line = QString::fromLatin1(c.line);
