@@ -18,9 +18,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -347,9 +350,23 @@ TEST_F(ScratchPlaces, NowhereToMakeAFolderIsSaidWithItsCause)
     QString skipped;
     const QString problems = inChildProcess([&] {
         startSession(home, {}, missing, 022);
+        // The build folder may itself lie in /tmp: it is held open and laid back over the
+        // new file system at its old path, so the installation stays where it was. Held
+        // open inside the private mount namespace, as only its own mounts can be laid.
+        QString whyNot;
+        if (!enterPrivateMountNamespace(&whyNot))
+            return QStringList{QStringLiteral("skipped: ") + whyNot};
+        const int work = ::open(encoded(root.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         SmallDisk otherTmp(QStringLiteral("/tmp"), 1 << 20);
         if (!otherTmp.active() || ::chmod("/tmp", 0777) != 0)
             return QStringList{QStringLiteral("skipped: ") + otherTmp.whyNot()};
+        if (!QFileInfo::exists(root.path())) {
+            const QByteArray held = "/proc/self/fd/" + QByteArray::number(work);
+            if (work < 0 || !QDir().mkpath(root.path())
+                || ::mount(held.constData(), encoded(root.path()).constData(), nullptr, MS_BIND, nullptr) != 0)
+                return QStringList{QStringLiteral("the build folder in /tmp could not be kept in view: %1")
+                                       .arg(QString::fromLocal8Bit(std::strerror(errno)))};
+        }
         const QString why = QStringLiteral("No folder for scratch files could be made: %1 can be changed by other "
                                            "users, and %2 is no folder, and /tmp is not protected from other users.")
                                 .arg(QDir::toNativeSeparators(cache), QDir::toNativeSeparators(missing));
