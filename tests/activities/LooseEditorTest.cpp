@@ -53,21 +53,6 @@ protected:
         (engine ? engines : wagons).add(unit);
     }
 
-    // Every catalogued unit of a generated installation, as the scan would list it.
-    void addGenerated(const GeneratorResult& generated)
-    {
-        for (const bool engine : {true, false}) {
-            for (const GeneratedUnit& unit : engine ? generated.engines : generated.wagons) {
-                if (!unit.catalogued)
-                    continue;
-                UnitRecord record = unit.expected;
-                record.folderPath = QFileInfo(unit.filePath).absolutePath();
-                record.folderName = QFileInfo(record.folderPath).fileName();
-                (engine ? engines : wagons).add(record);
-            }
-        }
-    }
-
     QString writeActivity(const QString& fileName, const QByteArray& bytes)
     {
         const QString path = acts + "/" + fileName;
@@ -743,7 +728,7 @@ TEST_F(LooseEditorTest, GeneratedActivitiesExtractAsWritten)
     options.seed = 5;
     const GeneratorResult generated = MstsGenerator().generate(options);
     ASSERT_TRUE(generated.ok) << generated.error.toStdString();
-    addGenerated(generated);
+    generated.addCataloguedUnits(engines, wagons);
     int checked = 0;
     for (const GeneratedActivity& activity : generated.routes.at(0).activities) {
         if (activity.looseConsists.isEmpty())
@@ -1078,7 +1063,7 @@ TEST_F(LooseEditorTest, ReplaceAllThroughUnitsWhoseNamesHoldAKeywordWord)
     options.keywordNamedUnits = true;
     const GeneratorResult generated = MstsGenerator().generate(options);
     ASSERT_TRUE(generated.ok) << generated.error.toStdString();
-    addGenerated(generated);
+    generated.addCataloguedUnits(engines, wagons);
     const GeneratedActivity* activity = nullptr;
     for (const GeneratedActivity& a : generated.routes.at(0).activities) {
         if (!a.looseConsists.isEmpty())

@@ -89,24 +89,24 @@ protected:
         ASSERT_TRUE(QDir().mkpath(trainset + "/" + folder));
         const QString path = trainset + "/" + folder + "/" + stem;
         if (engine) {
-            EngineSpec spec;
-            spec.cabView = "gp9.cvf";
-            setUnit(spec, stem, name, size, mass);
-            ASSERT_TRUE(writeEngineFile(path + ".eng", spec));
+            EngineSpec unitFile;
+            unitFile.cabView = "gp9.cvf";
+            setUnit(unitFile, stem, name, size, mass);
+            ASSERT_TRUE(writeEngineFile(path + ".eng", unitFile));
         } else {
-            WagonSpec spec;
-            setUnit(spec, stem, name, size, mass);
-            ASSERT_TRUE(writeWagonFile(path + ".wag", spec));
+            WagonSpec unitFile;
+            setUnit(unitFile, stem, name, size, mass);
+            ASSERT_TRUE(writeWagonFile(path + ".wag", unitFile));
         }
         writeBytes(path + ".jpg", folder.toUtf8());
     }
-    static void setUnit(UnitSpec& spec, const QString& stem, const QString& name, const QString& size,
+    static void setUnit(UnitSpec& unitFile, const QString& stem, const QString& name, const QString& size,
                         const QString& mass)
     {
-        spec.wagonName = stem;
-        spec.displayName = name;
-        spec.sizeText = size;
-        spec.massText = mass;
+        unitFile.wagonName = stem;
+        unitFile.displayName = name;
+        unitFile.sizeText = size;
+        unitFile.massText = mass;
     }
 
     QTemporaryDir msts;

@@ -104,16 +104,7 @@ protected:
         options.seed = 7;
         generated = MstsGenerator().generate(options);
         ASSERT_TRUE(generated.ok) << generated.error.toStdString();
-        for (const bool engine : {true, false}) {
-            for (const GeneratedUnit& unit : engine ? generated.engines : generated.wagons) {
-                if (!unit.catalogued)
-                    continue;
-                UnitRecord record = unit.expected;
-                record.folderPath = QFileInfo(unit.filePath).absolutePath();
-                record.folderName = QFileInfo(record.folderPath).fileName();
-                (engine ? engines : wagons).add(record);
-            }
-        }
+        generated.addCataloguedUnits(engines, wagons);
     }
 
     // The session: these variables, every other one of the scratch place's unset.

@@ -45,6 +45,20 @@ const GeneratedUnit* GeneratorResult::findUnit(const QString& fileName) const
     return nullptr;
 }
 
+void GeneratorResult::addCataloguedUnits(UnitTable& engineTable, UnitTable& wagonTable) const
+{
+    for (const bool engine : {true, false}) {
+        for (const GeneratedUnit& unit : engine ? engines : wagons) {
+            if (!unit.catalogued)
+                continue;
+            UnitRecord record = unit.expected;
+            record.folderPath = QFileInfo(unit.filePath).absolutePath();
+            record.folderName = QFileInfo(record.folderPath).fileName();
+            (engine ? engineTable : wagonTable).add(record);
+        }
+    }
+}
+
 namespace {
 
 const QVector<QString> kRailways = {

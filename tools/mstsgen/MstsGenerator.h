@@ -205,6 +205,8 @@ struct GeneratorResult {
     qint64 bytesWritten = 0;
 
     const GeneratedUnit* findUnit(const QString& fileName) const; // case-insensitive
+    // Adds every unit the scan would list to the two tables, with the folder it lies in.
+    void addCataloguedUnits(UnitTable& engineTable, UnitTable& wagonTable) const;
 };
 
 // Plants into a generated installation what broken and hostile installations hold:
