@@ -37,18 +37,11 @@ const QString kFolderRefused = QStringLiteral(
 constexpr Qt::KeyboardModifiers kShiftCtrlAlt =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
-// The unit the consists-using-a-unit window looks for; the first unit of a file name
-// also brings the folders holding that name, as a consist naming any other folder loads it.
+// The unit the consists-using-a-unit window looks for.
 DependencyTarget dependencyTarget(UnitKind kind, const UnitTable& table, int index)
 {
     const UnitRecord& unit = table.at(index);
-    DependencyTarget target{kind, index, unit.fileName, unit.folderName, {}};
-    const QVector<int> named = table.entriesNamed(unit.fileName);
-    if (!named.isEmpty() && named.first() == index) {
-        for (const int i : named)
-            target.foldersHoldingName.append(table.at(i).folderName);
-    }
-    return target;
+    return DependencyTarget{kind, index, unit.fileName, unit.folderName};
 }
 
 } // namespace

@@ -30,9 +30,6 @@ struct DependencyTarget {
     int tableIndex = -1;
     QString fileName;
     QString folderName;
-    // When the unit is the first of its file name (taken before a Del): every folder
-    // holding a unit of that name. Consists naming the file in any other folder load it.
-    QStringList foldersHoldingName;
 };
 
 // Del, right click, Ctrl+click and the consists-using-a-unit search on the engine

@@ -1,5 +1,8 @@
 #include "common/UnitRecord.h"
 
+#include "common/MstsPath.h"
+
+#include <QFileInfo>
 #include <QHash>
 
 #include <atomic>
@@ -73,6 +76,51 @@ int UnitTable::findUnit(const QString& fileName, const QString& folderName) cons
         }
     }
     return entries.first();
+}
+
+ReferencedUnit UnitTable::findReferencedUnit(const QString& trainsetPath, const QString& fileName,
+                                             const QString& folderName) const
+{
+    ReferencedUnit found;
+    const QVector<int> named = entriesNamed(fileName);
+    if (trainsetPath.trimmed().isEmpty() || folderName.isEmpty()) {
+        found.index = findUnit(fileName, folderName);
+        if (found.index >= 0) {
+            const bool inFolder = !folderName.isEmpty()
+                && m_units[found.index].folderName.compare(folderName, Qt::CaseInsensitive) == 0;
+            found.way = inFolder ? ReferencedUnit::Way::NamedFolder : ReferencedUnit::Way::FirstOfName;
+            if (inFolder)
+                found.folderOnDisk = m_units[found.index].folderName;
+        }
+        return found;
+    }
+    // Only a folder directly below TRAINSET: a folder value that climbs or descends
+    // names no unit folder.
+    const bool plainFolder = !folderName.contains(u'/') && !folderName.contains(u'\\')
+        && folderName != QLatin1String(".") && folderName != QLatin1String("..");
+    if (plainFolder && fileName.size() > 4) {
+        const MstsPath::Resolved file = MstsPath::resolve(trainsetPath, folderName + u'\\' + fileName);
+        if (file.found() && (file.fileLength >= 0 ? file.isFile : QFileInfo(file.path).isFile())) {
+            const QFileInfo info(file.path);
+            found.folderPath = info.path();
+            found.folderOnDisk = QFileInfo(found.folderPath).fileName();
+            for (const int i : named) {
+                if (m_units[i].folderName == found.folderOnDisk) {
+                    found.way = ReferencedUnit::Way::NamedFolder;
+                    found.index = i;
+                    found.folderPath.clear();
+                    return found;
+                }
+            }
+            found.way = ReferencedUnit::Way::OnDiskOnly;
+            return found;
+        }
+    }
+    if (!named.isEmpty()) {
+        found.way = ReferencedUnit::Way::FirstOfName;
+        found.index = named.first();
+    }
+    return found;
 }
 
 void UnitTable::touch()

@@ -33,6 +33,17 @@ struct UnitRecord {
     bool operator==(const UnitRecord&) const = default;
 };
 
+// How a consist's unit line reaches its unit: through the folder it names, through its
+// file name alone (the first catalogued unit of that name), or to a file that the named
+// folder holds on disk but the catalogue passed over (its Wagon line names another unit).
+struct ReferencedUnit {
+    enum class Way { None, NamedFolder, FirstOfName, OnDiskOnly };
+    Way way = Way::None;
+    int index = -1;       // the catalogue entry (NamedFolder, FirstOfName)
+    QString folderOnDisk; // NamedFolder, OnDiskOnly: the named folder as it is spelled on disk
+    QString folderPath;   // OnDiskOnly: native path of that folder
+};
+
 // A fixed-capacity table of units. Entries 0..count()-1 hold units in scan order;
 // every index from count() on reads as the empty record, so a reader that stops at
 // the first empty fileName never runs past the end.
@@ -75,6 +86,14 @@ public:
     // when that folder holds none or no folder is given; -1 when there is no entry of the
     // file name. Real installations reuse file names across folders.
     int findUnit(const QString& fileName, const QString& folderName) const;
+    // The unit a consist line naming fileName in folderName loads on the installation
+    // whose TRAINSET folder is trainsetPath: the folder is the one the path resolver picks
+    // for the line (a folder in another letter case only where the named spelling holds no
+    // such file), and its catalogue entry is the unit. Where no folder of that name holds
+    // the file, or the line names none, the first entry of the file name. Without a
+    // trainsetPath the table's own folder names decide, as findUnit does.
+    ReferencedUnit findReferencedUnit(const QString& trainsetPath, const QString& fileName,
+                                      const QString& folderName) const;
     // Every entry of that file name, in table order.
     QVector<int> entriesNamed(const QString& fileName) const;
 

@@ -192,8 +192,70 @@ QString flippedKeyOfType(const QString& unitType)
 
 } // namespace
 
+UnitLineKind unitLineOf(const QString& line, UnitLine& unit)
+{
+    const bool engineLine = line.contains(QStringLiteral("\t\t\tEngineData"));
+    if (!engineLine && !line.contains(QStringLiteral("\t\t\tWagonData")))
+        return UnitLineKind::None;
+    const auto name = referenceName(line);
+    if (!name)
+        return UnitLineKind::Broken;
+    unit.engine = engineLine;
+    unit.name = *name;
+    const qsizetype open = line.indexOf(u'(');
+    unit.folder = unitReferenceValues(line, open).folder.toString();
+    // Which values stood in double quotes: the first character after the blanks and
+    // tabs that open each of them.
+    qsizetype at = open + 1;
+    while (at < line.size() && isBlankOrTab(line[at]))
+        ++at;
+    unit.nameQuoted = at < line.size() && line[at] == u'"';
+    if (unit.nameQuoted) {
+        const qsizetype closing = line.indexOf(u'"', at + 1);
+        at = closing < 0 ? line.size() : closing + 1;
+    } else {
+        while (at < line.size() && !isBlankOrTab(line[at]))
+            ++at;
+    }
+    while (at < line.size() && isBlankOrTab(line[at]))
+        ++at;
+    unit.folderQuoted = at < line.size() && line[at] == u'"';
+    return UnitLineKind::Unit;
+}
+
+QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
+{
+    QVector<UnitLine> units;
+    MstsLineReader reader(MstsLineReader::consistRule());
+    reader.attach(device);
+    if (unicodeFirstLineTest && !reader.firstLinePasses())
+        return units;
+    QString line;
+    for (int lineNumber = unicodeFirstLineTest ? 2 : 1; lineNumber <= 10; ++lineNumber) {
+        if (reader.next(line) != MstsLineReader::Next::Line)
+            return units;
+        if (containsKeyword(line, u"\t\tDurability ("))
+            break;
+    }
+    for (;;) {
+        if (reader.next(line) != MstsLineReader::Next::Line)
+            return units;
+        UnitLine unit;
+        const UnitLineKind kind = unitLineOf(line, unit);
+        if (kind == UnitLineKind::Broken)
+            return units;
+        if (kind == UnitLineKind::Unit)
+            units.append(unit);
+    }
+}
+
+bool isUnitOnDiskOnly(const UnitRecord& unit)
+{
+    return unit.unitType.isEmpty() && !unit.fileName.isEmpty() && !unit.folderName.isEmpty();
+}
+
 ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
-                const QLocale& locale, bool unicodeFirstLineTest)
+                const QLocale& locale, bool unicodeFirstLineTest, const QString& trainsetPath)
 {
     ReadResult result;
     // A line ends at CR, an LF right after it is skipped, NULs are dropped and a lone
@@ -317,29 +379,28 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             result.status = ReadStatus::ContentError;
             return result;
         }
-        const bool engineLine = line.contains(QStringLiteral("\t\t\tEngineData"));
-        const bool wagonLine = !engineLine && line.contains(QStringLiteral("\t\t\tWagonData"));
-        if (engineLine || wagonLine) {
-            const auto name = referenceName(line);
-            if (!name) {
-                result.status = ReadStatus::ContentError;
-                return result;
-            }
-            const QString fileName = *name + (engineLine ? QStringLiteral(".eng")
-                                                         : QStringLiteral(".wag"));
+        UnitLine reference;
+        const UnitLineKind kind = unitLineOf(line, reference);
+        if (kind == UnitLineKind::Broken) {
+            result.status = ReadStatus::ContentError;
+            return result;
+        }
+        if (kind == UnitLineKind::Unit) {
+            const bool engineLine = reference.engine;
+            const QString fileName = reference.name + (engineLine ? QStringLiteral(".eng")
+                                                                   : QStringLiteral(".wag"));
             const UnitTable& table = engineLine ? engines : wagons;
             // The unit of the folder the line names: file names recur across folders.
-            const QString folder = unitReferenceValues(line, line.indexOf(u'(')).folder.toString();
-            const int index = table.findUnit(fileName, folder);
+            const QString& folder = reference.folder;
+            const ReferencedUnit found = table.findReferencedUnit(trainsetPath, fileName, folder);
             UnitRecord& target = slot();
-            if (index >= 0) {
-                const UnitRecord& entry = table.at(index);
+            if (found.index >= 0) {
+                const UnitRecord& entry = table.at(found.index);
                 target.unitType = entry.unitType;
                 target.displayName = entry.displayName;
                 target.fileName = entry.fileName;
                 // A folder named in another letter case is written back as the file names it.
-                target.folderName =
-                    entry.folderName.toUpper() == folder.toUpper() ? folder : entry.folderName;
+                target.folderName = found.way == ReferencedUnit::Way::NamedFolder ? folder : entry.folderName;
                 target.folderPath = entry.folderPath;
                 target.frontCoupler = entry.frontCoupler;
                 target.rearCoupler = entry.rearCoupler;
@@ -355,11 +416,18 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
                 target.mass = entry.mass;
                 result.totalLength = round2(result.totalLength + entry.length);
                 result.totalMass = round2(result.totalMass + entry.mass);
-                if (wagonLine)
+                if (!engineLine)
                     ++result.wagonCount;
             } else {
                 target.imageKey = QStringLiteral("NOTFOUND");
-                target.displayName = *name;
+                target.displayName = reference.name;
+                if (found.way == ReferencedUnit::Way::OnDiskOnly) {
+                    // Another folder's unit of that name must not take its place: the
+                    // slot keeps the unit the line names, and a save writes it back.
+                    target.fileName = fileName;
+                    target.folderName = folder;
+                    target.folderPath = found.folderPath;
+                }
             }
             continue;
         }

@@ -83,8 +83,37 @@ inline constexpr qsizetype kMaxLineLength = MstsLineReader::kMaxLineLength;
 
 // Without unicodeFirstLineTest the first line is not checked and the header is
 // looked for from line 1 on (the light program reads any file as it comes).
+// trainsetPath is the installation's TRAINSET folder, where each unit line's folder is
+// looked for (UnitTable::findReferencedUnit); a unit that its named folder holds but the
+// catalogue passed over fills its slot as not found, keeping its file name and that
+// folder, so that a save writes the line as it was.
 ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
-                const QLocale& locale, bool unicodeFirstLineTest = true);
+                const QLocale& locale, bool unicodeFirstLineTest = true,
+                const QString& trainsetPath = QString());
+
+// A unit line as the loader takes it: three tabs and EngineData or WagonData, the
+// unit's name and folder, and whether each was in double quotes.
+struct UnitLine {
+    bool engine = false;
+    QString name;
+    QString folder;
+    bool nameQuoted = false;
+    bool folderQuoted = false;
+};
+enum class UnitLineKind { None, Unit, Broken };
+// What one line after the header is: no unit line, a unit line (into unit), or a unit
+// line the loader stops on.
+UnitLineKind unitLineOf(const QString& line, UnitLine& unit);
+
+// Every unit line of a consist, in file order: the lines after its header part (which
+// ends after the Durability line or at line 10), as the loader reads them, whatever the
+// header's values; none when unicodeFirstLineTest is asked for and fails. Reading stops
+// at a line the loader stops on.
+QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest);
+
+// A slot of a unit that the folder its line names holds on disk, though the catalogue
+// does not: shown as not found, written back as the line named it.
+bool isUnitOnDiskOnly(const UnitRecord& unit);
 
 // Base key of a type word ("Steam" -> "ENG", ...), compared without regard to case;
 // empty for any other type.

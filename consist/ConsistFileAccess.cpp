@@ -8,7 +8,8 @@
 namespace ConsistFileAccess {
 
 ConsistFile::ReadResult read(const MstsPath::Resolved& resolved, const UnitTable& engines,
-                             const UnitTable& wagons, const QLocale& locale, bool unicodeFirstLineTest)
+                             const UnitTable& wagons, const QLocale& locale, bool unicodeFirstLineTest,
+                             const QString& trainsetPath)
 {
     ConsistFile::ReadResult result;
     QFile file;
@@ -17,7 +18,7 @@ ConsistFile::ReadResult read(const MstsPath::Resolved& resolved, const UnitTable
     else if (file.size() > kMstsFileCap)
         result.status = ConsistFile::ReadStatus::ContentError;
     else
-        result = ConsistFile::read(file, engines, wagons, locale, unicodeFirstLineTest);
+        result = ConsistFile::read(file, engines, wagons, locale, unicodeFirstLineTest, trainsetPath);
     return result;
 }
 

@@ -12,9 +12,11 @@ namespace ConsistFileAccess {
 
 // Reads the consist at resolved. Only a regular file is read (a pipe or device under a
 // consist's name would block or never end); one that cannot be opened reads as
-// NotUnicode, one beyond any consist's size as ContentError.
+// NotUnicode, one beyond any consist's size as ContentError. Units are looked for in
+// the folders their lines name below trainsetPath.
 ConsistFile::ReadResult read(const MstsPath::Resolved& resolved, const UnitTable& engines,
-                             const UnitTable& wagons, const QLocale& locale, bool unicodeFirstLineTest);
+                             const UnitTable& wagons, const QLocale& locale, bool unicodeFirstLineTest,
+                             const QString& trainsetPath = QString());
 
 // The file-name box for a loaded path: what follows the installation's consists folder
 // consistsFolder (in any letter case), less the extension, so a consist of a sub-folder

@@ -390,7 +390,9 @@ ConsistModel::NameLabelTarget ConsistModel::nameLabelClicked(int pictureIndex)
         return target;
     for (const UnitRecord& candidate : m_slots) {
         if (candidate.displayName == caption) {
-            target.fileName = candidate.fileName;
+            // A unit the lists do not hold has no list line to show.
+            if (!ConsistFile::isUnitOnDiskOnly(candidate))
+                target.fileName = candidate.fileName;
             break;
         }
     }
@@ -670,7 +672,8 @@ void ConsistModel::loadConsistFile()
     m_header.setText(DescriptionBox, {});
 
     const ConsistFile::ReadResult result = ConsistFileAccess::read(
-        resolved, m_state.engineTable, m_state.wagonTable, m_locale, m_options.unicodeFirstLineTest);
+        resolved, m_state.engineTable, m_state.wagonTable, m_locale, m_options.unicodeFirstLineTest,
+        m_state.paths.trainsetPath);
 
     m_header.take(result);
     emit headerChanged();

@@ -92,7 +92,9 @@ bool ConsistSlots::couplersMismatch(int s) const
 bool ConsistSlots::holdsUnitNotInstalled() const
 {
     for (int s = 0; s < kStripSlots; ++s) {
-        if (m_slots[s].imageKey == QLatin1String("NOTFOUND") || (used(s) && m_slots[s].fileName.isEmpty()))
+        // A unit the catalogue passed over in the folder its line names is installed:
+        // it keeps its file name and is written back as it was read.
+        if ((m_slots[s].imageKey == QLatin1String("NOTFOUND") || used(s)) && m_slots[s].fileName.isEmpty())
             return true;
     }
     return false;
@@ -101,7 +103,8 @@ bool ConsistSlots::holdsUnitNotInstalled() const
 QVector<UnitRecord> ConsistSlots::unitsToWrite() const
 {
     QVector<UnitRecord> units;
-    for (int s = 0; s < kStripSlots && !m_slots[s].unitType.isEmpty(); ++s)
+    for (int s = 0; s < kStripSlots && (!m_slots[s].unitType.isEmpty() || ConsistFile::isUnitOnDiskOnly(m_slots[s]));
+         ++s)
         units.append(m_slots[s]);
     return units;
 }

@@ -39,10 +39,11 @@ public:
     qint16 largestPosition() const;         // among the strip slots
     qint64 nextUnitNumber(const QLocale& locale) const; // one more than the largest whole UiD
     bool couplersMismatch(int index) const; // index's couplers against its neighbours'
-    // A strip slot with a unit that is not installed: "NOTFOUND", or a used slot
-    // without a file name (such a unit marked for deletion has lost its key, not its fault).
+    // A strip slot with a unit that is not installed: "NOTFOUND" or a used slot, without
+    // a file name (such a unit marked for deletion has lost its key, not its fault).
     bool holdsUnitNotInstalled() const;
-    // What the writer writes: the strip slots from 0 up to the first without a type.
+    // What the writer writes: the strip slots from 0 up to the first without a type (a
+    // unit only its named folder holds has none, and is written).
     QVector<UnitRecord> unitsToWrite() const;
 
     void emptyAll() { m_slots.fill(UnitRecord()); }

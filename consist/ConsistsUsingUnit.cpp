@@ -5,8 +5,10 @@
 #include "common/Questions.h"
 #include "common/Recycle.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -38,97 +40,110 @@ bool liesInFolder(const QString& path, const QString& canonicalFolder)
 
 } // namespace
 
-QVector<ReferenceForm> referenceForms(const QString& fileName, const QString& folderName, Forms forms)
+namespace {
+
+// The order in which the path resolver tries the spellings of a name that differ only
+// in letter case (after the one spelled as asked).
+bool resolverTriesFirst(const QString& a, const QString& b)
 {
-    // A name of no more than its extension would leave " FOLDER", which every consist
-    // of that folder holds: that is no unit.
-    if (fileName.size() <= 4 || folderName.isEmpty())
-        return {};
-    const QString name = fileName.toUpper().chopped(4);
-    const QString folder = folderName.toUpper();
-    const QString quotedName = u'"' + name + u'"';
-    const QString quotedFolder = u'"' + folder + u'"';
-    QVector<ReferenceForm> result{{name, folder}};
-    if (forms == Forms::All)
-        result << ReferenceForm{quotedName, folder} << ReferenceForm{name, quotedFolder}
-               << ReferenceForm{quotedName, quotedFolder};
-    return result;
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
 }
 
-int formsFoundIn(QStringView consistText, const QVector<ReferenceForm>& forms)
+bool isNamedFolderWay(ReferencedUnit::Way way)
 {
-    const QString upper = consistText.toString().toUpper();
-    int found = 0;
-    for (const ReferenceForm& form : forms) {
-        for (qsizetype at = upper.indexOf(form.name); at >= 0; at = upper.indexOf(form.name, at + 1)) {
-            const qsizetype parting = at + form.name.size();
-            qsizetype next = parting;
-            while (next < upper.size() && isBlankOrTab(upper[next]))
-                ++next;
-            if (next > parting && QStringView(upper).sliced(next).startsWith(form.folder)) {
-                ++found;
-                break;
-            }
+    return way == ReferencedUnit::Way::NamedFolder || way == ReferencedUnit::Way::OnDiskOnly;
+}
+
+} // namespace
+
+Use useOf(const ConsistFile::UnitLine& line, const UnitToFind& unit)
+{
+    if (!unit.catalogue || line.engine != unit.engine || unit.fileName.size() <= 4 || unit.folderName.isEmpty()
+        || line.name.compare(unit.fileName.chopped(4), Qt::CaseInsensitive) != 0)
+        return Use::None;
+    const UnitTable& table = *unit.catalogue;
+    const ReferencedUnit found = table.findReferencedUnit(unit.trainsetPath, unit.fileName, line.folder);
+    if (!unit.deleted) {
+        if (found.index < 0 || table.at(found.index).folderName != unit.folderName)
+            return Use::None;
+        return found.way == ReferencedUnit::Way::NamedFolder ? Use::NamedFolder : Use::FileName;
+    }
+
+    // The unit's folder is gone: what the line loaded while it was there.
+    const QString& gone = unit.folderName;
+    if (line.folder == gone)
+        return Use::NamedFolder;
+    if (line.folder.compare(gone, Qt::CaseInsensitive) == 0) {
+        // Another spelling of the folder: the resolver took the one spelled as the line
+        // has it, else the first in its order that held the file.
+        if (!isNamedFolderWay(found.way) || found.folderOnDisk == gone)
+            return Use::NamedFolder;
+        if (found.folderOnDisk == line.folder || resolverTriesFirst(found.folderOnDisk, gone))
+            return Use::None;
+        return Use::NamedFolder;
+    }
+    if (isNamedFolderWay(found.way))
+        return Use::None;
+    // Through the file name alone: the unit was loaded only when it was the one unit of
+    // its name; with another left, the line loads that one now.
+    for (const int i : table.entriesNamed(unit.fileName)) {
+        if (table.at(i).folderName != gone)
+            return Use::None;
+    }
+    return Use::FileName;
+}
+
+QVector<Entry> entriesFor(const QString& consistName, const QVector<ConsistFile::UnitLine>& lines,
+                          const UnitToFind& unit, Edition edition)
+{
+    QSet<int> spellings; // name quoted: 1, folder quoted: 2
+    bool byFileName = false;
+    for (const ConsistFile::UnitLine& line : lines) {
+        switch (useOf(line, unit)) {
+        case Use::NamedFolder:
+            spellings.insert((line.nameQuoted ? 1 : 0) | (line.folderQuoted ? 2 : 0));
+            break;
+        case Use::FileName:
+            byFileName = true;
+            break;
+        case Use::None:
+            break;
         }
     }
-    return found;
+    if (!spellings.isEmpty())
+        return QVector<Entry>(edition == Edition::Full ? spellings.size() : 1, Entry{consistName, true});
+    if (byFileName)
+        return {Entry{consistName, false}};
+    return {};
 }
 
-bool loadsUnitByFileName(QStringView consistText, const UnitToFind& unit)
+QVector<Entry> findConsists(const QString& consistsPath, const UnitToFind& unit, Edition edition)
 {
-    if (unit.foldersHoldingName.isEmpty() || unit.fileName.size() <= 4)
-        return false;
-    const QStringView keyword = unit.engine ? QStringView(u"ENGINEDATA") : QStringView(u"WAGONDATA");
-    const QString name = unit.fileName.chopped(4).toUpper();
-    QStringList folders;
-    for (const QString& folder : unit.foldersHoldingName)
-        folders.append(folder.toUpper());
-    for (qsizetype at = indexOfUpper(consistText, keyword); at >= 0;
-         at = indexOfUpper(consistText, keyword, at + keyword.size())) {
-        qsizetype open = at + keyword.size();
-        while (open < consistText.size() && (consistText[open] == u' ' || consistText[open] == u'\t'))
-            ++open;
-        if (open >= consistText.size() || consistText[open] != u'(')
-            continue;
-        qsizetype end = open;
-        while (end < consistText.size() && consistText[end] != u'\r' && consistText[end] != u'\n')
-            ++end;
-        const UnitReferenceValues values = unitReferenceValues(consistText.sliced(0, end), open);
-        if (values.name.toString().toUpper() == name && !folders.contains(values.folder.toString().toUpper()))
-            return true;
-    }
-    return false;
-}
-
-QStringList findConsists(const QString& consistsPath, const QString& fileName,
-                         const QString& folderName, Forms forms)
-{
-    return findConsists(consistsPath, UnitToFind{true, fileName, folderName, {}}, forms);
-}
-
-QStringList findConsists(const QString& consistsPath, const UnitToFind& unit, Forms forms)
-{
-    const QVector<ReferenceForm> searched = referenceForms(unit.fileName, unit.folderName, forms);
-    if (searched.isEmpty() || consistsPath.isEmpty())
+    if (!unit.catalogue || unit.fileName.size() <= 4 || unit.folderName.isEmpty() || consistsPath.isEmpty())
         return {};
     const QString canonicalFolder = QFileInfo(consistsPath).canonicalFilePath();
     if (canonicalFolder.isEmpty())
         return {};
-    QStringList entries;
+    QVector<Entry> entries;
     for (const QString& name : MstsPath::listFiles(consistsPath, QStringLiteral("*.con"))) {
         const QString path = consistPathOf(consistsPath, name);
         if (path.isEmpty() || !liesInFolder(path, canonicalFolder))
             continue;
-        const UserFileRead read = readUserFile(path);
-        if (!read.ok())
+        UserFileRead read = readUserFile(path);
+        // Only UTF-16 text: anything else reads as other characters.
+        if (!read.ok() || !read.bytes.startsWith("\xFF\xFE"))
             continue;
-        const QString text = decodeUtf16Le(read.bytes);
-        const int found = formsFoundIn(text, searched) + (loadsUnitByFileName(text, unit) ? 1 : 0);
-        for (int i = 0; i < found; ++i)
-            entries.append(name);
+        QBuffer buffer(&read.bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            continue;
+        // Each edition's loader: the full one refuses a file whose first line is not
+        // the header line.
+        const QVector<ConsistFile::UnitLine> lines = ConsistFile::unitLines(buffer, edition == Edition::Full);
+        entries += entriesFor(name, lines, unit, edition);
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
     return entries;
 }

@@ -1,59 +1,57 @@
 #pragma once
 
+#include "common/UnitRecord.h"
+#include "consist/ConsistFile.h"
+
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 #include <QVector>
 
-// The consists of the consists folder that name one engine or wagon: what the
-// consists-using-a-unit window (frmDep) lists, checks and deletes.
+// The consists of the consists folder that use one engine or wagon: what the
+// consists-using-a-unit window (frmDep) lists, checks and deletes. A consist uses the
+// unit when one of its unit lines loads that unit, as the consist loader takes the line:
+// a mention anywhere else, or a line that loads another unit of that file name, is no use.
 namespace ConsistsUsingUnit {
 
-// Which spellings of a unit reference count. The full program also finds the quoted
-// ones; the light program only NAME FOLDER without quotes.
-enum class Forms { All, BareOnly };
+// How many entries a consist gets. The full program lists it once for each spelling of
+// the reference (name and folder, each quoted or bare) among its lines that name the
+// unit's folder; the light program lists each consist once.
+enum class Edition { Full, Light };
 
-// The unit looked for: its kind and its names as the catalogue had them (after a Del
-// the unit is no longer in the catalogue, so the names travel on their own).
+// The unit looked for, and the installation its consists are loaded against.
 struct UnitToFind {
     bool engine = true;
     QString fileName;   // with its four-character extension
-    QString folderName; // the folder below TRAINSET
-    // Only when the unit is the catalogue's first of its file name: every folder holding
-    // a unit of that name. A consist loads this unit also through a reference to the file
-    // name that names none of these folders (or no folder), so such consists use it too.
-    QStringList foldersHoldingName;
+    QString folderName; // the unit's folder below TRAINSET, as it is spelled on disk
+    // The catalogue table of the unit's kind as it stands now; nothing is found without it.
+    const UnitTable* catalogue = nullptr;
+    QString trainsetPath; // where the folders the lines name are looked for
+    // The unit's folder has just gone to the trash: a line uses the unit when it loaded it
+    // before, and a line that reached it through its file name alone only when no unit of
+    // that name is left to load in its place.
+    bool deleted = false;
 };
 
-// One spelling of a reference: its name and its folder, each quoted or bare, with
-// blanks or tabs between them (MSTS takes either, one or more).
-struct ReferenceForm {
-    QString name;
-    QString folder;
+// How a unit line reaches the unit: through the folder it names (such consists are
+// checked) or through its file name alone, its folder holding no such file (not checked).
+enum class Use { None, NamedFolder, FileName };
+Use useOf(const ConsistFile::UnitLine& line, const UnitToFind& unit);
+
+struct Entry {
+    QString name;        // the consist file's name as the folder lists it
+    bool checked = true; // Delete takes it unless the user unchecks it
+    bool operator==(const Entry&) const = default;
 };
 
-// The spellings searched for, in the order they are tested: NAME FOLDER, "NAME" FOLDER,
-// NAME "FOLDER", "NAME" "FOLDER" (BareOnly: the first one), where NAME is the unit's
-// file name less its four-character extension and both are in upper case. Empty when
-// the file name or the folder name gives no unit.
-QVector<ReferenceForm> referenceForms(const QString& fileName, const QString& folderName, Forms forms);
+// The entries one consist's unit lines give.
+QVector<Entry> entriesFor(const QString& consistName, const QVector<ConsistFile::UnitLine>& lines,
+                          const UnitToFind& unit, Edition edition);
 
-// How many of the forms occur in a consist's text; letter case is ignored.
-int formsFoundIn(QStringView consistText, const QVector<ReferenceForm>& forms);
-
-// True when the consist's text holds a reference of the unit's kind to its file name
-// whose folder is none of unit.foldersHoldingName (never when that list is empty): the
-// consist then loads the unit though it names no folder of it.
-bool loadsUnitByFileName(QStringView consistText, const UnitToFind& unit);
-
-// The consists folder's "*.con" files, one entry per form found in each and one more
-// when it loads the unit by its file name alone: the file's name as the folder lists
-// it, sorted without regard to case. A consist naming the unit in two spellings stands
-// twice. Files that cannot be read, that are no UTF-16 text, or that are links leading
-// out of the folder are passed over.
-QStringList findConsists(const QString& consistsPath, const UnitToFind& unit, Forms forms);
-QStringList findConsists(const QString& consistsPath, const QString& fileName,
-                         const QString& folderName, Forms forms);
+// The consists folder's "*.con" files that use the unit, sorted by name without regard
+// to case. Files that cannot be read, that are no UTF-16 text, or that are links leading
+// out of the folder are passed over; so is every file when the unit has no file name,
+// folder or catalogue.
+QVector<Entry> findConsists(const QString& consistsPath, const UnitToFind& unit, Edition edition);
 
 // The file an entry stands for, directly in the consists folder; empty unless the
 // entry is a plain file name.

@@ -45,7 +45,7 @@ frmDepOptions frmDepOptions::light()
 frmDepOptions frmDepOptions::light(frmDepTexts texts)
 {
     frmDepOptions options;
-    options.forms = ConsistsUsingUnit::Forms::BareOnly;
+    options.edition = ConsistsUsingUnit::Edition::Light;
     options.deleteIsDefault = true;
     options.texts = std::move(texts);
     return options;
@@ -110,15 +110,15 @@ frmDep::frmDep(const ConsistsUsingUnit::UnitToFind& unit, const QString& consist
     connect(Command2, &QPushButton::clicked, this, &frmDep::Command2_Click);
     connect(conList, &QListWidget::itemDoubleClicked, this, &frmDep::conList_DblClick);
 
-    QStringList found;
+    QVector<ConsistsUsingUnit::Entry> found;
     {
         const WaitPointer wait;
-        found = ConsistsUsingUnit::findConsists(consistsPath, unit, m_options.forms);
+        found = ConsistsUsingUnit::findConsists(consistsPath, unit, m_options.edition);
     }
-    for (const QString& entry : found) {
-        auto* item = new QListWidgetItem(entry, conList);
+    for (const ConsistsUsingUnit::Entry& entry : found) {
+        auto* item = new QListWidgetItem(entry.name, conList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
+        item->setCheckState(entry.checked ? Qt::Checked : Qt::Unchecked);
     }
 }
 

@@ -30,17 +30,18 @@ struct frmDepTexts {
 };
 // What sets the two programs' windows apart.
 struct frmDepOptions {
-    ConsistsUsingUnit::Forms forms = ConsistsUsingUnit::Forms::All;
+    ConsistsUsingUnit::Edition edition = ConsistsUsingUnit::Edition::Full;
     bool deleteIsDefault = false; // Enter presses Delete instead of Cancel
     frmDepTexts texts;
-    // The light program's window: NAME FOLDER only, Enter on Delete, its texts from the
+    // The light program's window: each consist once, Enter on Delete, its texts from the
     // text source.
     static frmDepOptions light();
     static frmDepOptions light(frmDepTexts texts);
 };
 
 // "Engine dependencies..." / "Wagon dependencies...": the consists of the consists
-// folder that name one unit, each with a check box. Delete sends the checked ones to
+// folder that load one unit, each with a check box, checked where a line names the
+// unit's folder and unchecked where only the file name leads to the unit. Delete sends the checked ones to
 // the trash (after one question listing them), a double click opens one in the
 // editor. The search runs when the window is made; with nothing found open() says so
 // and never shows it.

@@ -176,9 +176,12 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
     window.setStripWidgets(strip, totals);
 
     // The consists that use a unit; a double click there loads one into the editor.
-    // The light program's window searches NAME FOLDER only and has Delete as its default.
+    // The light program's window lists each consist once and has Delete as its default.
+    // After a Del (no table index) the unit's folder is gone and the catalogue refreshed.
     gestureHooks.openDependencies = [&state, &window, model](const DependencyTarget& unit) {
-        frmDep::open({unit.kind == UnitKind::Engine, unit.fileName, unit.folderName, unit.foldersHoldingName},
+        const bool engine = unit.kind == UnitKind::Engine;
+        frmDep::open({engine, unit.fileName, unit.folderName, engine ? &state.engineTable : &state.wagonTable,
+                      state.paths.trainsetPath, unit.tableIndex < 0},
                      state.paths.consistsPath,
                      [model](const QString& path) {
                          model->setConsistFilePath(path);

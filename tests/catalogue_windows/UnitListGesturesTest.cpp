@@ -210,9 +210,8 @@ TEST_F(GesturesTest, DependencyQuestionsAreAskedOnceThatWindowIsThere)
     EXPECT_EQ(events, QStringList({"close", "refresh locList", "open"}));
 }
 
-// A consist naming a file in a folder that holds no unit of that name loads the first
-// unit of the name: the search for that unit also looks for such consists.
-TEST_F(GesturesTest, TheFirstUnitOfAFileNameBringsTheFoldersHoldingThatName)
+// Units sharing a file name: the search is for the line's own unit, in its own folder.
+TEST_F(GesturesTest, TheSearchIsForTheUnitOfTheLinesOwnFolder)
 {
     addEngine("A", "gp38.eng", "GP38 A");
     addEngine("B", "gp38.eng", "GP38 B");
@@ -225,17 +224,20 @@ TEST_F(GesturesTest, TheFirstUnitOfAFileNameBringsTheFoldersHoldingThatName)
     for (int i = 0; i < 3; ++i)
         gestures.searchForDependencies(UnitKind::Engine, lineOf(UnitKind::Engine, i));
     ASSERT_EQ(opened.size(), 3);
-    EXPECT_EQ(opened[0].foldersHoldingName, QStringList({"A", "B"}));
-    EXPECT_TRUE(opened[1].foldersHoldingName.isEmpty());
-    EXPECT_EQ(opened[2].foldersHoldingName, QStringList({"C"}));
+    const char* folders[] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(opened[i].tableIndex, i);
+        EXPECT_EQ(opened[i].folderName, folders[i]);
+    }
 
     // After a Del the unit has gone from the table: what it was is taken before.
     q.script.queue(Answer::Yes);
     q.script.queue(Answer::Yes);
-    gestures.deleteUnit(UnitKind::Engine, lineOf(UnitKind::Engine, 0));
+    gestures.deleteUnit(UnitKind::Engine, lineOf(UnitKind::Engine, 1));
     ASSERT_EQ(opened.size(), 4);
     EXPECT_EQ(opened[3].tableIndex, -1);
-    EXPECT_EQ(opened[3].foldersHoldingName, QStringList({"A", "B"}));
+    EXPECT_EQ(opened[3].fileName, "gp38.eng");
+    EXPECT_EQ(opened[3].folderName, "B");
 }
 
 TEST_F(GesturesTest, RightClickShowsTheSelectedUnit)

@@ -1,3 +1,4 @@
+#include "common/MstsPath.h"
 #include "common/MstsText.h"
 #include "common/Questions.h"
 #include "consist/ConsistsUsingUnit.h"
@@ -16,9 +17,12 @@ using namespace ConsistsUsingUnit;
 
 namespace {
 
-QByteArray consistWith(const QStringList& unitLines)
+QByteArray consistWith(const QStringList& unitLines, const QString& description = QString())
 {
     QStringList lines{kMstsHeader, "", "Train (", "\tTrainCfg ( test"};
+    if (!description.isEmpty())
+        lines << "\t\tName ( \"" + description + "\" )";
+    lines << "\t\tDurability ( 1.00000 )";
     for (const QString& line : unitLines)
         lines << "\t\tWagon (" << "\t\t\t" + line << "\t\t)";
     lines << "\t)" << ")";
@@ -32,6 +36,20 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+UnitRecord wagon(const QString& trainset, const QString& name, const QString& folder)
+{
+    UnitRecord unit;
+    unit.folderPath = trainset + "/" + folder;
+    unit.folderName = folder;
+    unit.fileName = name + ".wag";
+    unit.displayName = name;
+    unit.unitType = "Freight";
+    return unit;
+}
+
+// An installation whose TRAINSET holds Box1.wag in Stock and in Spare (Stock's first in
+// the catalogue) and in Passed, whose copy the catalogue passed over; Empty holds no
+// Box1. Consists are written into its CONSISTS folder.
 class ConsistsUsingUnitTest : public ::testing::Test {
 protected:
     ConsistsUsingUnitTest() : m_oldData(qgetenv("XDG_DATA_HOME"))
@@ -41,149 +59,269 @@ protected:
         QDir(dir.path()).mkpath("elsewhere");
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/trash"));
         consists = dir.path() + "/CONSISTS";
+        trainset = dir.path() + "/TRAINSET";
+        for (const char* folder : {"Stock", "Spare", "Passed"})
+            addFile(folder, "Box1.wag");
+        QDir(trainset).mkpath("Empty");
+        catalogue.add(wagon(trainset, "Box1", "Stock"));
+        catalogue.add(wagon(trainset, "Box1", "Spare"));
+        MstsPath::clearCache();
     }
     ~ConsistsUsingUnitTest() override
     {
+        MstsPath::clearCache();
         if (m_oldData.isNull())
             qunsetenv("XDG_DATA_HOME");
         else
             qputenv("XDG_DATA_HOME", m_oldData);
     }
     QString path(const QString& name) const { return consists + "/" + name; }
-    void write(const QString& name, const QStringList& unitLines)
+    void write(const QString& name, const QStringList& unitLines, const QString& description = QString())
     {
-        writeBytes(path(name), consistWith(unitLines));
+        writeBytes(path(name), consistWith(unitLines, description));
+    }
+    void addFile(const QString& folder, const QString& file)
+    {
+        QDir(trainset).mkpath(folder);
+        writeBytes(trainset + "/" + folder + "/" + file, "unit");
+    }
+    UnitToFind box1In(const QString& folder, bool deleted = false) const
+    {
+        return UnitToFind{false, "Box1.wag", folder, &catalogue, trainset, deleted};
     }
 
     QTemporaryDir dir;
     QString consists;
+    QString trainset;
+    UnitTable catalogue{kWagonTableLimit};
     ScopedScriptedQuestions answers;
 
 private:
     QByteArray m_oldData;
 };
 
-// Each consist below names (or fails to name) the wagon Box1.wag of folder Stock; the
-// two counts say how often the full and the light search list it.
+// Each consist below names (or fails to name) a unit; the counts say how often the full
+// and the light search list it, and checked whether those entries come up checked.
 struct Case {
     const char* file;
     QStringList lines;
     int full;
     int light;
+    bool checked = true;
 };
 
 // What the search lists for the cases: each file as often as it counts, sorted as the
 // window sorts them.
-QStringList expectedEntries(const QList<Case>& cases, Forms forms)
+QVector<Entry> expectedEntries(const QList<Case>& cases, Edition edition)
 {
-    QStringList expected;
+    QVector<Entry> expected;
     for (const Case& c : cases) {
-        for (int i = 0; i < (forms == Forms::All ? c.full : c.light); ++i)
-            expected << c.file;
+        for (int i = 0; i < (edition == Edition::Full ? c.full : c.light); ++i)
+            expected << Entry{c.file, c.checked};
     }
-    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
+    std::stable_sort(expected.begin(), expected.end(), [](const Entry& a, const Entry& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
     return expected;
 }
 
-TEST_F(ConsistsUsingUnitTest, ListsOneEntryPerSpellingFoundSortedWithoutCase)
+QStringList namesOf(const QVector<Entry>& entries)
+{
+    QStringList names;
+    for (const Entry& entry : entries)
+        names << entry.name;
+    return names;
+}
+
+const char* editionName(Edition edition)
+{
+    return edition == Edition::Full ? "full" : "light";
+}
+
+// Box1 of Stock, looked for with Stock, Spare and Passed all holding a Box1.wag.
+TEST_F(ConsistsUsingUnitTest, ListsTheConsistsWhoseUnitLinesLoadTheUnit)
 {
     const QList<Case> cases = {
         {"bare.con", {"WagonData ( Box1 Stock )"}, 1, 1},
-        {"Quoted name.con", {"WagonData ( \"Box1\" Stock )"}, 1, 0},
-        {"quoted folder.con", {"WagonData ( Box1 \"Stock\" )"}, 1, 0},
-        {"both quoted.con", {"WagonData ( \"Box1\" \"Stock\" )"}, 1, 0},
-        {"lower case.con", {"wagondata ( box1 stock )"}, 1, 1},
-        {"Twice.con", {"WagonData ( Box1 Stock )", "WagonData ( \"Box1\" \"Stock\" )"}, 2, 1},
+        {"Quoted name.con", {"WagonData ( \"Box1\" Stock )"}, 1, 1},
+        {"quoted folder.con", {"WagonData ( Box1 \"Stock\" )"}, 1, 1},
+        {"both quoted.con", {"WagonData ( \"Box1\" \"Stock\" )"}, 1, 1},
+        {"lower case.con", {"WagonData ( box1 stock )"}, 1, 1},
+        // The full program lists a consist once per spelling, the light one once.
+        {"Twice.con", {"WagonData ( Box1 Stock )", "WagonData ( \"Box1\" \"Stock\" )", "WagonData ( Box1 Stock )"}, 2, 1},
         {"all four.con",
          {"WagonData ( Box1 Stock )", "WagonData ( \"Box1\" Stock )", "WagonData ( Box1 \"Stock\" )",
           "WagonData ( \"Box1\" \"Stock\" )"},
          4, 1},
-        // The stem is a plain text search: the end of a longer name counts.
-        {"longer name.con", {"WagonData ( BigBox1 Stock )"}, 1, 1},
-        {"other folder.con", {"WagonData ( Box1 Other )"}, 0, 0},
         {"two blanks.con", {"WagonData ( Box1  Stock )"}, 1, 1},
-        {"other unit.con", {"WagonData ( Box2 Stock )"}, 0, 0},
         {"upper EXT.CON", {"WagonData ( Box1 Stock )"}, 1, 1},
+        // Lines that load another unit, or none.
+        {"longer name.con", {"WagonData ( BigBox1 Stock )"}, 0, 0},
+        {"other copy.con", {"WagonData ( Box1 Spare )"}, 0, 0},
+        {"passed over.con", {"WagonData ( \"Box1\" \"Passed\" )"}, 0, 0},
+        {"other unit.con", {"WagonData ( Box2 Stock )"}, 0, 0},
+        {"engine line.con", {"EngineData ( Box1 Stock )"}, 0, 0},
         {"not a consist.txt", {"WagonData ( Box1 Stock )"}, 0, 0},
+        // Not a unit line: a reference that another line merely mentions.
+        {"mentioned.con", {"Comment ( WagonData ( Box1 Stock ) )", "WagonData ( Box2 Stock )"}, 0, 0},
+        // Through the file name alone (no such file in the folder named, or no folder):
+        // listed, not checked.
+        {"gone.con", {"WagonData ( Box1 Gone )"}, 1, 1, false},
+        {"empty folder.con", {"WagonData ( Box1 \"Empty\" )"}, 1, 1, false},
+        {"no folder.con", {"WagonData ( BOX1 )"}, 1, 1, false},
+        {"named and gone.con", {"WagonData ( Box1 Gone )", "WagonData ( Box1 Stock )"}, 1, 1},
     };
     for (const Case& c : cases)
         write(c.file, c.lines);
+    write("in the name.con", {"WagonData ( Box2 Stock )"}, "spare: WagonData ( Box1 Stock )");
     // 8-bit text is no MSTS Unicode: it decodes to other characters.
-    writeBytes(path("eight bit.con"), "SIMISA@@@@@@@@@@JINX0D0t______\r\nWagonData ( Box1 Stock )\r\n");
+    writeBytes(path("eight bit.con"), "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\t\tDurability ( 1 )\r\n"
+                                      "\t\tWagon (\r\n\t\t\tWagonData ( Box1 Stock )\r\n\t\t)\r\n");
 
-    for (const Forms forms : {Forms::All, Forms::BareOnly}) {
-        EXPECT_EQ(findConsists(consists, "Box1.wag", "Stock", forms), expectedEntries(cases, forms))
-            << (forms == Forms::All ? "full" : "light");
+    for (const Edition edition : {Edition::Full, Edition::Light})
+        EXPECT_EQ(findConsists(consists, box1In("Stock"), edition), expectedEntries(cases, edition))
+            << editionName(edition);
+
+    // Spare's copy is loaded only where Spare is named.
+    const QVector<Entry> spare{{"other copy.con", true}};
+    for (const Edition edition : {Edition::Full, Edition::Light})
+        EXPECT_EQ(findConsists(consists, box1In("Spare"), edition), spare) << editionName(edition);
+}
+
+// Two folders whose names differ only in letter case, both holding Box2.wag: a line
+// loads the folder the path resolver picks, the one spelled as the line spells it first.
+TEST_F(ConsistsUsingUnitTest, AFolderInAnotherLetterCaseIsTheOneTheResolverPicks)
+{
+    addFile("Twin", "Box2.wag");
+    addFile("twin", "Box2.wag");
+    addFile("Lone", "Box3.wag");
+    QDir(trainset).mkpath("lone"); // holds no Box3
+    for (const char* folder : {"Twin", "twin"})
+        catalogue.add(wagon(trainset, "Box2", folder));
+    catalogue.add(wagon(trainset, "Box3", "Lone"));
+    MstsPath::clearCache();
+    write("Twin.con", {"WagonData ( Box2 Twin )"});
+    write("twin small.con", {"WagonData ( Box2 twin )"});
+    write("TWIN capitals.con", {"WagonData ( Box2 \"TWIN\" )"});
+    write("lone.con", {"WagonData ( Box3 lone )"});
+
+    const struct {
+        const char* name;
+        const char* folder;
+        QStringList expected;
+    } units[] = {
+        {"Box2.wag", "Twin", {"TWIN capitals.con", "Twin.con"}},
+        {"Box2.wag", "twin", {"twin small.con"}},
+        {"Box3.wag", "Lone", {"lone.con"}},
+    };
+    for (const auto& u : units) {
+        for (const Edition edition : {Edition::Full, Edition::Light}) {
+            const QVector<Entry> found =
+                findConsists(consists, UnitToFind{false, u.name, u.folder, &catalogue, trainset, false}, edition);
+            EXPECT_EQ(namesOf(found), u.expected) << u.folder << " " << editionName(edition);
+            for (const Entry& entry : found)
+                EXPECT_TRUE(entry.checked) << qPrintable(entry.name);
+        }
+    }
+}
+
+// After a Del the unit's folder and its catalogue entry are gone: the consists naming
+// the folder used it; those that reached it through the file name alone did only when
+// no unit of that name is left to take its place.
+TEST_F(ConsistsUsingUnitTest, AfterADeletionTheConsistsThatLoadedTheUnitAreListed)
+{
+    addFile("Twin", "Box2.wag");
+    addFile("twin", "Box2.wag");
+    addFile("Solo", "Box4.wag");
+    catalogue.add(wagon(trainset, "Box2", "twin"));
+    write("bare.con", {"WagonData ( Box1 Stock )"});
+    write("quoted.con", {"WagonData ( \"Box1\" \"stock\" )"});
+    write("gone.con", {"WagonData ( Box1 Gone )"});
+    write("Twin.con", {"WagonData ( Box2 Twin )"});
+    write("TWIN capitals.con", {"WagonData ( Box2 TWIN )"});
+    write("twin small.con", {"WagonData ( Box2 twin )"});
+    write("solo.con", {"WagonData ( Box4 Solo )"});
+    write("solo gone.con", {"WagonData ( Box4 Gone )"});
+
+    // Box1 of Stock deleted: Spare's copy now takes the file-name references.
+    ASSERT_TRUE(QDir(trainset + "/Stock").removeRecursively());
+    UnitTable left(kWagonTableLimit);
+    left.add(wagon(trainset, "Box1", "Spare"));
+    left.add(wagon(trainset, "Box2", "twin"));
+    MstsPath::clearCache();
+    for (const Edition edition : {Edition::Full, Edition::Light}) {
+        EXPECT_EQ(findConsists(consists, UnitToFind{false, "Box1.wag", "Stock", &left, trainset, true}, edition),
+                  (QVector<Entry>{{"bare.con", true}, {"quoted.con", true}}))
+            << editionName(edition);
+    }
+
+    // Twin deleted: TWIN found it before twin, which it finds now.
+    ASSERT_TRUE(QDir(trainset + "/Twin").removeRecursively());
+    MstsPath::clearCache();
+    EXPECT_EQ(namesOf(findConsists(consists, UnitToFind{false, "Box2.wag", "Twin", &left, trainset, true},
+                                   Edition::Full)),
+              (QStringList{"TWIN capitals.con", "Twin.con"}));
+
+    // The only Box4 deleted: the reference through its name alone loads nothing now.
+    ASSERT_TRUE(QDir(trainset + "/Solo").removeRecursively());
+    MstsPath::clearCache();
+    for (const Edition edition : {Edition::Full, Edition::Light}) {
+        EXPECT_EQ(findConsists(consists, UnitToFind{false, "Box4.wag", "Solo", &left, trainset, true}, edition),
+                  (QVector<Entry>{{"solo gone.con", false}, {"solo.con", true}}))
+            << editionName(edition);
     }
 }
 
 TEST_F(ConsistsUsingUnitTest, TabsOrBlanksBetweenNameAndFolderAreOneSpelling)
 {
-    // One consist per reference; each unit is listed by its own consist alone, and by
-    // the light program only where neither value is quoted.
+    // One consist per reference; each unit is listed by its own consist alone, in both
+    // programs.
     int n = 0;
-    for (const TabbedReference& c : kTabbedReferences)
+    for (const TabbedReference& c : kTabbedReferences) {
         write(QStringLiteral("c%1.con").arg(++n), {tabbedReferenceLine(QString(), c)});
+        const QString name = QString::fromUtf16(c.name);
+        const QString folder = QString::fromUtf16(c.folder);
+        addFile(folder, name + ".wag");
+        catalogue.add(wagon(trainset, name, folder));
+    }
+    MstsPath::clearCache();
     n = 0;
     for (const TabbedReference& c : kTabbedReferences) {
         const QString file = QStringLiteral("c%1.con").arg(++n);
         const QString unit = QString::fromUtf16(c.name) + QStringLiteral(".wag");
         const QString folder = QString::fromUtf16(c.folder);
-        const bool bare = !QString::fromUtf16(c.inBrackets).contains(u'"');
         const std::string what = QString::fromUtf16(c.inBrackets).toStdString();
-        EXPECT_EQ(findConsists(consists, unit, folder, Forms::All), QStringList{file}) << what;
-        EXPECT_EQ(findConsists(consists, unit, folder, Forms::BareOnly), bare ? QStringList{file} : QStringList())
-            << what;
+        for (const Edition edition : {Edition::Full, Edition::Light})
+            EXPECT_EQ(namesOf(findConsists(consists, UnitToFind{false, unit, folder, &catalogue, trainset, false},
+                                           edition)),
+                      QStringList{file})
+                << what;
     }
     // Only blanks and tabs part the two: a line end, or anything else, does not.
+    addFile("Stock", "Box9.wag");
+    catalogue.add(wagon(trainset, "Box9", "Stock"));
+    MstsPath::clearCache();
     write("broken.con", {"WagonData ( Box9\r\nStock )", "WagonData ( Box9\t-Stock )", "WagonData ( Box9Stock )"});
-    EXPECT_TRUE(findConsists(consists, "Box9.wag", "Stock", Forms::All).isEmpty());
-}
-
-// Box1.wag stands in Stock and in Spare, Stock's first. A consist loads Stock's through
-// a reference naming a folder that holds no Box1 (or no folder): such consists use it,
-// in both programs; Spare's is never loaded so.
-TEST_F(ConsistsUsingUnitTest, TheFirstUnitOfANameIsUsedThroughFoldersHoldingNoneOfIt)
-{
-    const QList<Case> cases = {
-        {"named.con", {"WagonData ( Box1 Stock )"}, 1, 1},
-        {"other copy.con", {"WagonData ( Box1 Spare )"}, 0, 0},
-        {"other copy lower.con", {"WagonData ( box1 \"spare\" )"}, 0, 0},
-        {"gone.con", {"WagonData ( Box1 Gone )"}, 1, 1},
-        {"gone quoted.con", {"WagonData ( \"Box1\" \"Gone Away\" )"}, 1, 1},
-        {"no folder.con", {"WagonData ( BOX1 )"}, 1, 1},
-        {"named and gone.con", {"WagonData ( Box1 Stock )", "WagonData ( Box1 Gone )"}, 2, 2},
-        {"engine line.con", {"EngineData ( Box1 Gone )"}, 0, 0},
-        {"other unit.con", {"WagonData ( Box2 Gone )"}, 0, 0},
-    };
-    for (const Case& c : cases)
-        write(c.file, c.lines);
-    const UnitToFind first{false, "Box1.wag", "Stock", {"Stock", "Spare"}};
-    const UnitToFind second{false, "Box1.wag", "Spare", {}};
-    for (const Forms forms : {Forms::All, Forms::BareOnly}) {
-        EXPECT_EQ(findConsists(consists, first, forms), expectedEntries(cases, forms))
-            << (forms == Forms::All ? "full" : "light");
-        const QStringList secondExpected = forms == Forms::All
-            ? QStringList{"other copy lower.con", "other copy.con"}
-            : QStringList{"other copy.con"};
-        EXPECT_EQ(findConsists(consists, second, forms), secondExpected)
-            << (forms == Forms::All ? "full" : "light");
-    }
+    EXPECT_TRUE(namesOf(findConsists(consists, UnitToFind{false, "Box9.wag", "Stock", &catalogue, trainset, false},
+                                     Edition::Full))
+                    .isEmpty());
 }
 
 TEST_F(ConsistsUsingUnitTest, NoUnitOrNoFolderFindsNothing)
 {
     // Every consist here holds " STOCK": a unit without a name must not match them all.
     write("a.con", {"WagonData ( Box1 Stock )", "WagonData ( \"\" Stock )"});
-    EXPECT_TRUE(referenceForms(".wag", "Stock", Forms::All).isEmpty());
-    EXPECT_TRUE(findConsists(consists, ".wag", "Stock", Forms::All).isEmpty());
-    EXPECT_TRUE(findConsists(consists, "", "Stock", Forms::All).isEmpty());
-    EXPECT_TRUE(findConsists(consists, "Box1.wag", "", Forms::All).isEmpty());
-    EXPECT_TRUE(findConsists(dir.path() + "/missing", "Box1.wag", "Stock", Forms::All).isEmpty());
-    EXPECT_TRUE(findConsists("", "Box1.wag", "Stock", Forms::All).isEmpty());
-    EXPECT_EQ(findConsists(consists, "Box1.wag", "Stock", Forms::All), QStringList{"a.con"});
+    const auto find = [this](const QString& consistsFolder, const QString& file, const QString& folder,
+                             const UnitTable* table) {
+        return findConsists(consistsFolder, UnitToFind{false, file, folder, table, trainset, false}, Edition::Full);
+    };
+    EXPECT_TRUE(find(consists, ".wag", "Stock", &catalogue).isEmpty());
+    EXPECT_TRUE(find(consists, "", "Stock", &catalogue).isEmpty());
+    EXPECT_TRUE(find(consists, "Box1.wag", "", &catalogue).isEmpty());
+    EXPECT_TRUE(find(consists, "Box1.wag", "Stock", nullptr).isEmpty());
+    EXPECT_TRUE(find(dir.path() + "/missing", "Box1.wag", "Stock", &catalogue).isEmpty());
+    EXPECT_TRUE(find("", "Box1.wag", "Stock", &catalogue).isEmpty());
+    EXPECT_EQ(namesOf(find(consists, "Box1.wag", "Stock", &catalogue)), QStringList{"a.con"});
 }
 
 TEST_F(ConsistsUsingUnitTest, ReadsOnlyRegularFilesOfTheFolderItself)
@@ -197,7 +335,7 @@ TEST_F(ConsistsUsingUnitTest, ReadsOnlyRegularFilesOfTheFolderItself)
     ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe.con")).constData(), 0600), 0);
     QDir(consists).mkpath("folder.con");
 
-    EXPECT_EQ(findConsists(consists, "Box1.wag", "Stock", Forms::All),
+    EXPECT_EQ(namesOf(findConsists(consists, box1In("Stock"), Edition::Full)),
               (QStringList{"link inside.con", "plain.con"}));
 }
 

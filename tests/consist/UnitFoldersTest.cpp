@@ -8,6 +8,7 @@
 #include "common/MstsText.h"
 #include "consist/ConsistChooser.h"
 #include "consist/ConsistEditorOptions.h"
+#include "consist/ConsistsUsingUnit.h"
 #include "consist/PreviewPictures.h"
 #include "tools/mstsgen/MstsGenerator.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -193,6 +194,233 @@ TEST_F(UnitFoldersTest, AReferenceWithoutAFolderOfTheUnitTakesTheFirstUnitOfItsN
         EXPECT_EQ(lastFolderOf(model.slot(0).folderPath), "ALW Grain Set");
         EXPECT_EQ(model.totalLength(), 19.0f);
     }
+}
+
+// A folder holding hopper.wag whose Wagon line names another unit: the catalogue passes
+// it over. A consist naming that folder keeps it, shows the unit as one the lists do not
+// hold, and a save writes it back; a folder without the file still gives way to the
+// first unit of the name. Both editions' loaders and the chooser.
+TEST_F(UnitFoldersTest, AUnitItsFolderHoldsButTheCatalogueLeftOutKeepsThatFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(trainset + "/Passed Hoppers"));
+    WagonSpec passed;
+    setUnit(passed, "Bay", "Passed over", "3.05m 4.2m 11m", "11t");
+    ASSERT_TRUE(writeWagonFile(trainset + "/Passed Hoppers/Hopper.wag", passed));
+    ASSERT_TRUE(QDir().mkpath(trainset + "/Empty Folder"));
+    MstsPath::clearCache();
+    UnitTable rescanned(kWagonTableLimit);
+    readWagonFiles(trainset, rescanned, ScanOptions{false, nullptr, false});
+    ASSERT_EQ(rescanned.count(), 2); // the Passed Hoppers copy is not catalogued
+
+    for (const Way way : {Way::FullLoad, Way::LightLoad, Way::ChooserOk}) {
+        SCOPED_TRACE(int(way));
+        writeBytes(consists + "/passed.con",
+                   consistFile({"\t\tWagon (", "\t\t\tWagonData ( hopper \"passed hoppers\" )", "\t\t\tUiD ( 1 )",
+                                "\t\t\tFlip ( )", "\t\t)", "\t\tWagon (",
+                                "\t\t\tWagonData ( hopper \"Empty Folder\" )", "\t\t\tUiD ( 2 )", "\t\t)",
+                                "\t\tEngine (", "\t\t\tUiD ( 3 )", "\t\t\tEngineData ( gp9 \"Loco B\" )", "\t\t)"}));
+        ConsistModel model(state);
+        model.setLocale(kEnglish);
+        if (way == Way::LightLoad)
+            model.setOptions(ConsistEditorOptions::light());
+        model.setConsistFilePath(consists + "/passed.con");
+        if (way == Way::ChooserOk)
+            ASSERT_TRUE(ConsistChooser::loadChosen(model));
+        else
+            model.loadConsistFile();
+
+        const UnitRecord& kept = model.slot(0);
+        EXPECT_EQ(kept.imageKey, "NOTFOUND");
+        EXPECT_EQ(kept.displayName, "hopper");
+        EXPECT_EQ(kept.folderName, "passed hoppers");
+        EXPECT_EQ(kept.flipped, -1);
+        EXPECT_EQ(lastFolderOf(model.slot(1).folderPath), "ALW Grain Set");
+        EXPECT_EQ(lastFolderOf(model.slot(2).folderPath), "Loco B");
+        // Only the units of the catalogue count.
+        EXPECT_EQ(model.totalLength(), 37.0f);
+        EXPECT_EQ(model.wagonsText(), "1");
+        // Its name label has no list line to show.
+        EXPECT_TRUE(model.nameLabelClicked(0).fileName.isEmpty());
+        answers.script.queue(Answer::Yes); // "Overwrite this consist?"
+
+        ASSERT_TRUE(model.saveConsistFile());
+        const QString saved = decodeUtf16Le(readBytes(consists + "/passed.con"));
+        const QVector<Reference> references = referencesIn(saved);
+        ASSERT_EQ(references.size(), 3);
+        EXPECT_EQ(references[0].name, "hopper");
+        EXPECT_EQ(references[0].folder, "passed hoppers");
+        EXPECT_FALSE(references[0].engine);
+        EXPECT_EQ(references[1].folder, "ALW Grain Set");
+        EXPECT_EQ(references[2].folder, "Loco B");
+        EXPECT_TRUE(saved.contains("WagonData ( hopper \"passed hoppers\" )\r\n\t\t\tUiD ( 1 )\r\n\t\t\tFlip ( )"));
+    }
+}
+
+// The corpus's own TRAINSET, unit files only, copied below a temporary MSTS folder (the
+// corpus is never written), with the catalogue scan run on it.
+class CorpusInstallation {
+public:
+    static QString corpusTrains() { return QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS"); }
+    static bool present()
+    {
+        return QFileInfo(corpusTrains() + "/TRAINSET").isDir() && QFileInfo(corpusTrains() + "/CONSISTS").isDir();
+    }
+
+    CorpusInstallation()
+    {
+        trainset = msts.path() + "/TRAINS/TRAINSET";
+        consists = msts.path() + "/TRAINS/CONSISTS";
+        QDir().mkpath(consists);
+        QDir().mkpath(home.path() + "/Reports");
+        const QDir source(corpusTrains() + "/TRAINSET");
+        for (const QString& folder : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QDir().mkpath(trainset + "/" + folder);
+            for (const QString& file : QDir(source.filePath(folder)).entryList({"*.eng", "*.wag"}, QDir::Files))
+                QFile::copy(source.filePath(folder) + "/" + file, trainset + "/" + folder + "/" + file);
+        }
+        for (const QString& name : QDir(corpusTrains() + "/CONSISTS").entryList({"*.con"}, QDir::Files))
+            QFile::copy(corpusTrains() + "/CONSISTS/" + name, consists + "/" + name);
+        state.paths.mstsPath = msts.path();
+        state.paths.trainsetPath = trainset;
+        state.paths.consistsPath = consists;
+    }
+    void scan()
+    {
+        MstsPath::clearCache();
+        state.engineTable.clear();
+        state.wagonTable.clear();
+        readEngineFiles(trainset, state.engineTable, ScanOptions{false, nullptr, false});
+        readWagonFiles(trainset, state.wagonTable, ScanOptions{false, nullptr, false});
+    }
+    int wagonIn(const QString& fileName, const QString& folder) const
+    {
+        for (const int i : state.wagonTable.entriesNamed(fileName)) {
+            if (state.wagonTable.at(i).folderName == folder)
+                return i;
+        }
+        return -1;
+    }
+
+    QTemporaryDir msts;
+    QTemporaryDir home;
+    ScopedEnvironment programHome{"VANTOREL_HOME", home.path()};
+    QString trainset;
+    QString consists;
+    AppState state;
+};
+
+// H-BADV's thirteen us2hoppercar_mt lines name US2HOPPERCAR, which holds that file; its
+// Wagon line names US2HopperCar, so the catalogue passes it over. With another folder's
+// us2hoppercar_mt.wag catalogued, the consist still loads and saves its own folder.
+TEST(ConsistCorpusFolders, TheHoppersTheCatalogueLeftOutKeepTheFolderTheConsistNames)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    ASSERT_TRUE(QDir().mkpath(installation.trainset + "/AAA Hoppers"));
+    WagonSpec other;
+    other.wagonName = "us2hoppercar_mt";
+    other.displayName = "Another hopper";
+    other.sizeText = "3m 4m 99m";
+    ASSERT_TRUE(writeWagonFile(installation.trainset + "/AAA Hoppers/us2hoppercar_mt.wag", other));
+    installation.scan();
+    ASSERT_EQ(installation.state.wagonTable.entriesNamed("us2hoppercar_mt.wag").size(), 1);
+    ASSERT_GE(installation.wagonIn("us2hoppercar_mt.wag", "AAA Hoppers"), 0);
+
+    const QString path = installation.consists + "/H-BADV .con";
+    const QByteArray original = readBytes(path);
+    const QVector<Reference> named = referencesIn(decodeUtf16Le(original));
+    ScopedScriptedQuestions answers;
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(int(way));
+        writeBytes(path, original);
+        ConsistModel model(installation.state);
+        model.setLocale(kEnglish);
+        if (way == Way::LightLoad)
+            model.setOptions(ConsistEditorOptions::light());
+        model.setConsistFilePath(path);
+        model.loadConsistFile();
+        int hoppers = 0;
+        for (int i = 0; i < named.size(); ++i) {
+            if (named[i].name != "us2hoppercar_mt")
+                continue;
+            ++hoppers;
+            EXPECT_EQ(model.slot(i).imageKey, "NOTFOUND") << i;
+            EXPECT_EQ(model.slot(i).folderName, "US2HOPPERCAR") << i;
+        }
+        EXPECT_EQ(hoppers, 13);
+
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(model.saveConsistFile());
+        const QVector<Reference> saved = referencesIn(decodeUtf16Le(readBytes(path)));
+        ASSERT_EQ(saved.size(), named.size());
+        for (int i = 0; i < named.size(); ++i) {
+            // A catalogued unit's name is written as its Wagon line spells it.
+            EXPECT_EQ(saved[i].name.toUpper(), named[i].name.toUpper()) << i;
+            EXPECT_EQ(saved[i].folder, named[i].folder) << i;
+        }
+    }
+}
+
+// The two ATSF317138 hoppers of H-BADV, each in a quoted folder: both editions find
+// H-BADV for each, checked; a consist merely mentioning a reference in its name is not
+// listed; consists naming a missing folder or one without the file reach the first
+// hopper (ALW) through the file name alone: listed unchecked for it, and not at all once
+// it is deleted, as they load the LLW one then. On Linux a folder in other letter case
+// holding its own copy takes the consists that spell it so.
+TEST(ConsistCorpusFolders, TheConsistsUsingEachHopperOfHBadv)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    const QString alw = "ALW ATSF Grain Hopper Set";
+    const QString llw = "LLW 3 Bay Hoppers";
+    ASSERT_TRUE(QDir().mkpath(installation.trainset + "/llw 3 bay hoppers"));
+    ASSERT_TRUE(QFile::copy(installation.trainset + "/" + llw + "/ATSF317138.wag",
+                            installation.trainset + "/llw 3 bay hoppers/ATSF317138.wag"));
+    installation.scan();
+    ASSERT_GE(installation.wagonIn("ATSF317138.wag", alw), 0);
+    ASSERT_GE(installation.wagonIn("ATSF317138.wag", llw), 0);
+    ASSERT_EQ(installation.state.wagonTable.entriesNamed("ATSF317138.wag").first(),
+              installation.wagonIn("ATSF317138.wag", alw));
+
+    const QString consists = installation.consists;
+    const auto consistOf = [](const QString& unitLine, const QString& otherLine = QString()) {
+        QStringList lines{"\t\tWagon (", unitLine, "\t\t\tUiD ( 1 )", "\t\t)"};
+        if (!otherLine.isEmpty())
+            lines.prepend(otherLine);
+        return consistFile(lines);
+    };
+    // A line that is no unit line mentions the ALW hopper's reference.
+    writeBytes(consists + "/mention.con", consistOf("\t\t\tWagonData ( ACFX94106_mt 5PAK4 )",
+                                                    "\t\tComment ( WagonData ( ATSF317138 \"" + alw + "\" ) )"));
+    writeBytes(consists + "/missing folder.con", consistOf("\t\t\tWagonData ( ATSF317138 \"Gone Hoppers\" )"));
+    writeBytes(consists + "/no such file.con", consistOf("\t\t\tWagonData ( ATSF317138 \"ATSF Pack\" )"));
+    writeBytes(consists + "/small letters.con", consistOf("\t\t\tWagonData ( ATSF317138 \"llw 3 bay hoppers\" )"));
+
+    using namespace ConsistsUsingUnit;
+    const auto find = [&](const QString& folder, bool deleted, Edition edition) {
+        QMap<QString, QVector<bool>> found; // consist -> checked flag of each entry
+        const UnitToFind unit{false, "ATSF317138.wag", folder, &installation.state.wagonTable,
+                              installation.trainset, deleted};
+        for (const Entry& entry : findConsists(consists, unit, edition))
+            found[entry.name] << entry.checked;
+        return found;
+    };
+    using Found = QMap<QString, QVector<bool>>;
+    for (const Edition edition : {Edition::Full, Edition::Light}) {
+        SCOPED_TRACE(edition == Edition::Full ? "full" : "light");
+        EXPECT_EQ(find(alw, false, edition),
+                  (Found{{"H-BADV .con", {true}}, {"missing folder.con", {false}}, {"no such file.con", {false}}}));
+        EXPECT_EQ(find(llw, false, edition), (Found{{"H-BADV .con", {true}}}));
+        EXPECT_EQ(find("llw 3 bay hoppers", false, edition), (Found{{"small letters.con", {true}}}));
+    }
+
+    // Del of the ALW hopper: its folder goes, the catalogue is read again.
+    ASSERT_TRUE(QDir(installation.trainset + "/" + alw).removeRecursively());
+    installation.scan();
+    for (const Edition edition : {Edition::Full, Edition::Light})
+        EXPECT_EQ(find(alw, true, edition), (Found{{"H-BADV .con", {true}}}));
 }
 
 // The corpus's own installation: every consist loaded and saved again keeps the folder

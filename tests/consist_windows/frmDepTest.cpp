@@ -1,9 +1,11 @@
 #include "WindowsTestSupport.h"
 
+#include "common/MstsPath.h"
 #include "common/MstsText.h"
 #include "consist/frmDep.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -25,7 +27,7 @@ QApplication& app()
 
 QByteArray consistNaming(const QStringList& references)
 {
-    QStringList lines{kMstsHeader, "", "Train (", "\tTrainCfg ( test"};
+    QStringList lines{kMstsHeader, "", "Train (", "\tTrainCfg ( test", "\t\tDurability ( 1.00000 )"};
     for (const QString& reference : references)
         lines << "\t\tEngine (" << "\t\t\tEngineData ( " + reference + " )" << "\t\t)";
     lines << "\t)" << ")";
@@ -43,30 +45,47 @@ protected:
         writeBytes(consistPath("both quoted.con"), consistNaming({"\"Loco\" \"Stock\""}));
         writeBytes(consistPath("Mixed.con"), consistNaming({"Loco Stock", "\"Loco\" \"Stock\""}));
         writeBytes(consistPath("other.con"), consistNaming({"Other Stock"}));
+        // Through the file name alone: Gone holds no Loco.eng.
+        writeBytes(consistPath("gone.con"), consistNaming({"Loco Gone"}));
+        QDir().mkpath(trainset + "/Stock");
+        writeBytes(trainset + "/Stock/Loco.eng", "engine");
+        UnitRecord engine = makeWagon(trainset, "Loco", "Diesel");
+        engine.fileName = "Loco.eng";
+        state.engineTable.add(engine);
+        MstsPath::clearCache();
     }
     void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    const ConsistsUsingUnit::UnitToFind loco{true, "Loco.eng", "Stock", {}};
+    ConsistsUsingUnit::UnitToFind unitNamed(const QString& fileName, bool engine = true) const
+    {
+        return {engine, fileName, "Stock", engine ? &state.engineTable : &state.wagonTable, trainset, false};
+    }
+    const ConsistsUsingUnit::UnitToFind loco = unitNamed("Loco.eng");
 
     static void pressKey(QWidget* widget, int key)
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
     }
-    static bool allChecked(const frmDep& window)
+    // Every entry checked but those of the consists in unchecked.
+    static bool checkedBut(const frmDep& window, const QStringList& unchecked)
     {
-        return window.checkedEntries() == window.entries();
+        QStringList expected = window.entries();
+        for (const QString& name : unchecked)
+            expected.removeAll(name);
+        return window.checkedEntries() == expected;
     }
 };
 
-TEST_F(frmDepTest, FullWindowFindsEverySpellingLightOnlyTheBareOne)
+TEST_F(frmDepTest, FullWindowListsEachSpellingLightEachConsistOnce)
 {
     frmDep full(loco, state.paths.consistsPath, nullptr);
     EXPECT_EQ(full.windowTitle(), "Engine dependencies...");
-    // Sorted without regard to case; the consist holding two spellings stands twice.
-    EXPECT_EQ(full.entries(),
-              (QStringList{"bare.con", "both quoted.con", "Mixed.con", "Mixed.con", "quoted name.con"}));
-    EXPECT_TRUE(allChecked(full));
+    // Sorted without regard to case; the consist holding two spellings stands twice; the
+    // one reaching the unit through its file name alone is not checked.
+    EXPECT_EQ(full.entries(), (QStringList{"bare.con", "both quoted.con", "gone.con", "Mixed.con", "Mixed.con",
+                                           "quoted name.con"}));
+    EXPECT_TRUE(checkedBut(full, {"gone.con"}));
     EXPECT_TRUE(full.Command2->isDefault());
     EXPECT_FALSE(full.Command1->isDefault());
     EXPECT_EQ(full.Label1->text(), "Double-click on a consist to edit it.");
@@ -75,13 +94,13 @@ TEST_F(frmDepTest, FullWindowFindsEverySpellingLightOnlyTheBareOne)
     EXPECT_EQ(full.conList->toolTip(), "Double-click to edit highlighted consist");
 
     frmDep light(loco, state.paths.consistsPath, nullptr, frmDep::Options::light());
-    EXPECT_EQ(light.entries(), (QStringList{"bare.con", "Mixed.con"}));
-    EXPECT_TRUE(allChecked(light));
+    EXPECT_EQ(light.entries(), (QStringList{"bare.con", "both quoted.con", "gone.con", "Mixed.con", "quoted name.con"}));
+    EXPECT_TRUE(checkedBut(light, {"gone.con"}));
     EXPECT_TRUE(light.Command1->isDefault());
     EXPECT_FALSE(light.Command2->isDefault());
 
     // The kind comes with the unit: a wagon gets the wagon caption.
-    frmDep wagon({false, "Loco.eng", "Stock", {}}, state.paths.consistsPath, nullptr);
+    frmDep wagon(unitNamed("Loco.eng", false), state.paths.consistsPath, nullptr);
     EXPECT_EQ(wagon.windowTitle(), "Wagon dependencies...");
 
     // Longer texts (another language, a larger font) get the room they need.
@@ -101,7 +120,7 @@ TEST_F(frmDepTest, NothingFoundSaysSoAndTheWindowIsNeverShown)
     bool loaded = false;
     bool shown = false;
     QTimer::singleShot(0, [&shown] { shown = QApplication::activeModalWidget() != nullptr; });
-    frmDep::open({false, "Unused.wag", "Stock", {}}, state.paths.consistsPath,
+    frmDep::open(unitNamed("Unused.wag", false), state.paths.consistsPath,
                  [&loaded](const QString&) { loaded = true; }, nullptr);
     QCoreApplication::processEvents();
     EXPECT_FALSE(shown);
@@ -116,7 +135,7 @@ TEST_F(frmDepTest, DeleteAsksFirstAndRecyclesOnlyTheCheckedConsists)
 {
     frmDep window(loco, state.paths.consistsPath, nullptr);
     window.show();
-    window.conList->item(4)->setCheckState(Qt::Unchecked); // quoted name.con
+    window.conList->item(5)->setCheckState(Qt::Unchecked); // quoted name.con
 
     answers.script.queue(Answer::No);
     window.Command1->click();
@@ -168,7 +187,8 @@ TEST_F(frmDepTest, EnterCancelsInTheFullWindowAndNeverTrashesUnaskedInTheLightOn
     answers.script.queue(Answer::No);
     pressKey(light.conList, Qt::Key_Return);
     ASSERT_EQ(answers.script.asked.size(), 1);
-    EXPECT_TRUE(answers.script.asked[0].text.endsWith("bare.con\nMixed.con"));
+    // The consist that reaches the unit through its file name alone is not among them.
+    EXPECT_TRUE(answers.script.asked[0].text.endsWith("bare.con\nboth quoted.con\nMixed.con\nquoted name.con"));
     EXPECT_TRUE(light.isVisible());
     EXPECT_TRUE(fileExists(consistPath("bare.con")));
 
@@ -185,7 +205,7 @@ TEST_F(frmDepTest, DoubleClickClosesTheWindowThenLoadsThatConsist)
         auto* window = qobject_cast<frmDep*>(QApplication::activeModalWidget());
         ASSERT_NE(window, nullptr);
         listFocused = window->focusWidget() == window->conList;
-        emit window->conList->itemDoubleClicked(window->conList->item(2));
+        emit window->conList->itemDoubleClicked(window->conList->item(3));
     });
     QString loadedPath;
     bool windowGone = false;

@@ -148,7 +148,9 @@ TEST_F(TorelinoTest, ListDelOpensTheLightWindowOfConsistsUsingTheUnit)
     const QString name = wagon.fileName.chopped(4);
     // One consist names the wagon bare, one only in quotes.
     auto writeConsist = [this](const QString& file, const QString& reference) {
-        const QString text = QStringLiteral("SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\t\tWagon (\r\n\t\t\t")
+        const QString text =
+            QStringLiteral("SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\t\tDurability ( 1.00000 )\r\n"
+                           "\t\tWagon (\r\n\t\t\t")
             + reference + QStringLiteral("\r\n\t\t)\r\n)\r\n");
         QFile out(m_generated.consistsPath + u'/' + file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -179,8 +181,9 @@ TEST_F(TorelinoTest, ListDelOpensTheLightWindowOfConsistsUsingTheUnit)
 
     EXPECT_EQ(catcher.className, QStringLiteral("frmDep"));
     EXPECT_EQ(caption, QStringLiteral("Wagon dependencies..."));
-    EXPECT_TRUE(listed.contains(QStringLiteral("bare.con")));
-    EXPECT_FALSE(listed.contains(QStringLiteral("quoted.con"))) << "the light window finds NAME FOLDER only";
+    // The quoted reference loads the wagon as the bare one does; each consist stands once.
+    EXPECT_EQ(listed.count(QStringLiteral("bare.con")), 1);
+    EXPECT_EQ(listed.count(QStringLiteral("quoted.con")), 1);
     EXPECT_TRUE(deleteIsDefault);
     EXPECT_TRUE(QFile::exists(m_generated.consistsPath + QStringLiteral("/bare.con")));
     EXPECT_EQ(m_questions.script.unscripted, 0);

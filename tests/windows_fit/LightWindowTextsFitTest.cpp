@@ -179,7 +179,7 @@ TEST_P(LightWindowTextsFit, EveryOtherWindow)
         {"frmQtd", [&] { return longestQuantityPrompt(parent); }},
         {"frmRand", [&] { return new frmRand(state, *model, parent); }},
         {"frmDep", [&] {
-             return new frmDep({true, firstEngine, firstFolder, {}}, state.paths.consistsPath, parent,
+             return new frmDep({true, firstEngine, firstFolder, &state.engineTable, state.paths.trainsetPath}, state.paths.consistsPath, parent,
                                frmDepOptions::light());
          }},
     };

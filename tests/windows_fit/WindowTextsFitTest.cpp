@@ -209,7 +209,7 @@ TEST_F(WindowTextsFit, EveryOtherWindow)
              EXPECT_GT(w->wagList->count(), 0);
              return w;
          }},
-        {"frmDep", [&] { return new frmDep({true, firstEngine, firstFolder, {}}, state.paths.consistsPath, parent); }},
+        {"frmDep", [&] { return new frmDep({true, firstEngine, firstFolder, &state.engineTable, state.paths.trainsetPath}, state.paths.consistsPath, parent); }},
         {"frmDiag", [&] { return frmDiag::instance(state, parent); }},
         {"frmDiag with the results of a long run", [&] {
              frmDiag* w = frmDiag::instance(state, parent);
