@@ -198,6 +198,23 @@ TEST_F(frmDepTest, EnterCancelsInTheFullWindowAndNeverTrashesUnaskedInTheLightOn
     EXPECT_TRUE(fileExists(consistPath("Mixed.con")));
 }
 
+// Enter and Yes in the light window: the consists naming the unit's folder go to the
+// trash; one that reaches it through the file name alone, unchecked, and one that names
+// another unit stay.
+TEST_F(frmDepTest, EnterAndYesInTheLightWindowTrashOnlyTheCheckedConsists)
+{
+    frmDep light(loco, state.paths.consistsPath, nullptr, frmDep::Options::light());
+    light.show();
+    light.conList->setFocus();
+    answers.script.queue(Answer::Yes);
+    pressKey(light.conList, Qt::Key_Return);
+    EXPECT_FALSE(light.isVisible());
+    for (const char* name : {"bare.con", "quoted name.con", "both quoted.con", "Mixed.con"})
+        EXPECT_FALSE(fileExists(consistPath(name))) << name;
+    for (const char* name : {"gone.con", "other.con"})
+        EXPECT_TRUE(fileExists(consistPath(name))) << name;
+}
+
 TEST_F(frmDepTest, DoubleClickClosesTheWindowThenLoadsThatConsist)
 {
     bool listFocused = false;

@@ -144,7 +144,16 @@ TEST_F(TorelinoTest, ListDelOpensTheLightWindowOfConsistsUsingTheUnit)
     ASSERT_TRUE(start());
     QListWidget* list = m_window->wagList;
     ASSERT_GT(list->count(), 0);
-    const UnitRecord& wagon = m_state.wagonTable.at(m_window->unitIndexOf(list->item(0)));
+    // A wagon whose name and folder hold no blank can be named bare.
+    int row = 0;
+    auto blankFree = [this, list](int i) {
+        const UnitRecord& unit = m_state.wagonTable.at(m_window->unitIndexOf(list->item(i)));
+        return !unit.fileName.contains(u' ') && !unit.folderName.contains(u' ');
+    };
+    while (row < list->count() && !blankFree(row))
+        ++row;
+    ASSERT_LT(row, list->count());
+    const UnitRecord& wagon = m_state.wagonTable.at(m_window->unitIndexOf(list->item(row)));
     const QString name = wagon.fileName.chopped(4);
     // One consist names the wagon bare, one only in quotes.
     auto writeConsist = [this](const QString& file, const QString& reference) {
@@ -161,7 +170,7 @@ TEST_F(TorelinoTest, ListDelOpensTheLightWindowOfConsistsUsingTheUnit)
     writeConsist(QStringLiteral("quoted.con"), QStringLiteral("WagonData ( \"%1\" \"%2\" )").arg(name, wagon.folderName));
 
     list->setFocus();
-    list->setCurrentRow(0);
+    list->setCurrentRow(row);
     m_questions.script.queue(Answer::No);  // keep the wagon
     m_questions.script.queue(Answer::Yes); // but look for its consists
     QStringList listed;
