@@ -183,6 +183,9 @@ TEST_F(WindowsTest, ChooserLoadsTheUnitOfTheFolderTheConsistNames)
     addWagon(bay);
     writeImage(grain.folderPath + "/hopper.jpg", "JPG");
     writeImage(bay.folderPath + "/hopper.jpg", "JPG");
+    // The unit files are there, as the catalogue found them.
+    writeBytes(grain.folderPath + "/hopper.wag", "wagon");
+    writeBytes(bay.folderPath + "/hopper.wag", "wagon");
     writeBytes(consistPath("bay.con"), mstsFile(consistLines("Bay", {"hopper", "hopper"}, "\"bay hoppers\"")));
 
     frmPreview::Command3_Click(state, *model, nullptr);
