@@ -497,3 +497,63 @@ TEST(ConsistCorpus, EveryRealConsistLoadsAndSurvivesARoundTrip)
     }
     std::printf("corpus: %d loaded, %d refused by the name rule\n", ok, refused);
 }
+
+namespace {
+
+QVector<ConsistFile::UnitLine> unitLinesOf(const QStringList& lines, bool unicodeFirstLineTest = true)
+{
+    QByteArray bytes = mstsFile(lines);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ConsistFile::unitLines(buffer, unicodeFirstLineTest);
+}
+
+// The unit lines as the loader takes them: after the header part, whatever mentions a
+// reference elsewhere, each value's quotes told apart.
+TEST(ConsistUnitLines, OnlyTheLinesTheLoaderTakesAsUnits)
+{
+    const QVector<ConsistFile::UnitLine> found = unitLinesOf(
+        QStringList{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( test",
+                    "\t\tName ( \"spare: WagonData ( w1 ZZZ )\" )", "\t\tDurability ( 1.00000 )",
+                    "\t\tWagon (", "\t\t\tWagonData ( w1 ZZZ )", "\t\t)", "\t\tComment ( WagonData ( w2 ZZZ ) )",
+                    "\t\tEngine (", "\t\t\tEngineData ( \"e 1\" \"Loco Folder\" )", "\t\t)", "\t\tWagon (",
+                    "\t\t\tWagonData ( \"w3\" Stock )", "\t\t)", "\t\tWagon (", "\t\t\tWagonData ( w4\t\"Stock\" )",
+                    "\t\t)"}
+        + footer());
+    ASSERT_EQ(found.size(), 4);
+    const struct {
+        bool engine;
+        const char* name;
+        const char* folder;
+        bool nameQuoted;
+        bool folderQuoted;
+    } expected[] = {{false, "w1", "ZZZ", false, false},
+                    {true, "e 1", "Loco Folder", true, true},
+                    {false, "w3", "Stock", true, false},
+                    {false, "w4", "Stock", false, true}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(found[i].engine, expected[i].engine);
+        EXPECT_EQ(found[i].name, expected[i].name);
+        EXPECT_EQ(found[i].folder, expected[i].folder);
+        EXPECT_EQ(found[i].nameQuoted, expected[i].nameQuoted);
+        EXPECT_EQ(found[i].folderQuoted, expected[i].folderQuoted);
+    }
+
+    // Without a Durability line the first ten lines are header; a line the loader stops
+    // on ends the reading; the full loader's first-line test refuses a file without the
+    // header line, the light one reads it as it comes.
+    const QStringList noDurability{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( test",
+                                   "\t\tWagon (", "\t\t\tWagonData ( early Stock )", "\t\t)", "", "", "",
+                                   "\t\tWagon (", "\t\t\tWagonData ( late Stock )", "\t\t)",
+                                   "\t\t\tWagonData (broken)", "\t\t\tWagonData ( after Stock )"};
+    const QVector<ConsistFile::UnitLine> late = unitLinesOf(noDurability);
+    ASSERT_EQ(late.size(), 1);
+    EXPECT_EQ(late[0].name, "late");
+    QStringList headerless = noDurability;
+    headerless[0] = "Train";
+    EXPECT_TRUE(unitLinesOf(headerless).isEmpty());
+    EXPECT_EQ(unitLinesOf(headerless, false).size(), 1);
+}
+
+} // namespace
