@@ -38,10 +38,6 @@ bool liesInFolder(const QString& path, const QString& canonicalFolder)
     return !canonical.isEmpty() && QFileInfo(canonical).absolutePath() == canonicalFolder;
 }
 
-} // namespace
-
-namespace {
-
 // The order in which the path resolver tries the spellings of a name that differ only
 // in letter case (after the one spelled as asked).
 bool resolverTriesFirst(const QString& a, const QString& b)

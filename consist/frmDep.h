@@ -41,10 +41,10 @@ struct frmDepOptions {
 
 // "Engine dependencies..." / "Wagon dependencies...": the consists of the consists
 // folder that load one unit, each with a check box, checked where a line names the
-// unit's folder and unchecked where only the file name leads to the unit. Delete sends the checked ones to
-// the trash (after one question listing them), a double click opens one in the
-// editor. The search runs when the window is made; with nothing found open() says so
-// and never shows it.
+// unit's folder and unchecked where only the file name leads to the unit. Delete sends
+// the checked ones to the trash (after one question listing them), a double click
+// opens one in the editor. The search runs when the window is made; with nothing found
+// open() says so and never shows it.
 class frmDep : public QDialog {
     Q_OBJECT
 
