@@ -169,14 +169,18 @@ std::optional<std::pair<QString, QString>> referenceNamePart(const QString& line
     const qsizetype p = line.indexOf(u'(');
     if (p < 0)
         return std::nullopt;
-    // A tab parts and ends the values as a blank does.
-    qsizetype q = indexOfBlankOrTab(line, p + 2);
+    // The name starts after the blanks and tabs that follow the "(", however many; a
+    // tab parts and ends the values as a blank does.
+    qsizetype first = p + 1;
+    while (first < line.size() && isBlankOrTab(line[first]))
+        ++first;
+    qsizetype q = indexOfBlankOrTab(line, qMax(p + 2, first + 1));
     if (q < 0)
         return std::nullopt;
     QString segment = line.mid(p + 1, q - p);
     QString name = trimBlanksAndTabs(segment);
     if (name.startsWith(u'"')) {
-        q = line.indexOf(u'"', p + 3);
+        q = line.indexOf(u'"', qMax(p + 3, first + 1));
         if (q < 0)
             return std::nullopt;
         segment = line.mid(p + 1, q - p);

@@ -130,12 +130,16 @@ namespace {
 // nullopt when a quoted name is not closed.
 std::optional<QStringView> referenceNameViewAfter(QStringView line, qsizetype a)
 {
-    // The name ends at the first blank or tab after its first character; a line without
-    // one gives the rest of the line.
-    const qsizetype e = indexOfBlankOrTab(line, a + 2);
+    // The name starts after the blanks and tabs that follow the "(", however many, and
+    // ends at the first blank or tab after its first character; a line without one
+    // gives the rest of the line.
+    qsizetype first = a + 1;
+    while (first < line.size() && isBlankOrTab(line[first]))
+        ++first;
+    const qsizetype e = indexOfBlankOrTab(line, qMax(a + 2, first + 1));
     QStringView name = trimBlanksAndTabs(e < 0 ? line.mid(a + 1) : line.mid(a + 1, e - a));
     if (name.startsWith(u'"')) {
-        const qsizetype q = line.indexOf(u'"', a + 3);
+        const qsizetype q = line.indexOf(u'"', qMax(a + 3, first + 1));
         name = trimBlanksAndTabs(q < 0 ? line.mid(a + 1) : line.mid(a + 1, q - a));
         if (name.size() < 2)
             return std::nullopt;

@@ -15,10 +15,13 @@ namespace {
 
 const QString kFileError = QStringLiteral("There has been an error in the file ");
 
-bool holdsAny(const QString& line, std::initializer_list<const char16_t*> needles)
+// The data keyword in its own letter case with a blank or a tab before it. A blank
+// inside the keyword stands for any run of blanks and tabs, as MSTS reads them
+// ("Type\t\t(" as "Type (").
+bool holdsDataKeyword(const QString& line, QStringView keyword)
 {
-    for (const char16_t* needle : needles) {
-        if (line.contains(QStringView(needle)))
+    for (qsizetype at = indexOfKeyword(line, keyword); at >= 0; at = indexOfKeyword(line, keyword, at + 1)) {
+        if (at > 0 && isBlankOrTab(line[at - 1]))
             return true;
     }
     return false;
@@ -210,20 +213,20 @@ QString UnitDescription::infoOf(const QString& content)
             out += commentLine(line) + u'\n';
 
         struct DataTest {
-            std::initializer_list<const char16_t*> needles;
+            const char16_t* keyword;
             bool everyTab;
         };
         const DataTest tests[] = {
-            {{u" Type (", u"\tType ("}, true},
-            {{u" Size (", u"\tSize (", u" Size  (", u"\tSize  ("}, false},
-            {{u" Mass (", u"\tMass ("}, false},
-            {{u" MaxPower", u"\tMaxPower"}, false},
-            {{u" MaxForce", u"\tMaxForce"}, false},
-            {{u" MaxContinuousForce", u"\tMaxContinuousForce"}, false},
-            {{u" MaxCurrent", u"\tMaxCurrent"}, false},
+            {u"Type (", true},
+            {u"Size (", false},
+            {u"Mass (", false},
+            {u"MaxPower", false},
+            {u"MaxForce", false},
+            {u"MaxContinuousForce", false},
+            {u"MaxCurrent", false},
         };
         for (const DataTest& test : tests) {
-            if (holdsAny(line, test.needles)) {
+            if (holdsDataKeyword(line, test.keyword)) {
                 line = dataLine(line, test.everyTab);
                 out += line + u'\n';
             }

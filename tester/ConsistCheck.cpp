@@ -134,14 +134,19 @@ void FileTester::testThisConsist(const QString& con)
             });
         };
         if (quotes == 0) {
+            // MSTS parts two bare values at any run of blanks and tabs: only a third
+            // value, a name or folder holding blanks without quotes, is an error.
             const qsizetype blank = indexOfBlankOrTab(t) + 1;
-            if (blank > 0 && indexOfBlankOrTab(t, blank) >= 0) {
+            qsizetype folderStart = blank;
+            while (folderStart > 0 && folderStart < t.size() && isBlankOrTab(t[folderStart]))
+                ++folderStart;
+            if (blank > 0 && indexOfBlankOrTab(t, folderStart) >= 0) {
                 missingQuotes();
                 return false;
             }
             if (blank > 0) {
                 name = left(t, blank - 1);
-                folder = midToEnd(t, blank + 1);
+                folder = t.mid(folderStart);
             } else {
                 // One word: the unit is sought straight in the trainset folder.
                 name = t;

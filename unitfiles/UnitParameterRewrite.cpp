@@ -29,12 +29,6 @@ bool opensWith(const QString& line, QLatin1StringView keywordAndParen)
     return indexOfKeywordUpper(QStringView(line).mid(firstWordStart(line)), keyword) == 0;
 }
 
-// The keyword stands as MSTS writes it, one blank before its parenthesis.
-bool opensAsWritten(const QString& line, QLatin1StringView keywordAndParen)
-{
-    return QStringView(line).mid(firstWordStart(line)).startsWith(keywordAndParen, Qt::CaseInsensitive);
-}
-
 // The change of parenthesis depth over a piece of text; parentheses inside quoted
 // strings do not count.
 int depthChange(QStringView s)
@@ -57,6 +51,30 @@ int depthChange(QStringView s)
         }
     }
     return depth;
+}
+
+// The ")" that closes the "(" at open, on the same line; parentheses inside quoted
+// strings do not count. -1 when the line ends first.
+qsizetype closingParenthesis(const QString& line, qsizetype open)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = open; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                quoted = false;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')' && --depth == 0) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 std::optional<QString> couplerCode(const QString& word)
@@ -175,32 +193,30 @@ private:
             return;
         if (skipIfPending(ChangePoint::Value, valueNotChangedText(m_kind)))
             return;
-        QString search = line;
-        if (search.contains(u'\r'))
-            search = trimBlanks(search.replace(u'\r', u' '));
-        if (search.contains(u'\t'))
-            search = trimBlanks(search.replace(u'\t', u' '));
-        // Tabs between the keyword and its "(" would keep the search from finding the
-        // line: the statement up to its last ")" is what is replaced then.
-        if (!opensAsWritten(line, keyword)) {
-            const qsizetype start = firstWordStart(line);
-            const qsizetype close = line.lastIndexOf(u')');
-            if (close > start)
-                search = line.mid(start, close - start + 1);
+        // The statement runs from its keyword to the ")" that closes its own "(":
+        // whatever stands around it on the line (the indentation, an author's Comment
+        // after it) stays, and blanks or tabs inside it do not matter.
+        const qsizetype start = firstWordStart(line);
+        qsizetype matched = 0;
+        indexOfKeywordUpper(QStringView(line).mid(start), QString(keyword), 0, &matched);
+        const qsizetype close = closingParenthesis(line, start + matched - 1);
+        if (close < 0) {
+            // The value goes on past the line: rewriting the line alone would unbalance
+            // the file's brackets, so the line stays and the user is told.
+            m_out.messages.append(valueNotChangedText(m_kind));
+            m_out.skipped.append(ChangePoint::Value);
+            return;
         }
-        QString newLine;
+        QString newStatement;
         if (engine) {
-            newLine = QStringLiteral("MaxPower ( ") + m_edits.value + m_edits.powerUnit + QStringLiteral(" )");
+            newStatement = QStringLiteral("MaxPower ( ") + m_edits.value + m_edits.powerUnit + QStringLiteral(" )");
             m_out.maxPower = m_edits.value + m_edits.powerUnit;
         } else {
             m_out.valueBox = normalisedMassText(m_edits.value);
-            newLine = QStringLiteral("Mass ( ") + m_out.valueBox + QStringLiteral("t )");
+            newStatement = QStringLiteral("Mass ( ") + m_out.valueBox + QStringLiteral("t )");
             m_out.mass = round2(float(leadingDecimalNumber(m_out.valueBox)));
         }
-        // A tab between two visible characters makes the search text differ from the
-        // line: the line then stays as it is, while the member still takes the value.
-        if (!search.isEmpty())
-            line.replace(search, newLine, Qt::CaseSensitive);
+        line.replace(start, close - start + 1, newStatement);
     }
 
     // The Name line: the first line whose own first word is Name ("Name (" before

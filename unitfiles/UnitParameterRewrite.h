@@ -44,7 +44,10 @@ std::optional<QStringList> unitFileLines(QByteArrayView bytes);
 // The line pass and the Name change over lines read by unitFileLines. Only lines
 // whose own first word is the keyword take a change (Coupling, its block's Type line,
 // MaxPower or Mass, Name): a word that merely holds the keyword, such as
-// DieselUsedPerHourAtMaxPower or "renamed" in a description, is never rewritten.
+// DieselUsedPerHourAtMaxPower or "renamed" in a description, is never rewritten. A
+// MaxPower or Mass statement is replaced from its keyword to its own ")", so what
+// stands before and after it on the line stays; one whose ")" is not on its line is
+// left as it is and its change reported as skipped.
 UnitTextRewrite rewriteUnitText(const QStringList& lines, UnitKind kind, const UnitEdits& edits);
 
 // The file form of a rewritten text: FF FE followed by its UTF-16LE characters.

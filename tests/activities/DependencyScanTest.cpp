@@ -2,9 +2,11 @@
 
 #include "activities/DependencyScan.h"
 #include "activities/RouteScan.h"
+#include "common/MstsText.h"
 
 #include <QDirIterator>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <numeric>
 
@@ -118,6 +120,26 @@ public:
     }
     void unit(const QString& relative, const QByteArray& bytes = "x") { writeRaw(QStringLiteral("TRAINS/TRAINSET/") + relative, bytes); }
     void service(const QString& file, const QStringList& lines) { writeMsts(QStringLiteral("ROUTES/Main/SERVICES/") + file, lines); }
+    // The corpus's amtrak installation, its ROUTE folder as ROUTES; false when absent.
+    bool copyAmtrakCorpus()
+    {
+        const QString amtrak = QStringLiteral(VANTOREL_CORPUS_DIR) + QStringLiteral("/amtrak115+ORTS-Activity");
+        if (!QFileInfo(amtrak).isDir())
+            return false;
+        QDirIterator it(amtrak, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = QDir(amtrak).relativeFilePath(file);
+            QString target = relative;
+            if (relative.startsWith(QLatin1String("ROUTE/")))
+                target = QStringLiteral("ROUTES/") + relative.mid(6);
+            QDir().mkpath(QFileInfo(path(target)).absolutePath());
+            EXPECT_TRUE(QFile::copy(file, path(target)));
+            QFile::setPermissions(path(target), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        writeRoute(QStringLiteral("atsfrp3"), QStringLiteral("Name ( atsfrp3 )"));
+        return true;
+    }
 };
 
 TEST_F(DependencyScanTest, LooseConsistsOfActivitiesAndTheirUnits)
@@ -363,20 +385,8 @@ TEST_F(DependencyScanTest, GeneratedLooseConsistsAndServices)
 // The amtrak route of the corpus, in an installation assembled from it.
 TEST_F(DependencyScanTest, CorpusAmtrakRoute)
 {
-    const QString amtrak = QStringLiteral(VANTOREL_CORPUS_DIR) + QStringLiteral("/amtrak115+ORTS-Activity");
-    if (!QFileInfo(amtrak).isDir())
+    if (!copyAmtrakCorpus())
         GTEST_SKIP() << "corpus not present";
-    QDirIterator it(amtrak, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString relative = QDir(amtrak).relativeFilePath(file);
-        QString target = relative;
-        if (relative.startsWith(QLatin1String("ROUTE/")))
-            target = QStringLiteral("ROUTES/") + relative.mid(6);
-        QDir().mkpath(QFileInfo(path(target)).absolutePath());
-        ASSERT_TRUE(QFile::copy(file, path(target)));
-    }
-    writeRoute(QStringLiteral("atsfrp3"), QStringLiteral("Name ( atsfrp3 )"));
     RecordingSink sink;
     EXPECT_EQ(scan(sink, QStringLiteral("atsfrp3")), Outcome::Complete);
     EXPECT_TRUE(messages().isEmpty()) << qPrintable(messages().join(u'\n'));
@@ -427,6 +437,43 @@ TEST_F(DependencyScanTest, CorpusAmtrakRoute)
             EXPECT_TRUE(n.scrolled);
     }
     EXPECT_GT(presentIcons, 0);
+}
+
+// The amtrak route with the references of its first activity spread by runs of blanks
+// and tabs, after their "(" too: the tree is the one the activity gives as written.
+TEST_F(DependencyScanTest, CorpusReferencesAmongRunsOfBlanksAndTabs)
+{
+    if (!copyAmtrakCorpus())
+        GTEST_SKIP() << "corpus not present";
+    RecordingSink asWritten;
+    ASSERT_EQ(scan(asWritten, QStringLiteral("atsfrp3")), Outcome::Complete);
+
+    const QString activity = path(QStringLiteral("ROUTES/atsfrp3/ACTIVITIES/Amtrak #3.act"));
+    QFile file(activity);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = decodeUtf16Le(file.readAll());
+    file.close();
+    text.replace(QRegularExpression(QStringLiteral("(Data) \\( (\\S+) (\\S.*) \\)")), QStringLiteral("\\1 (  \\2   \\3 \t )"));
+    ASSERT_TRUE(text.contains(QStringLiteral("WagonData (  ATSF_74912   \"Santa Fe Ga-152\" \t )")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(makeUnicode(text));
+    file.close();
+
+    RecordingSink spread;
+    ASSERT_EQ(scan(spread, QStringLiteral("atsfrp3")), Outcome::Complete);
+    EXPECT_TRUE(messages().isEmpty()) << qPrintable(messages().join(u'\n'));
+    const QList<Node> units = spread.children(QStringLiteral("B1"));
+    ASSERT_EQ(units.size(), 51);
+    for (const Node& n : units) {
+        EXPECT_TRUE(n.text == QStringLiteral("ATSF_74912.wag") || n.text == QStringLiteral("ATSF_74902.wag"))
+            << n.text.toStdString();
+        EXPECT_EQ(n.icon, PresentUnitIcon) << n.text.toStdString();
+    }
+    ASSERT_EQ(spread.nodes.size(), asWritten.nodes.size());
+    for (qsizetype i = 0; i < spread.nodes.size(); ++i) {
+        EXPECT_EQ(spread.nodes[i].text, asWritten.nodes[i].text) << i;
+        EXPECT_EQ(spread.nodes[i].icon, asWritten.nodes[i].icon) << i;
+    }
 }
 
 } // namespace

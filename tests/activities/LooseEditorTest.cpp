@@ -683,6 +683,49 @@ TEST_F(LooseEditorTest, CorpusActivityExtractsAndTakesAReplacement)
     EXPECT_EQ(entriesNaming("New hopper").size(), 1);
 }
 
+// A real activity whose references stand among runs of blanks and tabs, after their
+// "(" too: every unit is read by its name and found, and Replace writes the new
+// reference with no false length warning.
+TEST_F(LooseEditorTest, CorpusActivityWithRunsOfBlanksAroundItsValues)
+{
+    const QString source = QStringLiteral(VANTOREL_CORPUS_DIR) + "/amtrak115+ORTS-Activity/ROUTE/atsfrp3/ACTIVITIES/Amtrak #3.act";
+    if (!QFileInfo::exists(source))
+        GTEST_SKIP() << "corpus not present";
+    QString text = decodeUtf16Le(fileBytes(source));
+    text.replace(QRegularExpression(QStringLiteral("(Data) \\( (\\S+) (\\S.*) \\)")), QStringLiteral("\\1 (  \\2   \\3 \t )"));
+    const QString spread = QStringLiteral("WagonData (  ATSF_74912   \"Santa Fe Ga-152\" \t )");
+    ASSERT_TRUE(text.contains(spread));
+    const QString path = writeActivity("Amtrak #3.act", makeUnicode(text));
+    addUnit(false, "Santa Fe Ga-152", "ATSF_74912.wag", 16.2f);
+    addUnit(false, "Santa Fe Ga-152 Weathered", "ATSF_74902.wag", 16.2f);
+    addUnit(false, "Hoppers", "Short hopper.wag", 15.0f);
+
+    const LooseEditor::OpenResult opened = open("Amtrak #3.act");
+    ASSERT_EQ(opened.outcome, LooseEditor::OpenOutcome::Opened);
+    int units = 0;
+    QString firstUnit;
+    for (const LooseEditor::Node& node : opened.nodes) {
+        if (!node.key.startsWith(u'C'))
+            continue;
+        ++units;
+        if (firstUnit.isEmpty())
+            firstUnit = node.key;
+        EXPECT_TRUE(node.text == "ATSF_74912.wag" || node.text == "ATSF_74902.wag") << node.text.toStdString();
+        EXPECT_EQ(node.icon, LooseEditor::WagonIcon) << node.key.toStdString();
+    }
+    EXPECT_EQ(units, 51);
+    ASSERT_EQ(firstUnit, "C1_1");
+    EXPECT_EQ(opened.nodes.at(2).text, "ATSF_74912.wag");
+
+    const LooseEditor::ReplaceResult result = replace("C1_1", "ATSF_74912.wag", "Short hopper.wag", false);
+    ASSERT_EQ(result.outcome, LooseEditor::ReplaceResult::Replaced) << result.error.toStdString();
+    EXPECT_EQ(result.oldMetres, 16);
+    EXPECT_FALSE(result.lengthExceeded);
+    QString expected = text;
+    expected.replace(expected.indexOf(spread), spread.size(), "WagonData ( \"Short hopper\" Hoppers )");
+    EXPECT_EQ(decodeUtf16Le(fileBytes(path)), expected);
+}
+
 TEST_F(LooseReplaceTest, ReadOnlyFolderLeavesTheActivityAndItsBackup)
 {
     ASSERT_EQ(replace("C1_1", "W1.wag", "W2.wag", false).outcome, LooseEditor::ReplaceResult::Replaced);

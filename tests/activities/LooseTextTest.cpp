@@ -22,7 +22,9 @@ TEST(LooseTextTest, UnitReferenceNames)
         {u"WagonData (bare)", u"bare)"},           // no blank: the rest of the line
         {u"WagonData ( \"unterminated", u"unterminate"}, // no closing quote: rest of the line, ends cut
         {u"WagonData ( \"\" x )", u""},
-        {u"WagonData (   x )", u""},                 // the name ends at the blank after the first
+        {u"WagonData (   x )", u"x"},                // however many blanks and tabs before it
+        {u"WagonData (\t\t x\t\ty )", u"x"},
+        {u"WagonData (  \t\"Box car\"  y )", u"Box car"},
         {u"WagonData ( \" )", u" "},
     };
     for (const Case& c : cases)

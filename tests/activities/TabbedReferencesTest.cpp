@@ -51,3 +51,54 @@ TEST(TabbedReferences, LooseConsistTestSplitsNameAndFolder)
         EXPECT_EQ(ref.folder, QString::fromUtf16(c.folder)) << text.toStdString();
     }
 }
+
+namespace {
+
+// Runs of blanks and tabs right after the "(" as well, as MSTS reads them: the name
+// is the first value, never the empty text before it.
+struct SpreadReference {
+    const char16_t* inBrackets;
+    const char16_t* name;
+    const char16_t* folder;
+};
+constexpr SpreadReference kSpreadReferences[] = {
+    {u"  ATSF_74912   \"Santa Fe Ga-152\"  ", u"ATSF_74912", u"Santa Fe Ga-152"},
+    {u"\t\tname1\t\tFOLDER\t\t", u"name1", u"FOLDER"},
+    {u" \t name2 \t FOLDER \t ", u"name2", u"FOLDER"},
+    {u"   \"Box car\"  \"Box Folder\" ", u"Box car", u"Box Folder"},
+    {u"\t\t\"Box car\"\tFOLDER", u"Box car", u"FOLDER"},
+    {u"    alone   ", u"alone", u"alone"},
+};
+
+} // namespace
+
+TEST(TabbedReferences, RunsAfterTheBracketReadTheFirstValue)
+{
+    for (const SpreadReference& c : kSpreadReferences) {
+        const QString inBrackets = QString::fromUtf16(c.inBrackets);
+        SCOPED_TRACE(inBrackets.toStdString());
+        const QString name = QString::fromUtf16(c.name);
+        const QString folder = QString::fromUtf16(c.folder);
+        for (const bool engine : {false, true}) {
+            const QString line = QStringLiteral("\t\t\t") + (engine ? QStringLiteral("EngineData (") : QStringLiteral("WagonData (")) +
+                                 inBrackets + u')';
+            // The loose-consist editor and Replace.
+            EXPECT_EQ(LooseText::unitReferenceName(line, engine), name);
+            EXPECT_EQ(LooseText::unitReferenceName(line), name);
+            const QString block = QStringLiteral("\t\tTrain_Config (\r\n") + line + QStringLiteral("\r\n");
+            const QVector<LooseText::Reference> references = LooseText::unitReferencesIn(block);
+            ASSERT_EQ(references.size(), 1);
+            EXPECT_EQ(references[0].fileName, name + (engine ? ".eng" : ".wag"));
+            QVector<LooseText::NameInText> names;
+            LooseText::unitNamesIn(block, names);
+            ASSERT_EQ(names.size(), 1);
+            EXPECT_EQ(names[0].name, name);
+            // The dependency tree.
+            const std::optional<DependencyScan::UnitReference> ref =
+                DependencyScan::readUnitReference(line, engine ? QStringLiteral(".eng") : QStringLiteral(".wag"));
+            ASSERT_TRUE(ref);
+            EXPECT_EQ(ref->name, name);
+            EXPECT_EQ(ref->folder, folder);
+        }
+    }
+}

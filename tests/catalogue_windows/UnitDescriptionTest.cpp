@@ -125,6 +125,14 @@ TEST(UnitDescriptionText, DataAndCommentLines)
         "\tMaxContinuousForce ( 150kN )\r\n"
         "\tMaxCurrent ( 900A )\r\n"
         "\tmass ( 1t )\r\n"
+        ")\r\n"
+        "Wagon ( tabbed\r\n"
+        "\tType\t\t\t( Electric )\r\n"
+        "\tSize \t( 1m 2m 3m )\r\n"
+        "\tMass\t( 40t )\r\n"
+        "  Mass  ( 41t )\r\n"
+        "\tBrakeEquipmentType\t( \"Handbrake\" )\r\n"
+        "\tType( none )\r\n"
         ")\r\n");
     EXPECT_EQ(UnitDescription::infoOf(text), QStringLiteral("Type : Engine\n"
                                                             "Size : 3.2m 4.5m 17.8m\n"
@@ -135,7 +143,14 @@ TEST(UnitDescriptionText, DataAndCommentLines)
                                                             "MaxPower : 1500kW\n"
                                                             "MaxForce : 200kN\n"
                                                             "MaxContinuousForce : 150kN\n"
-                                                            "MaxCurrent : 900A\n"));
+                                                            "MaxCurrent : 900A\n"
+                                                            // Tabs or several blanks before the "(":
+                                                            // the line is shown, its tabs as the
+                                                            // keyword's rule turns them.
+                                                            "Type   : Electric\n"
+                                                            "Size \t: 1m 2m 3m\n"
+                                                            "Mass\t: 40t\n"
+                                                            "Mass  : 41t\n"));
 }
 
 TEST(UnitDescriptionFile, ReadsUnicodeAndEightBitFilesAndReportsUnreadableOnes)
@@ -220,4 +235,23 @@ TEST(UnitDescriptionCorpus, RealEngineFilesGiveTheirDescriptionAndData)
     EXPECT_TRUE(q.script.asked.isEmpty());
     if (withDescription == 0)
         GTEST_SKIP() << "no engine file with a description";
+}
+
+// The exporter's example engine puts tabs between its engine Type keyword and the
+// bracket: that line is shown with the others, in both editions' window.
+TEST(UnitDescriptionCorpus, TheExampleEngineShowsItsTabbedTypeLine)
+{
+    const QString folder = QStringLiteral(VANTOREL_CORPUS_DIR
+                                          "/pwillard+Blender_MSTS_ORTS_Exporter/MstsExporterDocumentation/"
+                                          "MSTSExporter Examples/Loco/MSTS");
+    if (!QFileInfo::exists(folder + QStringLiteral("/LPS-l1.eng")))
+        GTEST_SKIP() << "corpus not present";
+    ScopedScriptedQuestions q;
+    const UnitDescription::Page page =
+        UnitDescription::pageFor(UnitKind::Engine, unit(folder, QStringLiteral("LPS-l1.eng"), "L&PS L1"));
+    const QStringList lines = page.text.split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Type : Engine")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Type   : Electric")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Mass : 54.432t")));
+    EXPECT_TRUE(q.script.asked.isEmpty());
 }

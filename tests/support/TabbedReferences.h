@@ -10,21 +10,17 @@ struct TabbedReference {
     const char16_t* inBrackets;
     const char16_t* name;
     const char16_t* folder;
-    // False where more than one blank or tab parts two bare values: the file tester
-    // takes every further one as a name holding blanks without quotes, as it does with
-    // two blanks.
-    bool onePartingCharacter;
 };
 
 inline constexpr TabbedReference kTabbedReferences[] = {
-    {u" tab1\tFOLDER ", u"tab1", u"FOLDER", true},
-    {u"\ttab2 FOLDER\t", u"tab2", u"FOLDER", true},
-    {u"\ttab3\tFOLDER\t", u"tab3", u"FOLDER", true},
-    {u" tab4 \t FOLDER ", u"tab4", u"FOLDER", false},
-    {u"\t\"tab5\"\tFOLDER ", u"tab5", u"FOLDER", true},
-    {u" tab6\t\"FOLDER\"\t", u"tab6", u"FOLDER", true},
-    {u"\t\"tab7\" \t\"FOLDER\"\t ", u"tab7", u"FOLDER", true},
-    {u"\t\"tab\t8\"\t\"Tab Folder\"\t", u"tab\t8", u"Tab Folder", true},
+    {u" tab1\tFOLDER ", u"tab1", u"FOLDER"},
+    {u"\ttab2 FOLDER\t", u"tab2", u"FOLDER"},
+    {u"\ttab3\tFOLDER\t", u"tab3", u"FOLDER"},
+    {u" tab4 \t FOLDER ", u"tab4", u"FOLDER"},
+    {u"\t\"tab5\"\tFOLDER ", u"tab5", u"FOLDER"},
+    {u" tab6\t\"FOLDER\"\t", u"tab6", u"FOLDER"},
+    {u"\t\"tab7\" \t\"FOLDER\"\t ", u"tab7", u"FOLDER"},
+    {u"\t\"tab\t8\"\t\"Tab Folder\"\t", u"tab\t8", u"Tab Folder"},
 };
 
 // The reference line of a consist or an activity: the keyword, a blank, then the

@@ -1,4 +1,5 @@
 #include "CheckExpect.h"
+#include "common/MstsText.h"
 #include "tests/support/TabbedReferences.h"
 
 namespace {
@@ -96,7 +97,13 @@ TEST_F(ConsistCheckTest, ReferenceLines)
         {"\t\t\tWagonData ( hopper Hoppers )", [](auto*) { return QList<Expect>{}; }, 1},
         {"\t\t\tWagonData ( gone Hoppers )", [](auto* t) { return QList<Expect>{t->missingUnit(false, "gone", "Hoppers")}; }, 1},
         {"\t\t\tEngineData ( gone dash9 )", [](auto* t) { return QList<Expect>{t->missingUnit(true, "gone", "dash9")}; }, 1},
-        {"\t\t\tWagonData ( my  hopper )", [](auto* t) { return QList<Expect>{t->quotes(false)}; }, 0},
+        // Runs of blanks and tabs part two bare values as one blank does.
+        {"\t\t\tWagonData ( hopper  Hoppers )", [](auto*) { return QList<Expect>{}; }, 1},
+        {"\t\t\tWagonData ( hopper\t\tHoppers )", [](auto*) { return QList<Expect>{}; }, 1},
+        {"\t\t\tWagonData ( hopper \tHoppers )", [](auto*) { return QList<Expect>{}; }, 1},
+        {"\t\t\tEngineData ( gone\t \tdash9 )", [](auto* t) { return QList<Expect>{t->missingUnit(true, "gone", "dash9")}; }, 1},
+        {"\t\t\tWagonData ( my hopper  Hoppers )", [](auto* t) { return QList<Expect>{t->quotes(false)}; }, 0},
+        {"\t\t\tWagonData ( my\t\thopper\tHoppers )", [](auto* t) { return QList<Expect>{t->quotes(false)}; }, 0},
         {"\t\t\tEngineData ( My Loco My Folder )", [](auto* t) { return QList<Expect>{t->quotes(true)}; }, 0},
         {"\t\t\tUiD ( 1 )", [](auto*) { return QList<Expect>{}; }, 0},
     };
@@ -114,8 +121,7 @@ TEST_F(ConsistCheckTest, ReferenceLines)
 
 TEST_F(ConsistCheckTest, TabsBetweenTheValuesOfAReferenceAreBlanks)
 {
-    // Every unit of the table is installed: a reference read right finds nothing. More
-    // than one blank or tab between two bare values is a name with blanks unquoted. A
+    // Every unit of the table is installed: a reference read right finds nothing. A
     // quoted name keeps its tab, and no MSTS file name holds one: it is sought whole.
     for (const TabbedReference& c : kTabbedReferences) {
         touch(QString::fromUtf16(c.folder) + u'/' + QString::fromUtf16(c.name) + QStringLiteral(".eng"));
@@ -128,13 +134,11 @@ TEST_F(ConsistCheckTest, TabsBetweenTheValuesOfAReferenceAreBlanks)
             QDir(reportsFolder()).removeRecursively();
             ensureReportsFolder();
             run({QStringLiteral("Train ("), tabbedReferenceLine(QStringLiteral("\t\t\t"), c, engine)});
-            if (!c.onePartingCharacter)
-                check({quotes(engine)});
-            else if (name.contains(u'\t'))
+            if (name.contains(u'\t'))
                 check({missingUnit(engine, name, QString::fromUtf16(c.folder))});
             else
                 check({});
-            EXPECT_EQ(tester->testedCount, c.onePartingCharacter ? 1 : 0);
+            EXPECT_EQ(tester->testedCount, 1);
         }
     }
 }
@@ -212,3 +216,48 @@ TEST_F(ConsistCheckTest, OddReferenceForms)
 }
 
 } // namespace
+
+// A real consist whose ATSF880 line parts its two values with a run of blanks and
+// tabs, and whose last wagon is not installed: the line is read as MSTS reads it, the
+// check goes on, and the missing wagon after it is reported.
+TEST_F(ConsistCheckTest, ARealConsistWithRunsBetweenItsValuesIsCheckedToTheEnd)
+{
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS");
+    QFile source(corpus + QStringLiteral("/CONSISTS/C-YCMC1.con"));
+    if (!source.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "corpus not present";
+    const QString original = decodeUtf16Le(source.readAll());
+    const QDir corpusTrainset(corpus + QStringLiteral("/TRAINSET"));
+    for (const QString& folder : corpusTrainset.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir from(corpusTrainset.filePath(folder));
+        for (const QString& file : from.entryList({QStringLiteral("*.eng"), QStringLiteral("*.wag")}, QDir::Files)) {
+            QFile unit(from.filePath(file));
+            ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+            touch(folder + u'/' + file, unit.readAll());
+        }
+    }
+    const QString engineLine = QStringLiteral("EngineData ( ATSF880 ATSF880 )");
+    ASSERT_TRUE(original.contains(engineLine));
+    const QString lastWagon = QStringLiteral("WagonData ( ATSF_74902 \"Santa Fe Ga-152 Weathered\" )");
+    const qsizetype last = original.lastIndexOf(lastWagon);
+    ASSERT_GT(last, original.indexOf(engineLine));
+
+    writeConsist(makeUnicode(original));
+    test();
+    ASSERT_TRUE(observer.findings.isEmpty()) << observer.findings.value(0).message.toStdString();
+    const int units = tester->testedCount;
+
+    for (const QString parting : {"  ", "\t\t", " \t", "\t  \t"}) {
+        SCOPED_TRACE(parting.toStdString());
+        QString text = original;
+        text.replace(last, lastWagon.size(), QStringLiteral("WagonData ( ATSF_GONE \"Santa Fe Ga-152 Weathered\" )"));
+        text.replace(engineLine, QStringLiteral("EngineData ( ATSF880") + parting + QStringLiteral("ATSF880 )"));
+        QDir(reportsFolder()).removeRecursively();
+        ensureReportsFolder();
+        writeConsist(makeUnicode(text));
+        test();
+        check({missingUnit(false, QStringLiteral("ATSF_GONE"), QStringLiteral("Santa Fe Ga-152 Weathered"))});
+        EXPECT_EQ(tester->testedCount, units);
+        EXPECT_EQ(observer.sounds, QStringList{QStringLiteral("test.con")});
+    }
+}

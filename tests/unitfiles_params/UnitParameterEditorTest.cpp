@@ -11,10 +11,12 @@
 #include "tester/FileTester.h"
 #include "tester/TestObserver.h"
 #include "ReadOnlyFolder.h"
+#include "ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -446,4 +448,57 @@ TEST_F(UnitParameterEditorTest, EveryCorpusUnitEditedReadsBackCleanly)
         qunsetenv("VANTOREL_HOME");
     else
         qputenv("VANTOREL_HOME", oldHome);
+}
+
+// The exporter's example engine writes its MaxPower with tabs and an author's Comment
+// after it on the same line: OK changes the value and keeps the Comment and the tabs
+// before it; every line other than the value, Name and Coupling Type lines stays.
+TEST_F(UnitParameterEditorTest, TheExampleEngineKeepsTheCommentBesideItsPower)
+{
+    const QString source = QStringLiteral(VANTOREL_CORPUS_DIR
+                                          "/pwillard+Blender_MSTS_ORTS_Exporter/MstsExporterDocumentation/"
+                                          "MSTSExporter Examples/Loco/MSTS/LPS-l1.eng");
+    if (!QFile::exists(source))
+        GTEST_SKIP() << "corpus not present";
+    const QString trainset = dir.filePath("TRAINSET");
+    ASSERT_TRUE(QDir().mkpath(trainset + "/LPS"));
+    const QString path = trainset + "/LPS/LPS-l1.eng";
+    ASSERT_TRUE(QFile::copy(source, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList before = splitTextLines(bytesOf(path));
+
+    const ScopedEnvironment home("VANTOREL_HOME", dir.filePath("program"));
+    ASSERT_TRUE(ensureReportsFolder());
+    ScanOptions options;
+    options.parallel = false;
+    readEngineFiles(trainset, engines, options);
+    ASSERT_EQ(engines.count(), 1);
+    questions.script.asked.clear(); // the scan's question about its error report, if any
+    UnitParameterEditor editor(UnitKind::Engine, engines);
+    ASSERT_TRUE(editor.load(unitListLine(engines.at(0), true), 0, 0));
+    ASSERT_EQ(editor.valueBox, QStringLiteral("1000"));
+    editor.valueBox = QStringLiteral("1200");
+    const QString line = editor.ok();
+    EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
+    EXPECT_EQ(engines.at(0).maxPower, QStringLiteral("1200") + editor.powerUnit);
+    EXPECT_TRUE(line.contains(QStringLiteral("1200") + editor.powerUnit));
+
+    const QStringList after = splitTextLines(bytesOf(path));
+    ASSERT_EQ(after.size(), before.size());
+    int changedLines = 0;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (after[i] == before[i])
+            continue;
+        ++changedLines;
+        const QString& was = before[i];
+        if (was.contains(QStringLiteral("MaxPower\t\t( 1000hp )"))) {
+            EXPECT_EQ(after[i], QStringLiteral("\tMaxPower ( 1200") + editor.powerUnit +
+                                    QStringLiteral(" )\t\tComment( \"controls speed above 26MPH - with this set to "
+                                                   "0, train won't exceed 26\" )"));
+        } else {
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\s*(Name|Type)\\s*\\(")).match(was).hasMatch())
+                << qPrintable(was) << " became " << qPrintable(after[i]);
+        }
+    }
+    EXPECT_GE(changedLines, 2) << "the MaxPower and the Name line";
 }

@@ -93,8 +93,9 @@ TEST(UnitParameterLinePass, ChangesOnlyTheLinesItsRulesName)
           "\tMaxPower ( 1000kW\t# peak )", "\tDieselUsedPerHourAtMaxPower ( 194gal )", "\tmaxpower ( 2hp )\t",
           "\tMass ( 80t )", "\tName ( \"Old\" )", ")"},
          {{1, "\tMaxPower ( 1500kW )"},
-          {2, "MaxPower ( 1500kW )"},   // indented with blanks only: replaced whole
-          {3, "\tMaxPower ( 1500kW )"}, // the trailing comment goes with the rest
+          {2, "   MaxPower ( 1500kW )"},
+          {3, "\tMaxPower ( 1500kW ) comment"},
+          {5, "\tMaxPower ( 1500kW )"},
           {7, "\tMaxPower ( 1500kW )\t"},
           {9, "\tName ( \"New\" )"}},
          edits(), std::nullopt, std::nullopt, {}},
@@ -160,18 +161,106 @@ TEST(UnitParameterLinePass, SetsTheMembersFromWhatItWrote)
         EXPECT_FLOAT_EQ(*out.mass, m.mass);
     }
 
-    // A tab between visible characters hides the line from its own search: the line
-    // stays, the member still takes the value.
-    out = rewriteUnitText({H, "\tMaxPower ( 1000kW\t# peak )", ")"}, UnitKind::Engine, edits());
-    EXPECT_EQ(outputLines(out.text).value(1), QStringLiteral("\tMaxPower ( 1000kW\t# peak )"));
-    EXPECT_EQ(out.maxPower, QStringLiteral("1500kW"));
-
     // Only exact coupler words set a code; any other typed word is still written.
     UnitEdits typed = edits();
     typed.rearBox = QStringLiteral("chain link");
     out = rewriteUnitText({H, "\tCoupling (", "\t\tType ( Automatic )", "\t)", ")"}, UnitKind::Wagon, typed);
     EXPECT_EQ(outputLines(out.text).value(2), QStringLiteral("\t\tType ( chain link )"));
     EXPECT_FALSE(out.rearCoupler);
+}
+
+// A value statement is replaced from its keyword to the ")" of its own "(", whatever
+// blanks and tabs stand inside or around it; what the line holds besides stays.
+TEST(UnitParameterLinePass, ReplacesTheValueStatementAloneWithBlanksOrTabsAnywhere)
+{
+    struct Case {
+        UnitKind kind;
+        QString line;
+        QString written; // empty: the line stays, and the change is said to be skipped
+    };
+    const QList<Case> cases = {
+        {UnitKind::Wagon, "\tMass (\t40t )", "\tMass ( 92.5t )"},
+        {UnitKind::Wagon, "\tMass\t(\t40t\t)", "\tMass ( 92.5t )"},
+        {UnitKind::Wagon, "      Mass ( 54.432t )  Comment( \"metric tons = 120,000 pounds\" )",
+         "      Mass ( 92.5t )  Comment( \"metric tons = 120,000 pounds\" )"},
+        {UnitKind::Wagon, "  Mass  (  40t  ) # full", "  Mass ( 92.5t ) # full"},
+        {UnitKind::Engine, "\tMaxPower ( 1000kW\t)", "\tMaxPower ( 1500kW )"},
+        {UnitKind::Engine, "\tMaxPower\t\t( 1000hp )\t\tComment( \"controls speed above 26MPH\" )",
+         "\tMaxPower ( 1500kW )\t\tComment( \"controls speed above 26MPH\" )"},
+        {UnitKind::Engine, "\tMaxPower ( 1000kW ) MaxForce ( 2kN )", "\tMaxPower ( 1500kW ) MaxForce ( 2kN )"},
+        {UnitKind::Engine, "\tMaxPower ( ( 1000kW ) ) )", "\tMaxPower ( 1500kW ) )"},
+        // The value goes on past its line: the line alone cannot be rewritten safely.
+        {UnitKind::Engine, "\tMaxPower ( 1000kW", ""},
+        {UnitKind::Wagon, "\tMass ( \"40t )", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QStringList in = {H, c.line, "\tName ( \"Old\" )", ")"};
+        const UnitTextRewrite out =
+            rewriteUnitText(in, c.kind, edits(c.kind == UnitKind::Engine ? QStringLiteral("1500") : QStringLiteral("92,5")));
+        const QStringList lines = outputLines(out.text);
+        EXPECT_EQ(lines.value(1), c.written.isEmpty() ? c.line : c.written);
+        EXPECT_EQ(lines.value(2), QStringLiteral("\tName ( \"New\" )"));
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(out.messages, QStringList{valueNotChangedText(c.kind)});
+            EXPECT_EQ(out.skipped, QList<ChangePoint>{ChangePoint::Value});
+            EXPECT_FALSE(out.maxPower);
+            EXPECT_FALSE(out.mass);
+        } else {
+            EXPECT_TRUE(out.messages.isEmpty());
+            EXPECT_EQ(c.kind == UnitKind::Engine, out.maxPower.has_value());
+            EXPECT_EQ(c.kind == UnitKind::Wagon, out.mass.has_value());
+        }
+    }
+}
+
+// Every mix of blanks and tabs around and inside a value statement: the statement is
+// always written, its indentation and what follows it always kept.
+TEST(UnitParameterLinePass, EveryMixOfBlanksAndTabsInAValueStatementIsWritten)
+{
+    const QStringList runs = {" ", "\t", "  ", " \t", "\t ", "\t\t"};
+    for (const UnitKind kind : {UnitKind::Engine, UnitKind::Wagon}) {
+        const bool engine = kind == UnitKind::Engine;
+        const QString keyword = engine ? QStringLiteral("MaxPower") : QStringLiteral("Mass");
+        const QString value = engine ? QStringLiteral("1000kW") : QStringLiteral("40t");
+        const QString statement = engine ? QStringLiteral("MaxPower ( 1500kW )") : QStringLiteral("Mass ( 92.5t )");
+        const UnitEdits typed = edits(engine ? QStringLiteral("1500") : QStringLiteral("92,5"));
+        for (const QString indent : {"", "\t", "      "}) {
+            for (const QString& beforeBracket : runs) {
+                for (const QString& insideOpen : runs) {
+                    for (const QString& insideClose : runs) {
+                        const QString tail = beforeBracket + QStringLiteral("Comment( \"x\" )");
+                        const QString line =
+                            indent + keyword + beforeBracket + u'(' + insideOpen + value + insideClose + u')' + tail;
+                        SCOPED_TRACE(line.toStdString());
+                        const UnitTextRewrite out = rewriteUnitText({H, line, ")"}, kind, typed);
+                        EXPECT_EQ(outputLines(out.text).value(1), indent + statement + tail);
+                        EXPECT_TRUE(out.messages.isEmpty());
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The exporter's example engine read as a wagon: its Mass line, indented with blanks
+// and followed by the author's Comment, keeps both.
+TEST(UnitParameterCorpus, TheExampleEnginesMassLineKeepsItsComment)
+{
+    const QString source = QStringLiteral(VANTOREL_CORPUS_DIR
+                                          "/pwillard+Blender_MSTS_ORTS_Exporter/MstsExporterDocumentation/"
+                                          "MSTSExporter Examples/Loco/MSTS/LPS-l1.eng");
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "corpus not present";
+    const QStringList lines = unitFileLines(file.readAll()).value();
+    const qsizetype mass = lines.indexOf(QStringLiteral("      Mass ( 54.432t )  Comment( \"metric tons = 120,000 pounds\" )"));
+    ASSERT_GE(mass, 0);
+    const UnitTextRewrite out = rewriteUnitText(lines, UnitKind::Wagon, edits(QStringLiteral("60")));
+    const QStringList written = outputLines(out.text);
+    ASSERT_EQ(written.size(), lines.size());
+    EXPECT_EQ(written[mass], QStringLiteral("      Mass ( 60t )  Comment( \"metric tons = 120,000 pounds\" )"));
+    EXPECT_TRUE(out.messages.isEmpty());
 }
 
 TEST(UnitParameterLinePass, InsertsANameLineWhenTheFileHasNone)
