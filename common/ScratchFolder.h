@@ -74,9 +74,9 @@ public:
     // the temporaries their rewrites left: only the exact files they noted, when made
     // in the dead run's life and before this run (or before `olderThan` when given).
     // Touches only folders under our names, marked as ours, owned by the user, 0700
-    // and unlocked, and nothing in a place that is a link, someone else's or
-    // writable by others (the temporary folder: without the sticky bit), or reached
-    // through a folder that is.
+    // and unlocked, and nothing in a place that is someone else's or writable by
+    // others (the temporary folder: without the sticky bit) or lies inside a folder
+    // that is, nor in a per-user place that is a link.
     // Returns how many files and folders were removed.
     static int removeLeftovers(const QString& base = {}, const QDateTime& olderThan = {});
 
