@@ -582,7 +582,7 @@ TEST_P(TurnedPlaces, NothingGoesWhereAnotherUserTurnedTheWay)
 
     const QString program = root.filePath(QStringLiteral("program"));
     ASSERT_TRUE(QDir().mkpath(program));
-    QString userHome = root.filePath(QStringLiteral("user-a"));
+    const QString userHome = root.filePath(QStringLiteral("user-a"));
     QString runtime;
     QString temporaryFolder;
     QString expected = QStringLiteral("/tmp"); // where the run folder must lie
@@ -691,7 +691,18 @@ TEST_P(TurnedPlaces, NothingGoesWhereAnotherUserTurnedTheWay)
 
 INSTANTIATE_TEST_SUITE_P(TurnedWays, TurnedPlaces,
                          ::testing::Values(Turn::LinkInAnotherUsersFolder, Turn::FolderInAnotherUsersFolder,
-                                           Turn::OwnFolderInASharedFolder));
+                                           Turn::OwnFolderInASharedFolder),
+                         [](const ::testing::TestParamInfo<Turn>& info) {
+                             switch (info.param) {
+                             case Turn::LinkInAnotherUsersFolder:
+                                 return "LinkInAnotherUsersFolder";
+                             case Turn::FolderInAnotherUsersFolder:
+                                 return "FolderInAnotherUsersFolder";
+                             case Turn::OwnFolderInASharedFolder:
+                                 break;
+                             }
+                             return "OwnFolderInASharedFolder";
+                         });
 
 namespace {
 
@@ -823,4 +834,8 @@ TEST_P(KilledInTheTemporaryFolder, TheNextStartRemovesWhatTheDeadRunLeftAndNothi
 }
 
 INSTANTIATE_TEST_SUITE_P(Runners, KilledInTheTemporaryFolder,
-                         ::testing::Values(Runner::SuperUserWithAnotherUsersHome, Runner::OrdinaryUser));
+                         ::testing::Values(Runner::SuperUserWithAnotherUsersHome, Runner::OrdinaryUser),
+                         [](const ::testing::TestParamInfo<Runner>& info) {
+                             return info.param == Runner::OrdinaryUser ? "OrdinaryUser"
+                                                                       : "SuperUserWithAnotherUsersHome";
+                         });
