@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,6 +37,7 @@ const char kTemporarySuffix[] = ".vtmp";
 constexpr int kRandomLength = 12;
 const char kMarkName[] = ".vantorel-run";
 const char kFolderPrefix[] = "Scratch-";
+const char kTemporaryFolderPrefix[] = "vantorel-";
 const char kBaseName[] = "vantorel";
 
 // Notes, locks and marks are tiny; anything larger was not written by us.
@@ -104,14 +106,12 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// Why `path` cannot hold or be a private folder, in words for a message; empty when it
-// can. `followLinks`: the path may lead through a link (a cache folder moved elsewhere
-// is common); otherwise a link is refused.
-QString whyNotPrivate(const QString& path, bool followLinks)
+// Why `path` cannot be a private folder, in words for a message; empty when it can. A
+// link is refused: the folder is the one at that very path.
+QString whyNotPrivate(const QString& path)
 {
     struct stat st {};
-    const QByteArray name = encoded(path);
-    if ((followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+    if (::lstat(encoded(path).constData(), &st) != 0)
         return QStringLiteral("%1 cannot be used (%2)").arg(native(path), QString::fromLocal8Bit(::strerror(errno)));
     if (S_ISLNK(st.st_mode))
         return QStringLiteral("%1 is a link").arg(native(path));
@@ -124,11 +124,82 @@ QString whyNotPrivate(const QString& path, bool followLinks)
     return {};
 }
 
-// A folder that may hold our private one: the user's own and not writable by others,
-// reached through links or not.
-bool usableParent(const QString& path)
+// Why someone other than the user and the super-user could change what the absolute,
+// link-free path `folder` leads to; empty when nobody could. Each folder from the root
+// down must be a real folder (not a link) of the user's or the super-user's, and one
+// that others may write to only under the sticky bit, which keeps them from renaming
+// or removing what is not theirs. Every later use of such a path then reaches the
+// folder that was checked, whatever happens meanwhile to the links that once led there.
+QString whyChangeableByOthers(const QString& folder)
 {
-    return !path.isEmpty() && QDir::isAbsolutePath(path) && whyNotPrivate(path, true).isEmpty();
+    const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
+    QString way;
+    for (qsizetype i = -1; i < parts.size(); ++i) {
+        way = i < 0 ? QStringLiteral("/") : (i == 0 ? QString() : way) + u'/' + parts.at(i);
+        struct stat st {};
+        if (::lstat(encoded(way).constData(), &st) != 0)
+            return QStringLiteral("%1 cannot be used (%2)").arg(native(way), QString::fromLocal8Bit(::strerror(errno)));
+        if (S_ISLNK(st.st_mode))
+            return QStringLiteral("%1 is a link").arg(native(way));
+        if (!S_ISDIR(st.st_mode))
+            return QStringLiteral("%1 is not a folder").arg(native(way));
+        if (st.st_uid != 0 && st.st_uid != ::geteuid())
+            return QStringLiteral("%1 belongs to another user").arg(native(way));
+        if (writableByOthers(st) && !(st.st_mode & S_ISVTX))
+            return QStringLiteral("%1 can be changed by other users").arg(native(way));
+    }
+    return {};
+}
+
+// `path` (absolute) with every link on its way and at its end resolved, when nobody but
+// the user and the super-user can change it (whyChangeableByOthers); empty otherwise,
+// and `why` says why. The caller goes on through the returned path only, never again
+// through the links that led there.
+QString resolvedUnchangeable(const QString& path, QString* why)
+{
+    QString cause;
+    QString resolved;
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+        cause = QStringLiteral("%1 is no absolute path").arg(native(path));
+    } else if (char* real = ::realpath(encoded(path).constData(), nullptr)) {
+        resolved = QFile::decodeName(real);
+        ::free(real);
+        cause = whyChangeableByOthers(resolved);
+    } else {
+        cause = QStringLiteral("%1 cannot be used (%2)").arg(native(path), QString::fromLocal8Bit(::strerror(errno)));
+    }
+    if (why)
+        *why = cause;
+    return cause.isEmpty() ? resolved : QString();
+}
+
+// `folder` (absolute) with the folders on its way resolved as resolvedUnchangeable
+// does, its own name kept: whether that is a folder, and a private one, is for the
+// caller to check without following a link. Empty, with the cause in `why`, when the
+// way is not beyond other users' reach or `folder` names no folder inside another.
+QString onUnchangeableWay(const QString& folder, QString* why)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QFileInfo info(clean);
+    if (!QDir::isAbsolutePath(folder) || info.fileName().isEmpty()) {
+        if (why)
+            *why = QStringLiteral("%1 is no absolute path").arg(native(folder));
+        return {};
+    }
+    const QString parent = resolvedUnchangeable(info.path(), why);
+    if (parent.isEmpty())
+        return {};
+    return (parent == u'/' ? QString() : parent) + u'/' + info.fileName();
+}
+
+// A private folder (privateFolder) reached through folders nobody else can change:
+// `folder` with its way resolved, else empty.
+QString checkedPrivateFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    const QString checked = onUnchangeableWay(folder, nullptr);
+    return privateFolder(checked) ? checked : QString();
 }
 
 // The nearest folder of `path` (itself or one on its way) that exists.
@@ -160,7 +231,7 @@ QString ensurePrivateFolder(const QString& path)
     } else if (errno != EEXIST) {
         return QStringLiteral("%1 could not be made (%2)").arg(native(path), QString::fromLocal8Bit(::strerror(errno)));
     }
-    return whyNotPrivate(path, false);
+    return whyNotPrivate(path);
 }
 
 // Checks by lstat that `path` is a regular file of the user's of at most `cap` bytes,
@@ -215,10 +286,13 @@ QByteArray markFor(const QString& folderName)
     return QByteArrayLiteral("Vantorel run folder ") + folderName.toUtf8() + '\n';
 }
 
-bool runFolderName(const QString& name)
+// The names of run folders: "Scratch-" and six letters or digits in the per-user place,
+// "vantorel-" and six in the temporary folder, where others' folders lie too.
+bool runFolderName(const QString& name, bool inTemporary = false)
 {
     static const QRegularExpression pattern(QStringLiteral("^Scratch-[A-Za-z0-9]{6}$"));
-    return pattern.match(name).hasMatch();
+    static const QRegularExpression temporaryPattern(QStringLiteral("^vantorel-[A-Za-z0-9]{6}$"));
+    return (inTemporary ? temporaryPattern : pattern).match(name).hasMatch();
 }
 
 struct MadeFolder {
@@ -262,56 +336,90 @@ MadeFolder lockAndMark(const QString& path)
     return ok ? MadeFolder{path, lockFd} : MadeFolder{};
 }
 
-// Makes a run folder in a private `base`.
+// Makes a run folder in a private `base`, reached through folders nobody else can
+// change.
 MadeFolder makeRunFolder(const QString& base)
 {
-    if (!privateFolder(base))
+    const QString checked = checkedPrivateFolder(base);
+    if (checked.isEmpty())
         return {};
-    QTemporaryDir folder(base + QStringLiteral("/") + QLatin1String(kFolderPrefix) + QStringLiteral("XXXXXX"));
+    QTemporaryDir folder(checked + QStringLiteral("/") + QLatin1String(kFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!folder.isValid() || !runFolderName(QFileInfo(folder.path()).fileName()))
         return {};
     folder.setAutoRemove(false);
     return lockAndMark(folder.path());
 }
 
-// Where no private per-user place can be had (no runtime folder and a cache folder
-// others can change, or the super-user with another user's home): a folder for this
-// run only, made exclusively in the temporary folder. Nobody else can use it, and the
-// start-up clean-up never searches the temporary folder, so its files live no longer
-// than this run (or, after a kill, as long as the system keeps its temporary files).
-// `why`: the cause when none could be made.
-MadeFolder makeRunFolderInTemporary(QString* why)
+// The temporary folders a run may use, in the order tried: as QDir::tempPath(), but a
+// missing folder is named, not passed over in silence.
+QStringList temporaryCandidates()
 {
-    // As QDir::tempPath(), but a missing folder is named, not passed over in silence.
     QStringList candidates;
     const QString fromEnvironment = qEnvironmentVariable("TMPDIR");
     if (!fromEnvironment.isEmpty())
         candidates << QDir::cleanPath(QFileInfo(fromEnvironment).absoluteFilePath());
     if (!candidates.contains(QStringLiteral("/tmp")))
         candidates << QStringLiteral("/tmp");
+    return candidates;
+}
+
+// `candidate` with its links resolved, when it is a folder that neither it nor any
+// folder on its way can be changed by other users: a link in someone else's folder, or
+// a folder inside one, could otherwise be turned to another place between two uses of
+// the run folder's path. Empty, with the cause, otherwise.
+QString usableTemporary(const QString& candidate, QString* why)
+{
+    struct stat st {};
+    if (::stat(encoded(candidate).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *why = QStringLiteral("%1 is no folder").arg(native(candidate));
+        return {};
+    }
+    const QString resolved = resolvedUnchangeable(candidate, nullptr);
+    if (resolved.isEmpty())
+        *why = QStringLiteral("%1 is not protected from other users").arg(native(candidate));
+    return resolved;
+}
+
+// The temporary folder a run of this session would use (see makeRunFolderInTemporary):
+// the first usable candidate, resolved; empty when there is none.
+QString sessionTemporary()
+{
+    for (const QString& candidate : temporaryCandidates()) {
+        QString why;
+        const QString resolved = usableTemporary(candidate, &why);
+        if (!resolved.isEmpty())
+            return resolved;
+    }
+    return {};
+}
+
+// Where no private per-user place can be had (no runtime folder and a cache folder
+// others can change, or the super-user with another user's home): a folder for this
+// run only, made exclusively in the temporary folder and reached from then on through
+// the checked path alone. Nobody else can use it; the start-up after a kill removes it
+// with the same proofs as in the private place (see ScratchFolder::removeLeftovers).
+// `why`: the cause when none could be made.
+MadeFolder makeRunFolderInTemporary(QString* why)
+{
     QStringList causes;
-    for (const QString& temporary : std::as_const(candidates)) {
-        struct stat st {};
-        if (::stat(encoded(temporary).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            causes << QStringLiteral("%1 is no folder").arg(native(temporary));
+    for (const QString& candidate : temporaryCandidates()) {
+        QString cause;
+        const QString temporary = usableTemporary(candidate, &cause);
+        if (temporary.isEmpty()) {
+            causes << cause;
             continue;
         }
-        // Others may write there only when the sticky bit keeps them from renaming or
-        // removing what is ours; and its owner could do either.
-        if ((writableByOthers(st) && !(st.st_mode & S_ISVTX)) || (st.st_uid != 0 && st.st_uid != ::geteuid())) {
-            causes << QStringLiteral("%1 is not protected from other users").arg(native(temporary));
-            continue;
-        }
-        QByteArray name = encoded(temporary + QStringLiteral("/vantorel-XXXXXX"));
+        QByteArray name = encoded((temporary == u'/' ? QString() : temporary) + u'/'
+                                  + QLatin1String(kTemporaryFolderPrefix) + QStringLiteral("XXXXXX"));
         if (!::mkdtemp(name.data())) {
             causes << QStringLiteral("no folder could be made in %1 (%2)")
-                          .arg(native(temporary), QString::fromLocal8Bit(::strerror(errno)));
+                          .arg(native(candidate), QString::fromLocal8Bit(::strerror(errno)));
             continue;
         }
         const MadeFolder made = lockAndMark(QFile::decodeName(name));
         if (!made.path.isEmpty())
             return made;
-        causes << QStringLiteral("the folder made in %1 could not be prepared").arg(native(temporary));
+        causes << QStringLiteral("the folder made in %1 could not be prepared").arg(native(candidate));
     }
     if (why)
         *why = causes.join(QStringLiteral(", and "));
@@ -445,7 +553,9 @@ FoundRun examineRun(const QString& path)
     FoundRun run;
     run.path = path;
     struct stat st {};
-    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    // Made 0700: a folder others could ever write to proves nothing.
+    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & 07777) != 0700)
         return run;
     QByteArray mark;
     struct stat markStat {};
@@ -572,29 +682,38 @@ QString findPrivateBase(QString* why)
     QString base;
     const QString forTests = qEnvironmentVariable("VANTOREL_SCRATCH_BASE");
     if (!forTests.isEmpty()) {
-        base = QDir::cleanPath(forTests);
-        cause = QDir::isAbsolutePath(forTests) ? ensurePrivateFolder(base)
-                                               : QStringLiteral("%1 is no absolute path").arg(native(forTests));
+        base = onUnchangeableWay(forTests, &cause);
+        if (cause.isEmpty())
+            cause = ensurePrivateFolder(base);
     } else {
-        QString parent = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (!usableParent(parent)) {
+        // Every folder is taken by its path without links, checked from the root down:
+        // later uses of the run folder's path then reach the folder chosen here.
+        QString parent = resolvedUnchangeable(qEnvironmentVariable("XDG_RUNTIME_DIR"), nullptr);
+        if (parent.isEmpty() || !whyNotPrivate(parent).isEmpty()) {
             parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
             if (parent.isEmpty())
                 parent = QDir::homePath() + QStringLiteral("/.cache");
             parent = QDir::cleanPath(parent);
-            // Made only inside a folder of the user's own: the super-user keeping another
-            // user's home must not leave folders of its own there.
+            // Made only inside a folder of the user's own that others cannot change: the
+            // super-user keeping another user's home must not leave folders of its own
+            // there.
             const QString existing = nearestExisting(parent);
-            struct stat st {};
-            if (existing != parent
-                && (::stat(encoded(existing).constData(), &st) != 0 || st.st_uid != ::geteuid()))
-                cause = QStringLiteral("%1 belongs to another user").arg(native(existing));
-            else if (!makeOwnFolder(parent))
-                cause = QStringLiteral("%1 could not be made").arg(native(parent));
-            else
-                cause = whyNotPrivate(parent, true);
+            if (existing != parent) {
+                struct stat st {};
+                if (::stat(encoded(existing).constData(), &st) != 0 || st.st_uid != ::geteuid())
+                    cause = QStringLiteral("%1 belongs to another user").arg(native(existing));
+                else
+                    resolvedUnchangeable(existing, &cause);
+                if (cause.isEmpty() && !makeOwnFolder(parent))
+                    cause = QStringLiteral("%1 could not be made").arg(native(parent));
+            }
+            if (cause.isEmpty()) {
+                parent = resolvedUnchangeable(parent, &cause);
+                if (cause.isEmpty())
+                    cause = whyNotPrivate(parent);
+            }
         }
-        base = QDir::cleanPath(parent) + u'/' + QLatin1String(kBaseName);
+        base = (parent == u'/' ? QString() : parent) + u'/' + QLatin1String(kBaseName);
         if (cause.isEmpty())
             cause = ensurePrivateFolder(base);
     }
@@ -857,11 +976,21 @@ QString ScratchFolder::privateBase()
 
 int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderThan)
 {
-    // Only a place nobody else can write to: there, a marked folder of the user's own
-    // was made by this program, and its notes by one of its runs.
-    const QString folder = base.isEmpty() ? privateBase() : QDir::cleanPath(base);
-    if (!privateFolder(folder))
-        return 0;
+    // Only places nobody else can change: there, a marked 0700 folder of the user's own
+    // was made by this program, and its notes by one of its runs. The per-user place is
+    // the user's alone; in the temporary folder others' folders lie beside ours, and
+    // only folders under our names are looked at.
+    struct Place {
+        QString folder;
+        bool temporary = false;
+    };
+    QList<Place> searched;
+    if (!base.isEmpty()) {
+        searched.append({checkedPrivateFolder(base), false});
+    } else {
+        searched.append({checkedPrivateFolder(privateBase()), false});
+        searched.append({sessionTemporary(), true});
+    }
     QString own;
     {
         QMutexLocker locker(&runMutex());
@@ -871,17 +1000,25 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
 
     QList<FoundRun> dead;
     QStringList livingTemporaries;
-    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
-        if (!runFolderName(name))
+    for (const Place& place : std::as_const(searched)) {
+        if (place.folder.isEmpty())
             continue;
-        const QString path = folder + u'/' + name;
-        if (path == own)
-            continue; // this run's own temporaries are younger than `before` anyway
-        FoundRun run = examineRun(path);
-        if (run.state == RunState::Dead)
-            dead << run;
-        else if (run.state == RunState::Alive)
-            livingTemporaries << notedTemporaries(path);
+        const QString prefix = place.folder == u'/' ? QString() : place.folder;
+        const QStringList names = QDir(place.folder).entryList(
+            {QLatin1String(place.temporary ? kTemporaryFolderPrefix : kFolderPrefix) + u'*'},
+            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System | QDir::CaseSensitive);
+        for (const QString& name : names) {
+            if (!runFolderName(name, place.temporary))
+                continue;
+            const QString path = prefix + u'/' + name;
+            if (path == own)
+                continue; // this run's own temporaries are younger than `before` anyway
+            FoundRun run = examineRun(path);
+            if (run.state == RunState::Dead)
+                dead << run;
+            else if (run.state == RunState::Alive)
+                livingTemporaries << notedTemporaries(path);
+        }
     }
 
     // The dead runs' temporaries, by folder, so that each folder is opened once.

@@ -17,6 +17,12 @@
 // lock held while the run lives tells the next start-up the folders of killed runs
 // from those of running ones, and a mark written right after the lock proves that the
 // folder is one this program made.
+//
+// The run folder is used by its path, by us and by callers. That is safe because the
+// place is chosen by a path without links whose every folder, from the root down, is
+// the user's or the super-user's and writable by others only under the sticky bit:
+// nobody else can turn a link or rename a folder on the way to send a later write or
+// delete elsewhere. A place that cannot be shown so is passed over.
 class ScratchFolder {
 public:
     static ScratchFolder& forThisRun();
@@ -31,7 +37,8 @@ public:
     // Created on first use: in `base`, else in the per-user place, else, where there
     // is none (no runtime folder and a cache folder others can change, the super-user
     // with another user's home), a folder for this run only, made exclusively in the
-    // temporary folder. Empty when none of these could be made.
+    // temporary folder ($TMPDIR, else /tmp). Links on the way are resolved once, here:
+    // the path holds none. Empty when none of these could be made.
     QString path() const;
     // Why path() is empty, in words for a message ("No folder for scratch files could
     // be made: ..."); empty when there is a folder.
@@ -63,19 +70,22 @@ public:
     static Temporary makeTemporaryOfThisRun(const QString& target, unsigned permissions);
 
     // At start-up: removes the run folders that killed runs left in `base` (empty: the
-    // per-user place; never the temporary folder), and the temporaries their rewrites
-    // left: only the exact files they noted, when made in the dead run's life and
-    // before this run (or before `olderThan` when given). Touches only folders marked
-    // as ours and owned by the user, and nothing when `base` is a link, someone else's
-    // or writable by others.
+    // per-user place, and the temporary folder a run of this session would use), and
+    // the temporaries their rewrites left: only the exact files they noted, when made
+    // in the dead run's life and before this run (or before `olderThan` when given).
+    // Touches only folders under our names, marked as ours, owned by the user, 0700
+    // and unlocked, and nothing in a place that is someone else's or writable by
+    // others (the temporary folder: without the sticky bit) or lies inside a folder
+    // that is, nor in a per-user place that is a link.
     // Returns how many files and folders were removed.
     static int removeLeftovers(const QString& base = {}, const QDateTime& olderThan = {});
 
     // The per-user place for run folders, made 0700 when missing: $VANTOREL_SCRATCH_BASE
     // when set (tests), else "vantorel" in $XDG_RUNTIME_DIR when that is usable, else in
     // the user's cache folder (itself made 0700 when missing, but only inside a folder
-    // of the user's own). Empty when it is a link, not the user's own or writable by
-    // others: then runs use folders in the temporary folder and nothing is cleaned.
+    // of the user's own), the folders on its way without links. Empty when it is a
+    // link, not the user's own or writable by others, or a folder on its way could be
+    // changed by another user: then runs use folders in the temporary folder.
     static QString privateBase();
 
 private:

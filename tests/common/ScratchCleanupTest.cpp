@@ -112,8 +112,10 @@ struct KilledRun {
 };
 
 // A run that dies without cleaning up: it makes its folder in `base`, lets `work` make
-// files (adding the temporaries it makes to the list), and ends as if killed.
-KilledRun killedRun(const QString& base, const std::function<bool(ScratchFolder&, QStringList&)>& work)
+// files (adding the temporaries it makes to the list), and ends as if killed. With
+// `privatePlace` its per-user place is that one.
+KilledRun killedRun(const QString& base, const std::function<bool(ScratchFolder&, QStringList&)>& work,
+                    const QString& privatePlace = {})
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -124,6 +126,8 @@ KilledRun killedRun(const QString& base, const std::function<bool(ScratchFolder&
         return {};
     if (child == 0) {
         ::close(pipeFds[0]);
+        if (!privatePlace.isEmpty())
+            qputenv("VANTOREL_SCRATCH_BASE", encoded(privatePlace));
         ScratchFolder run(base);
         QStringList made;
         bool ok = !run.path().isEmpty() && work(run, made);
@@ -169,6 +173,26 @@ protected:
     }
 
     QString at(const QString& folder, const char* name) const { return folder + u'/' + QLatin1String(name); }
+
+    // A killed run with no private place, so in the temporary folder, that made a
+    // scratch file and was killed while rewriting each of `targets`.
+    KilledRun killedInTemporary(const QStringList& targets)
+    {
+        const QString open = root.filePath(QStringLiteral("open"));
+        QDir().mkpath(open);
+        ::chmod(encoded(open).constData(), 0777);
+        const KilledRun run = killedRun(
+            {},
+            [&](ScratchFolder& run, QStringList& made) {
+                bool ok = run.write(QStringLiteral("copy.act"), "scratch").ok;
+                for (const QString& target : targets)
+                    ok = ok && halfRewrite(run, target, made);
+                return ok;
+            },
+            open);
+        EXPECT_EQ(QFileInfo(run.folder).absolutePath(), QFileInfo(qEnvironmentVariable("TMPDIR")).canonicalFilePath());
+        return run;
+    }
 
     // A unit file in the installation, as a rewrite would note it.
     QString unitFile(const char* unit, const char* name)
@@ -792,4 +816,115 @@ TEST_F(Cleanup, ALongRunsNoteKeepsWhatMayBeLeft)
     EXPECT_EQ(cleanUp(), std::optional<int>(5)); // 2 temporaries, size, note, folder
     for (const QString& temporary : dead.temporaries)
         EXPECT_FALSE(QFileInfo::exists(temporary)) << temporary.toStdString();
+}
+
+// A run killed where it had no private place leaves its folder in the temporary folder:
+// the next start-up removes it and its noted temporaries on the same proofs as in the
+// private place (the user's own folder under our name, 0700, its mark, its lock free),
+// and nothing else there, however like ours it looks.
+TEST_F(Cleanup, ARunKilledInTheTemporaryFolderGoesAndNothingElseThere)
+{
+    const QString engine = unitFile("GP38", "GP38.eng");
+    const QString activity = at(activities, "run.act");
+    ASSERT_TRUE(writeBytes(activity, "user's"));
+    const KilledRun dead = killedInTemporary({engine, activity});
+    ASSERT_EQ(dead.temporaries.size(), 2);
+    std::map<QString, QByteArray> made = treeOf(dead.folder);
+    made[dead.folder] = {};
+    for (const QString& file : dead.temporaries)
+        made[file] = {};
+
+    // What is not proved a dead run of ours: a run folder others could once read or
+    // write, one renamed (its mark names another), a private place's run folder moved
+    // here (a name never made here), a link and a file under our names, a user's folder
+    // under our name, another user's run folder, and a living run's.
+    const KilledRun opened = killedInTemporary({activity});
+    ASSERT_EQ(::chmod(encoded(opened.folder).constData(), 0755), 0);
+    const KilledRun renamed = killedInTemporary({engine});
+    ASSERT_EQ(::rename(encoded(renamed.folder).constData(), encoded(at(temporary, "vantorel-Renamd")).constData()), 0);
+    const KilledRun moved = killedRewriting({engine});
+    ASSERT_EQ(::rename(encoded(moved.folder).constData(),
+                       encoded(temporary + u'/' + QFileInfo(moved.folder).fileName()).constData()),
+              0);
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const KilledRun linked = killedRun(elsewhere, [](ScratchFolder& run, QStringList&) {
+        return run.write(QStringLiteral("copy.act"), "elsewhere").ok;
+    });
+    ASSERT_TRUE(QFile::link(linked.folder, at(temporary, "vantorel-Link12")));
+    ASSERT_TRUE(writeBytes(at(temporary, "vantorel-File12"), "user's"));
+    ASSERT_TRUE(writeBytes(at(temporary, "vantorel-photos/holiday.jpg"), "user's"));
+    ASSERT_EQ(::chmod(encoded(at(temporary, "vantorel-photos")).constData(), 0700), 0);
+    const std::optional<uid_t> other = nobody();
+    if (other)
+        giveAway(killedInTemporary({activity}).folder, *other);
+    ScratchFolder living;
+    {
+        ScopedEnvironment noPrivatePlace("VANTOREL_SCRATCH_BASE", root.filePath(QStringLiteral("open")));
+        ASSERT_TRUE(living.write(QStringLiteral("mine.act"), "alive").ok);
+    }
+    ASSERT_EQ(QFileInfo(living.path()).absolutePath(), temporary);
+
+    const std::map<QString, QByteArray> before = treeOf(root.path());
+    EXPECT_EQ(cleanUp(QString()), std::optional<int>(5)); // 2 temporaries, scratch file, note, folder
+    const std::map<QString, QByteArray> after = treeOf(root.path());
+    for (const auto& [path, identity] : before) {
+        const auto now = after.find(path);
+        if (made.count(path))
+            EXPECT_TRUE(now == after.end()) << "left: " << path.toStdString();
+        else if (now == after.end())
+            ADD_FAILURE() << "removed: " << path.toStdString() << " " << identity.toStdString();
+        else
+            EXPECT_EQ(now->second, identity) << "changed: " << path.toStdString();
+    }
+    EXPECT_EQ(readBytes(at(living.path(), "mine.act")), "alive");
+    if (!other)
+        GTEST_SKIP() << "checked without another user's run folder: " << kNeedsRoot;
+}
+
+// A temporary folder, or a folder on its way, that others could change is never
+// cleaned: there a folder under our name proves nothing. Once it is protected again the
+// dead run's leftovers go.
+TEST_F(Cleanup, ATemporaryFolderOthersCouldChangeIsNeverCleaned)
+{
+    const QString engine = unitFile("GP38", "GP38.eng");
+    const QString shared = root.filePath(QStringLiteral("shared"));
+    const QString nested = shared + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(nested));
+    ScopedEnvironment nestedTemporary("TMPDIR", nested);
+    const KilledRun dead = killedInTemporary({engine});
+    ASSERT_EQ(dead.temporaries.size(), 1);
+
+    struct Case {
+        const char* what;
+        QString folder;
+        mode_t mode;
+        bool anotherUsers;
+    };
+    const std::optional<uid_t> other = nobody();
+    const std::vector<Case> cases = {
+        {"the temporary folder writable by others without the sticky bit", nested, 0777, false},
+        {"the temporary folder writable by its group without the sticky bit", nested, 0775, false},
+        {"a folder on its way writable by others", shared, 0777, false},
+        {"a folder on its way another user's", shared, 0755, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUsers && !other)
+            continue;
+        ASSERT_EQ(::chmod(encoded(c.folder).constData(), c.mode), 0);
+        if (c.anotherUsers) {
+            ASSERT_EQ(::chown(encoded(c.folder).constData(), *other, *other), 0);
+        }
+        EXPECT_TRUE(cleanUp(QString()).has_value());
+        EXPECT_EQ(readBytes(dead.temporaries.at(0)), "half");
+        EXPECT_EQ(readBytes(at(dead.folder, "copy.act")), "scratch");
+        ASSERT_EQ(::chmod(encoded(c.folder).constData(), 0755), 0);
+        ASSERT_EQ(::chown(encoded(c.folder).constData(), ::geteuid(), ::getegid()), 0);
+    }
+    EXPECT_EQ(cleanUp(QString()), std::optional<int>(4)); // temporary, scratch file, note, folder
+    EXPECT_FALSE(QFileInfo::exists(dead.folder));
+    EXPECT_FALSE(QFileInfo::exists(dead.temporaries.at(0)));
+    if (!other)
+        GTEST_SKIP() << "checked without a folder of another user's: " << kNeedsRoot;
 }

@@ -136,7 +136,19 @@ TEST_F(Scratch, WithoutAPrivatePlaceARunHasAFolderOfItsOwnInTheTemporaryFolder)
         QString temporary;
         QString expected; // the folder the run's folder is made in
     };
-    const Case cases[] = {{open, sticky, sticky}, {link, sticky, sticky}, {open, unprotected, QStringLiteral("/tmp")}};
+    // A temporary folder named through a link is taken as the folder the link leads to;
+    // one inside a folder others could change is passed over, like one without the
+    // sticky bit: a folder on the way could be renamed and another put in its place.
+    const QString toSticky = privateDir.filePath(QStringLiteral("tmp-link"));
+    ASSERT_TRUE(QFile::link(sticky, toSticky));
+    const QString insideOpen = open + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(insideOpen));
+    ASSERT_EQ(::chmod(QFile::encodeName(insideOpen).constData(), 01777), 0);
+    const Case cases[] = {{open, sticky, sticky},
+                          {link, sticky, sticky},
+                          {open, unprotected, QStringLiteral("/tmp")},
+                          {open, toSticky, sticky},
+                          {open, insideOpen, QStringLiteral("/tmp")}};
     for (const Case& c : cases) {
         SCOPED_TRACE((c.place + u' ' + c.temporary).toStdString());
         ScopedEnvironment elsewhere("VANTOREL_SCRATCH_BASE", c.place);
@@ -152,18 +164,102 @@ TEST_F(Scratch, WithoutAPrivatePlaceARunHasAFolderOfItsOwnInTheTemporaryFolder)
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0700u);
         EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(QFileInfo(folder).canonicalFilePath(), folder) << "reached through no link";
         EXPECT_TRUE(run.write(QStringLiteral("x.act"), "activity"));
         EXPECT_EQ(readBytes(run.filePath(QStringLiteral("x.act"))), QByteArray("activity"));
-        // The start-up clean-up searches neither the refused place nor the temporary folder.
-        EXPECT_EQ(ScratchFolder::removeLeftovers(), 0);
-        EXPECT_EQ(ScratchFolder::removeLeftovers(c.temporary), 0);
-        EXPECT_TRUE(QFileInfo::exists(folder));
+        // The start-up clean-up leaves a living run's folder.
+        ScratchFolder::removeLeftovers();
+        ScratchFolder::removeLeftovers(c.temporary);
+        EXPECT_EQ(readBytes(run.filePath(QStringLiteral("x.act"))), QByteArray("activity"));
         run.removeAll();
         EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder lives only as long as its run";
     }
-    EXPECT_TRUE(QDir(open).isEmpty());
+    EXPECT_EQ(QDir(open).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList(QStringLiteral("tmp")));
+    EXPECT_TRUE(QDir(insideOpen).isEmpty());
     EXPECT_TRUE(QDir(privateDir.filePath(QStringLiteral("real"))).isEmpty());
     EXPECT_TRUE(QDir(sticky).isEmpty());
+}
+
+// A per-user place is taken by its way without links, and refused when a folder on
+// that way could be changed by another user.
+TEST_F(Scratch, APrivatePlaceIsReachedOnlyThroughFoldersNobodyElseCanChange)
+{
+    const QString real = privateDir.filePath(QStringLiteral("real"));
+    const QString toReal = privateDir.filePath(QStringLiteral("to-real"));
+    const QString open = privateDir.filePath(QStringLiteral("open"));
+    const QString sticky = privateDir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(real) && QDir().mkpath(open + QStringLiteral("/mine")) && QDir().mkpath(sticky));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::link(real, toReal));
+    ScopedEnvironment temporary("TMPDIR", sticky);
+    struct Case {
+        QString place;
+        QString expected; // the folder the run's folder is made in
+    };
+    const Case cases[] = {{toReal + QStringLiteral("/base"), real + QStringLiteral("/base")},
+                          {open + QStringLiteral("/mine/base"), sticky}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place.toStdString());
+        ScopedEnvironment place("VANTOREL_SCRATCH_BASE", c.place);
+        ScratchFolder run;
+        ASSERT_FALSE(run.path().isEmpty()) << run.whyNoFolder().toStdString();
+        EXPECT_EQ(QFileInfo(run.path()).absolutePath(), c.expected);
+        ScratchFolder given(c.place); // named by the caller: the same rules
+        EXPECT_EQ(QFileInfo(given.path()).absolutePath(), c.expected);
+    }
+    EXPECT_FALSE(QFileInfo::exists(open + QStringLiteral("/mine/base")));
+}
+
+// Once made, the run folder is reached by the path that was checked: turning the link
+// that led to it, or putting a link of its name where it lay, sends no write, note or
+// deletion elsewhere.
+TEST_F(Scratch, ALinkTurnedAfterTheChoiceLeadsNothingElsewhere)
+{
+    const QString sticky = privateDir.filePath(QStringLiteral("tmp"));
+    const QString chosen = privateDir.filePath(QStringLiteral("chosen"));
+    const QString victim = privateDir.filePath(QStringLiteral("victim"));
+    const QString link = privateDir.filePath(QStringLiteral("tmp-link"));
+    ASSERT_TRUE(QDir().mkpath(sticky) && QDir().mkpath(chosen));
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::link(sticky, link));
+    const QString open = privateDir.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    ScopedEnvironment noPrivatePlace("VANTOREL_SCRATCH_BASE", open);
+    ScopedEnvironment temporary("TMPDIR", link);
+    const QString target = inProgramFolder("run.act");
+    ASSERT_TRUE(writeBytes(target, "user's activity"));
+
+    ScratchFolder run;
+    ASSERT_TRUE(run.write(QStringLiteral("first.act"), "scratch"));
+    const QString folder = run.path();
+    ASSERT_EQ(QFileInfo(folder).absolutePath(), sticky);
+    // The link now leads to a folder holding a link of the run folder's name to the
+    // user's files named as the scratch files are.
+    for (const char* name : {"first.act", "second.act", "GP38.eng"})
+        ASSERT_TRUE(writeBytes(victim + u'/' + QLatin1String(name), "user's"));
+    ASSERT_TRUE(QFile::link(victim, chosen + u'/' + QFileInfo(folder).fileName()));
+    ASSERT_TRUE(QFile::remove(link) && QFile::link(chosen, link));
+
+    EXPECT_TRUE(run.write(QStringLiteral("second.act"), "scratch"));
+    EXPECT_TRUE(run.write(QStringLiteral("GP38.eng"), "scratch"));
+    const ScratchFolder::Temporary temporaryFile = run.makeTemporaryBeside(target, 0600);
+    ASSERT_GE(temporaryFile.fd, 0);
+    ::close(temporaryFile.fd);
+    QFile::remove(temporaryFile.path);
+    EXPECT_TRUE(run.remove(QStringLiteral("first.act")));
+    run.removeMatching(QStringLiteral("*.eng"));
+    EXPECT_EQ(run.path(), folder);
+    run.removeAll();
+
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    QStringList kept = QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("GP38.eng"), QStringLiteral("first.act"), QStringLiteral("second.act")}));
+    for (const QString& name : kept)
+        EXPECT_EQ(readBytes(victim + u'/' + name), QByteArray("user's")) << name.toStdString();
+    EXPECT_EQ(readBytes(target), QByteArray("user's activity"));
 }
 
 // Folders the program makes for itself are the user's alone, whatever the umask;
