@@ -48,10 +48,7 @@ QHash<QString, QString>& unsavedValues()
     return values;
 }
 
-QString unsavedKey(const QString& key)
-{
-    return RegistrySettings::storeFile() + u'\n' + key;
-}
+QString unsavedKey(const QString& key);
 
 // Messages held back while this copy has its turn at the settings file: a message box
 // waits for the user, and another copy must not wait for the box.
@@ -139,8 +136,8 @@ QString noTurnsText(const QString& folder, const QString& why)
 
 QString noOwnPlaceText(const QString& why)
 {
-    return QStringLiteral("Your choices cannot be read or stored: %1. Nothing is made there; choices made "
-                          "now are lost when the program ends.")
+    return QStringLiteral("Your choices cannot be read or stored: %1. Choices made now are lost when the "
+                          "program ends.")
         .arg(why);
 }
 
@@ -367,8 +364,14 @@ QString usableStoreFile()
 {
     const OwnHome::Place place = storePlace();
     if (place.folder.isEmpty())
-        tellOnce(QString(), Trouble::NoOwnPlace, noOwnPlaceText(place.whyNot));
+        tellOnce(place.whyNot, Trouble::NoOwnPlace, noOwnPlaceText(place.whyNot));
     return place.folder;
+}
+
+QString unsavedKey(const QString& key)
+{
+    const OwnHome::Place place = storePlace();
+    return (place.folder.isEmpty() ? place.whyNot : place.folder) + u'\n' + key;
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "light/RegistrySettings.h"
 #include "light/SettingsFileLock.h"
 
+#include "common/OwnHome.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
 #include "ScopedEnvironment.h"
 #include "SmallDisk.h"
@@ -12,6 +14,7 @@
 #include <QLocale>
 #include <QSettings>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -187,14 +190,9 @@ class NotAFileInPlace : public BrokenStoreFile, public ::testing::WithParamInter
 TEST_P(NotAFileInPlace, IsNeverOpened)
 {
     const QByteArray kind = GetParam();
-    const bool lockOnly = kind == "fifo lock";
-    const QString fifo = lockOnly ? file() + QStringLiteral(".lock") : file();
+    const QString fifo = file();
     makeFolder();
-    if (lockOnly) {
-        ASSERT_TRUE(RegistrySettings::write(RegistrySettings::kPaths, QStringLiteral("Program Path"), QStringLiteral("/old")));
-    }
-    if (kind.startsWith("fifo")) {
-        QFile::remove(fifo); // the lock file writers keep beside the settings file
+    if (kind == "fifo") {
         ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     } else {
         ASSERT_TRUE(QDir().mkpath(file()));
@@ -211,27 +209,21 @@ TEST_P(NotAFileInPlace, IsNeverOpened)
     EXPECT_EQ(read, std::nullopt);
     EXPECT_FALSE(stored);
     expectToldOnceAboutTheFile(told.script);
-    if (!lockOnly) {
-        EXPECT_EQ(told.script.asked[0].text.toStdString(),
-                  QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
-                                 "is not an ordinary file: it is a folder, a named pipe, a device, or a link "
-                                 "that does not lead to an ordinary file. Remove or rename it so that %2 can "
-                                 "store your choices again.")
-                      .arg(QDir::toNativeSeparators(file()), programTitle())
-                      .toStdString());
-    }
+    EXPECT_EQ(told.script.asked[0].text.toStdString(),
+              QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
+                             "is not an ordinary file: it is a folder, a named pipe, a device, or a link "
+                             "that does not lead to an ordinary file. Remove or rename it so that %2 can "
+                             "store your choices again.")
+                  .arg(QDir::toNativeSeparators(file()), programTitle())
+                  .toStdString());
     // The run goes on with what was chosen (start-up must not ask for it again).
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
     const QFileInfo after(fifo);
     EXPECT_TRUE(after.exists());
     EXPECT_FALSE(after.isFile());
-    if (lockOnly) { // what was stored before is still in the file
-        EXPECT_EQ(QSettings(file(), QSettings::IniFormat).value(QStringLiteral("Paths/Program Path")),
-                  QStringLiteral("/old"));
-    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileInPlace, ::testing::Values("fifo", "folder", "fifo lock"));
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileInPlace, ::testing::Values("fifo", "folder"));
 
 TEST_F(BrokenStoreFile, HugeFileIsNeitherReadNorReplaced)
 {
@@ -269,7 +261,11 @@ TEST_F(BrokenStoreFile, DamagedFileIsMentionedOnceAndWhatReadsIsUsed)
     EXPECT_EQ(m_store.value(SettingKey::editorPath), std::nullopt);
     EXPECT_EQ(m_store.value(SettingKey::wagonFilter), QStringLiteral("Freight"));
     ASSERT_NO_FATAL_FAILURE(expectToldOnceAboutTheFile(told.script));
-    EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
+    EXPECT_EQ(told.script.asked[0].text.toStdString(),
+              QStringLiteral("The settings file\n%1\nis damaged: the choices that could not be read from it start "
+                             "from their defaults.\nLine 3 holds no \"=\": Editor Path /usr/bin/kate")
+                  .arg(QDir::toNativeSeparators(file()))
+                  .toStdString());
 }
 
 TEST_F(BrokenStoreFile, ChoicesThatCannotBeStoredAreMentionedOnce)
@@ -432,10 +428,18 @@ TEST_F(BrokenStoreFile, AFilePeopleEditedTakesNewChoicesAndKeepsWhatItHolds)
          "; mine\n[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate ; kate, not vi\n"
          "[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n",
          {"; mine\n", "; kate, not vi\n"}, false},
-        {"a line that is not a key",
+        {"a note that is not a key: every choice is read",
          "[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate\nremember to back up\n"
          "[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n",
-         {"remember to back up\n"}, true},
+         {"remember to back up\n"}, false},
+        {"a choice without its \"=\"",
+         "[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate\n3Dpath /opt/sfv\n"
+         "[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n",
+         {"3Dpath /opt/sfv\n"}, true},
+        {"a folder typed with a trailing backslash, last in the file",
+         "[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n\n"
+         "[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate\nConsists%20Path=D:\\Trains\\\n",
+         {"Consists%20Path=D:\\Trains\\\n"}, false},
         {"a section left open",
          "[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate\n[Settings\n"
          "Show%20Wagons=Freight\nMainLeft=1200\n",
@@ -482,6 +486,7 @@ TEST_F(BrokenStoreFile, AFilePeopleEditedTakesNewChoicesAndKeepsWhatItHolds)
         ASSERT_EQ(told.script.asked.size(), c.damaged ? 1 : 0);
         if (c.damaged) {
             EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
+            EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("Line 4 holds no \"=\": 3Dpath /opt/sfv")));
             EXPECT_TRUE(told.script.asked[0].text.contains(QDir::toNativeSeparators(file())));
         }
     }
@@ -659,7 +664,7 @@ TEST_F(BrokenStoreFile, AWriteKeptFromItsTurnSaysAnotherCopyHoldsTheFileAndTheNe
     using namespace std::chrono_literals;
     putFile(file(), kWrittenByTheProgram);
     ScopedScriptedQuestions told;
-    SettingsFileLock otherCopy(file() + QStringLiteral(".lock"));
+    SettingsFileLock otherCopy(QFileInfo(file()).absolutePath());
     ASSERT_EQ(otherCopy.acquire(0ms), SettingsFileLock::Outcome::Held);
 
     EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
@@ -699,7 +704,7 @@ TEST_F(BrokenStoreFile, AFileThatCannotBeReadIsNotWrittenOver)
 
 TEST_F(BrokenStoreFile, AWriteThatFailsIsToldAlsoAfterTheDamagedNote)
 {
-    putFile(file(), "[Paths]\nProgram%20Path=/games/msts\nno key here\n");
+    putFile(file(), "[Paths]\nProgram%20Path=/games/msts\nSound Path\n");
     ScopedScriptedQuestions told;
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
     VANTOREL_READ_ONLY_FOLDER(readOnly, QFileInfo(file()).absolutePath());
@@ -709,3 +714,225 @@ TEST_F(BrokenStoreFile, AWriteThatFailsIsToldAlsoAfterTheDamagedNote)
     EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
     EXPECT_TRUE(told.script.asked[1].text.contains(QStringLiteral("cannot be written")));
 }
+
+// ---- Started with another user's home, and what the super-user left behind --------
+
+namespace {
+
+QString modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
+                                                                  : QStringLiteral("absent");
+}
+
+// Every entry below a folder, the folder included: kind and mode, owner, time of the
+// last change and the bytes of each file. Made and removed again also shows.
+QMap<QString, QString> snapshotOf(const QString& folder)
+{
+    const auto describe = [](const QString& path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return QStringLiteral("absent");
+        QString line = QStringLiteral("%1 %2 %3.%4").arg(st.st_mode, 0, 8).arg(st.st_uid).arg(st.st_mtim.tv_sec)
+                           .arg(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode)) {
+            QFile file(path);
+            line += u' ' + QString::fromLatin1((file.open(QIODevice::ReadOnly) ? file.readAll() : "?").toHex());
+        }
+        return line;
+    };
+    QMap<QString, QString> all{{QStringLiteral("."), describe(folder)}};
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        all.insert(path.mid(folder.size() + 1), describe(path));
+    }
+    return all;
+}
+
+QString changesBetween(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
+{
+    QStringList changed;
+    for (const QString& name : before.keys() + after.keys()) {
+        if (before.value(name) != after.value(name) && !changed.contains(name))
+            changed << name + QStringLiteral(": ") + before.value(name, QStringLiteral("absent")) + QStringLiteral(" -> ")
+                    + after.value(name, QStringLiteral("absent"));
+    }
+    return changed.join(u'\n');
+}
+
+QString firstMessage(const ScriptedQuestions& told)
+{
+    return told.asked.isEmpty() ? QStringLiteral("nothing") : told.asked[0].text;
+}
+
+// Points the user's settings folder at `configFolder`, as $HOME or $XDG_CONFIG_HOME do.
+void settingsFolderAt(const QString& configFolder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configFolder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configFolder);
+}
+
+// The check of a run started with `foreign` as its home: the store is in `own`, made
+// for the user alone whatever the umask, and nothing in the other user's home is read,
+// made, changed or replaced; nothing is said. Empty when all is so.
+QString storesInTheOwnHomeOnly(const QString& foreign, const QString& own)
+{
+    const mode_t oldMask = ::umask(002);
+    settingsFolderAt(foreign + QStringLiteral("/.config"));
+    OwnHome::setPasswordHomeForTesting(own);
+    const QMap<QString, QString> before = snapshotOf(foreign);
+    const QString expected = own + QStringLiteral("/.config/Vantorel Light/Vantorel Light.conf");
+    QString failure;
+    {
+        ScopedScriptedQuestions told;
+        RegistrySettingsStore store;
+        if (RegistrySettings::storeFile() != expected)
+            failure = QStringLiteral("the store is ") + RegistrySettings::storeFile();
+        else if (store.value(SettingKey::mstsPath))
+            failure = QStringLiteral("the other user's choice was read");
+        else if (!store.setValue(SettingKey::engineFilter, QStringLiteral("Steam"))
+                 || !store.setValue(SettingKey::debugMode, QStringLiteral("on")))
+            failure = QStringLiteral("a choice was not stored: ") + firstMessage(told.script);
+        else if (store.value(SettingKey::debugMode) != QStringLiteral("on"))
+            failure = QStringLiteral("a choice did not read back");
+        else if (!told.script.asked.isEmpty())
+            failure = QStringLiteral("said: ") + firstMessage(told.script);
+        else if (const QString modes = modeOf(own + QStringLiteral("/.config")) + u' '
+                     + modeOf(QFileInfo(expected).absolutePath()) + u' ' + modeOf(expected);
+                 modes != QStringLiteral("700 700 600"))
+            failure = QStringLiteral("made with the modes ") + modes;
+        else if (const QString changed = changesBetween(before, snapshotOf(foreign)); !changed.isEmpty())
+            failure = QStringLiteral("the other user's home changed:\n") + changed;
+    }
+    OwnHome::setPasswordHomeForTesting(std::nullopt);
+    ::umask(oldMask);
+    return failure;
+}
+
+// The check of a run started with `foreign` as its home when the user's own home has
+// no place either: said once, nothing stored, nothing made anywhere, and the run goes
+// on with what was chosen.
+QString storesNothingAndSaysSoOnce(const QString& foreign, const QString& missingHome)
+{
+    settingsFolderAt(foreign + QStringLiteral("/.config"));
+    OwnHome::setPasswordHomeForTesting(missingHome);
+    const QMap<QString, QString> before = snapshotOf(foreign);
+    QString failure;
+    {
+        ScopedScriptedQuestions told;
+        RegistrySettingsStore store;
+        const bool read = store.value(SettingKey::mstsPath).has_value();
+        const bool stored = store.setValue(SettingKey::mstsPath, QStringLiteral("/games/msts"))
+                            || store.setValue(SettingKey::engineFilter, QStringLiteral("Diesel"));
+        const QString expected =
+            QStringLiteral("Your choices cannot be read or stored: %1 belongs to another user (%2), and your own "
+                           "home folder %3 does not exist. Choices made now are lost when the program ends.")
+                .arg(QDir::toNativeSeparators(foreign + QStringLiteral("/.config")))
+                .arg(kAnotherUser)
+                .arg(QDir::toNativeSeparators(missingHome));
+        if (read || stored)
+            failure = QStringLiteral("a choice was read or stored");
+        else if (RegistrySettings::storeFile() != QString())
+            failure = QStringLiteral("the store is ") + RegistrySettings::storeFile();
+        else if (told.script.asked.size() != 1 || told.script.asked[0].text != expected)
+            failure = QStringLiteral("said %1 times, first: %2").arg(told.script.asked.size()).arg(firstMessage(told.script));
+        else if (store.value(SettingKey::mstsPath) != QStringLiteral("/games/msts"))
+            failure = QStringLiteral("the run lost what was chosen");
+        else if (QFileInfo::exists(missingHome))
+            failure = QStringLiteral("the missing home was made");
+        else if (const QString changed = changesBetween(before, snapshotOf(foreign)); !changed.isEmpty())
+            failure = QStringLiteral("the other user's home changed:\n") + changed;
+    }
+    OwnHome::setPasswordHomeForTesting(std::nullopt);
+    return failure;
+}
+
+struct OtherHome {
+    const char* what;
+    bool settingsFolder; // the other user's ".config/Vantorel Light"
+    bool settingsFile;   // and the settings file in it, 0600
+};
+
+class AnotherUsersHome : public RegistrySettingsTest, public ::testing::WithParamInterface<OtherHome> {
+protected:
+    void SetUp() override
+    {
+        RegistrySettingsTest::SetUp();
+        ASSERT_TRUE(m_base.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(m_base.path()).constData(), 0755), 0);
+        m_foreign = m_base.filePath(QStringLiteral("alice"));
+        const QString settings = m_foreign + QStringLiteral("/.config/Vantorel Light");
+        ASSERT_TRUE(QDir().mkpath(GetParam().settingsFolder ? settings : m_foreign));
+        if (GetParam().settingsFile)
+            putFile(settings + QStringLiteral("/Vantorel Light.conf"), "[Paths]\nProgram%20Path=/home/alice/msts\n");
+        // Folders anyone could write to: only the program's own care keeps it out.
+        QDirIterator it(m_foreign, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        ::chmod(QFile::encodeName(m_foreign).constData(), 0777);
+        while (it.hasNext())
+            ::chmod(QFile::encodeName(it.next()).constData(), 0777);
+        if (GetParam().settingsFile)
+            ::chmod(QFile::encodeName(settings + QStringLiteral("/Vantorel Light.conf")).constData(), 0600);
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "giving a folder to another user needs the super-user";
+        ASSERT_TRUE(giveTree(m_foreign, kAnotherUser));
+    }
+    void TearDown() override
+    {
+        OwnHome::setPasswordHomeForTesting(std::nullopt);
+        RegistrySettingsTest::TearDown();
+    }
+    // An empty home of the user's own.
+    QString ownHome(uid_t owner, const char* name)
+    {
+        const QString home = m_base.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QDir().mkpath(home));
+        EXPECT_EQ(::chown(QFile::encodeName(home).constData(), owner, owner), 0);
+        return home;
+    }
+
+    QTemporaryDir m_base;
+    QString m_foreign;
+};
+
+} // namespace
+
+TEST_P(AnotherUsersHome, TheSuperUserStoresInItsOwnHomeAndLeavesTheOtherAlone)
+{
+    EXPECT_EQ(storesInTheOwnHomeOnly(m_foreign, ownHome(0, "root")).toStdString(), "");
+}
+
+TEST_P(AnotherUsersHome, AnOrdinaryUserStoresInItsOwnHomeAndLeavesTheOtherAlone)
+{
+    const QString own = ownHome(kNobody, "nobody");
+    QString whyNot;
+    const std::optional<QString> failure = checkedAsUser(kNobody, [&] { return storesInTheOwnHomeOnly(m_foreign, own); }, &whyNot);
+    if (!failure)
+        GTEST_SKIP() << whyNot.toStdString();
+    EXPECT_EQ(failure->toStdString(), "");
+}
+
+TEST_P(AnotherUsersHome, WithoutAHomeOfItsOwnNothingIsStoredAndTheUserIsToldOnce)
+{
+    const QString missing = m_base.filePath(QStringLiteral("no such home"));
+    // The ordinary user first: its child starts from this run's state as it is now.
+    QString whyNot;
+    const std::optional<QString> failure =
+        checkedAsUser(kNobody, [&] { return storesNothingAndSaysSoOnce(m_foreign, missing); }, &whyNot);
+    EXPECT_EQ(storesNothingAndSaysSoOnce(m_foreign, missing).toStdString(), "");
+    if (!failure)
+        GTEST_SKIP() << whyNot.toStdString();
+    EXPECT_EQ(failure->toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AnotherUsersHome,
+                         ::testing::Values(OtherHome{"the other user's settings file", true, true},
+                                           OtherHome{"the other user's settings folder", true, false},
+                                           OtherHome{"a home without settings yet", false, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.settingsFile ? "SettingsFile"
+                                                : info.param.settingsFolder ? "SettingsFolder"
+                                                                            : "NoSettings");
+                         });
