@@ -20,11 +20,18 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <iostream>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <thread>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -688,20 +695,6 @@ TEST_F(BrokenStoreFile, AWriteKeptFromItsTurnSaysAnotherCopyHoldsTheFileAndTheNe
     EXPECT_EQ(told.script.asked.size(), 1);
 }
 
-TEST_F(BrokenStoreFile, AFileThatCannotBeReadIsNotWrittenOver)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the super-user reads every file";
-    putFile(file(), kWrittenByTheProgram);
-    ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::WriteOwner));
-    ScopedScriptedQuestions told;
-    EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
-    QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    ASSERT_NO_FATAL_FAILURE(expectToldOnceAboutTheFile(told.script));
-    EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("cannot be read")));
-    EXPECT_EQ(fileBytes(file()), kWrittenByTheProgram);
-}
-
 TEST_F(BrokenStoreFile, AWriteThatFailsIsToldAlsoAfterTheDamagedNote)
 {
     putFile(file(), "[Paths]\nProgram%20Path=/games/msts\nSound Path\n");
@@ -936,3 +929,249 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AnotherUsersHome,
                                                 : info.param.settingsFolder ? "SettingsFolder"
                                                                             : "NoSettings");
                          });
+
+namespace {
+
+// Two copies store `count` values each at the same moment: every value of both is
+// kept and neither is told anything. Empty when all is so.
+QString twoCopiesKeepEveryValue(const QString& configFolder, int count)
+{
+    settingsFolderAt(configFolder);
+    int go[2];
+    if (::pipe(go) != 0)
+        return QStringLiteral("no pipe");
+    const auto copy = [&](char name) {
+        return startChild([&, name]() -> int {
+            ::close(go[1]);
+            char c;
+            (void)!::read(go[0], &c, 1); // both start together
+            ScopedScriptedQuestions told;
+            for (int i = 0; i < count; ++i) {
+                if (!RegistrySettings::write(RegistrySettings::kSettings, valueName(name, i), QString::number(i)))
+                    return AWriteFailed;
+            }
+            return told.script.asked.isEmpty() ? Wrote : SomethingWasSaid;
+        });
+    };
+    const pid_t a = copy('A');
+    const pid_t b = copy('B');
+    ::close(go[0]);
+    ::close(go[1]); // the end of the pipe lets both go
+    const std::optional<int> verdictA = exitCodeWithin(a);
+    const std::optional<int> verdictB = exitCodeWithin(b);
+    if (verdictA != std::optional<int>(Wrote) || verdictB != std::optional<int>(Wrote))
+        return QStringLiteral("the copies ended with %1 and %2").arg(verdictA.value_or(-2)).arg(verdictB.value_or(-2));
+    int lost = 0;
+    for (char name : {'A', 'B'}) {
+        for (int i = 0; i < count; ++i)
+            lost += RegistrySettings::stored(RegistrySettings::kSettings, valueName(name, i)) != QString::number(i);
+    }
+    return lost == 0 ? QString() : QStringLiteral("%1 of %2 values lost").arg(lost).arg(2 * count);
+}
+
+struct LeftAtTheLockPath {
+    const char* what;
+    std::function<void(const QString& lockPath)> make;
+    bool asTheOrdinaryUser; // what the super-user left, met by an ordinary user
+    int count;
+};
+
+void makeFileWithMode(const QString& path, mode_t mode)
+{
+    putFile(path, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+} // namespace
+
+TEST_F(RegistrySettingsTest, CopiesTakeTurnsWhateverLiesWhereTheLockFileWas)
+{
+    // Earlier versions kept a lock file beside the settings file. What a run of the
+    // super-user or a backup left there, or anything else in its place, must not keep
+    // copies from taking turns: taking one writes nothing.
+    const LeftAtTheLockPath cases[] = {
+        {"the super-user's lock file, 0600", [](const QString& p) { makeFileWithMode(p, 0600); }, true, 200},
+        {"the user's own lock file, read-only", [](const QString& p) { makeFileWithMode(p, 0444); }, false, 200},
+        {"a FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, false, 50},
+        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, false, 50},
+        {"a link to nowhere", [](const QString& p) { ASSERT_TRUE(QFile::link(p + QStringLiteral(".gone"), p)); }, false,
+         50},
+    };
+    for (const LeftAtTheLockPath& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir base;
+        ASSERT_TRUE(base.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        const QString config = base.filePath(QStringLiteral("config"));
+        const QString settings = config + QStringLiteral("/Vantorel Light");
+        ASSERT_TRUE(QDir().mkpath(settings));
+        putFile(settings + QStringLiteral("/Vantorel Light.conf"), kWrittenByTheProgram);
+        ASSERT_NO_FATAL_FAILURE(c.make(settings + QStringLiteral("/Vantorel Light.conf.lock")));
+        if (!c.asTheOrdinaryUser) {
+            EXPECT_EQ(twoCopiesKeepEveryValue(config, c.count).toStdString(), "");
+            continue;
+        }
+        // The user owns the folders and the settings file; the super-user's lock stays its own.
+        ASSERT_EQ(::chown(QFile::encodeName(config).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(settings + QStringLiteral("/Vantorel Light.conf")).constData(), kNobody,
+                          kNobody), 0);
+        QString whyNot;
+        const std::optional<QString> failure =
+            checkedAsUser(kNobody, [&] { return twoCopiesKeepEveryValue(config, c.count); }, &whyNot);
+        if (!failure) {
+            std::cout << "not tried as an ordinary user: " << whyNot.toStdString() << '\n';
+            continue;
+        }
+        EXPECT_EQ(failure->toStdString(), "");
+    }
+}
+
+namespace {
+
+// Makes every later flock() of this process fail as on a file system that keeps no
+// locks; false when the system does not let a filter be set.
+bool withoutLocksOnTheDisk()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {};
+    program.len = sizeof filter / sizeof filter[0];
+    program.filter = filter;
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+enum LocklessVerdict : int { NoFilter = 30, NotStored = 31, NotSaidOnce = 32 };
+
+} // namespace
+
+TEST_F(BrokenStoreFile, WhereNoTurnCanBeTakenTheUserIsToldOnceAndChoicesAreStored)
+{
+    putFile(file(), kWrittenByTheProgram);
+    QString said;
+    int pipeToParent[2];
+    ASSERT_EQ(::pipe(pipeToParent), 0);
+    const std::optional<int> verdict = verdictWithin([&]() -> int {
+        if (!withoutLocksOnTheDisk())
+            return NoFilter;
+        ScopedScriptedQuestions told;
+        const bool stored = m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam"))
+                            && m_store.setValue(SettingKey::wagonFilter, QStringLiteral("Tender"));
+        const QByteArray text = told.script.asked.isEmpty() ? QByteArray() : told.script.asked[0].text.toUtf8();
+        (void)!::write(pipeToParent[1], text.constData(), size_t(text.size()));
+        if (!stored)
+            return NotStored;
+        return told.script.asked.size() == 1 ? AllWell : NotSaidOnce;
+    });
+    ::close(pipeToParent[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeToParent[0], buffer, sizeof buffer)) > 0;)
+        said += QString::fromUtf8(buffer, n);
+    ::close(pipeToParent[0]);
+    ASSERT_TRUE(verdict.has_value());
+    if (*verdict == NoFilter)
+        GTEST_SKIP() << "no system call filter can be set here";
+    EXPECT_EQ(*verdict, AllWell);
+    EXPECT_EQ(said.toStdString(),
+              QStringLiteral("Copies of %2 cannot take turns at storing choices in the folder\n%1\nas the system "
+                             "refuses locks there (%3). Your choices are stored all the same; should two copies "
+                             "store choices at the same moment, one of them may be lost.")
+                  .arg(QDir::toNativeSeparators(QFileInfo(file()).absolutePath()), programTitle(),
+                       QString::fromLocal8Bit(std::strerror(ENOLCK)))
+                  .toStdString());
+    EXPECT_TRUE(fileBytes(file()).contains("Show%20Wagons=Tender"));
+    EXPECT_TRUE(fileBytes(file()).contains("Show%20Locomotives=Steam"));
+}
+
+namespace {
+
+// Takes the turn at the settings folder the moment a message box would be shown.
+class TurnWhileShown : public ScriptedQuestions {
+public:
+    explicit TurnWhileShown(QString folder) : m_folder(std::move(folder)) {}
+    Answer ask(const Message& message) override
+    {
+        SettingsFileLock other(m_folder);
+        outcomes.append(other.acquire(std::chrono::milliseconds(0)));
+        return ScriptedQuestions::ask(message);
+    }
+    QList<SettingsFileLock::Outcome> outcomes;
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+TEST_F(BrokenStoreFile, AMessageShownDuringAWriteLeavesTheTurnToOthers)
+{
+    // A file read first for a write: its damaged line is mentioned while the write is
+    // under way. Another copy can take its turn while the box is open.
+    putFile(file(), "[Paths]\nProgram%20Path=/games/msts\nEditor Path /usr/bin/kate\n");
+    TurnWhileShown told(QFileInfo(file()).absolutePath());
+    setQuestions(&told);
+    const bool stored = m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam"));
+    setQuestions(nullptr);
+    EXPECT_TRUE(stored);
+    ASSERT_EQ(told.asked.size(), 1);
+    EXPECT_TRUE(told.asked[0].text.contains(QStringLiteral("damaged")));
+    EXPECT_EQ(told.outcomes, QList<SettingsFileLock::Outcome>{SettingsFileLock::Outcome::Held});
+}
+
+namespace {
+
+// A settings file the user cannot read: said at the first read, once, and not written over.
+QString unreadableIsSaidWhenRead(const QString& configFolder)
+{
+    settingsFolderAt(configFolder);
+    const QString file = RegistrySettings::storeFile();
+    const QByteArray before = fileBytes(file);
+    ScopedScriptedQuestions told;
+    RegistrySettingsStore store;
+    const bool read = store.value(SettingKey::mstsPath).has_value();
+    if (told.script.asked.size() != 1)
+        return QStringLiteral("said %1 times at the first read").arg(told.script.asked.size());
+    const QString expected = QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\ncannot be "
+                                            "read, and writing it would lose the choices it holds. Choices made now "
+                                            "are lost when the program ends.")
+                                 .arg(QDir::toNativeSeparators(file));
+    if (told.script.asked[0].text != expected)
+        return QStringLiteral("said: ") + told.script.asked[0].text;
+    if (read || store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")))
+        return QStringLiteral("a choice was read or stored");
+    if (told.script.asked.size() != 1)
+        return QStringLiteral("said again at the write");
+    if (store.value(SettingKey::engineFilter) != QStringLiteral("Steam"))
+        return QStringLiteral("the run lost what was chosen");
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || (st.st_mode & 0777) != 0200)
+        return QStringLiteral("the file was replaced");
+    return {};
+}
+
+} // namespace
+
+TEST_F(BrokenStoreFile, AFileThatCannotBeReadIsSaidWhenReadAndNotWrittenOver)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    const QString config = base.filePath(QStringLiteral("config"));
+    const QString settingsFile = config + QStringLiteral("/Vantorel Light/Vantorel Light.conf");
+    putFile(settingsFile, kWrittenByTheProgram);
+    ASSERT_EQ(::chmod(QFile::encodeName(settingsFile).constData(), 0200), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(unreadableIsSaidWhenRead(config).toStdString(), "");
+        return;
+    }
+    ASSERT_TRUE(giveTree(config, kNobody));
+    QString whyNot;
+    const std::optional<QString> failure = checkedAsUser(kNobody, [&] { return unreadableIsSaidWhenRead(config); }, &whyNot);
+    if (!failure)
+        GTEST_SKIP() << "the super-user reads every file, and " << whyNot.toStdString();
+    EXPECT_EQ(failure->toStdString(), "");
+}
