@@ -39,7 +39,9 @@ QString parentOf(const QString& path)
     return parent.isEmpty() ? QStringLiteral("/") : parent;
 }
 
-QString userName(uid_t uid)
+} // namespace
+
+QString OwnHome::userName(uid_t uid)
 {
     struct passwd entry {};
     struct passwd* found = nullptr;
@@ -48,6 +50,8 @@ QString userName(uid_t uid)
         return QFile::decodeName(found->pw_name);
     return QString::number(uid);
 }
+
+namespace {
 
 // Not the running user and, for the others, not the super-user either: the system's
 // own folders (/, /home, /tmp) belong to the super-user.
@@ -108,7 +112,7 @@ QString OwnHome::otherOwner(const QString& path)
     const QString ownHome = home.isEmpty() ? QString() : QFileInfo(home).canonicalFilePath();
     for (;;) {
         if (::stat(encoded(at).constData(), &st) == 0 && belongsToAnother(st.st_uid))
-            return userName(st.st_uid);
+            return OwnHome::userName(st.st_uid);
         // Above the user's own home lie the system's folders, however they are owned.
         if (at == ownHome || at == QStringLiteral("/"))
             return {};

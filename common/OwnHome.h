@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 // The folders the program keeps its own things in below the running user's home (the
 // light edition's settings, the trash). Started with another user's environment, as
 // "sudo -E" does, $HOME and the XDG folders lead into that user's home: whatever the
@@ -35,6 +37,8 @@ public:
     // (or number); empty when it is the running user or the super-user.
     static QString otherOwner(const QString& path);
 
+    // A user's name in the password database, else the number.
+    static QString userName(uid_t uid);
     // The running user's home in the password database; empty when it gives none.
     static QString passwordHome();
     // Makes `folder` and each folder above it that is missing, each with the mode 0700

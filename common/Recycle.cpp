@@ -54,8 +54,7 @@ bool trashFolder(const QString& path, dev_t device, QString* why)
     }
     if (st.st_uid != ::geteuid()) {
         *why = QStringLiteral("the trash folder %1 belongs to another user (%2)")
-                   .arg(native(path), OwnHome::otherOwner(path).isEmpty() ? QString::number(st.st_uid)
-                                                                          : OwnHome::otherOwner(path));
+                   .arg(native(path), OwnHome::userName(st.st_uid));
         return false;
     }
     if (::access(encoded(path).constData(), W_OK | X_OK) != 0) {
