@@ -719,43 +719,6 @@ QString modeOf(const QString& path)
                                                                   : QStringLiteral("absent");
 }
 
-// Every entry below a folder, the folder included: kind and mode, owner, time of the
-// last change and the bytes of each file. Made and removed again also shows.
-QMap<QString, QString> snapshotOf(const QString& folder)
-{
-    const auto describe = [](const QString& path) {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            return QStringLiteral("absent");
-        QString line = QStringLiteral("%1 %2 %3.%4").arg(st.st_mode, 0, 8).arg(st.st_uid).arg(st.st_mtim.tv_sec)
-                           .arg(st.st_mtim.tv_nsec);
-        if (S_ISREG(st.st_mode)) {
-            QFile file(path);
-            line += u' ' + QString::fromLatin1((file.open(QIODevice::ReadOnly) ? file.readAll() : "?").toHex());
-        }
-        return line;
-    };
-    QMap<QString, QString> all{{QStringLiteral("."), describe(folder)}};
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        all.insert(path.mid(folder.size() + 1), describe(path));
-    }
-    return all;
-}
-
-QString changesBetween(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
-{
-    QStringList changed;
-    for (const QString& name : before.keys() + after.keys()) {
-        if (before.value(name) != after.value(name) && !changed.contains(name))
-            changed << name + QStringLiteral(": ") + before.value(name, QStringLiteral("absent")) + QStringLiteral(" -> ")
-                    + after.value(name, QStringLiteral("absent"));
-    }
-    return changed.join(u'\n');
-}
-
 QString firstMessage(const ScriptedQuestions& told)
 {
     return told.asked.isEmpty() ? QStringLiteral("nothing") : told.asked[0].text;
@@ -824,7 +787,7 @@ QString storesNothingAndSaysSoOnce(const QString& foreign, const QString& missin
             QStringLiteral("Your choices cannot be read or stored: %1 belongs to another user (%2), and your own "
                            "home folder %3 does not exist. Choices made now are lost when the program ends.")
                 .arg(QDir::toNativeSeparators(foreign + QStringLiteral("/.config")))
-                .arg(kAnotherUser)
+                .arg(OwnHome::userName(kAnotherUser))
                 .arg(QDir::toNativeSeparators(missingHome));
         if (read || stored)
             failure = QStringLiteral("a choice was read or stored");

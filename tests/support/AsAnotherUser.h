@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -38,6 +40,43 @@ inline bool giveTree(const QString& path, uid_t uid)
     while (it.hasNext())
         all = ::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0 && all;
     return all;
+}
+
+// Every entry below a folder, the folder included: kind and mode, owner, time of the
+// last change and the bytes of each file. Made and removed again also shows.
+inline QMap<QString, QString> snapshotOf(const QString& folder)
+{
+    const auto describe = [](const QString& path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return QStringLiteral("absent");
+        QString line = QStringLiteral("%1 %2 %3.%4").arg(st.st_mode, 0, 8).arg(st.st_uid).arg(st.st_mtim.tv_sec)
+                           .arg(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode)) {
+            QFile file(path);
+            line += u' ' + QString::fromLatin1((file.open(QIODevice::ReadOnly) ? file.readAll() : "?").toHex());
+        }
+        return line;
+    };
+    QMap<QString, QString> all{{QStringLiteral("."), describe(folder)}};
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        all.insert(path.mid(folder.size() + 1), describe(path));
+    }
+    return all;
+}
+
+inline QString changesBetween(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
+{
+    QStringList changed;
+    for (const QString& name : before.keys() + after.keys()) {
+        if (before.value(name) != after.value(name) && !changed.contains(name))
+            changed << name + QStringLiteral(": ") + before.value(name, QStringLiteral("absent")) + QStringLiteral(" -> ")
+                    + after.value(name, QStringLiteral("absent"));
+    }
+    return changed.join(u'\n');
 }
 
 // Runs `check` in a child process that has become `uid` (group the same number) and
