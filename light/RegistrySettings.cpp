@@ -10,6 +10,7 @@
 #include "light/SettingsFileText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -110,12 +111,26 @@ QString damagedText(const QString& file, const QStringList& lines)
         .arg(QDir::toNativeSeparators(file), lines.join(u'\n'));
 }
 
+// The file or its folder when another user owns it, as a run of the super-user with
+// this user's home may have left them; empty when both are the user's.
+QString ownedByAnother(const QString& file)
+{
+    for (const QString& path : {file, QFileInfo(file).absolutePath()}) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::geteuid())
+            return QStringLiteral("%1 belongs to another user (%2)")
+                .arg(QDir::toNativeSeparators(path), OwnHome::userName(st.st_uid));
+    }
+    return {};
+}
+
 QString notStoredText(const QString& file)
 {
+    const QString owner = ownedByAnother(file);
     return QStringLiteral("Your choices cannot be stored: the settings file\n%1\ncannot be written "
-                          "(it or its folder may be read-only). Choices made now are lost when the "
-                          "program ends.")
-        .arg(QDir::toNativeSeparators(file));
+                          "(%2). Choices made now are lost when the program ends.")
+        .arg(QDir::toNativeSeparators(file),
+             owner.isEmpty() ? QStringLiteral("it or its folder may be read-only") : owner);
 }
 
 QString unreadableText(const QString& file)

@@ -1138,3 +1138,54 @@ TEST_F(BrokenStoreFile, AFileThatCannotBeReadIsSaidWhenReadAndNotWrittenOver)
         GTEST_SKIP() << "the super-user reads every file, and " << whyNot.toStdString();
     EXPECT_EQ(failure->toStdString(), "");
 }
+
+namespace {
+
+// What a run of the super-user with the user's home left in the user's settings
+// folder, as the user meets it next: what is stored reads, and a choice that cannot be
+// stored names whose file it is.
+QString leftoversOfTheSuperUser(const QString& configFolder)
+{
+    settingsFolderAt(configFolder);
+    const QString file = RegistrySettings::storeFile();
+    ScopedScriptedQuestions told;
+    RegistrySettingsStore store;
+    if (store.value(SettingKey::mstsPath) != QStringLiteral("/games/msts"))
+        return QStringLiteral("the stored choice did not read");
+    const bool stored = store.setValue(SettingKey::engineFilter, QStringLiteral("Steam"));
+    const QString expected = QStringLiteral("Your choices cannot be stored: the settings file\n%1\ncannot be written "
+                                            "(%1 belongs to another user (%2)). Choices made now are lost when the "
+                                            "program ends.")
+                                 .arg(QDir::toNativeSeparators(file), OwnHome::userName(0));
+    if (stored || told.script.asked.size() != 1 || told.script.asked[0].text != expected)
+        return QStringLiteral("said: ") + firstMessage(told.script);
+    return {};
+}
+
+} // namespace
+
+TEST_F(RegistrySettingsTest, WhatTheSuperUserLeftIsNamedWhereAChoiceCannotBeStored)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "leaving files of the super-user's needs the super-user";
+    for (const bool folderIsRoots : {false, true}) {
+        SCOPED_TRACE(folderIsRoots ? "the super-user's settings folder" : "the super-user's file in the user's folder");
+        QTemporaryDir base;
+        ASSERT_TRUE(base.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        const QString config = base.filePath(QStringLiteral("config"));
+        const QString settings = config + QStringLiteral("/Vantorel Light");
+        putFile(settings + QStringLiteral("/Vantorel Light.conf"), kWrittenByTheProgram);
+        ASSERT_EQ(::chmod(QFile::encodeName(settings + QStringLiteral("/Vantorel Light.conf")).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0755), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(config).constData(), kNobody, kNobody), 0);
+        if (!folderIsRoots)
+            ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), kNobody, kNobody), 0);
+        QString whyNot;
+        const std::optional<QString> failure =
+            checkedAsUser(kNobody, [&] { return leftoversOfTheSuperUser(config); }, &whyNot);
+        if (!failure)
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(failure->toStdString(), "");
+    }
+}
