@@ -1,5 +1,6 @@
 #include "common/Recycle.h"
 
+#include "common/OwnHome.h"
 #include "common/Questions.h"
 
 #include <QDateTime>
@@ -12,8 +13,8 @@
 #include <optional>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,31 +25,43 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
-// The user's data folder: $XDG_DATA_HOME when it is an absolute path, otherwise
-// ~/.local/share. Empty when the user has no home folder at all.
-QString dataHome()
+QString native(const QString& path)
 {
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return QDir::cleanPath(xdg);
-    QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty()) {
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-            home = QFile::decodeName(pw->pw_dir);
-    }
-    if (home.isEmpty() || !QDir::isAbsolutePath(home))
-        return {};
-    return QDir::cleanPath(home + QStringLiteral("/.local/share"));
+    return QDir::toNativeSeparators(path);
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // A folder of the trash: made (mode 0700) when missing, and then it must be a real
-// folder, not a link to one, on the item's device.
-bool trashFolder(const QString& path, dev_t device)
+// folder of the running user's, not a link to one, on the item's device. `why` says
+// what is wrong with it, naming it; it stays empty when the folder is fine but lies
+// on another device (another trash is then looked for, as the desktop does).
+bool trashFolder(const QString& path, dev_t device, QString* why)
 {
-    if (::mkdir(encoded(path).constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(encoded(path).constData(), 0700) == 0)
+        ::chmod(encoded(path).constData(), 0700); // whatever the umask
+    else if (errno != EEXIST) {
+        *why = QStringLiteral("the trash folder %1 could not be made (%2)").arg(native(path), systemError(errno));
         return false;
+    }
     struct stat st {};
-    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == device;
+    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *why = QStringLiteral("the trash folder %1 is not a folder").arg(native(path));
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *why = QStringLiteral("the trash folder %1 belongs to another user (%2)")
+                   .arg(native(path), OwnHome::userName(st.st_uid));
+        return false;
+    }
+    if (::access(encoded(path).constData(), W_OK | X_OK) != 0) {
+        *why = QStringLiteral("the trash folder %1 cannot be written (%2)").arg(native(path), systemError(errno));
+        return false;
+    }
+    return st.st_dev == device;
 }
 
 struct Trash {
@@ -57,50 +70,66 @@ struct Trash {
 };
 
 // The trash an item on `device` goes to, by the desktop's trash rules: the home
-// trash when it lies on the same device; otherwise the mount's own $topdir/.Trash/$uid
-// (only below a sticky, real .Trash folder) or $topdir/.Trash-$uid. None when no
-// trash on the item's device can be had (a move across devices would be a copy).
-std::optional<Trash> trashFor(const QString& absoluteItem, dev_t device)
+// trash (in the running user's own home, never in another user's) when it lies on the
+// same device; otherwise the mount's own $topdir/.Trash/$uid (only below a sticky,
+// real .Trash folder) or $topdir/.Trash-$uid. None, with the reason, when no trash on
+// the item's device can be had (a move across devices would be a copy).
+std::optional<Trash> trashFor(const QString& absoluteItem, dev_t device, QString* why)
 {
-    const QString home = dataHome();
-    if (!home.isEmpty() && QDir().mkpath(home)) {
-        const QString root = home + QStringLiteral("/Trash");
-        if (trashFolder(root, device))
+    QString homeWhy;
+    const OwnHome::Place home = OwnHome::dataHome();
+    if (home.folder.isEmpty()) {
+        homeWhy = QStringLiteral("there is no trash of your own: ") + home.whyNot;
+    } else if (OwnHome::makeFolder(home.folder, &homeWhy)) {
+        const QString root = home.folder + QStringLiteral("/Trash");
+        if (trashFolder(root, device, &homeWhy))
             return Trash{root, {}};
     }
     const QString topdir = QDir::cleanPath(QStorageInfo(QFileInfo(absoluteItem).absolutePath()).rootPath());
-    if (topdir.isEmpty())
-        return std::nullopt;
-    const QString uid = QString::number(::getuid());
-    const QString shared = topdir + QStringLiteral("/.Trash");
-    struct stat st {};
-    if (::lstat(encoded(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
-        && st.st_dev == device) {
-        const QString root = shared + u'/' + uid;
-        if (trashFolder(root, device))
-            return Trash{root, topdir};
+    QString diskWhy;
+    if (!topdir.isEmpty()) {
+        const QString uid = QString::number(::getuid());
+        const QString shared = topdir + QStringLiteral("/.Trash");
+        struct stat st {};
+        if (::lstat(encoded(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
+            && st.st_dev == device) {
+            const QString root = shared + u'/' + uid;
+            if (trashFolder(root, device, &diskWhy))
+                return Trash{root, topdir};
+        }
+        const QString own = topdir + QStringLiteral("/.Trash-") + uid;
+        QString ownWhy;
+        if (trashFolder(own, device, &ownWhy))
+            return Trash{own, topdir};
+        if (diskWhy.isEmpty())
+            diskWhy = ownWhy;
     }
-    const QString own = topdir + QStringLiteral("/.Trash-") + uid;
-    if (trashFolder(own, device))
-        return Trash{own, topdir};
+    // The home trash's trouble is the one to mend; the disk's own trash is a stand-in.
+    *why = !homeWhy.isEmpty() ? homeWhy : diskWhy;
+    if (why->isEmpty())
+        *why = QStringLiteral("no trash can be had on the disk it lies on");
     return std::nullopt;
 }
 
-// Moves the item into the trash with its .trashinfo record; the path it has there,
-// or empty when it stayed where it was.
-QString moveIntoTrash(const QString& path)
+} // namespace
+
+TrashMove moveToTrash(const QString& path)
 {
     const QString item = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     struct stat st {};
     if (::lstat(encoded(item).constData(), &st) != 0)
-        return {};
-    const std::optional<Trash> trash = trashFor(item, st.st_dev);
+        return {{}, systemError(errno)};
+    QString why;
+    const std::optional<Trash> trash = trashFor(item, st.st_dev, &why);
     if (!trash)
-        return {};
+        return {{}, why};
     const QString files = trash->root + QStringLiteral("/files");
     const QString info = trash->root + QStringLiteral("/info");
-    if (!trashFolder(files, st.st_dev) || !trashFolder(info, st.st_dev))
-        return {};
+    if (!trashFolder(files, st.st_dev, &why) || !trashFolder(info, st.st_dev, &why)) {
+        if (why.isEmpty())
+            why = QStringLiteral("the trash folder %1 lies on another disk").arg(native(trash->root));
+        return {{}, why};
+    }
     // Where the item came from, as the trash records it: relative to the mount's
     // top for a trash of its own, else absolute; its folder without links.
     const QString folder = QFileInfo(QFileInfo(item).absolutePath()).canonicalFilePath();
@@ -119,34 +148,36 @@ QString moveIntoTrash(const QString& path)
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return {};
+            return {{}, QStringLiteral("the trash folder %1 cannot be written (%2)").arg(native(info), systemError(errno))};
         }
         const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size()
                              && ::fsync(fd) == 0;
+        const int writeError = errno;
         ::close(fd);
         const QString target = files + u'/' + name;
         struct stat taken {};
         if (!written || ::lstat(encoded(target).constData(), &taken) == 0) {
             ::unlink(encoded(infoFile).constData());
             if (!written)
-                return {};
+                return {{}, QStringLiteral("the trash folder %1 cannot be written (%2)")
+                                .arg(native(info), systemError(writeError))};
             continue;
         }
         if (::rename(encoded(item).constData(), encoded(target).constData()) != 0) {
+            const int error = errno;
             ::unlink(encoded(infoFile).constData());
-            return {};
+            return {{}, QStringLiteral("it could not be moved into the trash folder %1 (%2)")
+                            .arg(native(files), systemError(error))};
         }
         // Really there, and really gone from where it was.
         struct stat moved {};
         if (::lstat(encoded(target).constData(), &moved) != 0 || moved.st_ino != st.st_ino
             || ::lstat(encoded(item).constData(), &taken) == 0)
-            return {};
-        return target;
+            return {{}, QStringLiteral("it did not arrive whole in the trash folder %1").arg(native(files))};
+        return {target, {}};
     }
-    return {};
+    return {{}, QStringLiteral("the trash folder %1 holds too many items of that name").arg(native(files))};
 }
-
-} // namespace
 
 RecycleResult recycleFile(const QString& path, bool confirm)
 {
@@ -162,11 +193,11 @@ RecycleResult recycleFile(const QString& path, bool confirm)
         if (answer != Answer::Yes)
             return RecycleResult::Refused;
     }
-    if (moveIntoTrash(path).isEmpty()) {
-        // Deleting for good instead would lose what the user may want back; say so
-        // and leave the item where it is.
-        showMessage(QStringLiteral("\"%1\" could not be moved to the trash and was not deleted.")
-                        .arg(QDir::toNativeSeparators(path)),
+    if (const TrashMove moved = moveToTrash(path); !moved) {
+        // Deleting for good instead would lose what the user may want back; say so,
+        // and why, and leave the item where it is.
+        showMessage(QStringLiteral("\"%1\" could not be moved to the trash and was not deleted: %2.")
+                        .arg(QDir::toNativeSeparators(path), moved.error),
                     MessageIcon::Critical);
         return RecycleResult::Failed;
     }

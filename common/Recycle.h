@@ -5,6 +5,16 @@
 // Deleting with undo: the item goes to the desktop's trash, never gone for good.
 enum class RecycleResult { Recycled, Refused, Missing, Failed };
 
+// Moves the file or folder to the trash without asking: where it lies there now, or,
+// when it stayed where it was, why (naming the trash folder when the trash is the
+// cause). The trash is the running user's own, never one in another user's home.
+struct TrashMove {
+    QString inTrash;
+    QString error;
+    explicit operator bool() const { return !inTrash.isEmpty(); }
+};
+TrashMove moveToTrash(const QString& path);
+
 // Asks "are you sure" through the questions interface (unless confirm is false,
 // for callers that have just asked their own question), then moves the file or
 // folder to the trash. Never falls back to permanent deletion: when the move fails

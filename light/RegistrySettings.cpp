@@ -1,5 +1,6 @@
 #include "light/RegistrySettings.h"
 
+#include "common/OwnHome.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
 
@@ -9,12 +10,18 @@
 #include "light/SettingsFileText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QSettings>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +32,7 @@ constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 
 // What the user can be told about the settings file. Each is said once per file and
 // run: a trouble that lasts would otherwise come back with every value.
-enum class Trouble { NotAFile, TooLarge, Damaged, NotStored, Unreadable, Busy };
+enum class Trouble { NotAFile, TooLarge, Damaged, NotStored, Unreadable, Busy, NoTurns, NoOwnPlace, NotKept };
 
 QSet<QString>& toldTroubles()
 {
@@ -42,10 +49,31 @@ QHash<QString, QString>& unsavedValues()
     return values;
 }
 
-QString unsavedKey(const QString& key)
+QString unsavedKey(const QString& key);
+
+// Messages held back while this copy has its turn at the settings file: a message box
+// waits for the user, and another copy must not wait for the box.
+QStringList*& heldBack()
 {
-    return RegistrySettings::storeFile() + u'\n' + key;
+    static QStringList* messages = nullptr;
+    return messages;
 }
+
+class MessagesAfterTurn {
+public:
+    MessagesAfterTurn() { heldBack() = &m_messages; }
+    ~MessagesAfterTurn()
+    {
+        heldBack() = nullptr;
+        for (const QString& text : std::as_const(m_messages))
+            showMessage(text, MessageIcon::Exclamation);
+    }
+    MessagesAfterTurn(const MessagesAfterTurn&) = delete;
+    MessagesAfterTurn& operator=(const MessagesAfterTurn&) = delete;
+
+private:
+    QStringList m_messages;
+};
 
 void tellOnce(const QString& file, Trouble trouble, const QString& text)
 {
@@ -53,7 +81,10 @@ void tellOnce(const QString& file, Trouble trouble, const QString& text)
     if (toldTroubles().contains(key))
         return;
     toldTroubles().insert(key);
-    showMessage(text, MessageIcon::Exclamation);
+    if (heldBack())
+        heldBack()->append(text);
+    else
+        showMessage(text, MessageIcon::Exclamation);
 }
 
 QString notAFileText(const QString& file)
@@ -73,26 +104,62 @@ QString tooLargeText(const QString& file)
         .arg(QDir::toNativeSeparators(file), programTitle());
 }
 
-QString damagedText(const QString& file)
+QString damagedText(const QString& file, const QStringList& lines)
 {
     return QStringLiteral("The settings file\n%1\nis damaged: the choices that could not be read "
-                          "from it start from their defaults.")
-        .arg(QDir::toNativeSeparators(file));
+                          "from it start from their defaults.\n%2")
+        .arg(QDir::toNativeSeparators(file), lines.join(u'\n'));
+}
+
+// The file or its folder when another user owns it, as a run of the super-user with
+// this user's home may have left them; empty when both are the user's.
+QString ownedByAnother(const QString& file)
+{
+    for (const QString& path : {file, QFileInfo(file).absolutePath()}) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::geteuid())
+            return QStringLiteral("%1 belongs to another user (%2)")
+                .arg(QDir::toNativeSeparators(path), OwnHome::userName(st.st_uid));
+    }
+    return {};
 }
 
 QString notStoredText(const QString& file)
 {
+    const QString owner = ownedByAnother(file);
     return QStringLiteral("Your choices cannot be stored: the settings file\n%1\ncannot be written "
-                          "(it or its folder may be read-only). Choices made now are lost when the "
-                          "program ends.")
-        .arg(QDir::toNativeSeparators(file));
+                          "(%2). Choices made now are lost when the program ends.")
+        .arg(QDir::toNativeSeparators(file),
+             owner.isEmpty() ? QStringLiteral("it or its folder may be read-only") : owner);
 }
 
 QString unreadableText(const QString& file)
 {
-    return QStringLiteral("Your choices cannot be stored: the settings file\n%1\ncannot be read, and "
-                          "writing it would lose the choices it holds. Choices made now are lost when "
+    return QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\ncannot be read, "
+                          "and writing it would lose the choices it holds. Choices made now are lost when "
                           "the program ends.")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+QString noTurnsText(const QString& folder, const QString& why)
+{
+    return QStringLiteral("Copies of %2 cannot take turns at storing choices in the folder\n%1\n"
+                          "as %3. Your choices are stored all the same; should two copies store choices "
+                          "at the same moment, one of them may be lost.")
+        .arg(QDir::toNativeSeparators(folder), programTitle(), why);
+}
+
+QString noOwnPlaceText(const QString& why)
+{
+    return QStringLiteral("Your choices cannot be read or stored: %1. Choices made now are lost when the "
+                          "program ends.")
+        .arg(why);
+}
+
+QString notKeptText(const QString& file)
+{
+    return QStringLiteral("Your choices cannot be stored: a new choice cannot be added to the settings file\n%1\n"
+                          "without changing what it holds. Choices made now are lost when the program ends.")
         .arg(QDir::toNativeSeparators(file));
 }
 
@@ -122,8 +189,9 @@ FileState fileState(const QString& path)
 }
 
 // The bytes of the store's file, nullopt (after telling the user once) when it must not
-// be read. An absent file reads as no bytes; so does one that cannot be read, unless the
-// bytes are wanted for writing the file again, which would lose what it holds.
+// be read. An absent file reads as no bytes; so does one that cannot be read (the user
+// is told), unless the bytes are wanted for writing the file again, which would lose
+// what it holds.
 std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = false)
 {
     switch (fileState(file)) {
@@ -139,11 +207,53 @@ std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = fals
     }
     if (in.ok())
         return std::move(in.bytes);
-    if (forWriting && QFileInfo::exists(file)) {
+    if (QFileInfo::exists(file)) {
+        // Said when it is first read, before the user answers questions whose
+        // answers cannot be kept.
         tellOnce(file, Trouble::Unreadable, unreadableText(file));
-        return std::nullopt;
+        if (forWriting)
+            return std::nullopt;
     }
     return QByteArray();
+}
+
+// The lines without "=" that begin with the name of one of the program's values: a
+// choice typed or cut short so that it cannot be read. Other such lines are notes,
+// kept and passed over. Each as the user is shown it, a few at most.
+QStringList linesOfLostChoices(const SettingsFileText& text)
+{
+    static const QStringList names = [] {
+        QStringList all;
+        for (int key = 0; key <= int(SettingKey::debugMode); ++key) {
+            if (const std::optional<RegistryValueName> where = registryValueName(SettingKey(key)))
+                all << where->name;
+        }
+        return all;
+    }();
+    constexpr int kShown = 5;
+    constexpr int kLineShown = 120;
+    QStringList lines;
+    int more = 0;
+    for (const SettingsFileText::LineWithoutKey& line : text.linesWithoutKey()) {
+        // Names as typed ("Editor Path") or as written ("Editor%20Path").
+        const QString typed = QString::fromUtf8(line.text).replace(QStringLiteral("%20"), QStringLiteral(" "));
+        const bool lost = std::any_of(names.cbegin(), names.cend(), [&typed](const QString& name) {
+            return typed.startsWith(name, Qt::CaseInsensitive)
+                && (typed.size() == name.size() || !typed[name.size()].isLetterOrNumber());
+        });
+        if (!lost)
+            continue;
+        if (lines.size() == kShown) {
+            ++more;
+            continue;
+        }
+        const QString asInFile = QString::fromUtf8(line.text);
+        const QString shown = asInFile.size() > kLineShown ? asInFile.left(kLineShown) + QStringLiteral("...") : asInFile;
+        lines << QStringLiteral("Line %1 holds no \"=\": %2").arg(line.number).arg(shown);
+    }
+    if (more > 0)
+        lines << QStringLiteral("and %1 more such lines").arg(more);
+    return lines;
 }
 
 // The store's text, parsed in memory (no copy anywhere, so a full or unusable temporary
@@ -154,33 +264,46 @@ const SettingsFileText& textOf(const QString& file, const QByteArray& bytes)
     static std::optional<std::pair<QByteArray, SettingsFileText>> parsed;
     if (!parsed || parsed->first != bytes)
         parsed.emplace(bytes, SettingsFileText(bytes));
-    if (parsed->second.hasUnreadableLines())
-        tellOnce(file, Trouble::Damaged, damagedText(file));
+    const QStringList lost = linesOfLostChoices(parsed->second);
+    if (!lost.isEmpty())
+        tellOnce(file, Trouble::Damaged, damagedText(file, lost));
     return parsed->second;
 }
 
 // How long a write waits for its turn while other copies of the program write.
 constexpr std::chrono::seconds kTurnWait(3);
 
-// Writes one value into the store's file: re-read, changed and written back while this
-// writer holds its turn, so values another copy wrote meanwhile are kept, and through
-// the atomic writer, so a failure leaves the old file whole.
-bool writeStoreFile(const QString& file, const QString& section, const QString& name, const QString& text)
+// A new settings file is the user's alone, whatever the umask: it names the editor
+// program this one starts. Made empty first, so that the atomic writer keeps its mode;
+// an empty file reads as no file.
+bool makePrivateFile(const QString& file)
 {
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST;
+    const bool made = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return made;
+}
+
+// Writes one value into the store's file while this writer holds its turn: re-read,
+// changed and written back, so values another copy wrote meanwhile are kept, and
+// through the atomic writer, so a failure leaves the old file whole.
+bool writeInTurn(const QString& file, const QString& section, const QString& name, const QString& text)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!OwnHome::makeFolder(folder)) {
         tellOnce(file, Trouble::NotStored, notStoredText(file));
         return false;
     }
-    SettingsFileLock turn(file + QStringLiteral(".lock"));
+    SettingsFileLock turn(folder);
     switch (turn.acquire(kTurnWait)) {
     case SettingsFileLock::Outcome::Held:
         break;
     case SettingsFileLock::Outcome::NotLockable:
-        // Nothing to take turns with here (the file itself tells whether it can be written).
+        tellOnce(folder, Trouble::NoTurns, noTurnsText(folder, turn.error()));
         break;
-    case SettingsFileLock::Outcome::NotAFile:
-        tellOnce(file, Trouble::NotStored, notStoredText(file));
-        return false;
     case SettingsFileLock::Outcome::Busy:
         tellOnce(file, Trouble::Busy, busyText(file, int(kTurnWait.count())));
         return false;
@@ -188,14 +311,24 @@ bool writeStoreFile(const QString& file, const QString& section, const QString& 
     const std::optional<QByteArray> bytes = storeBytes(file, true);
     if (!bytes)
         return false;
-    const QByteArray changed = textOf(file, *bytes).withValue(section, name, text);
-    if (changed == *bytes) // it holds the text already
+    const std::optional<QByteArray> changed = textOf(file, *bytes).withValue(section, name, text);
+    if (!changed) {
+        tellOnce(file, Trouble::NotKept, notKeptText(file));
+        return false;
+    }
+    if (*changed == *bytes && QFileInfo::exists(file)) // it holds the text already
         return true;
-    if (!writeFileAtomically(file, changed)) {
+    if ((!QFileInfo::exists(file) && !makePrivateFile(file)) || !writeFileAtomically(file, *changed)) {
         tellOnce(file, Trouble::NotStored, notStoredText(file));
         return false;
     }
     return true;
+}
+
+bool writeStoreFile(const QString& file, const QString& section, const QString& name, const QString& text)
+{
+    const MessagesAfterTurn later; // shown once the turn is given back
+    return writeInTurn(file, section, name, text);
 }
 
 QString valueKey(const QString& section, const QString& name)
@@ -212,11 +345,13 @@ QLocale userNumbers()
 
 } // namespace
 
-QString RegistrySettings::storeFile()
+namespace {
+
+// Where the store's file lies: in the user's settings folder, or, when that belongs to
+// another user, in the settings folder of the running user's own home; none when
+// neither can be had. Never in the registry's place (Windows).
+OwnHome::Place storePlace()
 {
-#ifdef Q_OS_WIN
-    return {};
-#else
     // Qt decides where a user's settings live (and tests move that place with
     // QSettings::setPath). Asking a store under a name no file has tells the folder
     // without opening ours, and without reading the folder-wide fallback files a
@@ -224,8 +359,44 @@ QString RegistrySettings::storeFile()
     static const QString probeName = QStringLiteral(".vantorel-settings-place");
     const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, probeName, probeName);
     QString userFolder = QFileInfo(probe.fileName()).absolutePath();
-    userFolder.chop(probeName.size());
-    return userFolder + kApplication + u'/' + kApplication + QStringLiteral(".conf");
+    userFolder.chop(probeName.size() + 1);
+    const QString below = u'/' + kApplication + u'/' + kApplication + QStringLiteral(".conf");
+    // Started with another user's home (as "sudo -E" does), the file would be made
+    // there, the user's own replaced, and both left to the running user.
+    OwnHome::Place place = OwnHome::ownFolder(userFolder, QStringLiteral(".config"));
+    if (!place.folder.isEmpty() && !OwnHome::isOwn(place.folder + below)) {
+        place.whyNot = QStringLiteral("%1 belongs to another user (%2)")
+                           .arg(QDir::toNativeSeparators(place.folder + below), OwnHome::otherOwner(place.folder + below));
+        place.folder.clear();
+    }
+    if (!place.folder.isEmpty())
+        place.folder += below;
+    return place;
+}
+
+// The store's file; empty, after telling the user once, when there is none.
+QString usableStoreFile()
+{
+    const OwnHome::Place place = storePlace();
+    if (place.folder.isEmpty())
+        tellOnce(place.whyNot, Trouble::NoOwnPlace, noOwnPlaceText(place.whyNot));
+    return place.folder;
+}
+
+QString unsavedKey(const QString& key)
+{
+    const OwnHome::Place place = storePlace();
+    return (place.folder.isEmpty() ? place.whyNot : place.folder) + u'\n' + key;
+}
+
+} // namespace
+
+QString RegistrySettings::storeFile()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    return storePlace().folder;
 #endif
 }
 
@@ -235,13 +406,15 @@ std::optional<QString> RegistrySettings::stored(const QString& section, const QS
     const auto unsaved = unsavedValues().constFind(unsavedKey(key));
     if (unsaved != unsavedValues().constEnd())
         return *unsaved;
-    const QString file = storeFile();
-    if (file.isEmpty()) { // the registry
-        const QSettings store(QSettings::NativeFormat, QSettings::UserScope, kApplication, kApplication);
-        if (!store.contains(key))
-            return std::nullopt;
-        return store.value(key).toString();
-    }
+#ifdef Q_OS_WIN
+    const QSettings store(QSettings::NativeFormat, QSettings::UserScope, kApplication, kApplication);
+    if (!store.contains(key))
+        return std::nullopt;
+    return store.value(key).toString();
+#else
+    const QString file = usableStoreFile();
+    if (file.isEmpty())
+        return std::nullopt;
     const std::optional<QByteArray> bytes = storeBytes(file);
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
@@ -250,6 +423,7 @@ std::optional<QString> RegistrySettings::stored(const QString& section, const QS
     if (value == values.constEnd())
         return std::nullopt;
     return *value;
+#endif
 }
 
 QString RegistrySettings::read(const QString& section, const QString& name, const QString& fallback)
@@ -260,18 +434,17 @@ QString RegistrySettings::read(const QString& section, const QString& name, cons
 bool RegistrySettings::write(const QString& section, const QString& name, const QString& text)
 {
     const QString key = valueKey(section, name);
-    const QString file = storeFile();
-    bool written = false;
-    if (file.isEmpty()) { // the registry
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, kApplication, kApplication);
-        store.setValue(key, text);
-        store.sync();
-        written = store.status() == QSettings::NoError;
-        if (!written)
-            tellOnce(store.fileName(), Trouble::NotStored, notStoredText(store.fileName()));
-    } else {
-        written = writeStoreFile(file, section, name, text);
-    }
+#ifdef Q_OS_WIN
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, kApplication, kApplication);
+    store.setValue(key, text);
+    store.sync();
+    const bool written = store.status() == QSettings::NoError;
+    if (!written)
+        tellOnce(store.fileName(), Trouble::NotStored, notStoredText(store.fileName()));
+#else
+    const QString file = usableStoreFile();
+    const bool written = !file.isEmpty() && writeStoreFile(file, section, name, text);
+#endif
     if (written) {
         unsavedValues().remove(unsavedKey(key));
         return true;

@@ -15,14 +15,19 @@ public:
     static inline const QString kPaths = QStringLiteral("Paths");
     static inline const QString kSettings = QStringLiteral("Settings");
 
-    // The file behind the store; empty where the store is the registry.
+    // The file behind the store; empty where the store is the registry, and where the
+    // user's settings folder belongs to another user (started with that user's $HOME,
+    // as "sudo -E" does) and the running user's own home has none either. The file and
+    // its folder are made for the user alone (0600 and 0700).
     static QString storeFile();
     // Before the store's file is opened it is checked: a FIFO, a folder or a huge file
     // in its place is never opened, so no value reads and none is stored. The user is
-    // told once per file, naming it, when choices cannot be read or stored, and when the
-    // file is damaged. Every other line of the file, a person's comments included, is
-    // kept as it is when a value is written. Writers of several copies of the program
-    // take turns; a write that waits a few seconds in vain for its turn has failed.
+    // told once per file, naming it, when choices cannot be read or stored (from the
+    // first read on), and when a line of the file holds a choice that cannot be read.
+    // Every other line of the file, a person's comments included, is kept as it is when
+    // a value is written. Writers of several copies of the program take turns; a write
+    // that waits a few seconds in vain for its turn has failed. Messages are shown only
+    // after the turn is given back.
     // The stored text; nullopt when the value is absent (an empty value is present).
     static std::optional<QString> stored(const QString& section, const QString& name);
     // The stored text, or `fallback` when the value is absent.

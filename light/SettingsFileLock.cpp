@@ -4,26 +4,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-// Two bytes of the lock file: the writer whose turn it is holds the first for itself;
-// every writer that waits holds a shared lock on the second.
-constexpr off_t kTurnByte = 0;
-constexpr off_t kWaitingByte = 1;
+// The writer whose turn it is holds the folder for itself (flock, which needs no
+// write access); every writer that waits holds a shared record lock on one byte of it
+// (a read lock, which needs none either). Both belong to the open folder, not to the
+// process: two writers of one process exclude each other as two copies do, and
+// closing the folder drops them.
+constexpr off_t kWaitingByte = 0;
 
-// Record locks owned by the open file (not by the process): two writers of one process
-// exclude each other as two copies do, and closing the file drops them.
-bool lockByte(int fd, off_t byte, short type)
+bool setWaiting(int fd, short type)
 {
     struct flock range {};
     range.l_type = type;
     range.l_whence = SEEK_SET;
-    range.l_start = byte;
+    range.l_start = kWaitingByte;
     range.l_len = 1;
     return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
 }
@@ -38,15 +40,15 @@ bool othersWait(int fd)
     return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
 }
 
-bool isContention(int error)
+QString systemError(int error)
 {
-    return error == EAGAIN || error == EACCES;
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
 
-SettingsFileLock::SettingsFileLock(const QString& lockFile)
-    : m_path(lockFile)
+SettingsFileLock::SettingsFileLock(const QString& folder)
+    : m_folder(folder)
 {
 }
 
@@ -65,26 +67,11 @@ void SettingsFileLock::release()
 SettingsFileLock::Outcome SettingsFileLock::acquire(std::chrono::milliseconds bound)
 {
     release();
-    const QByteArray path = QFile::encodeName(m_path);
-    // Never through a link, and without blocking on a FIFO someone left in its place.
-    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0600);
-    if (m_fd < 0 && errno == ELOOP)
-        return Outcome::NotAFile;
+    m_error.clear();
+    m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (m_fd < 0) {
-        // A lock file that cannot be written (a read-only folder) holds no lock; one
-        // that exists and is not a file is still told apart.
-        const int readOnly = ::open(path.constData(), O_RDONLY | flags);
-        struct stat info {};
-        const bool notAFile = readOnly >= 0 && (::fstat(readOnly, &info) != 0 || !S_ISREG(info.st_mode));
-        if (readOnly >= 0)
-            ::close(readOnly);
-        return notAFile ? Outcome::NotAFile : Outcome::NotLockable;
-    }
-    struct stat info {};
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        release();
-        return Outcome::NotAFile;
+        m_error = QStringLiteral("the folder cannot be opened (%1)").arg(systemError(errno));
+        return Outcome::NotLockable;
     }
 
     using Clock = std::chrono::steady_clock;
@@ -98,17 +85,19 @@ SettingsFileLock::Outcome SettingsFileLock::acquire(std::chrono::milliseconds bo
     bool waiting = false;
     for (;;) {
         if (waiting || Clock::now() >= politeUntil || !othersWait(m_fd)) {
-            if (lockByte(m_fd, kTurnByte, F_WRLCK)) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
                 if (waiting)
-                    lockByte(m_fd, kWaitingByte, F_UNLCK);
+                    setWaiting(m_fd, F_UNLCK);
                 return Outcome::Held;
             }
-            if (!isContention(errno)) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                // A file system that keeps no locks, or one that refuses them here.
+                m_error = QStringLiteral("the system refuses locks there (%1)").arg(systemError(errno));
                 release();
                 return Outcome::NotLockable;
             }
             if (!waiting)
-                waiting = lockByte(m_fd, kWaitingByte, F_RDLCK);
+                waiting = setWaiting(m_fd, F_RDLCK);
         }
         const Clock::duration left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) {

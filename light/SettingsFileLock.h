@@ -10,30 +10,35 @@
 //
 // The turn is fair: a writer that has to wait says so, and a writer that comes along
 // while others wait lets them go first (for half a second at most), so a copy that
-// writes without a pause cannot keep another from its turn. The wait is bounded, and each write waits again: a copy
-// that was kept waiting once is not given up on for the rest of its run.
+// writes without a pause cannot keep another from its turn. The wait is bounded, and
+// each write waits again: a copy that was kept waiting once is not given up on for
+// the rest of its run.
 //
-// The lock is a record lock on a small file beside the settings file; the system drops
-// it when its holder ends, so a copy that dies leaves nothing stale behind. The file
-// stays (removing it could let two writers hold two different locks).
+// The lock lies on the settings file's own folder, opened for reading only: nothing
+// has to be written to take a turn, so no lock file is needed that someone else's run
+// (or a backup restored read-only) could leave unwritable, or that could be replaced
+// by a pipe, a folder or a link. The system drops the lock when its holder ends, so a
+// copy that dies leaves nothing stale behind.
 class SettingsFileLock {
 public:
     enum class Outcome {
-        Held,          // this writer's turn
-        Busy,          // another copy held the file for the whole wait
-        NotAFile,      // something that is not a file lies in the lock file's place
-        NotLockable,   // no lock can be had here (read-only folder, no locks on the disk)
+        Held,        // this writer's turn
+        Busy,        // another copy held the folder for the whole wait
+        NotLockable, // no turn can be taken here (see error())
     };
 
-    explicit SettingsFileLock(const QString& lockFile);
+    explicit SettingsFileLock(const QString& folder);
     ~SettingsFileLock();
     SettingsFileLock(const SettingsFileLock&) = delete;
     SettingsFileLock& operator=(const SettingsFileLock&) = delete;
 
     Outcome acquire(std::chrono::milliseconds bound);
     void release();
+    // Why no turn could be taken, in words for a message.
+    QString error() const { return m_error; }
 
 private:
-    QString m_path;
+    QString m_folder;
+    QString m_error;
     int m_fd = -1;
 };

@@ -236,7 +236,7 @@ void SettingsFileText::parse()
             continue;
         }
         if (line.equals < 0) {
-            m_unreadableLines = true;
+            m_linesWithoutKey.append({lineNumberAt(line.start), text.trimmed().toByteArray()});
             continue;
         }
         const QString name = unescapedName(QByteArrayView(m_bytes).sliced(line.start, line.equals - line.start).trimmed());
@@ -262,12 +262,44 @@ qsizetype SettingsFileText::endOfPhysicalLine(qsizetype from) const
     return pos;
 }
 
-QByteArray SettingsFileText::lineEnding() const
+int SettingsFileText::lineNumberAt(qsizetype pos) const
 {
-    return m_bytes.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    int number = 1;
+    for (qsizetype i = 0; i < pos && i < m_bytes.size(); ++i) {
+        if (m_bytes[i] == '\n' || (m_bytes[i] == '\r' && (i + 1 >= m_bytes.size() || m_bytes[i + 1] != '\n')))
+            ++number;
+    }
+    return number;
 }
 
-QByteArray SettingsFileText::withValue(const QString& section, const QString& name, const QString& text) const
+QByteArray SettingsFileText::lineEnding() const
+{
+    if (m_bytes.contains("\r\n"))
+        return "\r\n";
+    // A file of carriage returns alone keeps them: a line feed after one would pair
+    // with it where a line goes on after a "\\".
+    if (!m_bytes.contains('\n') && m_bytes.contains('\r'))
+        return "\r";
+    return "\n";
+}
+
+// Whether `changed` holds `text` under `key` and every other value as this file does.
+bool SettingsFileText::readsAsWith(const QByteArray& changed, const QString& key, const QString& text) const
+{
+    const QHash<QString, QString> after = SettingsFileText(changed).values();
+    if (after.value(key) != text || !after.contains(key))
+        return false;
+    if (after.size() != m_values.size() + (m_values.contains(key) ? 0 : 1))
+        return false;
+    for (auto value = m_values.constBegin(); value != m_values.constEnd(); ++value) {
+        if (value.key() != key && after.value(value.key()) != value.value())
+            return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> SettingsFileText::withValue(const QString& section, const QString& name,
+                                                     const QString& text) const
 {
     const QString key = section.isEmpty() ? name : section + u'/' + name;
     const QByteArray value = escapedValue(text);
@@ -279,11 +311,29 @@ QByteArray SettingsFileText::withValue(const QString& section, const QString& na
             return m_bytes;
         QByteArray changed = m_bytes;
         changed.replace(line.valueStart, line.valueEnd - line.valueStart, value);
-        return changed;
+        if (readsAsWith(changed, key, text))
+            return changed;
+        return std::nullopt;
     }
 
     const QByteArray eol = lineEnding();
     const QByteArray newLine = escapedName(name) + '=' + value + eol;
+    // Where the line before ends in "\\", a new line put straight after it would be
+    // read as part of it; an empty line between ends it. Of the ways to end it, the
+    // first that keeps every value is taken: a carriage return followed by a line
+    // feed would go on as one line break after the "\\".
+    const QByteArray separators[] = {QByteArray(), eol, "\r\n", "\r", "\n"};
+    for (const QByteArray& separator : separators) {
+        const QByteArray changed = withNewLine(section, separator, newLine, eol);
+        if (readsAsWith(changed, key, text))
+            return changed;
+    }
+    return std::nullopt;
+}
+
+QByteArray SettingsFileText::withNewLine(const QString& section, const QByteArray& separator, const QByteArray& newLine,
+                                         const QByteArray& eol) const
+{
     QByteArray changed = m_bytes;
     const bool endsOpen = !changed.isEmpty() && !isLineBreak(changed.back());
     // A new value goes after the last value of the section's last block, so that a
@@ -298,12 +348,13 @@ QByteArray SettingsFileText::withValue(const QString& section, const QString& na
                 anchor = line.lineEnd;
         }
         const qsizetype at = endOfPhysicalLine(anchor);
-        changed.insert(at, at == changed.size() && endsOpen ? eol + newLine : newLine);
+        changed.insert(at, (at == changed.size() && endsOpen ? eol : QByteArray()) + separator + newLine);
         return changed;
     }
 
     if (endsOpen)
         changed += eol;
+    changed += separator;
     if (!changed.startsWith(kByteOrderMark) ? !changed.trimmed().isEmpty()
                                             : !changed.sliced(kByteOrderMark.size()).trimmed().isEmpty())
         changed += eol; // a blank line between sections, as Qt writes them

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 // The text of the light edition's settings file, read and changed in memory. The file
 // has the INI form Qt's settings classes write ("[Paths]", "Program%20Path=/games/msts"),
@@ -17,13 +20,20 @@ public:
 
     // Every value by "Section/Name"; of a name given twice the later one counts.
     const QHash<QString, QString>& values() const { return m_values; }
-    // Whether a line holds neither a key, a section, a comment nor nothing: what it
-    // may have meant is not read (and is left in the file as it is).
-    bool hasUnreadableLines() const { return m_unreadableLines; }
+    // A line that holds neither a key, a section, a comment nor nothing: a note a person
+    // wrote, or a value typed without its "=". Nothing is read from it, and it is left
+    // in the file as it is.
+    struct LineWithoutKey {
+        int number;      // counted from 1
+        QByteArray text; // without the blanks around it
+    };
+    const QList<LineWithoutKey>& linesWithoutKey() const { return m_linesWithoutKey; }
 
     // The file's bytes with the value set to `text`; the same bytes when it already
-    // holds exactly that.
-    QByteArray withValue(const QString& section, const QString& name, const QString& text) const;
+    // holds exactly that. Every other value reads as before from them: nothing added
+    // ever joins a line that is there (a line ending in "\" goes on in the next one).
+    // nullopt in the unlikely case that no way of adding it keeps that promise.
+    std::optional<QByteArray> withValue(const QString& section, const QString& name, const QString& text) const;
 
     // The forms Qt's settings classes give a name and a text value in the file.
     static QByteArray escapedName(const QString& name);
@@ -44,10 +54,14 @@ private:
     void parse();
     qsizetype endOfPhysicalLine(qsizetype from) const;
     QByteArray lineEnding() const;
+    QByteArray withNewLine(const QString& section, const QByteArray& separator, const QByteArray& newLine,
+                           const QByteArray& eol) const;
+    bool readsAsWith(const QByteArray& changed, const QString& key, const QString& text) const;
+    int lineNumberAt(qsizetype pos) const;
 
     QByteArray m_bytes;
     QHash<QString, QString> m_values;
     QList<KeyLine> m_keyLines;
     QList<SectionStart> m_sections;
-    bool m_unreadableLines = false;
+    QList<LineWithoutKey> m_linesWithoutKey;
 };

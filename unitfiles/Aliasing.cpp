@@ -287,6 +287,12 @@ void say(const AliasContext& context, const QString& text, MessageIcon icon, con
     showMessage(text, icon, title);
 }
 
+// A move to the trash that failed, with the trash's own trouble named.
+QString trashFailure(const TrashMove& moved)
+{
+    return QStringLiteral("it could not be moved to the trash: ") + moved.error;
+}
+
 // Steps that change files, each with the step that takes it back. A failure part-way
 // runs the taken-back steps in reverse order.
 class FileChanges {
@@ -360,12 +366,16 @@ public:
         const std::optional<QByteArray> old = readBytes(path, &error);
         if (!old)
             return fail(path, error);
-        QFile file(path);
-        const bool gone = toTrash ? file.moveToTrash() : file.remove();
-        if (!gone)
-            return fail(path, file.errorString());
         // Back from the trash by a rename, which a full disk does not stop.
-        const QString inTrash = toTrash ? file.fileName() : QString();
+        QString inTrash;
+        if (toTrash) {
+            const TrashMove moved = moveToTrash(path);
+            if (!moved)
+                return fail(path, trashFailure(moved));
+            inTrash = moved.inTrash;
+        } else if (QFile file(path); !file.remove()) {
+            return fail(path, file.errorString());
+        }
         onUndo(path, [path, inTrash, bytes = *old] {
             return (!inTrash.isEmpty() && renameOnDisk(inTrash, path)) || bool(writeFileAtomically(path, bytes));
         });
@@ -386,10 +396,10 @@ public:
             stepDone();
             return true;
         }
-        QString inTrash;
-        if (!QFile::moveToTrash(path, &inTrash))
-            return fail(path, QStringLiteral("it could not be moved to the trash"));
-        onUndo(path, [path, inTrash] { return QDir().rename(inTrash, path); });
+        const TrashMove moved = moveToTrash(path);
+        if (!moved)
+            return fail(path, trashFailure(moved));
+        onUndo(path, [path, inTrash = moved.inTrash] { return QDir().rename(inTrash, path); });
         stepDone();
         return true;
     }

@@ -1,6 +1,9 @@
 #include "common/Questions.h"
 #include "common/Recycle.h"
 
+#include "common/OwnHome.h"
+
+#include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
 #include "SmallDisk.h"
 #include "TestFiles.h"
@@ -8,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -199,6 +203,128 @@ TEST_F(FreshUserTrash, AnotherDiskUsesItsOwnTrashOrNone)
     ASSERT_EQ(answers.script.asked.size(), 1);
     EXPECT_TRUE(answers.script.asked[0].text.contains(QStringLiteral("could not be moved to the trash")));
     EXPECT_TRUE(leftInStartFolder().isEmpty());
+}
+
+// Started with another user's home (as "sudo -E" does), a deletion goes to the trash
+// of the running user's own home: nothing in the other home is made or changed, and
+// the folders made for the trash are the user's alone whatever the umask.
+QString recyclesIntoTheOwnHomeOnly(const QString& foreign, const QString& own, const QString& item)
+{
+    const mode_t oldMask = ::umask(002);
+    qputenv("HOME", QFile::encodeName(foreign));
+    qunsetenv("XDG_DATA_HOME");
+    OwnHome::setPasswordHomeForTesting(own);
+    const QMap<QString, QString> before = snapshotOf(foreign);
+    QString failure;
+    {
+        ScopedScriptedQuestions told;
+        const RecycleResult result = recycleFile(item, false);
+        const QString trash = own + QStringLiteral("/.local/share/Trash");
+        if (result != RecycleResult::Recycled)
+            failure = QStringLiteral("not recycled: ") + (told.script.asked.isEmpty() ? QString() : told.script.asked[0].text);
+        else if (readBytes(trash + QStringLiteral("/files/Dash9/dash9.eng")) != QByteArray("engine"))
+            failure = QStringLiteral("not in the own trash");
+        else if (const QString changed = changesBetween(before, snapshotOf(foreign)); !changed.isEmpty())
+            failure = QStringLiteral("the other user's home changed:\n") + changed;
+        else {
+            for (const char* made : {"/.local", "/.local/share", "/.local/share/Trash", "/.local/share/Trash/files"}) {
+                if (const QFileInfo info(own + QLatin1String(made)); (info.permissions() & 0x0077) != 0)
+                    failure += QStringLiteral("%1 can be used by others\n").arg(QLatin1String(made));
+            }
+        }
+    }
+    OwnHome::setPasswordHomeForTesting(std::nullopt);
+    ::umask(oldMask);
+    return failure;
+}
+
+class AnotherUsersHomeTrash : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "giving a home to another user needs the super-user";
+        ASSERT_TRUE(base.isValid());
+        m_oldHome = qgetenv("HOME");
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        foreign = base.filePath(QStringLiteral("alice"));
+        // A home another user already deleted something from, open to anyone: only the
+        // program's own care keeps it out.
+        ASSERT_TRUE(QDir().mkpath(foreign + QStringLiteral("/.local/share/Trash/files")));
+        ASSERT_TRUE(QDir().mkpath(foreign + QStringLiteral("/.local/share/Trash/info")));
+        QDirIterator it(foreign, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        ::chmod(QFile::encodeName(foreign).constData(), 0777);
+        while (it.hasNext())
+            ::chmod(QFile::encodeName(it.next()).constData(), 0777);
+        ASSERT_TRUE(giveTree(foreign, kAnotherUser));
+    }
+    void TearDown() override
+    {
+        OwnHome::setPasswordHomeForTesting(std::nullopt);
+        qputenv("HOME", m_oldHome);
+        if (m_oldDataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_oldDataHome);
+    }
+    // An empty home and a unit folder of `owner`'s.
+    std::pair<QString, QString> ownHomeAndItem(uid_t owner, const char* name)
+    {
+        const QString home = base.filePath(QString::fromLatin1(name));
+        const QString units = base.filePath(QString::fromLatin1(name) + QStringLiteral("-units"));
+        EXPECT_TRUE(QDir().mkpath(home));
+        EXPECT_TRUE(writeBytes(units + QStringLiteral("/Dash9/dash9.eng"), "engine"));
+        EXPECT_TRUE(giveTree(home, owner));
+        EXPECT_TRUE(giveTree(units, owner));
+        return {home, units + QStringLiteral("/Dash9")};
+    }
+
+    QTemporaryDir base;
+    QString foreign;
+
+private:
+    QByteArray m_oldHome;
+    QByteArray m_oldDataHome;
+};
+
+TEST_F(AnotherUsersHomeTrash, TheSuperUsersDeletionGoesToItsOwnTrash)
+{
+    const auto [own, item] = ownHomeAndItem(0, "root");
+    EXPECT_EQ(recyclesIntoTheOwnHomeOnly(foreign, own, item).toStdString(), "");
+}
+
+TEST_F(AnotherUsersHomeTrash, AnOrdinaryUsersDeletionGoesToItsOwnTrash)
+{
+    const auto [own, item] = ownHomeAndItem(kNobody, "nobody");
+    QString whyNot;
+    const std::optional<QString> failure =
+        checkedAsUser(kNobody, [&, own = own, item = item] { return recyclesIntoTheOwnHomeOnly(foreign, own, item); }, &whyNot);
+    if (!failure)
+        GTEST_SKIP() << whyNot.toStdString();
+    EXPECT_EQ(failure->toStdString(), "");
+}
+
+// A trash folder that belongs to another user (left by a run of the super-user with
+// this user's home) takes nothing; the message names it and its owner.
+TEST_F(Recycle, ATrashFolderOfAnotherUserIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs the super-user";
+    const QString files = dataHome.filePath(QStringLiteral("Trash/files"));
+    ASSERT_TRUE(QDir().mkpath(files));
+    ASSERT_EQ(::chown(QFile::encodeName(files).constData(), kAnotherUser, kAnotherUser), 0);
+    const QString file = item + QStringLiteral("/dash9.eng");
+    EXPECT_EQ(recycleFile(file, false), RecycleResult::Failed);
+    EXPECT_EQ(readBytes(file), QByteArray("engine"));
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked[0].text.toStdString(),
+              QStringLiteral("\"%1\" could not be moved to the trash and was not deleted: the trash folder %2 belongs "
+                             "to another user (%3).")
+                  .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(files))
+                  .arg(OwnHome::userName(kAnotherUser))
+                  .toStdString());
+    EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Critical);
 }
 
 } // namespace

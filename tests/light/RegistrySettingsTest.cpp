@@ -1,8 +1,10 @@
 #include "light/RegistrySettings.h"
 #include "light/SettingsFileLock.h"
 
+#include "common/OwnHome.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
 #include "ScopedEnvironment.h"
 #include "SmallDisk.h"
@@ -12,16 +14,24 @@
 #include <QLocale>
 #include <QSettings>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <iostream>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <thread>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -187,14 +197,9 @@ class NotAFileInPlace : public BrokenStoreFile, public ::testing::WithParamInter
 TEST_P(NotAFileInPlace, IsNeverOpened)
 {
     const QByteArray kind = GetParam();
-    const bool lockOnly = kind == "fifo lock";
-    const QString fifo = lockOnly ? file() + QStringLiteral(".lock") : file();
+    const QString fifo = file();
     makeFolder();
-    if (lockOnly) {
-        ASSERT_TRUE(RegistrySettings::write(RegistrySettings::kPaths, QStringLiteral("Program Path"), QStringLiteral("/old")));
-    }
-    if (kind.startsWith("fifo")) {
-        QFile::remove(fifo); // the lock file writers keep beside the settings file
+    if (kind == "fifo") {
         ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     } else {
         ASSERT_TRUE(QDir().mkpath(file()));
@@ -211,27 +216,21 @@ TEST_P(NotAFileInPlace, IsNeverOpened)
     EXPECT_EQ(read, std::nullopt);
     EXPECT_FALSE(stored);
     expectToldOnceAboutTheFile(told.script);
-    if (!lockOnly) {
-        EXPECT_EQ(told.script.asked[0].text.toStdString(),
-                  QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
-                                 "is not an ordinary file: it is a folder, a named pipe, a device, or a link "
-                                 "that does not lead to an ordinary file. Remove or rename it so that %2 can "
-                                 "store your choices again.")
-                      .arg(QDir::toNativeSeparators(file()), programTitle())
-                      .toStdString());
-    }
+    EXPECT_EQ(told.script.asked[0].text.toStdString(),
+              QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
+                             "is not an ordinary file: it is a folder, a named pipe, a device, or a link "
+                             "that does not lead to an ordinary file. Remove or rename it so that %2 can "
+                             "store your choices again.")
+                  .arg(QDir::toNativeSeparators(file()), programTitle())
+                  .toStdString());
     // The run goes on with what was chosen (start-up must not ask for it again).
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
     const QFileInfo after(fifo);
     EXPECT_TRUE(after.exists());
     EXPECT_FALSE(after.isFile());
-    if (lockOnly) { // what was stored before is still in the file
-        EXPECT_EQ(QSettings(file(), QSettings::IniFormat).value(QStringLiteral("Paths/Program Path")),
-                  QStringLiteral("/old"));
-    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileInPlace, ::testing::Values("fifo", "folder", "fifo lock"));
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileInPlace, ::testing::Values("fifo", "folder"));
 
 TEST_F(BrokenStoreFile, HugeFileIsNeitherReadNorReplaced)
 {
@@ -269,7 +268,11 @@ TEST_F(BrokenStoreFile, DamagedFileIsMentionedOnceAndWhatReadsIsUsed)
     EXPECT_EQ(m_store.value(SettingKey::editorPath), std::nullopt);
     EXPECT_EQ(m_store.value(SettingKey::wagonFilter), QStringLiteral("Freight"));
     ASSERT_NO_FATAL_FAILURE(expectToldOnceAboutTheFile(told.script));
-    EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
+    EXPECT_EQ(told.script.asked[0].text.toStdString(),
+              QStringLiteral("The settings file\n%1\nis damaged: the choices that could not be read from it start "
+                             "from their defaults.\nLine 3 holds no \"=\": Editor Path /usr/bin/kate")
+                  .arg(QDir::toNativeSeparators(file()))
+                  .toStdString());
 }
 
 TEST_F(BrokenStoreFile, ChoicesThatCannotBeStoredAreMentionedOnce)
@@ -432,10 +435,18 @@ TEST_F(BrokenStoreFile, AFilePeopleEditedTakesNewChoicesAndKeepsWhatItHolds)
          "; mine\n[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate ; kate, not vi\n"
          "[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n",
          {"; mine\n", "; kate, not vi\n"}, false},
-        {"a line that is not a key",
+        {"a note that is not a key: every choice is read",
          "[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate\nremember to back up\n"
          "[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n",
-         {"remember to back up\n"}, true},
+         {"remember to back up\n"}, false},
+        {"a choice without its \"=\"",
+         "[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate\n3Dpath /opt/sfv\n"
+         "[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n",
+         {"3Dpath /opt/sfv\n"}, true},
+        {"a folder typed with a trailing backslash, last in the file",
+         "[Settings]\nShow%20Wagons=Freight\nMainLeft=1200\n\n"
+         "[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate\nConsists%20Path=D:\\Trains\\\n",
+         {"Consists%20Path=D:\\Trains\\\n"}, false},
         {"a section left open",
          "[Paths]\nProgram%20Path=/games/msts\nEditor%20Path=/usr/bin/kate\n[Settings\n"
          "Show%20Wagons=Freight\nMainLeft=1200\n",
@@ -482,6 +493,7 @@ TEST_F(BrokenStoreFile, AFilePeopleEditedTakesNewChoicesAndKeepsWhatItHolds)
         ASSERT_EQ(told.script.asked.size(), c.damaged ? 1 : 0);
         if (c.damaged) {
             EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
+            EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("Line 4 holds no \"=\": 3Dpath /opt/sfv")));
             EXPECT_TRUE(told.script.asked[0].text.contains(QDir::toNativeSeparators(file())));
         }
     }
@@ -659,7 +671,7 @@ TEST_F(BrokenStoreFile, AWriteKeptFromItsTurnSaysAnotherCopyHoldsTheFileAndTheNe
     using namespace std::chrono_literals;
     putFile(file(), kWrittenByTheProgram);
     ScopedScriptedQuestions told;
-    SettingsFileLock otherCopy(file() + QStringLiteral(".lock"));
+    SettingsFileLock otherCopy(QFileInfo(file()).absolutePath());
     ASSERT_EQ(otherCopy.acquire(0ms), SettingsFileLock::Outcome::Held);
 
     EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
@@ -683,23 +695,9 @@ TEST_F(BrokenStoreFile, AWriteKeptFromItsTurnSaysAnotherCopyHoldsTheFileAndTheNe
     EXPECT_EQ(told.script.asked.size(), 1);
 }
 
-TEST_F(BrokenStoreFile, AFileThatCannotBeReadIsNotWrittenOver)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the super-user reads every file";
-    putFile(file(), kWrittenByTheProgram);
-    ASSERT_TRUE(QFile::setPermissions(file(), QFileDevice::WriteOwner));
-    ScopedScriptedQuestions told;
-    EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
-    QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    ASSERT_NO_FATAL_FAILURE(expectToldOnceAboutTheFile(told.script));
-    EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("cannot be read")));
-    EXPECT_EQ(fileBytes(file()), kWrittenByTheProgram);
-}
-
 TEST_F(BrokenStoreFile, AWriteThatFailsIsToldAlsoAfterTheDamagedNote)
 {
-    putFile(file(), "[Paths]\nProgram%20Path=/games/msts\nno key here\n");
+    putFile(file(), "[Paths]\nProgram%20Path=/games/msts\nSound Path\n");
     ScopedScriptedQuestions told;
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
     VANTOREL_READ_ONLY_FOLDER(readOnly, QFileInfo(file()).absolutePath());
@@ -708,4 +706,486 @@ TEST_F(BrokenStoreFile, AWriteThatFailsIsToldAlsoAfterTheDamagedNote)
     ASSERT_EQ(told.script.asked.size(), 2);
     EXPECT_TRUE(told.script.asked[0].text.contains(QStringLiteral("damaged")));
     EXPECT_TRUE(told.script.asked[1].text.contains(QStringLiteral("cannot be written")));
+}
+
+// ---- Started with another user's home, and what the super-user left behind --------
+
+namespace {
+
+QString modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
+                                                                  : QStringLiteral("absent");
+}
+
+QString firstMessage(const ScriptedQuestions& told)
+{
+    return told.asked.isEmpty() ? QStringLiteral("nothing") : told.asked[0].text;
+}
+
+// Points the user's settings folder at `configFolder`, as $HOME or $XDG_CONFIG_HOME do.
+void settingsFolderAt(const QString& configFolder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configFolder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configFolder);
+}
+
+// The check of a run started with `foreign` as its home: the store is in `own`, made
+// for the user alone whatever the umask, and nothing in the other user's home is read,
+// made, changed or replaced; nothing is said. Empty when all is so.
+QString storesInTheOwnHomeOnly(const QString& foreign, const QString& own)
+{
+    const mode_t oldMask = ::umask(002);
+    settingsFolderAt(foreign + QStringLiteral("/.config"));
+    OwnHome::setPasswordHomeForTesting(own);
+    const QMap<QString, QString> before = snapshotOf(foreign);
+    const QString expected = own + QStringLiteral("/.config/Vantorel Light/Vantorel Light.conf");
+    QString failure;
+    {
+        ScopedScriptedQuestions told;
+        RegistrySettingsStore store;
+        if (RegistrySettings::storeFile() != expected)
+            failure = QStringLiteral("the store is ") + RegistrySettings::storeFile();
+        else if (store.value(SettingKey::mstsPath))
+            failure = QStringLiteral("the other user's choice was read");
+        else if (!store.setValue(SettingKey::engineFilter, QStringLiteral("Steam"))
+                 || !store.setValue(SettingKey::debugMode, QStringLiteral("on")))
+            failure = QStringLiteral("a choice was not stored: ") + firstMessage(told.script);
+        else if (store.value(SettingKey::debugMode) != QStringLiteral("on"))
+            failure = QStringLiteral("a choice did not read back");
+        else if (!told.script.asked.isEmpty())
+            failure = QStringLiteral("said: ") + firstMessage(told.script);
+        else if (const QString modes = modeOf(own + QStringLiteral("/.config")) + u' '
+                     + modeOf(QFileInfo(expected).absolutePath()) + u' ' + modeOf(expected);
+                 modes != QStringLiteral("700 700 600"))
+            failure = QStringLiteral("made with the modes ") + modes;
+        else if (const QString changed = changesBetween(before, snapshotOf(foreign)); !changed.isEmpty())
+            failure = QStringLiteral("the other user's home changed:\n") + changed;
+    }
+    OwnHome::setPasswordHomeForTesting(std::nullopt);
+    ::umask(oldMask);
+    return failure;
+}
+
+// The check of a run started with `foreign` as its home when the user's own home has
+// no place either: said once, nothing stored, nothing made anywhere, and the run goes
+// on with what was chosen.
+QString storesNothingAndSaysSoOnce(const QString& foreign, const QString& missingHome)
+{
+    settingsFolderAt(foreign + QStringLiteral("/.config"));
+    OwnHome::setPasswordHomeForTesting(missingHome);
+    const QMap<QString, QString> before = snapshotOf(foreign);
+    QString failure;
+    {
+        ScopedScriptedQuestions told;
+        RegistrySettingsStore store;
+        const bool read = store.value(SettingKey::mstsPath).has_value();
+        const bool stored = store.setValue(SettingKey::mstsPath, QStringLiteral("/games/msts"))
+                            || store.setValue(SettingKey::engineFilter, QStringLiteral("Diesel"));
+        const QString expected =
+            QStringLiteral("Your choices cannot be read or stored: %1 belongs to another user (%2), and your own "
+                           "home folder %3 does not exist. Choices made now are lost when the program ends.")
+                .arg(QDir::toNativeSeparators(foreign + QStringLiteral("/.config")))
+                .arg(OwnHome::userName(kAnotherUser))
+                .arg(QDir::toNativeSeparators(missingHome));
+        if (read || stored)
+            failure = QStringLiteral("a choice was read or stored");
+        else if (RegistrySettings::storeFile() != QString())
+            failure = QStringLiteral("the store is ") + RegistrySettings::storeFile();
+        else if (told.script.asked.size() != 1 || told.script.asked[0].text != expected)
+            failure = QStringLiteral("said %1 times, first: %2").arg(told.script.asked.size()).arg(firstMessage(told.script));
+        else if (store.value(SettingKey::mstsPath) != QStringLiteral("/games/msts"))
+            failure = QStringLiteral("the run lost what was chosen");
+        else if (QFileInfo::exists(missingHome))
+            failure = QStringLiteral("the missing home was made");
+        else if (const QString changed = changesBetween(before, snapshotOf(foreign)); !changed.isEmpty())
+            failure = QStringLiteral("the other user's home changed:\n") + changed;
+    }
+    OwnHome::setPasswordHomeForTesting(std::nullopt);
+    return failure;
+}
+
+struct OtherHome {
+    const char* what;
+    bool settingsFolder; // the other user's ".config/Vantorel Light"
+    bool settingsFile;   // and the settings file in it, 0600
+};
+
+class AnotherUsersHome : public RegistrySettingsTest, public ::testing::WithParamInterface<OtherHome> {
+protected:
+    void SetUp() override
+    {
+        RegistrySettingsTest::SetUp();
+        ASSERT_TRUE(m_base.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(m_base.path()).constData(), 0755), 0);
+        m_foreign = m_base.filePath(QStringLiteral("alice"));
+        const QString settings = m_foreign + QStringLiteral("/.config/Vantorel Light");
+        ASSERT_TRUE(QDir().mkpath(GetParam().settingsFolder ? settings : m_foreign));
+        if (GetParam().settingsFile)
+            putFile(settings + QStringLiteral("/Vantorel Light.conf"), "[Paths]\nProgram%20Path=/home/alice/msts\n");
+        // Folders anyone could write to: only the program's own care keeps it out.
+        QDirIterator it(m_foreign, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        ::chmod(QFile::encodeName(m_foreign).constData(), 0777);
+        while (it.hasNext())
+            ::chmod(QFile::encodeName(it.next()).constData(), 0777);
+        if (GetParam().settingsFile)
+            ::chmod(QFile::encodeName(settings + QStringLiteral("/Vantorel Light.conf")).constData(), 0600);
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "giving a folder to another user needs the super-user";
+        ASSERT_TRUE(giveTree(m_foreign, kAnotherUser));
+    }
+    void TearDown() override
+    {
+        OwnHome::setPasswordHomeForTesting(std::nullopt);
+        RegistrySettingsTest::TearDown();
+    }
+    // An empty home of the user's own.
+    QString ownHome(uid_t owner, const char* name)
+    {
+        const QString home = m_base.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QDir().mkpath(home));
+        EXPECT_EQ(::chown(QFile::encodeName(home).constData(), owner, owner), 0);
+        return home;
+    }
+
+    QTemporaryDir m_base;
+    QString m_foreign;
+};
+
+} // namespace
+
+TEST_P(AnotherUsersHome, TheSuperUserStoresInItsOwnHomeAndLeavesTheOtherAlone)
+{
+    EXPECT_EQ(storesInTheOwnHomeOnly(m_foreign, ownHome(0, "root")).toStdString(), "");
+}
+
+TEST_P(AnotherUsersHome, AnOrdinaryUserStoresInItsOwnHomeAndLeavesTheOtherAlone)
+{
+    const QString own = ownHome(kNobody, "nobody");
+    QString whyNot;
+    const std::optional<QString> failure = checkedAsUser(kNobody, [&] { return storesInTheOwnHomeOnly(m_foreign, own); }, &whyNot);
+    if (!failure)
+        GTEST_SKIP() << whyNot.toStdString();
+    EXPECT_EQ(failure->toStdString(), "");
+}
+
+TEST_P(AnotherUsersHome, WithoutAHomeOfItsOwnNothingIsStoredAndTheUserIsToldOnce)
+{
+    const QString missing = m_base.filePath(QStringLiteral("no such home"));
+    // The ordinary user first: its child starts from this run's state as it is now.
+    QString whyNot;
+    const std::optional<QString> failure =
+        checkedAsUser(kNobody, [&] { return storesNothingAndSaysSoOnce(m_foreign, missing); }, &whyNot);
+    EXPECT_EQ(storesNothingAndSaysSoOnce(m_foreign, missing).toStdString(), "");
+    if (!failure)
+        GTEST_SKIP() << whyNot.toStdString();
+    EXPECT_EQ(failure->toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AnotherUsersHome,
+                         ::testing::Values(OtherHome{"the other user's settings file", true, true},
+                                           OtherHome{"the other user's settings folder", true, false},
+                                           OtherHome{"a home without settings yet", false, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.settingsFile ? "SettingsFile"
+                                                : info.param.settingsFolder ? "SettingsFolder"
+                                                                            : "NoSettings");
+                         });
+
+namespace {
+
+// Two copies store `count` values each at the same moment: every value of both is
+// kept and neither is told anything. Empty when all is so.
+QString twoCopiesKeepEveryValue(const QString& configFolder, int count)
+{
+    settingsFolderAt(configFolder);
+    int go[2];
+    if (::pipe(go) != 0)
+        return QStringLiteral("no pipe");
+    const auto copy = [&](char name) {
+        return startChild([&, name]() -> int {
+            ::close(go[1]);
+            char c;
+            (void)!::read(go[0], &c, 1); // both start together
+            ScopedScriptedQuestions told;
+            for (int i = 0; i < count; ++i) {
+                if (!RegistrySettings::write(RegistrySettings::kSettings, valueName(name, i), QString::number(i)))
+                    return AWriteFailed;
+            }
+            return told.script.asked.isEmpty() ? Wrote : SomethingWasSaid;
+        });
+    };
+    const pid_t a = copy('A');
+    const pid_t b = copy('B');
+    ::close(go[0]);
+    ::close(go[1]); // the end of the pipe lets both go
+    const std::optional<int> verdictA = exitCodeWithin(a);
+    const std::optional<int> verdictB = exitCodeWithin(b);
+    if (verdictA != std::optional<int>(Wrote) || verdictB != std::optional<int>(Wrote))
+        return QStringLiteral("the copies ended with %1 and %2").arg(verdictA.value_or(-2)).arg(verdictB.value_or(-2));
+    int lost = 0;
+    for (char name : {'A', 'B'}) {
+        for (int i = 0; i < count; ++i)
+            lost += RegistrySettings::stored(RegistrySettings::kSettings, valueName(name, i)) != QString::number(i);
+    }
+    return lost == 0 ? QString() : QStringLiteral("%1 of %2 values lost").arg(lost).arg(2 * count);
+}
+
+struct LeftAtTheLockPath {
+    const char* what;
+    std::function<void(const QString& lockPath)> make;
+    bool asTheOrdinaryUser; // what the super-user left, met by an ordinary user
+    int count;
+};
+
+void makeFileWithMode(const QString& path, mode_t mode)
+{
+    putFile(path, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+} // namespace
+
+TEST_F(RegistrySettingsTest, CopiesTakeTurnsWhateverLiesWhereTheLockFileWas)
+{
+    // Earlier versions kept a lock file beside the settings file. What a run of the
+    // super-user or a backup left there, or anything else in its place, must not keep
+    // copies from taking turns: taking one writes nothing.
+    const LeftAtTheLockPath cases[] = {
+        {"the super-user's lock file, 0600", [](const QString& p) { makeFileWithMode(p, 0600); }, true, 200},
+        {"the user's own lock file, read-only", [](const QString& p) { makeFileWithMode(p, 0444); }, false, 200},
+        {"a FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, false, 50},
+        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, false, 50},
+        {"a link to nowhere", [](const QString& p) { ASSERT_TRUE(QFile::link(p + QStringLiteral(".gone"), p)); }, false,
+         50},
+    };
+    for (const LeftAtTheLockPath& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir base;
+        ASSERT_TRUE(base.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        const QString config = base.filePath(QStringLiteral("config"));
+        const QString settings = config + QStringLiteral("/Vantorel Light");
+        ASSERT_TRUE(QDir().mkpath(settings));
+        putFile(settings + QStringLiteral("/Vantorel Light.conf"), kWrittenByTheProgram);
+        ASSERT_NO_FATAL_FAILURE(c.make(settings + QStringLiteral("/Vantorel Light.conf.lock")));
+        if (!c.asTheOrdinaryUser) {
+            EXPECT_EQ(twoCopiesKeepEveryValue(config, c.count).toStdString(), "");
+            continue;
+        }
+        // The user owns the folders and the settings file; the super-user's lock stays its own.
+        ASSERT_EQ(::chown(QFile::encodeName(config).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(settings + QStringLiteral("/Vantorel Light.conf")).constData(), kNobody,
+                          kNobody), 0);
+        QString whyNot;
+        const std::optional<QString> failure =
+            checkedAsUser(kNobody, [&] { return twoCopiesKeepEveryValue(config, c.count); }, &whyNot);
+        if (!failure) {
+            std::cout << "not tried as an ordinary user: " << whyNot.toStdString() << '\n';
+            continue;
+        }
+        EXPECT_EQ(failure->toStdString(), "");
+    }
+}
+
+namespace {
+
+// Makes every later flock() of this process fail as on a file system that keeps no
+// locks; false when the system does not let a filter be set.
+bool withoutLocksOnTheDisk()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {};
+    program.len = sizeof filter / sizeof filter[0];
+    program.filter = filter;
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+enum LocklessVerdict : int { NoFilter = 30, NotStored = 31, NotSaidOnce = 32 };
+
+} // namespace
+
+TEST_F(BrokenStoreFile, WhereNoTurnCanBeTakenTheUserIsToldOnceAndChoicesAreStored)
+{
+    putFile(file(), kWrittenByTheProgram);
+    QString said;
+    int pipeToParent[2];
+    ASSERT_EQ(::pipe(pipeToParent), 0);
+    const std::optional<int> verdict = verdictWithin([&]() -> int {
+        if (!withoutLocksOnTheDisk())
+            return NoFilter;
+        ScopedScriptedQuestions told;
+        const bool stored = m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam"))
+                            && m_store.setValue(SettingKey::wagonFilter, QStringLiteral("Tender"));
+        const QByteArray text = told.script.asked.isEmpty() ? QByteArray() : told.script.asked[0].text.toUtf8();
+        (void)!::write(pipeToParent[1], text.constData(), size_t(text.size()));
+        if (!stored)
+            return NotStored;
+        return told.script.asked.size() == 1 ? AllWell : NotSaidOnce;
+    });
+    ::close(pipeToParent[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeToParent[0], buffer, sizeof buffer)) > 0;)
+        said += QString::fromUtf8(buffer, n);
+    ::close(pipeToParent[0]);
+    ASSERT_TRUE(verdict.has_value());
+    if (*verdict == NoFilter)
+        GTEST_SKIP() << "no system call filter can be set here";
+    EXPECT_EQ(*verdict, AllWell);
+    EXPECT_EQ(said.toStdString(),
+              QStringLiteral("Copies of %2 cannot take turns at storing choices in the folder\n%1\nas the system "
+                             "refuses locks there (%3). Your choices are stored all the same; should two copies "
+                             "store choices at the same moment, one of them may be lost.")
+                  .arg(QDir::toNativeSeparators(QFileInfo(file()).absolutePath()), programTitle(),
+                       QString::fromLocal8Bit(std::strerror(ENOLCK)))
+                  .toStdString());
+    EXPECT_TRUE(fileBytes(file()).contains("Show%20Wagons=Tender"));
+    EXPECT_TRUE(fileBytes(file()).contains("Show%20Locomotives=Steam"));
+}
+
+namespace {
+
+// Takes the turn at the settings folder the moment a message box would be shown.
+class TurnWhileShown : public ScriptedQuestions {
+public:
+    explicit TurnWhileShown(QString folder) : m_folder(std::move(folder)) {}
+    Answer ask(const Message& message) override
+    {
+        SettingsFileLock other(m_folder);
+        outcomes.append(other.acquire(std::chrono::milliseconds(0)));
+        return ScriptedQuestions::ask(message);
+    }
+    QList<SettingsFileLock::Outcome> outcomes;
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+TEST_F(BrokenStoreFile, AMessageShownDuringAWriteLeavesTheTurnToOthers)
+{
+    // A file read first for a write: its damaged line is mentioned while the write is
+    // under way. Another copy can take its turn while the box is open.
+    putFile(file(), "[Paths]\nProgram%20Path=/games/msts\nEditor Path /usr/bin/kate\n");
+    TurnWhileShown told(QFileInfo(file()).absolutePath());
+    setQuestions(&told);
+    const bool stored = m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam"));
+    setQuestions(nullptr);
+    EXPECT_TRUE(stored);
+    ASSERT_EQ(told.asked.size(), 1);
+    EXPECT_TRUE(told.asked[0].text.contains(QStringLiteral("damaged")));
+    EXPECT_EQ(told.outcomes, QList<SettingsFileLock::Outcome>{SettingsFileLock::Outcome::Held});
+}
+
+namespace {
+
+// A settings file the user cannot read: said at the first read, once, and not written over.
+QString unreadableIsSaidWhenRead(const QString& configFolder)
+{
+    settingsFolderAt(configFolder);
+    const QString file = RegistrySettings::storeFile();
+    const QByteArray before = fileBytes(file);
+    ScopedScriptedQuestions told;
+    RegistrySettingsStore store;
+    const bool read = store.value(SettingKey::mstsPath).has_value();
+    if (told.script.asked.size() != 1)
+        return QStringLiteral("said %1 times at the first read").arg(told.script.asked.size());
+    const QString expected = QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\ncannot be "
+                                            "read, and writing it would lose the choices it holds. Choices made now "
+                                            "are lost when the program ends.")
+                                 .arg(QDir::toNativeSeparators(file));
+    if (told.script.asked[0].text != expected)
+        return QStringLiteral("said: ") + told.script.asked[0].text;
+    if (read || store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")))
+        return QStringLiteral("a choice was read or stored");
+    if (told.script.asked.size() != 1)
+        return QStringLiteral("said again at the write");
+    if (store.value(SettingKey::engineFilter) != QStringLiteral("Steam"))
+        return QStringLiteral("the run lost what was chosen");
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || (st.st_mode & 0777) != 0200)
+        return QStringLiteral("the file was replaced");
+    return {};
+}
+
+} // namespace
+
+TEST_F(BrokenStoreFile, AFileThatCannotBeReadIsSaidWhenReadAndNotWrittenOver)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    const QString config = base.filePath(QStringLiteral("config"));
+    const QString settingsFile = config + QStringLiteral("/Vantorel Light/Vantorel Light.conf");
+    putFile(settingsFile, kWrittenByTheProgram);
+    ASSERT_EQ(::chmod(QFile::encodeName(settingsFile).constData(), 0200), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(unreadableIsSaidWhenRead(config).toStdString(), "");
+        return;
+    }
+    ASSERT_TRUE(giveTree(config, kNobody));
+    QString whyNot;
+    const std::optional<QString> failure = checkedAsUser(kNobody, [&] { return unreadableIsSaidWhenRead(config); }, &whyNot);
+    if (!failure)
+        GTEST_SKIP() << "the super-user reads every file, and " << whyNot.toStdString();
+    EXPECT_EQ(failure->toStdString(), "");
+}
+
+namespace {
+
+// What a run of the super-user with the user's home left in the user's settings
+// folder, as the user meets it next: what is stored reads, and a choice that cannot be
+// stored names whose file it is.
+QString leftoversOfTheSuperUser(const QString& configFolder)
+{
+    settingsFolderAt(configFolder);
+    const QString file = RegistrySettings::storeFile();
+    ScopedScriptedQuestions told;
+    RegistrySettingsStore store;
+    if (store.value(SettingKey::mstsPath) != QStringLiteral("/games/msts"))
+        return QStringLiteral("the stored choice did not read");
+    const bool stored = store.setValue(SettingKey::engineFilter, QStringLiteral("Steam"));
+    const QString expected = QStringLiteral("Your choices cannot be stored: the settings file\n%1\ncannot be written "
+                                            "(%1 belongs to another user (%2)). Choices made now are lost when the "
+                                            "program ends.")
+                                 .arg(QDir::toNativeSeparators(file), OwnHome::userName(0));
+    if (stored || told.script.asked.size() != 1 || told.script.asked[0].text != expected)
+        return QStringLiteral("said: ") + firstMessage(told.script);
+    return {};
+}
+
+} // namespace
+
+TEST_F(RegistrySettingsTest, WhatTheSuperUserLeftIsNamedWhereAChoiceCannotBeStored)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "leaving files of the super-user's needs the super-user";
+    for (const bool folderIsRoots : {false, true}) {
+        SCOPED_TRACE(folderIsRoots ? "the super-user's settings folder" : "the super-user's file in the user's folder");
+        QTemporaryDir base;
+        ASSERT_TRUE(base.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        const QString config = base.filePath(QStringLiteral("config"));
+        const QString settings = config + QStringLiteral("/Vantorel Light");
+        putFile(settings + QStringLiteral("/Vantorel Light.conf"), kWrittenByTheProgram);
+        ASSERT_EQ(::chmod(QFile::encodeName(settings + QStringLiteral("/Vantorel Light.conf")).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0755), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(config).constData(), kNobody, kNobody), 0);
+        if (!folderIsRoots)
+            ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), kNobody, kNobody), 0);
+        QString whyNot;
+        const std::optional<QString> failure =
+            checkedAsUser(kNobody, [&] { return leftoversOfTheSuperUser(config); }, &whyNot);
+        if (!failure)
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(failure->toStdString(), "");
+    }
 }

@@ -36,12 +36,32 @@ TEST(SettingsFileText, AChangeTouchesOnlyItsValueOrAddsOneLine)
          "[Paths]\nA = \"x\"\n"},
         {"an open quote does not swallow the next lines", "[Settings]\nLast%20loaded=My \"best\nB=2\n", "Settings",
          "B", "3", "[Settings]\nLast%20loaded=My \"best\nB=3\n"},
+        {"a file of carriage returns alone keeps them", "[Paths]\rA=1\r", "Settings", "B", "2",
+         "[Paths]\rA=1\r\r[Settings]\rB=2\r"},
+        // A line ending in a backslash goes on in the next one: an empty line ends it
+        // before anything new.
+        {"after a folder typed with a trailing backslash", "[Paths]\nConsists%20Path=D:\\Trains\\\n", "Paths",
+         "Program Path", "/games/msts",
+         "[Paths]\nConsists%20Path=D:\\Trains\\\n\nProgram%20Path=/games/msts\n"},
+        {"after a trailing backslash and no last line break", "[Paths]\nConsists%20Path=D:\\Trains\\", "Paths",
+         "Program Path", "/games/msts",
+         "[Paths]\nConsists%20Path=D:\\Trains\\\n\nProgram%20Path=/games/msts\n"},
+        {"after a section header ending in a backslash", "[Settings]\\\n", "Settings", "Dbg mode", "on",
+         "[Settings]\\\n\nDbg%20mode=on\n"},
+        {"after a trailing backslash, Windows line ends", "[Paths]\r\nA=D:\\\r\n", "Paths", "B", "2",
+         "[Paths]\r\nA=D:\\\r\n\r\nB=2\r\n"},
+        {"after a trailing backslash, carriage returns alone", "[Paths]\rA=D:\\\r", "Paths", "B", "2",
+         "[Paths]\rA=D:\\\r\rB=2\r"},
+        {"a new section after a trailing backslash, carriage returns alone", "[Paths]\rA=D:\\\r", "Settings", "B", "2",
+         "[Paths]\rA=D:\\\r\r[Settings]\rB=2\r"},
+        {"a carriage return alone after a backslash in a file of line feeds", "[Paths]\nX=1\nA=D:\\\r", "Paths", "B",
+         "2", "[Paths]\nX=1\nA=D:\\\r\r\nB=2\n"},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         const SettingsFileText text(c.before);
         const QByteArray after = text.withValue(QString::fromUtf8(c.section), QString::fromUtf8(c.name),
-                                                QString::fromUtf8(c.text));
+                                                QString::fromUtf8(c.text)).value_or("<not added>");
         EXPECT_EQ(after.toStdString(), c.after.toStdString());
         const QString key = QString::fromUtf8(c.section) + u'/' + QString::fromUtf8(c.name);
         EXPECT_EQ(SettingsFileText(after).values().value(key), QString::fromUtf8(c.text));
@@ -65,6 +85,21 @@ TEST(SettingsFileText, TextsTypedByHandReadAsMeant)
         SCOPED_TRACE(value.toStdString());
         const SettingsFileText text("[Paths]\nProgram%20Path=" + value + "\n");
         EXPECT_EQ(text.values().value(QStringLiteral("Paths/Program Path")), QString::fromUtf8(meant));
-        EXPECT_FALSE(text.hasUnreadableLines());
+        EXPECT_TRUE(text.linesWithoutKey().isEmpty());
     }
+}
+
+TEST(SettingsFileText, ALineWithoutKeyIsKeptAndNamedByItsNumber)
+{
+    const SettingsFileText text("# mine\r\n[Paths]\r\nProgram%20Path=/games/msts\r\n  remember to back up  \r\n"
+                                "[Settings]\rEditor Path /usr/bin/kate\n");
+    EXPECT_EQ(text.values().value(QStringLiteral("Paths/Program Path")), QStringLiteral("/games/msts"));
+    ASSERT_EQ(text.linesWithoutKey().size(), 2);
+    EXPECT_EQ(text.linesWithoutKey()[0].number, 4);
+    EXPECT_EQ(text.linesWithoutKey()[0].text, QByteArray("remember to back up"));
+    EXPECT_EQ(text.linesWithoutKey()[1].number, 6);
+    EXPECT_EQ(text.linesWithoutKey()[1].text, QByteArray("Editor Path /usr/bin/kate"));
+    const QByteArray after = text.withValue(QStringLiteral("Paths"), QStringLiteral("Sound Path"), QStringLiteral("/s"))
+                                 .value_or("<not added>");
+    EXPECT_TRUE(after.contains("\r\n  remember to back up  \r\n")) << after.toStdString();
 }

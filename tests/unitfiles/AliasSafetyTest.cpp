@@ -1,5 +1,6 @@
 #include "AliasFixture.h"
 
+#include "AsAnotherUser.h"
 #include "SmallDisk.h"
 #include "common/MstsLineReader.h"
 #include "common/ScratchFolder.h"
@@ -737,6 +738,55 @@ TEST_F(AliasSafetyTest, ARestoreBlockedByAFileInTheWayNamesIt)
                           + ", as a file of that name is in the way\n" + kLeftAsItWas,
                       MessageIcon::Critical);
     EXPECT_EQ(snapshotTree(), before);
+}
+
+// A restore whose trash cannot take the files it replaces names the trash, not only
+// the file: tried with a trash folder another user owns, as a run of the super-user
+// with this user's home left it (and, the other way round, for the super-user).
+TEST_F(AliasSafetyTest, ARestoreThatTheTrashRefusesNamesTheTrash)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the trash folder to another user needs the super-user";
+    const QString files = trash.path() + QStringLiteral("/Trash/files");
+    // An aliased engine, and a trash whose files folder `trashOwner` owns.
+    const auto aliasedWithTrashOf = [&](uid_t trashOwner, uid_t user) {
+        reset();
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        ASSERT_TRUE(QDir().mkpath(files));
+        for (const QTemporaryDir* folder : {&home, &msts, &trash}) {
+            ASSERT_EQ(::chmod(QFile::encodeName(folder->path()).constData(), 0755), 0);
+            ASSERT_TRUE(giveTree(folder->path(), user));
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(files).constData(), trashOwner, trashOwner), 0);
+        answers.script.asked.clear();
+    };
+    const auto restoreNamesTheTrash = [&]() -> QString {
+        const QMap<QString, QByteArray> before = snapshotTree();
+        if (restoreEngine(context(), "Target.eng"))
+            return QStringLiteral("restored, though the trash cannot be used");
+        if (answers.script.asked.size() != 1)
+            return QStringLiteral("said %1 things").arg(answers.script.asked.size());
+        const QStringList lines = answers.script.asked[0].text.split(u'\n');
+        const QString cause = QStringLiteral("it could not be moved to the trash: the trash folder %1 belongs to another user (")
+                                  .arg(QDir::toNativeSeparators(files));
+        if (lines.size() != 4 || lines[0] != restoreFailed("Target engine") || !lines[2].startsWith(cause)
+            || lines[3] != kLeftAsItWas)
+            return QStringLiteral("said: ") + answers.script.asked[0].text;
+        if (snapshotTree() != before)
+            return QStringLiteral("the engine's folder changed");
+        return {};
+    };
+
+    ASSERT_NO_FATAL_FAILURE(aliasedWithTrashOf(kAnotherUser, 0));
+    EXPECT_EQ(restoreNamesTheTrash().toStdString(), "");
+
+    // The ordinary user whose trash a run of the super-user made its own.
+    ASSERT_NO_FATAL_FAILURE(aliasedWithTrashOf(0, kNobody));
+    QString whyNot;
+    const std::optional<QString> failure = checkedAsUser(kNobody, restoreNamesTheTrash, &whyNot);
+    if (!failure)
+        GTEST_SKIP() << whyNot.toStdString();
+    EXPECT_EQ(failure->toStdString(), "");
 }
 
 } // namespace

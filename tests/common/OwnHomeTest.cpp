@@ -1,0 +1,115 @@
+#include "common/OwnHome.h"
+
+#include "AsAnotherUser.h"
+#include "ScopedEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OwnHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "giving folders to another user needs the super-user";
+        ASSERT_TRUE(base.isValid());
+        ASSERT_TRUE(QDir().mkpath(at("alice/.config")));
+        ASSERT_TRUE(QDir().mkpath(at("own/.config")));
+        ASSERT_TRUE(QDir().mkpath(at("shared/own-inside")));
+        ASSERT_TRUE(giveTree(at("alice"), kAnotherUser));
+        ASSERT_TRUE(giveTree(at("shared"), kAnotherUser));
+        ASSERT_EQ(::chown(QFile::encodeName(at("shared/own-inside")).constData(), 0, 0), 0);
+        ASSERT_TRUE(QFile::link(at("alice/.config"), at("own/link-to-alice")));
+    }
+    void TearDown() override { OwnHome::setPasswordHomeForTesting(std::nullopt); }
+    QString at(const char* relative) const { return base.filePath(QString::fromLatin1(relative)); }
+
+    QTemporaryDir base;
+};
+
+} // namespace
+
+TEST_F(OwnHomeTest, AFolderIsOwnUnlessItOrAFolderAboveBelongsToAnotherUser)
+{
+    OwnHome::setPasswordHomeForTesting(at("shared/own-inside"));
+    const std::pair<const char*, bool> cases[] = {
+        {"own/.config", true},
+        {"own/.config/Vantorel Light/Vantorel Light.conf", true}, // made later, in an own folder
+        {"alice", false},
+        {"alice/.config/Vantorel Light", false},                  // would be made in the other's folder
+        {"own/link-to-alice/Vantorel Light", false},              // a link leads there
+        {"shared", false},
+        {"shared/own-inside/.config", true},                      // the own home, whatever lies above it
+    };
+    for (const auto& [relative, own] : cases) {
+        SCOPED_TRACE(relative);
+        EXPECT_EQ(OwnHome::isOwn(at(relative)), own);
+        EXPECT_EQ(OwnHome::otherOwner(at(relative)).isEmpty(), own);
+    }
+}
+
+TEST_F(OwnHomeTest, TheEnvironmentCountsOnlyWhereItLeadsIntoTheUsersOwnFolders)
+{
+    OwnHome::setPasswordHomeForTesting(at("own"));
+    const struct {
+        const char* what;
+        const char* home;
+        const char* xdgConfig;
+        QString config;
+    } cases[] = {
+        {"an own home", "own", nullptr, at("own/.config")},
+        {"an own settings folder", "alice", "own/elsewhere", at("own/elsewhere")},
+        {"another user's home", "alice", nullptr, at("own/.config")},
+        {"another user's settings folder", "own", "alice/.config", at("own/.config")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnvironment home("HOME", at(c.home));
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdgConfig ? at(c.xdgConfig) : QString());
+        const OwnHome::Place place = OwnHome::configHome();
+        EXPECT_EQ(place.folder, c.config);
+        EXPECT_TRUE(place.whyNot.isEmpty());
+    }
+
+    // No home of one's own either: none, and why.
+    OwnHome::setPasswordHomeForTesting(at("missing"));
+    ScopedEnvironment home("HOME", at("alice"));
+    ScopedEnvironment xdg("XDG_DATA_HOME", QString());
+    const OwnHome::Place none = OwnHome::dataHome();
+    EXPECT_EQ(none.folder, QString());
+    EXPECT_EQ(none.whyNot, QStringLiteral("%1 belongs to another user (%2), and your own home folder %3 does not exist")
+                               .arg(at("alice/.local/share"), OwnHome::userName(kAnotherUser), at("missing")));
+}
+
+TEST_F(OwnHomeTest, FoldersAreMadeForTheUserAloneWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(002), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        const QString top = at("made");
+        QDir(top).removeRecursively();
+        const mode_t old = ::umask(mask);
+        QString error;
+        const bool made = OwnHome::makeFolder(top + QStringLiteral("/a/b"), &error);
+        ::umask(old);
+        ASSERT_TRUE(made) << error.toStdString();
+        for (const QString& folder : {top, top + QStringLiteral("/a"), top + QStringLiteral("/a/b")}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+        }
+    }
+    // A folder that is there keeps its mode.
+    ASSERT_EQ(::chmod(QFile::encodeName(at("own")).constData(), 0755), 0);
+    ASSERT_TRUE(OwnHome::makeFolder(at("own/.config")));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(at("own")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QStringList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <cerrno>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+// Who owns what matters where the program is started with another user's home (as
+// "sudo -E" does) and where an ordinary user meets what the super-user left behind.
+// Tests run as root here; these helpers give things to other users and run checks as
+// an ordinary one.
+
+// A user id that stands for another user, the owner of the home the program is
+// started with; no account needs to have it.
+inline constexpr uid_t kAnotherUser = 4242;
+// The ordinary user checks run as.
+inline constexpr uid_t kNobody = 65534;
+
+// Gives `path` and everything below it to `uid` (links themselves, never followed).
+inline bool giveTree(const QString& path, uid_t uid)
+{
+    bool all = ::lchown(QFile::encodeName(path).constData(), uid, uid) == 0;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all = ::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0 && all;
+    return all;
+}
+
+// Every entry below a folder, the folder included: kind and mode, owner, time of the
+// last change and the bytes of each file. Made and removed again also shows.
+inline QMap<QString, QString> snapshotOf(const QString& folder)
+{
+    const auto describe = [](const QString& path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return QStringLiteral("absent");
+        QString line = QStringLiteral("%1 %2 %3.%4").arg(st.st_mode, 0, 8).arg(st.st_uid).arg(st.st_mtim.tv_sec)
+                           .arg(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode)) {
+            QFile file(path);
+            line += u' ' + QString::fromLatin1((file.open(QIODevice::ReadOnly) ? file.readAll() : "?").toHex());
+        }
+        return line;
+    };
+    QMap<QString, QString> all{{QStringLiteral("."), describe(folder)}};
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        all.insert(path.mid(folder.size() + 1), describe(path));
+    }
+    return all;
+}
+
+inline QString changesBetween(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
+{
+    QStringList changed;
+    for (const QString& name : before.keys() + after.keys()) {
+        if (before.value(name) != after.value(name) && !changed.contains(name))
+            changed << name + QStringLiteral(": ") + before.value(name, QStringLiteral("absent")) + QStringLiteral(" -> ")
+                    + after.value(name, QStringLiteral("absent"));
+    }
+    return changed.join(u'\n');
+}
+
+// Runs `check` in a child process that has become `uid` (group the same number) and
+// gives what it reported: empty when all went well. nullopt, with `whyNot`, when such
+// a child cannot be had here (only the super-user can become another user) or when it
+// did not end within a minute (it is killed then, so a hang fails instead of stalling).
+inline std::optional<QString> checkedAsUser(uid_t uid, const std::function<QString()>& check, QString* whyNot)
+{
+    if (::geteuid() != 0) {
+        *whyNot = QStringLiteral("becoming another user needs the super-user");
+        return std::nullopt;
+    }
+    int report[2];
+    if (::pipe(report) != 0) {
+        *whyNot = QStringLiteral("no pipe to the child");
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        QByteArray said;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+            said = "\x01";
+        else
+            said = check().toUtf8();
+        for (qsizetype done = 0; done < said.size();) {
+            const ssize_t n = ::write(report[1], said.constData() + done, size_t(said.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        *whyNot = QStringLiteral("no child process");
+        return std::nullopt;
+    }
+    QByteArray said;
+    bool ended = false;
+    timespec start {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        pollfd waiting{report[0], POLLIN, 0};
+        if (::poll(&waiting, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+            if (n > 0) {
+                said.append(buffer, n);
+                continue;
+            }
+            if (n == 0 || errno != EINTR) {
+                ended = true;
+                break;
+            }
+        }
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec > 60)
+            break;
+    }
+    ::close(report[0]);
+    if (!ended)
+        ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (!ended) {
+        *whyNot = QStringLiteral("the check as another user did not end within a minute");
+        return QStringLiteral("hung");
+    }
+    if (said == "\x01") {
+        *whyNot = QStringLiteral("the child could not become user %1").arg(uid);
+        return std::nullopt;
+    }
+    return QString::fromUtf8(said);
+}
