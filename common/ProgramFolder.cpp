@@ -1,10 +1,11 @@
 #include "common/ProgramFolder.h"
 
+#include "common/OwnHome.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -44,10 +45,15 @@ QString programFolder()
     QString appName = QCoreApplication::applicationName();
     if (appName.isEmpty())
         appName = QStringLiteral("Vantorel");
-    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return programFolderFor(qEnvironmentVariable("VANTOREL_HOME"), exeDir, data + u'/' + appName);
+    // Never in another user's home (a start with "sudo -E"): the running user's own
+    // data folder, else, where there is none, the program's own folder even when it
+    // cannot be written, so that failures are told rather than files made elsewhere.
+    const QString data = OwnHome::dataHome().folder;
+    if (data.isEmpty() && !exeDir.isEmpty())
+        return programFolderFor(qEnvironmentVariable("VANTOREL_HOME"), exeDir, exeDir);
+    return programFolderFor(qEnvironmentVariable("VANTOREL_HOME"), exeDir,
+                            (data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : data)
+                                + u'/' + appName);
 }
 
 QString reportsFolder()

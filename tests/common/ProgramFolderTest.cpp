@@ -1,5 +1,8 @@
 #include "common/ProgramFolder.h"
 
+#include "common/OwnHome.h"
+
+#include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
 #include "TestFiles.h"
 
@@ -77,6 +80,42 @@ TEST_F(ProgramFolder, WithoutTheVariableTheExecutableFolderWhenWritable)
         GTEST_SKIP() << "the test program lies in a read-only folder";
     EXPECT_EQ(programFolder(), QDir::cleanPath(exeDir));
     EXPECT_NE(programFolder(), QDir::currentPath() + QStringLiteral("/nothing"));
+}
+
+// Started with another user's home (as "sudo -E" does) and no folder of the program's
+// own to write to, the data folder is the running user's own, and the other home stays
+// as it was.
+TEST_F(ProgramFolder, AnotherUsersHomeIsNeverTheDataFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files can be given to another user only by the super-user";
+    const QString other = dir.filePath(QStringLiteral("alice"));
+    const QString own = dir.filePath(QStringLiteral("root"));
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/.local")));
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(giveTree(other, kAnotherUser));
+    const auto before = snapshotOf(other);
+
+    qunsetenv("VANTOREL_HOME");
+    const QByteArray oldHome = qgetenv("HOME");
+    const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QFile::encodeName(other));
+    qunsetenv("XDG_DATA_HOME");
+    OwnHome::setPasswordHomeForTesting(own);
+
+    const QString folder = programFolder();
+    const bool reports = ensureReportsFolder();
+
+    OwnHome::setPasswordHomeForTesting(std::nullopt);
+    qputenv("HOME", oldHome);
+    if (hadData)
+        qputenv("XDG_DATA_HOME", oldData);
+
+    EXPECT_EQ(QFileInfo(folder).path().toStdString(), (own + QStringLiteral("/.local/share")).toStdString());
+    EXPECT_TRUE(reports);
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Reports")).isDir());
+    EXPECT_EQ(changesBetween(before, snapshotOf(other)), QString());
 }
 
 TEST(ProgramTitle, DefaultsToTheFullEdition)
