@@ -29,13 +29,13 @@ bool opensWith(const QString& line, QLatin1StringView keywordAndParen)
     return indexOfKeywordUpper(QStringView(line).mid(firstWordStart(line)), keyword) == 0;
 }
 
-// The change of parenthesis depth over a piece of text; parentheses inside quoted
-// strings do not count.
-int depthChange(QStringView s)
+// Walks `s` from `from`, adding each "(" and ")" outside quoted strings to `depth`.
+// With `stopAtClose`, returns where a ")" brings the depth back to zero; else, or when
+// the text ends first, -1.
+qsizetype walkParentheses(QStringView s, qsizetype from, int& depth, bool stopAtClose)
 {
-    int depth = 0;
     bool quoted = false;
-    for (qsizetype i = 0; i < s.size(); ++i) {
+    for (qsizetype i = from; i < s.size(); ++i) {
         const QChar c = s[i];
         if (quoted) {
             if (c == u'\\')
@@ -46,35 +46,26 @@ int depthChange(QStringView s)
             quoted = true;
         } else if (c == u'(') {
             ++depth;
-        } else if (c == u')') {
-            --depth;
-        }
-    }
-    return depth;
-}
-
-// The ")" that closes the "(" at open, on the same line; parentheses inside quoted
-// strings do not count. -1 when the line ends first.
-qsizetype closingParenthesis(const QString& line, qsizetype open)
-{
-    int depth = 0;
-    bool quoted = false;
-    for (qsizetype i = open; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == u'\\')
-                ++i;
-            else if (c == u'"')
-                quoted = false;
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')' && --depth == 0) {
+        } else if (c == u')' && --depth == 0 && stopAtClose) {
             return i;
         }
     }
     return -1;
+}
+
+// The change of parenthesis depth over a piece of text.
+int depthChange(QStringView s)
+{
+    int depth = 0;
+    walkParentheses(s, 0, depth, false);
+    return depth;
+}
+
+// The ")" that closes the "(" at open, on the same line; -1 when the line ends first.
+qsizetype closingParenthesis(const QString& line, qsizetype open)
+{
+    int depth = 0;
+    return walkParentheses(line, open, depth, true);
 }
 
 std::optional<QString> couplerCode(const QString& word)
