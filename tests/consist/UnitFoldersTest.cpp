@@ -122,6 +122,19 @@ protected:
 // Each way a consist reaches the editor: both editions' loader and the chooser's OK.
 enum class Way { FullLoad, LightLoad, ChooserOk };
 
+// Loads `path` into `model` as the full edition, the light edition or the chooser's OK do.
+void loadThrough(ConsistModel& model, Way way, const QString& path)
+{
+    model.setLocale(kEnglish);
+    if (way == Way::LightLoad)
+        model.setOptions(ConsistEditorOptions::light());
+    model.setConsistFilePath(path);
+    if (way == Way::ChooserOk)
+        ASSERT_TRUE(ConsistChooser::loadChosen(model));
+    else
+        model.loadConsistFile();
+}
+
 TEST_F(UnitFoldersTest, ALoadedConsistShowsTotalsAndSavesTheUnitsOfTheFoldersItNames)
 {
     for (const Way way : {Way::FullLoad, Way::LightLoad, Way::ChooserOk}) {
@@ -136,14 +149,7 @@ TEST_F(UnitFoldersTest, ALoadedConsistShowsTotalsAndSavesTheUnitsOfTheFoldersItN
         writeBytes(consists + "/twofolders.con", original);
 
         ConsistModel model(state);
-        model.setLocale(kEnglish);
-        if (way == Way::LightLoad)
-            model.setOptions(ConsistEditorOptions::light());
-        model.setConsistFilePath(consists + "/twofolders.con");
-        if (way == Way::ChooserOk)
-            ASSERT_TRUE(ConsistChooser::loadChosen(model));
-        else
-            model.loadConsistFile();
+        ASSERT_NO_FATAL_FAILURE(loadThrough(model, way, consists + "/twofolders.con"));
 
         const struct {
             const char* folder;
@@ -220,14 +226,7 @@ TEST_F(UnitFoldersTest, AUnitItsFolderHoldsButTheCatalogueLeftOutKeepsThatFolder
                                 "\t\t\tWagonData ( hopper \"Empty Folder\" )", "\t\t\tUiD ( 2 )", "\t\t)",
                                 "\t\tEngine (", "\t\t\tUiD ( 3 )", "\t\t\tEngineData ( gp9 \"Loco B\" )", "\t\t)"}));
         ConsistModel model(state);
-        model.setLocale(kEnglish);
-        if (way == Way::LightLoad)
-            model.setOptions(ConsistEditorOptions::light());
-        model.setConsistFilePath(consists + "/passed.con");
-        if (way == Way::ChooserOk)
-            ASSERT_TRUE(ConsistChooser::loadChosen(model));
-        else
-            model.loadConsistFile();
+        ASSERT_NO_FATAL_FAILURE(loadThrough(model, way, consists + "/passed.con"));
 
         const UnitRecord& kept = model.slot(0);
         EXPECT_EQ(kept.imageKey, "NOTFOUND");
