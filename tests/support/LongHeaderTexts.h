@@ -66,8 +66,9 @@ inline QString nameLine(const QString& name)
 
 // Loads a consist whose file name and Name are both 42 characters; each edit of the
 // table is typed into a box and the consist saved over its file with the toolbar:
-// the boxes show the loaded texts whole, an edit keeps the rest, and typing never
-// makes a text longer than 40 characters or than it was.
+// the boxes show the loaded texts whole, an edit keeps the rest, a letter deleted can
+// be typed back, and typing never makes an edited text longer than it was loaded nor
+// a text typed in its place longer than 40 characters.
 inline void editAndSaveLongTexts(frmMain& window, ConsistModel& model, const QString& generatedConsist)
 {
     const QString path = writeLongConsist(generatedConsist, kLongText);
@@ -101,7 +102,19 @@ inline void editAndSaveLongTexts(frmMain& window, ConsistModel& model, const QSt
          kLongText.left(1) + kLongText.mid(2)},
         {"typing at the end of the whole text", keys({Qt::Key_End}, QStringLiteral("xy")), kLongText},
         {"one deleted, then two typed", keys({Qt::Key_End, Qt::Key_Backspace}, QStringLiteral("xy")),
-         kLongText.chopped(1)},
+         kLongText.chopped(1) + u'x'},
+        // "McCook": its small c taken out with Backspace and typed again.
+        {"a letter deleted and typed back",
+         keys({Qt::Key_End, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Backspace},
+              QStringLiteral("c")),
+         kLongText},
+        {"every letter deleted, then a new text typed", [typedOver](QLineEdit* box) {
+             QTest::keyClick(box, Qt::Key_End);
+             for (qsizetype i = 0; i < kLongText.size(); ++i)
+                 QTest::keyClick(box, Qt::Key_Backspace);
+             QTest::keyClicks(box, typedOver);
+         },
+         typedOver.left(frmMain::kHeaderTypingLimit)},
         {"new text typed over it", [typedOver](QLineEdit* box) {
              QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
              QTest::keyClicks(box, typedOver);
