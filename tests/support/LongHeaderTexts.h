@@ -155,4 +155,37 @@ inline void editAndSaveLongTexts(frmMain& window, ConsistModel& model, const QSt
     }
 }
 
+// The real consist whose Name kLongText is, from the corpus: loaded into the editor from
+// a copy in the consists folder, its Name shows whole, and McCook's small c deleted and
+// typed again gives the Name back. False when the corpus is not there.
+inline bool retypeALetterOfTheRealName(ConsistModel& model, QLineEdit* description, const QString& consistsFolder)
+{
+    const QString real = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/CONSISTS/C-YCMC1.con");
+    if (!QFileInfo::exists(real))
+        return false;
+    const QString copy = consistsFolder + QStringLiteral("/C-YCMC1.con");
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(real, copy));
+    model.setConsistChanged(false);
+    model.clearAll();
+    model.setConsistFilePath(QDir::toNativeSeparators(copy));
+    model.loadConsistFile();
+    EXPECT_EQ(description->text().toStdString(), kLongText.toStdString());
+
+    QTest::mouseClick(description, Qt::LeftButton);
+    QTest::keyClick(description, Qt::Key_End);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(description, Qt::Key_Left);
+    QTest::keyClick(description, Qt::Key_Backspace);
+    EXPECT_TRUE(description->text().endsWith(QStringLiteral("MCook")));
+    QTest::keyClicks(description, QStringLiteral("c"));
+    EXPECT_EQ(description->text().toStdString(), kLongText.toStdString());
+    EXPECT_EQ(model.headerText(ConsistModel::DescriptionBox).toStdString(), kLongText.toStdString());
+    // Its units are not installed here: the consist is left unsaved, and the copy goes.
+    model.setConsistChanged(false);
+    model.clearAll();
+    QFile::remove(copy);
+    return true;
+}
+
 } // namespace LongHeaderTexts
