@@ -39,6 +39,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
@@ -1484,6 +1485,29 @@ void frmMain::resizeEvent(QResizeEvent* event)
     if (isMinimized())
         return;
     placeControls();
+    fitFrameOnScreenOnce();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    fitFrameOnScreenOnce();
+}
+
+// The stored height was cut to the screen before the window manager's frame was known:
+// once it is, a window whose frame reaches below the screen gives up the difference.
+void frmMain::fitFrameOnScreenOnce()
+{
+    if (m_frameFitted || !isVisible() || isMinimized() || !screen())
+        return;
+    const QRect frame = frameGeometry();
+    if (frame == geometry())
+        return; // no frame yet
+    m_frameFitted = true;
+    const QRect area = screen()->availableGeometry();
+    const int over = frame.bottom() - area.bottom();
+    if (over > 0)
+        resize(width(), height() - over); // never below the window's least height
 }
 
 void frmMain::changeEvent(QEvent* event)

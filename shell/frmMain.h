@@ -209,6 +209,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -251,6 +252,7 @@ private:
     void listClicked(bool engines);
     void showStatusOf(const UnitRecord& unit);
     void clearStatusLine();
+    void fitFrameOnScreenOnce();
     int activeList() const; // 0 none, 1 engines, 2 wagons
     void showParameterEditor(bool wagon);
     void fillList(QListWidget* list, const QStringList& lines, bool engines);
@@ -283,6 +285,7 @@ private:
     QString m_viewerToolTip = QStringLiteral("3D view");
     int m_busy = 0;
     bool m_loaded = false;
+    bool m_frameFitted = false;
     bool m_ended = false;
     bool m_closing = false;
 };
