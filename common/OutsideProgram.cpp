@@ -1,38 +1,92 @@
 #include "common/OutsideProgram.h"
 
+#include "common/Questions.h"
+#include "common/TextSource.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
 #endif
 
 namespace {
+
+int g_watchedRunning = 0;
+
+#if defined(Q_OS_MACOS)
+const char kOpenerName[] = "open";
+#else
+const char kOpenerName[] = "xdg-open";
+#endif
+
+void prepare(QProcess& process, const QString& program, const QStringList& arguments, WindowShow show)
+{
+    process.setProgram(program);
+    process.setArguments(arguments);
+#if defined(Q_OS_WIN)
+    if (show == WindowShow::Maximised) {
+        process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
+            args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+            args->startupInfo->wShowWindow = SW_SHOWMAXIMIZED;
+        });
+    }
+#else
+    Q_UNUSED(show);
+#endif
+}
+
 class ProcessLauncher : public ProgramLauncher {
 public:
     qint64 startDetached(const QString& program, const QStringList& arguments, WindowShow show) override
     {
         QProcess process;
-        process.setProgram(program);
-        process.setArguments(arguments);
-#if defined(Q_OS_WIN)
-        if (show == WindowShow::Maximised) {
-            process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
-                args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-                args->startupInfo->wShowWindow = SW_SHOWMAXIMIZED;
-            });
-        }
-#else
-        Q_UNUSED(show);
-#endif
+        prepare(process, program, arguments, show);
         qint64 pid = 0;
         if (!process.startDetached(&pid))
             return 0;
+        return pid > 0 ? pid : 1;
+    }
+
+    qint64 startWatched(const QString& program, const QStringList& arguments, WindowShow show,
+                        std::function<void()> failed) override
+    {
+        // Never owned and never deleted while it runs: a process object that goes ends
+        // its process, and some desktops' openers run the program they found in the
+        // foreground, so the user's editor would close with this program.
+        auto* process = new QProcess;
+        ++g_watchedRunning;
+        prepare(*process, program, arguments, show);
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, failed = std::move(failed)](int exitCode, QProcess::ExitStatus status) {
+                             process->deleteLater();
+                             --g_watchedRunning;
+                             if ((status != QProcess::NormalExit || exitCode != 0) && failed)
+                                 failed();
+                         });
+        process->start();
+        if (!process->waitForStarted()) {
+            delete process;
+            --g_watchedRunning;
+            return 0;
+        }
+        const qint64 pid = process->processId();
         return pid > 0 ? pid : 1;
     }
 };
 
 ProgramLauncher* g_launcher = nullptr;
 } // namespace
+
+qint64 ProgramLauncher::startWatched(const QString& program, const QStringList& arguments, WindowShow show,
+                                     std::function<void()>)
+{
+    return startDetached(program, arguments, show);
+}
 
 ProgramLauncher& launcher()
 {
@@ -45,6 +99,37 @@ void setLauncher(ProgramLauncher* instance)
     g_launcher = instance;
 }
 
+int watchedProgramsRunning()
+{
+    return g_watchedRunning;
+}
+
+QString desktopOpenerPath()
+{
+#if defined(Q_OS_WIN)
+    return {};
+#else
+    return QStandardPaths::findExecutable(QString::fromLatin1(kOpenerName));
+#endif
+}
+
+bool isDesktopOpener(const QString& program)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(program);
+    return false;
+#else
+    return QFileInfo(program.trimmed()).fileName() == QLatin1String(kOpenerName);
+#endif
+}
+
+QString openerFoundNoProgramText(const QString& file)
+{
+    return QStringLiteral("No program was found to open the file\n%1\n"
+                          "Install a program for files of this kind, or choose another one in the %2 menu.")
+        .arg(QDir::toNativeSeparators(file), uiText(527, u"Options"));
+}
+
 bool startOutsideProgram(const QString& program, const QString& argument, qint64* pid, WindowShow show)
 {
     if (program.trimmed().isEmpty())
@@ -52,8 +137,17 @@ bool startOutsideProgram(const QString& program, const QString& argument, qint64
     // Handed over as one list element, so blanks, quotes or ';' in a file name stay
     // part of the name; no argument at all when there is no file to open.
     const QStringList arguments = argument.isEmpty() ? QStringList() : QStringList{argument};
-    const qint64 started = launcher().startDetached(program, arguments, show);
+    const qint64 started = isDesktopOpener(program)
+        ? launcher().startWatched(program, arguments, show,
+                                  [argument] { showMessage(openerFoundNoProgramText(argument), MessageIcon::Exclamation); })
+        : launcher().startDetached(program, arguments, show);
     if (pid)
         *pid = started;
     return started != 0;
+}
+
+bool openWithDesktopOpener(const QString& file, std::function<void()> failed)
+{
+    const QString opener = desktopOpenerPath();
+    return !opener.isEmpty() && launcher().startWatched(opener, {file}, WindowShow::Normal, std::move(failed)) != 0;
 }

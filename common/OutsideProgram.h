@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Outside programs (text editor, shape viewer) are started detached with an argument
 // list, never through a shell, so no file name can change the command.
 enum class WindowShow { Normal, Maximised };
@@ -15,15 +17,38 @@ public:
     // desktops place the program's window themselves.
     virtual qint64 startDetached(const QString& program, const QStringList& arguments,
                                  WindowShow show = WindowShow::Normal) = 0;
+    // As startDetached, for a program whose exit status tells whether it did its work:
+    // `failed` runs (on this thread, later) when it ends with another status than 0 or
+    // crashes. It is not waited for, and it is left running when this program ends.
+    virtual qint64 startWatched(const QString& program, const QStringList& arguments, WindowShow show,
+                                std::function<void()> failed);
 };
 
 ProgramLauncher& launcher();
 void setLauncher(ProgramLauncher* instance); // not owned; nullptr restores the real one
 
+// Programs the real launcher started watched whose end has not been heard of yet.
+int watchedProgramsRunning();
+
+// The desktop's own opener for files (xdg-open; open on macOS), as found on the search
+// path; empty where the system has none (Windows) or it is not installed.
+QString desktopOpenerPath();
+// True when program names the desktop's opener (by its file name, wherever it lies).
+bool isDesktopOpener(const QString& program);
+
 // Starts program with the single argument (a file path; none when empty), without
-// waiting; false when it failed.
+// waiting; false when it failed. The desktop's opener is watched: it finds the program
+// for the file only after it started, and when it reports that it found none the user
+// is told so (openerFoundNoProgramText).
 bool startOutsideProgram(const QString& program, const QString& argument, qint64* pid = nullptr,
                          WindowShow show = WindowShow::Normal);
+
+// Hands one file to the desktop's opener; `failed` runs when the opener reports that it
+// found no program for it. False when there is no opener or it could not be started.
+bool openWithDesktopOpener(const QString& file, std::function<void()> failed);
+
+// What the user is told when the desktop's opener found no program for a file.
+QString openerFoundNoProgramText(const QString& file);
 
 // Records the calls instead of starting anything, for tests.
 class RecordingLauncher : public ProgramLauncher {
@@ -31,13 +56,20 @@ public:
     qint64 startDetached(const QString& program, const QStringList& arguments,
                          WindowShow show = WindowShow::Normal) override
     {
-        calls.append({program, arguments, show});
+        calls.append({program, arguments, show, {}});
+        return succeed ? ++lastPid : 0;
+    }
+    qint64 startWatched(const QString& program, const QStringList& arguments, WindowShow show,
+                        std::function<void()> failed) override
+    {
+        calls.append({program, arguments, show, std::move(failed)});
         return succeed ? ++lastPid : 0;
     }
     struct Call {
         QString program;
         QStringList arguments;
         WindowShow show = WindowShow::Normal;
+        std::function<void()> failed; // a watched start: what its failure report runs
     };
     QList<Call> calls;
     bool succeed = true;

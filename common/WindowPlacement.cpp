@@ -192,3 +192,9 @@ QPoint placeWindow(QWidget* window, std::optional<QPoint> storedTopLeft, const Q
     window->move(target);
     return rect.topLeft();
 }
+
+int fittingHeight(const QWidget* window, QPoint where)
+{
+    const QMargins margins = frameMargins(window, nullptr);
+    return availableAround(where).height() - margins.top() - margins.bottom();
+}

@@ -29,3 +29,7 @@ Qt::WindowFlags fixedDialogFlags(Qt::WindowType type = Qt::Dialog, bool closeBox
 // Moves the window (top-left of its frame) and returns where it went.
 QPoint placeWindow(QWidget* window, std::optional<QPoint> storedTopLeft, const QWidget* mainWindow,
                    bool smallToolWindow = false);
+
+// The greatest height the window itself may have and still lie whole, frame included as
+// far as it is known, on the screen at `where` (the primary screen when none lies there).
+int fittingHeight(const QWidget* window, QPoint where);

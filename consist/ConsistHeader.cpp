@@ -1,5 +1,7 @@
 #include "consist/ConsistHeader.h"
 
+#include <algorithm>
+
 QString ConsistHeader::text(int box) const
 {
     return box >= 0 && box < kBoxes ? m_boxes[box] : QString();
@@ -7,14 +9,47 @@ QString ConsistHeader::text(int box) const
 
 void ConsistHeader::setText(int box, const QString& text)
 {
-    if (box >= 0 && box < kBoxes)
-        m_boxes[box] = text;
+    if (box < 0 || box >= kBoxes)
+        return;
+    m_boxes[box] = text;
+    m_given[box] = QList<bool>(text.size(), true);
+    m_givenLength[box] = int(text.size());
+}
+
+void ConsistHeader::edit(int box, const QString& text)
+{
+    if (box < 0 || box >= kBoxes)
+        return;
+    // One edit replaces one stretch: what the old and new texts share at both ends stays,
+    // and its characters keep their origin.
+    const QString& before = m_boxes[box];
+    const qsizetype shortest = std::min(before.size(), text.size());
+    qsizetype head = 0;
+    while (head < shortest && before[head] == text[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shortest - head && before[before.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
+    const QList<bool>& given = m_given[box];
+    QList<bool> now = given.mid(0, head);
+    now.resize(text.size() - tail, false);
+    now += given.mid(given.size() - tail);
+    m_given[box] = now;
+    m_boxes[box] = text;
+}
+
+int ConsistHeader::typingLimit(int box) const
+{
+    if (box < 0 || box >= kBoxes)
+        return kTypingLimit;
+    const bool givenTextLeft = m_given[box].contains(true);
+    return givenTextLeft ? std::max(kTypingLimit, m_givenLength[box]) : kTypingLimit;
 }
 
 void ConsistHeader::clear()
 {
-    for (QString& box : m_boxes)
-        box.clear();
+    for (int box = 0; box < kBoxes; ++box)
+        setText(box, {});
     forgetKeptValues();
 }
 
@@ -29,13 +64,13 @@ void ConsistHeader::take(const ConsistFile::ReadResult& read)
     if (read.trainCfgName)
         m_trainCfgName = *read.trainCfgName;
     if (read.description)
-        m_boxes[DescriptionBox] = *read.description;
+        setText(DescriptionBox, *read.description);
     if (read.maxVelocity)
-        m_boxes[MaxVelocityBox] = *read.maxVelocity;
+        setText(MaxVelocityBox, *read.maxVelocity);
     if (read.durability)
-        m_boxes[DurabilityBox] = *read.durability;
+        setText(DurabilityBox, *read.durability);
     if (read.serial)
-        m_boxes[SerialBox] = *read.serial;
+        setText(SerialBox, *read.serial);
 }
 
 ConsistFile::HeaderValues ConsistHeader::forWriting(const QString& fileName,

@@ -3,6 +3,7 @@
 #include "consist/ConsistEditorOptions.h"
 #include "consist/ConsistFile.h"
 
+#include <QList>
 #include <QString>
 #include <array>
 
@@ -14,8 +15,18 @@ public:
     enum Box { FileNameBox = 0, DescriptionBox = 1, MaxVelocityBox = 2, DurabilityBox = 3, SerialBox = 4 };
     static constexpr int kBoxes = 5;
 
+    // Most characters a user may type into a box.
+    static constexpr int kTypingLimit = 40;
+
     QString text(int box) const;
+    // A text the program puts in (a loaded consist's): kept whole, however long.
     void setText(int box, const QString& text); // out-of-range boxes are ignored
+    // The user's edit of a box.
+    void edit(int box, const QString& text);
+    // How long typing may make the box's text: a text the program put in that is longer
+    // than the typing limit keeps its own length as the limit while any of it is left in
+    // the box, so a letter deleted from it can be typed back; the typing limit otherwise.
+    int typingLimit(int box) const;
 
     QString maxVelocityResult() const { return m_maxVelocityResult; }
     void setMaxVelocityResult(const QString& value) { m_maxVelocityResult = value; }
@@ -34,6 +45,10 @@ public:
 
 private:
     std::array<QString, kBoxes> m_boxes;
+    // Per box: which of its characters are still those the program put in, and how long
+    // that text was.
+    std::array<QList<bool>, kBoxes> m_given;
+    std::array<int, kBoxes> m_givenLength{};
     QString m_maxVelocityResult;
     QString m_trainCfgName;
 };

@@ -86,8 +86,11 @@ void ConsistModel::setHeaderText(int box, const QString& text)
 
 void ConsistModel::headerBoxEdited(int box, const QString& text)
 {
-    setHeaderText(box, text);
+    if (box < 0 || box >= kHeaderBoxes)
+        return;
+    m_header.edit(box, text);
     m_consistChanged = true;
+    emit headerChanged();
 }
 
 // --- totals --------------------------------------------------------------------------

@@ -44,7 +44,7 @@ public:
     static constexpr HeaderBox DurabilityBox = ConsistHeader::DurabilityBox;
     static constexpr HeaderBox SerialBox = ConsistHeader::SerialBox;
     static constexpr int kHeaderBoxes = ConsistHeader::kBoxes;
-    static constexpr int kHeaderMaxLength = 40; // what the boxes accept when typed
+    static constexpr int kHeaderMaxLength = ConsistHeader::kTypingLimit; // what the boxes accept when typed
 
     // Mouse buttons and modifier bits of the strip's press step.
     enum StripButton { LeftButton = 1, RightButton = 2, MiddleButton = 4, OtherButton = 8 };
@@ -80,6 +80,8 @@ public:
 
     QString headerText(int box) const;
     void setHeaderText(int box, const QString& text); // from code: no change mark
+    // How long typing may make a box's text (a long loaded text keeps its length).
+    int headerTypingLimit(int box) const { return m_header.typingLimit(box); }
     QString maxVelocityResult() const { return m_header.maxVelocityResult(); }
     void setMaxVelocityResult(const QString& value) { m_header.setMaxVelocityResult(value); }
     QString trainCfgName() const { return m_header.trainCfgName(); }

@@ -120,11 +120,12 @@ show them.</p>
 <p>Choose the Train Simulator folder (the folder that holds <code>TRAINS\TRAINSET</code>), then
 the text editor. A 3D shape viewer and the folder where it saves its screenshots are chosen
 only in the {options} menu.</p>
-<p>When start-up finds unit files it cannot read, it offers to save the list of them as the
-report <code>Reports\StartErrors.txt</code>. When you let it, a button with a yellow warning
-sign and the tool tip "{startErrors}" appears on the toolbar, right of {previewButton}. A click
-on the button opens the report in the text editor; a right-click sends the report to the trash
-and hides the button.</p>
+<p>When start-up meets problems in the unit files it reads (a file not in the form MSTS writes,
+a line it cannot find or read, a unit it could not add to its list), it offers to save a list of
+them as the report <code>Reports\StartErrors.txt</code>. When you let it, a button with a yellow
+warning sign and the tool tip "{startErrors}" appears on the toolbar, right of {previewButton}. A
+click on the button opens the report in the text editor. A right-click asks whether to send the
+report to the trash, and then hides the button, whatever the answer.</p>
 
 <h2 id="building">Building a consist</h2>
 <p>Double-click an engine or a wagon in the lists to add it to the consist. It goes into the
@@ -176,9 +177,10 @@ selected in a list. {selectType}: which engines ({showLoc}: {steam}, {diesel}, {
 {aiEngines}, {allEngines}) and wagons ({showWag}: {freight}, {carriages}, {tenders},
 {allWagons}) the lists show; the toolbar's {tipFilter} offers the same choice.</li>
 <li>{mstsPath}, {editor}, {viewer}, {screenshots}: the folders and programs Vantorel Light
-uses. {alwaysPicture}: the picture window opens with the program. {debug}: from the next
-start, the reading of every unit file is shown step by step. {languages}: the language of the
-program, from its next start.</li>
+uses. {alwaysPicture}: the picture window opens with the program. {debug}: the reading of every unit
+file is shown step by step; the choice counts from the next start, or from the next change of the
+folder with {mstsPath}, whichever comes first. {languages}: the language of the program, from its
+next start.</li>
 <li>{help}: this page. {about}: the version and the credits.</li>
 </ul>
 

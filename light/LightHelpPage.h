@@ -6,10 +6,10 @@
 // command and key named as the menus and tool tips show it in the language of the run.
 namespace LightHelpPage {
 
-// Keys as the menus name them in the language of the run (the window knows them).
+// Keys as the window names them in the language of the run (the window knows them).
 struct KeyNames {
-    QString exit;  // the Exit command's shortcut
-    QString ctrl;  // the modifiers, alone
+    QString exit;  // the Exit command's shortcut, as its menu shows it
+    QString ctrl;  // the modifiers, alone, as the tool tips quoted on the page name them
     QString shift;
     QString del;   // the key that deletes a unit from a list
 };

@@ -17,23 +17,43 @@
 
 namespace {
 
-// A modifier as a menu's shortcut names it: Qt names one only together with a key, so the
-// key's own name is cut off again.
-QString modifierName(Qt::Modifier modifier)
+// A modifier as a shortcut names it: Qt names one only together with a key, so the key's
+// own name is cut off again.
+QString modifierName(Qt::Modifier modifier, QKeySequence::SequenceFormat format)
 {
-    const QString withKey = QKeySequence(modifier | Qt::Key_X).toString(QKeySequence::NativeText);
-    QString name = withKey.chopped(QKeySequence(Qt::Key_X).toString(QKeySequence::NativeText).size());
+    const QString withKey = QKeySequence(modifier | Qt::Key_X).toString(format);
+    QString name = withKey.chopped(QKeySequence(Qt::Key_X).toString(format).size());
     if (name.endsWith(u'+'))
         name.chop(1);
     return name;
 }
 
+// A modifier named as the tool tip the page quotes for it names it, so the page never
+// calls one key two ways: the menus' word in the language of the run, or the English
+// word where the table leaves that tool tip English while Qt's texts are translated.
+QString modifierNameOfTip(Qt::Modifier modifier, int tipTextId)
+{
+    const QString tip = light::text(tipTextId);
+    const QString native = modifierName(modifier, QKeySequence::NativeText);
+    const QString english = modifierName(modifier, QKeySequence::PortableText);
+    if (!tip.contains(native, Qt::CaseInsensitive) && tip.contains(english, Qt::CaseInsensitive))
+        return english;
+    return native;
+}
+
 // Read when the page is made, after Qt's texts of the chosen language were loaded.
 LightHelpPage::KeyNames keyNamesOf(const frmMain& window)
 {
+    // 543 and 544: the paste and delete buttons' tool tips, which name Ctrl- and Shift-clicks.
+    const QString ctrl = modifierNameOfTip(Qt::CTRL, 543);
+    const QString shift = modifierNameOfTip(Qt::SHIFT, 544);
+    // The Exit keys as the menu shows them, its modifier named as everywhere on the page.
     const QAction* exit = window.menuItem(QStringLiteral("mnuExit"));
-    return {exit ? exit->shortcut().toString(QKeySequence::NativeText) : QString(), modifierName(Qt::CTRL),
-            modifierName(Qt::SHIFT), QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText)};
+    QString exitKeys = exit ? exit->shortcut().toString(QKeySequence::NativeText) : QString();
+    const QString menusCtrl = modifierName(Qt::CTRL, QKeySequence::NativeText) + u'+';
+    if (exitKeys.startsWith(menusCtrl))
+        exitKeys.replace(0, menusCtrl.size(), ctrl + u'+');
+    return {exitKeys, ctrl, shift, QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText)};
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "shell/DefaultEditor.h"
 
+#include "common/OutsideProgram.h"
+
 #include <QOperatingSystemVersion>
-#include <QStandardPaths>
 
 namespace DefaultEditor {
 
@@ -31,9 +32,7 @@ QString defaultWordpadPath()
     // Every Windows Qt 6 runs on belongs to the NT family.
     const QOperatingSystemVersion os = QOperatingSystemVersion::current();
     return DefaultEditor::wordpadPathFor({2, os.majorVersion(), os.minorVersion()});
-#elif defined(Q_OS_MACOS)
-    return QStandardPaths::findExecutable(QStringLiteral("open"));
 #else
-    return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    return desktopOpenerPath();
 #endif
 }

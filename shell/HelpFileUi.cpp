@@ -1,5 +1,6 @@
 #include "shell/HelpFileUi.h"
 
+#include "common/OutsideProgram.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
 #include "shell/HelpFile.h"
@@ -14,9 +15,16 @@ UrlOpener& urlOpener()
     return opener;
 }
 
-bool openUrl(const QUrl& url)
+// A file goes to the desktop's opener where there is one, which tells only once it has
+// looked for a program whether it found one: then `failed` runs. Qt's own hand-over
+// starts the same opener but never hears its answer.
+bool openUrl(const QUrl& url, std::function<void()> failed = {})
 {
-    return urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
+    if (urlOpener())
+        return urlOpener()(url);
+    if (url.isLocalFile() && !desktopOpenerPath().isEmpty())
+        return openWithDesktopOpener(url.toLocalFile(), std::move(failed));
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace
@@ -38,8 +46,9 @@ bool openHelpFile(const HelpFile::HelpPage& page)
         showMessage(HelpFile::helpNotWrittenText(programFolder()), MessageIcon::Exclamation);
         return false;
     }
-    if (!openUrl(QUrl::fromLocalFile(target))) {
-        showMessage(HelpFile::helpNotOpenedText(target), MessageIcon::Exclamation);
+    const auto notOpened = [target] { showMessage(HelpFile::helpNotOpenedText(target), MessageIcon::Exclamation); };
+    if (!openUrl(QUrl::fromLocalFile(target), notOpened)) {
+        notOpened();
         return false;
     }
     return true;

@@ -7,8 +7,9 @@
 #include <functional>
 
 // F1 and Help > Help: opens the help with the desktop's handler for it. When nothing
-// could be opened the user is told why, and false comes back. Without a page: the full
-// edition's.
+// could be opened the user is told why, and false comes back; when the desktop's opener
+// reports later that it found no program for the page, the user is told then. Without a
+// page: the full edition's.
 bool openHelpFile(const HelpFile::HelpPage& page);
 bool openHelpFile();
 

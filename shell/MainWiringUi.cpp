@@ -93,13 +93,16 @@ void connectSubsystems(frmMain& window, AppState& state)
     window.setCommand(QStringLiteral("frmDep1"), [&state, &window] { frmDep1::open(state, &window); });
 
     // ---- Unit file maintenance ----
+    // An edited unit may have a new name: the status line names it as it is now.
     window.setCommand(QStringLiteral("frmEngEdit"), [&state, &window] {
         frmEngEdit::open(state.engineTable, window.locList, &window,
                          [&window](const QListWidgetItem* item) { return window.unitIndexOf(item); });
+        window.refreshStatusLine();
     });
     window.setCommand(QStringLiteral("frmWagEdit"), [&state, &window] {
         frmWagEdit::open(state.wagonTable, window.wagList, &window,
                          [&window](const QListWidgetItem* item) { return window.unitIndexOf(item); });
+        window.refreshStatusLine();
     });
     window.setCommand(QStringLiteral("frmUnicode"), [&state, &window] {
         frmUnicode::WaitWindow wait;

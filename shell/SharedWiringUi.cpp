@@ -269,9 +269,11 @@ SharedWiring connectSharedSubsystems(frmMain& window, AppState& state)
                          [model, box](const QString& text) { model->headerBoxEdited(box, text); });
     }
     QObject::connect(model, &ConsistModel::headerChanged, &window, [model, &window] {
-        for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box)
+        for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box) {
             if (window.Text2[box]->text() != model->headerText(box))
                 window.setHeaderText(box, model->headerText(box));
+            window.setHeaderTypingLimit(box, model->headerTypingLimit(box));
+        }
     });
     QObject::connect(model, &ConsistModel::fileNameBoxFocusRequested, &window,
                      [&window] { window.Text2[ConsistModel::FileNameBox]->setFocus(); });

@@ -39,6 +39,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
@@ -178,10 +179,11 @@ protected:
 };
 
 // A line edit cuts every text to its maximum length, the program's own included, so the
-// maximum of a header box follows its text and never falls below the typing limit.
-void fitTypingLimit(QLineEdit* box, qsizetype length)
+// maximum of a header box is the limit asked for, or the length of its text when that is
+// longer.
+void fitTypingLimit(QLineEdit* box, int limit)
 {
-    const int wanted = int(std::max<qsizetype>(frmMain::kHeaderTypingLimit, length));
+    const int wanted = int(std::max<qsizetype>(limit, box->text().size()));
     if (box->maxLength() == wanted)
         return;
     // A new maximum puts the text in again, which moves the cursor to its end.
@@ -595,11 +597,9 @@ void frmMain::buildControls()
         Text2[i] = new QLineEdit(m_central);
         Text2[i]->setObjectName(QStringLiteral("Text2_%1").arg(i));
         if (i < 2) {
-            Text2[i]->setMaxLength(kHeaderTypingLimit);
             // The limit is on typing: a longer text the program put in stays whole while
-            // it is edited, and typing can never lengthen it.
-            QLineEdit* box = Text2[i];
-            connect(box, &QLineEdit::textEdited, this, [box] { fitTypingLimit(box, box->text().size()); });
+            // it is edited (setHeaderTypingLimit).
+            Text2[i]->setMaxLength(kHeaderTypingLimit);
             Text2[i]->setFont(listFont());
             Text2[i]->setStyleSheet(QString::fromLatin1(kListStyle));
             Text2[i]->setToolTip(uiText(558 + i, QString::fromLatin1(tips[i])));
@@ -631,7 +631,13 @@ void frmMain::setHeaderText(int box, const QString& text)
         edit->setMaxLength(int(text.size()));
     edit->setText(text);
     if (typed)
-        fitTypingLimit(edit, text.size());
+        fitTypingLimit(edit, std::max(kHeaderTypingLimit, int(text.size())));
+}
+
+void frmMain::setHeaderTypingLimit(int box, int limit)
+{
+    if (box >= 0 && box < 2)
+        fitTypingLimit(Text2[box], limit);
 }
 
 void frmMain::placeControls()
@@ -913,15 +919,9 @@ bool frmMain::load(const CommandLine& commandLine, frmSplash* splash)
         m_edition.placeWindow();
     } else {
         const SettingsStore& settings = settingsStore();
-        const int storedHeight = MainWindowState::clampHeight(settings.integer(SettingKey::mainFormHeight).value_or(0));
-        ensurePolished();
-        const int chrome = menuBar()->sizeHint().height() + statusBar()->height();
-        resize(width(), chrome + twipsToPixels(MainWindowState::centralHeightFor(storedHeight), this));
-        const auto left = settings.integer(SettingKey::mainFormLeft);
-        const auto top = settings.integer(SettingKey::mainFormTop);
-        placeWindow(this, QPoint(twipsToPixels(left.value_or(0), this), twipsToPixels(top.value_or(0), this)),
-                    nullptr);
-        placeControls();
+        placeAt(settings.integer(SettingKey::mainFormLeft).value_or(0),
+                settings.integer(SettingKey::mainFormTop).value_or(0),
+                settings.integer(SettingKey::mainFormHeight).value_or(0));
     }
 
     m_state.debugMode = commandLine.debugMode;
@@ -936,11 +936,18 @@ bool frmMain::load(const CommandLine& commandLine, frmSplash* splash)
 void frmMain::placeAt(int leftTwips, int topTwips, int heightTwips)
 {
     const qreal dpi = logicalDpiY();
-    const int height = MainWindowState::clampHeight(heightTwips);
-    move(twipsToPixels(leftTwips, dpi), twipsToPixels(topTwips, dpi));
+    const QPoint stored(twipsToPixels(leftTwips, dpi), twipsToPixels(topTwips, dpi));
     ensurePolished();
     const int chrome = menuBar()->sizeHint().height() + statusBar()->height();
-    resize(width(), chrome + twipsToPixels(MainWindowState::centralHeightFor(height), dpi));
+    const auto outerPixels = [&](int twips) {
+        return chrome + twipsToPixels(MainWindowState::centralHeightFor(MainWindowState::clampHeight(twips)), dpi);
+    };
+    // A place stored at a larger scale or on a larger screen may lie off this one, or
+    // reach below its foot: the window comes whole onto the screen, never shorter than
+    // the layout needs.
+    const int height = std::min(outerPixels(heightTwips), fittingHeight(this, stored));
+    resize(width(), std::max(height, outerPixels(MainWindowState::kMinMainFormHeight)));
+    placeWindow(this, stored, nullptr);
     placeControls();
 }
 
@@ -1200,6 +1207,9 @@ bool frmMain::refreshList(bool engines)
     refreshing->hide();
     if (m_debug && m_debug->isVisible())
         m_debug->close();
+    // The unit the status line names may have changed on the disk, or be gone.
+    if (m_statusUnit && m_statusUnit->engines == engines)
+        refreshStatusLine();
     return true;
 }
 
@@ -1229,6 +1239,9 @@ void frmMain::dropUnitLines(bool engines, const QString& folderName)
             delete list->takeItem(row);
     }
     (engines ? Label3 : Label4)->setText(QString::number(list->count()));
+    if (m_statusUnit && m_statusUnit->engines == engines
+        && m_statusUnit->folderName.compare(folderName, Qt::CaseInsensitive) == 0)
+        clearStatusLine();
 }
 
 void frmMain::listClicked(bool engines)
@@ -1241,13 +1254,40 @@ void frmMain::listClicked(bool engines)
     const int index = UnitListGestures::unitIndexFor(table, {item->text(), unitOfItem(item)}, Qt::CaseSensitive);
     if (index >= 0) {
         const UnitRecord& unit = table.at(index);
-        statusPanel1->setText(QDir::toNativeSeparators(unit.folderName + u'/' + unit.fileName) + QStringLiteral(" -- ") +
-                              unit.displayName);
+        m_statusUnit = StatusUnit{engines, unit.folderName, unit.fileName};
+        showStatusOf(unit);
     }
     if (m_picture.isVisible && m_picture.isVisible() && m_picture.showPic) {
         m_state.descShowType = engines ? QStringLiteral("locList") : QStringLiteral("wagList");
         m_picture.showPic(m_state.descShowType);
     }
+}
+
+void frmMain::showStatusOf(const UnitRecord& unit)
+{
+    statusPanel1->setText(QDir::toNativeSeparators(unit.folderName + u'/' + unit.fileName) + QStringLiteral(" -- ")
+                          + unit.displayName);
+}
+
+void frmMain::refreshStatusLine()
+{
+    if (!m_statusUnit)
+        return;
+    const UnitTable& table = m_statusUnit->engines ? m_state.engineTable : m_state.wagonTable;
+    for (int i = 0; i < table.count(); ++i) {
+        const UnitRecord& unit = table.at(i);
+        if (unit.folderName == m_statusUnit->folderName && unit.fileName == m_statusUnit->fileName) {
+            showStatusOf(unit);
+            return;
+        }
+    }
+    clearStatusLine();
+}
+
+void frmMain::clearStatusLine()
+{
+    m_statusUnit.reset();
+    statusPanel1->clear();
 }
 
 void frmMain::locList_Click()
@@ -1302,7 +1342,7 @@ void frmMain::mnuMSTSpath_Click()
     m_state.engineTable.clear();
     m_state.wagonTable.clear();
     // The unit the status line names belongs to the installation that was left.
-    statusPanel1->clear();
+    clearStatusLine();
     if (releaseActivityTables)
         releaseActivityTables(true);
     // Settled before the dialog: what is left goes without a second question.
@@ -1445,6 +1485,29 @@ void frmMain::resizeEvent(QResizeEvent* event)
     if (isMinimized())
         return;
     placeControls();
+    fitFrameOnScreenOnce();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    fitFrameOnScreenOnce();
+}
+
+// The stored height was cut to the screen before the window manager's frame was known:
+// once it is, a window whose frame reaches below the screen gives up the difference.
+void frmMain::fitFrameOnScreenOnce()
+{
+    if (m_frameFitted || !isVisible() || isMinimized() || !screen())
+        return;
+    const QRect frame = frameGeometry();
+    if (frame == geometry())
+        return; // no frame yet
+    m_frameFitted = true;
+    const QRect area = screen()->availableGeometry();
+    const int over = frame.bottom() - area.bottom();
+    if (over > 0)
+        resize(width(), height() - over); // never below the window's least height
 }
 
 void frmMain::changeEvent(QEvent* event)

@@ -10,8 +10,10 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 struct AppState;
+struct UnitRecord;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -110,7 +112,9 @@ public:
         std::function<HelpFile::HelpPage()> helpPage; // F1 and Help: the edition's own page
     };
     void setEditionHooks(const EditionHooks& hooks) { m_edition = hooks; }
-    // Puts the window at a place and outer height in twips (the width never changes).
+    // Puts the window at a stored place and outer height in twips (the width never
+    // changes); a place off the screens counts as none, and a height the screen cannot
+    // hold is cut to it.
     void placeAt(int leftTwips, int topTwips, int heightTwips);
 
     // ---- Start-up ----
@@ -149,6 +153,9 @@ public:
     void cmdStartErrors_RightClick();
     void locList_Click();
     void wagList_Click();
+    // The status line names the unit it named again as its table holds it now (after its
+    // entry was edited or its list scanned again), or nothing once it left the table.
+    void refreshStatusLine();
 
     // ---- Controls ----
     QAction* menuItem(const QString& name) const { return m_menuItems.value(name); }
@@ -173,8 +180,10 @@ public:
     // Most characters a user may type into the file-name and description boxes.
     static constexpr int kHeaderTypingLimit = 40;
     // Shows a header text the program gives (a loaded consist's) whole, even when it is
-    // longer than a user may type.
+    // longer than a user may type; typing may then bring it back to its own length.
     void setHeaderText(int box, const QString& text);
+    // How long typing may make a shown box's text; never shorter than the text it holds.
+    void setHeaderTypingLimit(int box, int limit);
     QWidget* stripArea = nullptr;  // replaced by the strip widget
     QWidget* totalsArea = nullptr; // replaced by the strip widget's totals
     QLabel* statusPanel1 = nullptr;
@@ -200,6 +209,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -240,6 +250,9 @@ private:
     bool refreshList(bool engines);
     bool offerToSaveChanges(bool keepMarkOnNo = false);
     void listClicked(bool engines);
+    void showStatusOf(const UnitRecord& unit);
+    void clearStatusLine();
+    void fitFrameOnScreenOnce();
     int activeList() const; // 0 none, 1 engines, 2 wagons
     void showParameterEditor(bool wagon);
     void fillList(QListWidget* list, const QStringList& lines, bool engines);
@@ -259,12 +272,20 @@ private:
     QList<QAction*> m_recentItems;
     QPointer<frmSplash> m_splash;
     QPointer<frmDebug> m_debug;
+    // The unit the status line names, found again by its folder and file.
+    struct StatusUnit {
+        bool engines = true;
+        QString folderName;
+        QString fileName;
+    };
+    std::optional<StatusUnit> m_statusUnit;
     frmWait* m_wait = nullptr;
     QWidget* m_central = nullptr;
     bool m_viewerInstalled = true;
     QString m_viewerToolTip = QStringLiteral("3D view");
     int m_busy = 0;
     bool m_loaded = false;
+    bool m_frameFitted = false;
     bool m_ended = false;
     bool m_closing = false;
 };

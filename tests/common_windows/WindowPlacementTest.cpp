@@ -93,6 +93,14 @@ TEST_F(Placement, SmallToolWindowKeepsOffTheMenuAndToolbar)
     EXPECT_EQ(placeWindow(&tool, screen.topLeft(), &main, false), screen.topLeft());
 }
 
+TEST_F(Placement, FittingHeightIsTheScreensLessTheFrame)
+{
+    // Before it is shown, the tool window's frame is taken to be like the main window's.
+    const int frameExtra = main.frameGeometry().height() - main.geometry().height();
+    for (const QPoint& where : {screen.center(), QPoint(-100000, -100000)})
+        EXPECT_EQ(fittingHeight(&tool, where), screen.height() - frameExtra) << where.x() << "," << where.y();
+}
+
 TEST_F(Placement, TwipsFollowTheScreensLogicalDpi)
 {
     const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();

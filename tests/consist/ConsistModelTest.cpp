@@ -890,3 +890,57 @@ TEST_F(ConsistModelTest, MessagesCarryTheirIconsButtonsAndTitles)
         expectLast(load.expected);
     }
 }
+
+namespace {
+
+// The typing limit of a header box after a text longer than the limit was put in (as a
+// load does) and edited: it stays that text's length while any of its characters are
+// left, and is the plain limit once none is.
+TEST(ConsistHeaderTest, ALongGivenTextKeepsItsLengthAsLimitWhileAnyOfItIsLeft)
+{
+    const QString given = QStringLiteral("C-YCMC1 First section York Canyon - McCook"); // 42
+    const int limit = ConsistHeader::kTypingLimit;
+    struct Case {
+        const char* what;
+        QStringList edits; // the box's text after each edit, in turn
+        int expected;
+    };
+    const Case cases[] = {
+        {"nothing edited", {}, 42},
+        {"one letter deleted", {given.chopped(1)}, 42},
+        {"the small c of McCook deleted and typed back", {QStringLiteral("C-YCMC1 First section York Canyon - MCook"), given},
+         42},
+        {"the whole text replaced by one letter", {QStringLiteral("x")}, limit},
+        {"emptied, then typed", {QString(), QStringLiteral("new")}, limit},
+        {"every given letter deleted one by one from the front after one was typed at the end",
+         [&given] {
+             QStringList steps{given.chopped(1) + u'x'};
+             for (qsizetype cut = 1; cut <= given.size() - 1; ++cut)
+                 steps << given.mid(cut).chopped(1) + u'x';
+             return steps;
+         }(),
+         limit},
+        {"the first letter replaced", {u'D' + given.mid(1)}, 42},
+        {"a doubled letter deleted (the same text either way)", {QStringLiteral("C-YCMC1 First section York Canyon - McCok")}, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConsistHeader header;
+        header.setText(ConsistHeader::DescriptionBox, given);
+        for (const QString& text : c.edits)
+            header.edit(ConsistHeader::DescriptionBox, text);
+        EXPECT_EQ(header.typingLimit(ConsistHeader::DescriptionBox), c.expected);
+        EXPECT_EQ(header.text(ConsistHeader::DescriptionBox), c.edits.isEmpty() ? given : c.edits.last());
+    }
+
+    // A short given text, a cleared header and another box: the plain limit.
+    ConsistHeader header;
+    header.setText(ConsistHeader::FileNameBox, QStringLiteral("short"));
+    EXPECT_EQ(header.typingLimit(ConsistHeader::FileNameBox), limit);
+    header.setText(ConsistHeader::DescriptionBox, given);
+    EXPECT_EQ(header.typingLimit(ConsistHeader::FileNameBox), limit);
+    header.clear();
+    EXPECT_EQ(header.typingLimit(ConsistHeader::DescriptionBox), limit);
+}
+
+} // namespace

@@ -437,6 +437,49 @@ TEST_F(FullEditionWindows, EveryWindowsFrameStartsOnTheMainWindowsScreen)
     openAndLook(*m_window, [this] { OutsideSetup::showSFVOption(m_state, m_window.get()); });
 }
 
+// A main window place stored at a larger scale or on a larger screen: beyond the screen's
+// corner and taller than the screen. Framed by the window manager, the whole window, title
+// bar included, lies on the screen.
+void expectWholeOnItsScreen(frmMain& window)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return hasFrame(&window); }, 3000))
+        << "no window manager frames windows here";
+    QTest::qWait(300);
+    const QRect frame = frameOnScreen(&window).value_or(QRect());
+    EXPECT_TRUE(screenOf(window).contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+}
+
+// Twips of a place beyond the screen's corner, and of a height twice the screen's (within
+// what a 16-bit stored member holds), at the 96 dpi of the test's screen at any scale.
+struct OffTheScreen {
+    int left, top, height;
+};
+OffTheScreen offTheScreen()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const int twipsPerPixel = 15;
+    return {(available.right() - 40) * twipsPerPixel, (available.bottom() - 10) * twipsPerPixel,
+            std::min(2 * available.height() * twipsPerPixel, 32767)};
+}
+
+TEST_F(FullEditionWindows, MainWindowStoredOffTheScreenOpensWholeOnIt)
+{
+    const OffTheScreen place = offTheScreen();
+    SettingsRecord s = goodSettings(m_generated.mstsPath);
+    s.setText(Setting::consistsPath, m_generated.consistsPath);
+    s.setText(Setting::trainsetPath, m_generated.trainsetPath);
+    s.setInteger(Setting::mainFormLeft, place.left);
+    s.setInteger(Setting::mainFormTop, place.top);
+    s.setInteger(Setting::mainFormHeight, place.height);
+    ASSERT_TRUE(writeSettings(s));
+    m_window = std::make_unique<frmMain>(m_state);
+    connectSubsystems(*m_window, m_state);
+    ASSERT_TRUE(m_window->load({}));
+    m_window->show();
+    expectWholeOnItsScreen(*m_window);
+}
+
 class LightEditionWindows : public TorelinoTest {};
 
 TEST_F(LightEditionWindows, EveryWindowsFrameStartsOnTheMainWindowsScreen)
@@ -460,6 +503,21 @@ TEST_F(LightEditionWindows, EveryWindowsFrameStartsOnTheMainWindowsScreen)
                      QStringLiteral("mnuAbout")},
                     {QStringLiteral("random")});
     setQuestions(&m_questions.script);
+}
+
+TEST_F(LightEditionWindows, MainWindowStoredOffTheScreenOpensWholeOnIt)
+{
+    storeInstallation();
+    const OffTheScreen place = offTheScreen();
+    m_registry.setInteger(SettingKey::mainFormLeft, place.left);
+    m_registry.setInteger(SettingKey::mainFormTop, place.top);
+    m_registry.setInteger(SettingKey::mainFormHeight, place.height);
+    startInStoredLanguage();
+    m_window = std::make_unique<frmMain>(m_state);
+    m_light = connectLightEdition(*m_window, m_state, parseCommandLine({}));
+    ASSERT_TRUE(m_window->load(parseCommandLine({})));
+    m_window->show();
+    expectWholeOnItsScreen(*m_window);
 }
 
 int main(int argc, char** argv)

@@ -156,4 +156,6 @@ TEST_F(LightSaveQuestionTest, MstsPathSavesTheConsistIntoItsOwnInstallationFirst
 TEST_F(LightSaveQuestionTest, LongLoadedHeaderTextsStayWholeWhenEditedAndSaved)
 {
     LongHeaderTexts::editAndSaveLongTexts(*m_window, *model(), m_generated.consists[0].filePath);
+    if (!LongHeaderTexts::retypeALetterOfTheRealName(*model(), m_window->Text2[1], QFileInfo(m_generated.consists[0].filePath).absolutePath()))
+        GTEST_SKIP() << "no corpus: the real consist was not loaded";
 }

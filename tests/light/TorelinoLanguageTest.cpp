@@ -146,11 +146,12 @@ QStringList shownBlocks(const QString& html)
     return blocks;
 }
 
-// A modifier key as Qt names it in a shortcut of the menus, in the run's language.
-QString modifierAsMenusShowIt(Qt::Modifier modifier)
+// A modifier key as Qt names it in a shortcut: in the run's language (as the menus show
+// it) or in English.
+QString modifierAsShortcutsName(Qt::Modifier modifier, QKeySequence::SequenceFormat format = QKeySequence::NativeText)
 {
-    const QString withKey = QKeySequence(modifier | Qt::Key_X).toString(QKeySequence::NativeText);
-    const QString key = QKeySequence(Qt::Key_X).toString(QKeySequence::NativeText);
+    const QString withKey = QKeySequence(modifier | Qt::Key_X).toString(format);
+    const QString key = QKeySequence(Qt::Key_X).toString(format);
     QString name = withKey.chopped(key.size());
     if (name.endsWith(u'+'))
         name.chop(1);
@@ -321,22 +322,41 @@ TEST_P(TorelinoInLanguage, HelpTellsWhatTheProgramDoes)
     const QStringList blocks = shownBlocks(page);
     const QString shown = blocks.join(u'\n');
 
-    // Keys are named as the menus name them in the language of the run.
-    const QString exitKeys = m_window->menuItem(QStringLiteral("mnuExit"))->shortcut().toString(QKeySequence::NativeText);
-    const QString ctrl = modifierAsMenusShowIt(Qt::CTRL);
-    const QString shift = modifierAsMenusShowIt(Qt::SHIFT);
+    // Ctrl and Shift as the paste and delete buttons' tool tips, which the page quotes,
+    // name them: one name for each key throughout, also where the table leaves those tool
+    // tips English while Qt's texts are translated (French "Maj", Spanish "Control"). The
+    // Exit keys as its menu shows them, with Ctrl so named.
+    const QString menusExitKeys =
+        m_window->menuItem(QStringLiteral("mnuExit"))->shortcut().toString(QKeySequence::NativeText);
     const QString del = QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText);
-    ASSERT_FALSE(exitKeys.isEmpty() || ctrl.isEmpty() || shift.isEmpty() || del.isEmpty());
+    ASSERT_FALSE(menusExitKeys.isEmpty() || del.isEmpty());
     if (GetParam().offset == kGerman.offset) {
-        ASSERT_EQ(exitKeys, QStringLiteral("Strg+X")) << qPrintable(missingCatalogue(GetParam()));
+        ASSERT_EQ(menusExitKeys, QStringLiteral("Strg+X")) << qPrintable(missingCatalogue(GetParam()));
+    }
+    if (GetParam().offset == kFrench.offset) {
+        ASSERT_EQ(modifierAsShortcutsName(Qt::SHIFT), QStringLiteral("Maj")) << qPrintable(missingCatalogue(GetParam()));
+    }
+    QString exitKeys;
+    QString shift;
+    for (const auto& [modifier, tipId] : {std::pair{Qt::CTRL, 543}, std::pair{Qt::SHIFT, 544}}) {
+        const QString tip = light::text(tipId);
+        const QString native = modifierAsShortcutsName(modifier);
+        const QString english = modifierAsShortcutsName(modifier, QKeySequence::PortableText);
+        const QString named = tip.contains(native, Qt::CaseInsensitive) ? native : english;
+        ASSERT_TRUE(tip.contains(named, Qt::CaseInsensitive)) << qPrintable(tip);
+        EXPECT_TRUE(shown.contains(tip)) << qPrintable(tip);
+        EXPECT_TRUE(shown.contains(named + QStringLiteral("+click"))) << qPrintable(named);
+        for (const QString& other : {native, english}) {
+            if (other.compare(named, Qt::CaseInsensitive) != 0) {
+                EXPECT_FALSE(shown.contains(other + u'+')) << qPrintable(other);
+            }
+        }
+        if (modifier == Qt::SHIFT)
+            shift = named;
+        else
+            exitKeys = named + menusExitKeys.mid(native.size());
     }
     EXPECT_TRUE(shown.contains(light::text(506) + QStringLiteral(" (") + exitKeys + u')')) << qPrintable(exitKeys);
-    for (const auto& [native, english] : {std::pair{ctrl, QStringLiteral("Ctrl")}, std::pair{shift, QStringLiteral("Shift")}}) {
-        EXPECT_TRUE(shown.contains(native + QStringLiteral("+click"))) << qPrintable(native);
-        if (native != english) {
-            EXPECT_FALSE(shown.contains(english + u'+')) << qPrintable(english);
-        }
-    }
 
     struct Fact {
         const char* what;
@@ -345,11 +365,22 @@ TEST_P(TorelinoInLanguage, HelpTellsWhatTheProgramDoes)
         QStringList claims; // what it must not
     };
     const Fact facts[] = {
-        {"the start-errors button: on the toolbar, its tool tip quoted as one, a click opens the report",
+        {"the start-errors button: on the toolbar, its tool tip quoted as one, a click opens the report, "
+         "a right-click asks before the report goes to the trash",
          light::text(549),
          {QStringLiteral("toolbar"), QStringLiteral("the tool tip \"") + light::text(549) + u'"',
-          QStringLiteral("A click on the button opens the report")},
-         {QStringLiteral("beside the lists")}},
+          QStringLiteral("click on the button opens the report"),
+          QStringLiteral("A right-click asks whether to send the report to the trash")},
+         {QStringLiteral("beside the lists"), QStringLiteral("right-click sends the report")}},
+        {"the report lists problems met in the unit files read, not files that could not be read",
+         QStringLiteral("StartErrors.txt"),
+         {QStringLiteral("meets problems in the unit files it reads")},
+         {QStringLiteral("unit files it cannot read")}},
+        {"debug mode counts from the next start or the next change of the MSTS folder",
+         light::text(533),
+         {QStringLiteral("from the next start, or from the next change of the folder with ") + light::text(527)
+              + QStringLiteral(" - ") + light::text(528)},
+         {}},
         {"the Delete key sends the unit's whole folder to the trash, other units in it too",
          del + QStringLiteral(" key"),
          {QStringLiteral("whole folder"), QStringLiteral("every other unit kept in that folder")},
@@ -467,7 +498,8 @@ TEST_P(TorelinoInLanguage, PictureWindowShowsNoEnglishWordsForAUnitWithoutPictur
     frmDesc::closeCurrent();
 }
 
-INSTANTIATE_TEST_SUITE_P(GermanAndPortuguese, TorelinoInLanguage, ::testing::Values(kGerman, kPortuguese),
+INSTANTIATE_TEST_SUITE_P(EveryLanguageOfTheTable, TorelinoInLanguage,
+                         ::testing::Values(kEnglish, kPortuguese, kFrench, kGerman, kSpanish, kItalian, kDutch),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

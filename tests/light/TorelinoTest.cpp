@@ -2,6 +2,12 @@
 #include "tests/support/MenuToolTips.h"
 
 #include "light/UiStringTable.h"
+#include "common/OutsideProgram.h"
+#include "shell/HelpFile.h"
+#include "shell/StartUp.h"
+#include "FakeDesktopOpener.h"
+#include "common/WindowPlacement.h"
+#include "shell/MainWindowState.h"
 #include "shell/frm3DViewer.h"
 
 #include <QMouseEvent>
@@ -10,7 +16,12 @@
 #include "consist/StripWidget.h"
 #include "consist/frmDep.h"
 #include "consist/frmLoadCon.h"
+#include "catalogue/frmDesc.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QToolButton>
+#include <QScreen>
 #include <QTest>
 
 TEST_F(TorelinoTest, FirstStartAsksForFolderAndEditorThenOpensAtTheDefaultPlace)
@@ -36,6 +47,54 @@ TEST_F(TorelinoTest, FirstStartAsksForFolderAndEditorThenOpensAtTheDefaultPlace)
     EXPECT_TRUE(RegistrySettings::stored(RegistrySettings::kPaths, QStringLiteral("Program Path")).has_value());
     // The light edition keeps no settings file.
     EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("settings.bin"))));
+}
+
+// A place stored at a larger scale or on a larger screen: the window opens whole on this
+// screen, not with only its title bar's corner on it; a place on the screen is kept.
+TEST_F(TorelinoTest, StoredPlaceOffTheScreenOpensTheWindowWholeOnIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int screenWidth = pixelsToTwips(screen.width());
+    const int screenHeight = pixelsToTwips(screen.height());
+    // Within what the stored record's 16-bit members hold.
+    const int tallerThanTheScreen = std::min(2 * screenHeight, 32767);
+    ASSERT_GT(tallerThanTheScreen, screenHeight + 1500);
+    struct Stored {
+        const char* what;
+        int left, top, height;
+    };
+    const Stored places[] = {
+        {"beyond the right and bottom edges", screenWidth + 3000, screenHeight + 3000, 6540},
+        {"only the title bar's corner on the screen", screenWidth - 300, screenHeight - 200, 6540},
+        {"taller than the screen", 1000, 1000, tallerThanTheScreen},
+        {"at a larger scale: taller than the screen and reaching past its corner", screenWidth / 2,
+         screenHeight / 2, tallerThanTheScreen},
+        {"left of and above the screen", -6000, -3000, 6540},
+    };
+    storeInstallation();
+    for (const Stored& place : places) {
+        SCOPED_TRACE(place.what);
+        m_registry.setInteger(SettingKey::mainFormLeft, place.left);
+        m_registry.setInteger(SettingKey::mainFormTop, place.top);
+        m_registry.setInteger(SettingKey::mainFormHeight, place.height);
+        ASSERT_TRUE(start());
+        // Its frame's top-left, where the title bar begins, and its right edge lie on the
+        // screen, and the window is no taller than the screen. (Where its frame ends below
+        // is known only once a window manager framed it: the desktop tests look there.)
+        const QRect frame = m_window->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame.topLeft()) && frame.right() <= screen.right()
+                    && m_window->height() <= screen.height())
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_GE(m_window->outerHeightTwips(), MainWindowState::kMinMainFormHeight);
+        m_window.reset();
+    }
+    // A place and height the screen holds stay as stored.
+    m_registry.setInteger(SettingKey::mainFormLeft, 1500);
+    m_registry.setInteger(SettingKey::mainFormTop, 750);
+    m_registry.setInteger(SettingKey::mainFormHeight, 7000);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(m_window->pos(), QPoint(twipsToPixels(1500), twipsToPixels(750)));
+    EXPECT_NEAR(m_window->outerHeightTwips(), 7000, 15); // whole pixels
 }
 
 TEST_F(TorelinoTest, GermanStartShowsTheLightMenusAndClosesCleanly)
@@ -197,6 +256,72 @@ TEST_F(TorelinoTest, ListDelOpensTheLightWindowOfConsistsUsingTheUnit)
     EXPECT_TRUE(QFile::exists(m_generated.consistsPath + QStringLiteral("/bare.con")));
     EXPECT_EQ(m_questions.script.unscripted, 0);
 }
+
+// After Del sent a unit's folder to the trash, the status line no longer names it.
+TEST_F(TorelinoTest, DelLeavesTheStatusLineNamingNoDeletedUnit)
+{
+    QTemporaryDir trash;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(trash.path()));
+    const auto restore = qScopeGuard([&oldData] {
+        if (oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldData);
+    });
+    storeInstallation();
+    ASSERT_TRUE(start());
+    QListWidget* list = m_window->wagList;
+    ASSERT_GT(list->count(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    const UnitRecord wagon = m_state.wagonTable.at(m_window->unitIndexOf(list->item(0)));
+    ASSERT_TRUE(m_window->statusPanel1->text().endsWith(QStringLiteral(" -- ") + wagon.displayName));
+
+    list->setFocus();
+    m_questions.script.queue(Answer::Yes); // delete the folder
+    m_questions.script.queue(Answer::No);  // no search of the consists
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_FALSE(QFileInfo::exists(m_generated.trainsetPath + u'/' + wagon.folderName));
+    EXPECT_TRUE(m_window->statusPanel1->text().isEmpty()) << qPrintable(m_window->statusPanel1->text());
+    EXPECT_EQ(m_questions.script.unscripted, 0);
+    frmDesc::closeCurrent();
+}
+
+#if defined(Q_OS_LINUX)
+// F1 and the start-errors report in an editor chosen as "Wordpad" both go to the desktop's
+// opener; when it ends reporting that it found no program, the user is told so.
+TEST_F(TorelinoTest, HelpAndReportTellWhenTheDesktopsOpenerFoundNoProgram)
+{
+    FakeDesktopOpener opener;
+    opener.endWith(QStringLiteral("3"));
+    storeInstallation();
+    m_registry.setValue(SettingKey::editorPath, opener.path());
+    ASSERT_TRUE(start());
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+
+    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+    ASSERT_EQ(opener.handed().size(), 1);
+    const QString page = opener.handed()[0];
+    EXPECT_TRUE(page.endsWith(QStringLiteral("/Vantorel Light help.html"))) << qPrintable(page);
+    ASSERT_EQ(m_questions.script.asked.size(), 1);
+    EXPECT_EQ(m_questions.script.asked[0].text, HelpFile::helpNotOpenedText(page));
+
+    // The start-errors button opens the report in the editor.
+    QFile report(startErrorsPath());
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write("Folder X\r\n\r\n");
+    report.close();
+    m_window->cmdStartErrors->show();
+    QTest::mouseClick(m_window->cmdStartErrors, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+    EXPECT_EQ(opener.handed(), (QStringList{page, startErrorsPath()}));
+    ASSERT_EQ(m_questions.script.asked.size(), 2);
+    EXPECT_EQ(m_questions.script.asked[1].text, openerFoundNoProgramText(startErrorsPath()));
+    EXPECT_EQ(m_questions.script.asked[1].icon, MessageIcon::Exclamation);
+}
+#endif
 
 TEST_F(TorelinoTest, StripPressesFollowTheLightRules)
 {

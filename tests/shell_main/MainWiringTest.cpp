@@ -35,6 +35,7 @@
 #include "tester/TestWindowRules.h"
 #include "tester/frmDiag.h"
 #include "tools/mstsgen/MstsGenerator.h"
+#include "unitfiles/ParameterEditWindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -228,6 +229,7 @@ TEST_F(MainWiringTest, CtrlClickSelectsTheLineAndOpensItsFileInTheEditor)
     ASSERT_TRUE(list->currentItem()->isSelected());
     ASSERT_EQ(launcher.recorder.calls.size(), 1);
     EXPECT_EQ(launcher.recorder.calls[0].program, QStringLiteral("/usr/bin/editor"));
+    EXPECT_FALSE(launcher.recorder.calls[0].failed); // an editor is not waited for
     const UnitRecord& unit = unitOfRow(list, 2);
     EXPECT_EQ(launcher.recorder.calls[0].arguments,
               QStringList{MstsPath::join(unit.folderPath, unit.fileName)});
@@ -235,6 +237,53 @@ TEST_F(MainWiringTest, CtrlClickSelectsTheLineAndOpensItsFileInTheEditor)
     // A second Ctrl+click on the same line keeps it selected.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowRect(list, 2).center());
     EXPECT_TRUE(list->currentItem()->isSelected());
+}
+
+// The editor chosen as "Wordpad" is the desktop's opener, which tells only when it ends
+// that it found no program for the file: the user is told then, for every way the
+// window opens a file in the editor.
+TEST_F(MainWiringTest, EditorThatIsTheDesktopsOpenerTellsWhenItFoundNoProgram)
+{
+    start([](SettingsRecord& s) { s.setText(Setting::editorPath, QStringLiteral("/usr/bin/xdg-open")); });
+    const UnitRecord& engine = unitOfRow(window->locList, 0);
+    const QString engineFile = MstsPath::join(engine.folderPath, engine.fileName);
+    const UnitRecord& wagon = unitOfRow(window->wagList, 1);
+    const QString wagonFile = MstsPath::join(wagon.folderPath, wagon.fileName);
+    struct Way {
+        const char* what;
+        std::function<void()> open;
+        QString file;
+    };
+    const Way ways[] = {
+        {"Edit eng/wag file",
+         [this] {
+             window->locList->setFocus();
+             window->locList->setCurrentRow(0);
+             window->menuItem(QStringLiteral("mnuEditFile"))->trigger();
+         },
+         engineFile},
+        {"Ctrl+click on a list line",
+         [this] {
+             QTest::mouseClick(window->wagList->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               rowRect(window->wagList, 1).center());
+         },
+         wagonFile},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        launcher.recorder.calls.clear();
+        answers.script.asked.clear();
+        way.open();
+        ASSERT_EQ(launcher.recorder.calls.size(), 1);
+        const RecordingLauncher::Call call = launcher.recorder.calls[0];
+        EXPECT_EQ(call.arguments, QStringList{way.file});
+        ASSERT_TRUE(call.failed) << "the opener is not watched";
+        EXPECT_TRUE(answers.script.asked.isEmpty()); // nothing said while it looks
+        call.failed();
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        EXPECT_EQ(answers.script.asked[0].text, openerFoundNoProgramText(way.file));
+        EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Exclamation);
+    }
 }
 
 TEST_F(MainWiringTest, DelAsksBeforeAnythingIsDeletedAndNoKeepsTheUnit)
@@ -316,6 +365,62 @@ TEST_F(MainWiringTest, DelHandsTheDeletedUnitToTheListOfConsistsUsingIt)
     }
     for (const QString& consist : users)
         EXPECT_TRUE(listed.contains(consist)) << qPrintable(consist);
+    EXPECT_EQ(answers.script.unscripted, 0);
+}
+
+// The status line names the unit clicked last as it is now: with the name "Edit this
+// unit" gave it, and no more once Del sent its folder to the trash.
+TEST_F(MainWiringTest, StatusLineNamesTheRenamedUnitAndForgetsTheDeletedOne)
+{
+    QTemporaryDir trash;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(trash.path()));
+    const auto restore = qScopeGuard([&oldData] {
+        if (oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldData);
+    });
+    start();
+    const auto statusOf = [](const UnitRecord& unit, const QString& name) {
+        return QDir::toNativeSeparators(unit.folderName + u'/' + unit.fileName) + QStringLiteral(" -- ") + name;
+    };
+    struct Kind {
+        const char* what;
+        QListWidget* list;
+        const char* editor;
+    };
+    for (const Kind& kind : {Kind{"engine", window->locList, "frmEngEdit"}, Kind{"wagon", window->wagList, "frmWagEdit"}}) {
+        SCOPED_TRACE(kind.what);
+        QListWidget* list = kind.list;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect(list, 0).center());
+        const UnitRecord clicked = unitOfRow(list, 0);
+        EXPECT_EQ(window->statusPanel1->text(), statusOf(clicked, clicked.displayName));
+
+        // Edit this unit, renamed with OK.
+        const QString renamed = QStringLiteral("Renamed ") + QString::fromLatin1(kind.what);
+        list->setFocus();
+        ModalCatcher editor;
+        editor.act = [&renamed](QWidget* modal) {
+            auto* edit = qobject_cast<ParameterEditWindow*>(modal);
+            ASSERT_TRUE(edit);
+            edit->Text1->setText(renamed);
+            QTest::mouseClick(edit->Command1, Qt::LeftButton);
+        };
+        editor.arm();
+        window->menuItem(QStringLiteral("mnuEditUnit"))->trigger(); // for the focused list
+        EXPECT_EQ(editor.className, QString::fromLatin1(kind.editor));
+        EXPECT_EQ(window->statusPanel1->text(), statusOf(clicked, renamed));
+
+        // Del, Yes: the folder goes to the trash and the list is read again.
+        list->setFocus();
+        list->setCurrentRow(0);
+        answers.script.queue(Answer::Yes); // delete the folder
+        answers.script.queue(Answer::No);  // no search of the consists
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(window->statusPanel1->text().isEmpty()) << qPrintable(window->statusPanel1->text());
+        frmDesc::closeCurrent();
+    }
     EXPECT_EQ(answers.script.unscripted, 0);
 }
 

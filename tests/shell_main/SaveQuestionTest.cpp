@@ -402,4 +402,6 @@ TEST_F(SaveQuestionTest, LongLoadedHeaderTextsStayWholeWhenEditedAndSaved)
 {
     start();
     LongHeaderTexts::editAndSaveLongTexts(*window, *model(), a.consists[0].filePath);
+    if (!LongHeaderTexts::retypeALetterOfTheRealName(*model(), window->Text2[1], QFileInfo(a.consists[0].filePath).absolutePath()))
+        GTEST_SKIP() << "no corpus: the real consist was not loaded";
 }

@@ -1,12 +1,15 @@
 #include "TestSupport.h"
 
 #include "common/AppState.h"
+#include "common/OutsideProgram.h"
 #include "common/Questions.h"
 #include "shell/DefaultEditor.h"
 #include "shell/OutsideSetupUi.h"
 #include "shell/OutsideSetupRules.h"
 #include "shell/PathPickerWidget.h"
 #include "shell/DefeditorWindow.h"
+#include "shell/HelpFile.h"
+#include "shell/HelpFileUi.h"
 #include "shell/SFVOptionWindow.h"
 #include "shell/StartUp.h"
 #include "shell/frm3DViewer.h"
@@ -14,6 +17,8 @@
 #include "shell/frmEditor.h"
 #include "shell/frmScrshots.h"
 #include "shell/frmSettings.h"
+
+#include "FakeDesktopOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QtCore/qtestsupport_core.h>
 
 namespace {
 
@@ -405,3 +411,59 @@ TEST_F(OutsideSetupTest, QuestionsAndFolderDialogsStandInTheMiddleOfTheScreen)
         dialog->hide();
     }
 }
+
+#if defined(Q_OS_LINUX)
+namespace {
+
+// "Wordpad" makes the desktop's opener the text editor, and F1 hands the help page to the
+// same opener. The opener tells only when it ends whether it found a program for the
+// file: when it found none, or it was killed, the user is told so; when it opened the
+// file, nothing is said.
+TEST_F(OutsideSetupTest, WhatTheDesktopsOpenerReportsIsToldToTheUser)
+{
+    FakeDesktopOpener opener;
+    {
+        ModalScript script;
+        script.on(QStringLiteral("Defeditor"), [](QWidget* w) { click(w, "Check1"); });
+        EXPECT_TRUE(OutsideSetup::showDefeditor(state, nullptr));
+    }
+    ASSERT_EQ(state.paths.editorPath, opener.path());
+    const QString report = writeFile(home.path() + QStringLiteral("/Reports/StartErrors.txt"), "Folder x\r\n");
+    const QString page = home.path() + QStringLiteral("/Vantorel help.html");
+
+    struct Ending {
+        const char* how;
+        bool failed;
+    };
+    const Ending endings[] = {{"0", false}, {"3", true}, {"4", true}, {"killed", true}};
+    QStringList handed;
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.how);
+        opener.endWith(QString::fromLatin1(ending.how));
+        answers.script.asked.clear();
+        EXPECT_TRUE(openHelpFile());
+        EXPECT_TRUE(startOutsideProgram(state.paths.editorPath, report));
+        handed << page << report;
+        ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+        QStringList told;
+        for (const Message& message : std::as_const(answers.script.asked)) {
+            told << message.text;
+            EXPECT_EQ(message.icon, MessageIcon::Exclamation);
+        }
+        QStringList expected;
+        if (ending.failed)
+            expected << HelpFile::helpNotOpenedText(page) << openerFoundNoProgramText(report);
+        // The two openers end in either order.
+        told.sort();
+        expected.sort();
+        EXPECT_EQ(told, expected);
+    }
+    // Each file handed over once each time; the two openers run side by side.
+    QStringList seen = opener.handed();
+    seen.sort();
+    handed.sort();
+    EXPECT_EQ(seen, handed);
+}
+
+} // namespace
+#endif

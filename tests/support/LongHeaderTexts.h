@@ -66,8 +66,9 @@ inline QString nameLine(const QString& name)
 
 // Loads a consist whose file name and Name are both 42 characters; each edit of the
 // table is typed into a box and the consist saved over its file with the toolbar:
-// the boxes show the loaded texts whole, an edit keeps the rest, and typing never
-// makes a text longer than 40 characters or than it was.
+// the boxes show the loaded texts whole, an edit keeps the rest, a letter deleted can
+// be typed back, and typing never makes an edited text longer than it was loaded nor
+// a text typed in its place longer than 40 characters.
 inline void editAndSaveLongTexts(frmMain& window, ConsistModel& model, const QString& generatedConsist)
 {
     const QString path = writeLongConsist(generatedConsist, kLongText);
@@ -101,7 +102,19 @@ inline void editAndSaveLongTexts(frmMain& window, ConsistModel& model, const QSt
          kLongText.left(1) + kLongText.mid(2)},
         {"typing at the end of the whole text", keys({Qt::Key_End}, QStringLiteral("xy")), kLongText},
         {"one deleted, then two typed", keys({Qt::Key_End, Qt::Key_Backspace}, QStringLiteral("xy")),
-         kLongText.chopped(1)},
+         kLongText.chopped(1) + u'x'},
+        // "McCook": its small c taken out with Backspace and typed again.
+        {"a letter deleted and typed back",
+         keys({Qt::Key_End, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Backspace},
+              QStringLiteral("c")),
+         kLongText},
+        {"every letter deleted, then a new text typed", [typedOver](QLineEdit* box) {
+             QTest::keyClick(box, Qt::Key_End);
+             for (qsizetype i = 0; i < kLongText.size(); ++i)
+                 QTest::keyClick(box, Qt::Key_Backspace);
+             QTest::keyClicks(box, typedOver);
+         },
+         typedOver.left(frmMain::kHeaderTypingLimit)},
         {"new text typed over it", [typedOver](QLineEdit* box) {
              QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
              QTest::keyClicks(box, typedOver);
@@ -140,6 +153,39 @@ inline void editAndSaveLongTexts(frmMain& window, ConsistModel& model, const QSt
         // Saved over its own file: no consist of a cut name appeared.
         EXPECT_EQ(QDir(consistsFolder).entryList({QStringLiteral("*.con")}, QDir::Files), consistsBefore);
     }
+}
+
+// The real consist whose Name kLongText is, from the corpus: loaded into the editor from
+// a copy in the consists folder, its Name shows whole, and McCook's small c deleted and
+// typed again gives the Name back. False when the corpus is not there.
+inline bool retypeALetterOfTheRealName(ConsistModel& model, QLineEdit* description, const QString& consistsFolder)
+{
+    const QString real = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/CONSISTS/C-YCMC1.con");
+    if (!QFileInfo::exists(real))
+        return false;
+    const QString copy = consistsFolder + QStringLiteral("/C-YCMC1.con");
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(real, copy));
+    model.setConsistChanged(false);
+    model.clearAll();
+    model.setConsistFilePath(QDir::toNativeSeparators(copy));
+    model.loadConsistFile();
+    EXPECT_EQ(description->text().toStdString(), kLongText.toStdString());
+
+    QTest::mouseClick(description, Qt::LeftButton);
+    QTest::keyClick(description, Qt::Key_End);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(description, Qt::Key_Left);
+    QTest::keyClick(description, Qt::Key_Backspace);
+    EXPECT_TRUE(description->text().endsWith(QStringLiteral("MCook")));
+    QTest::keyClicks(description, QStringLiteral("c"));
+    EXPECT_EQ(description->text().toStdString(), kLongText.toStdString());
+    EXPECT_EQ(model.headerText(ConsistModel::DescriptionBox).toStdString(), kLongText.toStdString());
+    // Its units are not installed here: the consist is left unsaved, and the copy goes.
+    model.setConsistChanged(false);
+    model.clearAll();
+    QFile::remove(copy);
+    return true;
 }
 
 } // namespace LongHeaderTexts
