@@ -17,6 +17,7 @@
 #include "consist/frmDep.h"
 #include "consist/frmLoadCon.h"
 #include "catalogue/frmDesc.h"
+#include "ScopedEnvironment.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -261,14 +262,7 @@ TEST_F(TorelinoTest, ListDelOpensTheLightWindowOfConsistsUsingTheUnit)
 TEST_F(TorelinoTest, DelLeavesTheStatusLineNamingNoDeletedUnit)
 {
     QTemporaryDir trash;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(trash.path()));
-    const auto restore = qScopeGuard([&oldData] {
-        if (oldData.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldData);
-    });
+    ScopedEnvironment trashHome("XDG_DATA_HOME", trash.path());
     storeInstallation();
     ASSERT_TRUE(start());
     QListWidget* list = m_window->wagList;

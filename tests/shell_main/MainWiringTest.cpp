@@ -36,6 +36,7 @@
 #include "tester/frmDiag.h"
 #include "tools/mstsgen/MstsGenerator.h"
 #include "unitfiles/ParameterEditWindow.h"
+#include "ScopedEnvironment.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -309,14 +310,7 @@ TEST_F(MainWiringTest, DelAsksBeforeAnythingIsDeletedAndNoKeepsTheUnit)
 TEST_F(MainWiringTest, DelHandsTheDeletedUnitToTheListOfConsistsUsingIt)
 {
     QTemporaryDir trash;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(trash.path()));
-    const auto restore = qScopeGuard([&oldData] {
-        if (oldData.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldData);
-    });
+    ScopedEnvironment trashHome("XDG_DATA_HOME", trash.path());
     start();
 
     // A wagon that a generated consist names, and every consist that names it.
@@ -373,14 +367,7 @@ TEST_F(MainWiringTest, DelHandsTheDeletedUnitToTheListOfConsistsUsingIt)
 TEST_F(MainWiringTest, StatusLineNamesTheRenamedUnitAndForgetsTheDeletedOne)
 {
     QTemporaryDir trash;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(trash.path()));
-    const auto restore = qScopeGuard([&oldData] {
-        if (oldData.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldData);
-    });
+    ScopedEnvironment trashHome("XDG_DATA_HOME", trash.path());
     start();
     const auto statusOf = [](const UnitRecord& unit, const QString& name) {
         return QDir::toNativeSeparators(unit.folderName + u'/' + unit.fileName) + QStringLiteral(" -- ") + name;
