@@ -502,9 +502,12 @@ TEST_F(ScratchPlaces, NowhereToMakeAFolderIsSaidWithItsCause)
         std::unique_ptr<SmallDisk> otherTmp;
         if (const QString why = ownTmp(otherTmp, root.path(), 0777, 1 << 20); !why.isEmpty())
             return QStringList{why};
+        // The first folder on the way that others can change is named: /tmp itself, the
+        // small one laid over it here, where the test's folders lie in it.
+        const QString changeable = cache.startsWith(QStringLiteral("/tmp/")) ? QStringLiteral("/tmp") : cache;
         const QString why = QStringLiteral("No folder for scratch files could be made: %1 can be changed by other "
                                            "users, and %2 is no folder, and /tmp is not protected from other users.")
-                                .arg(QDir::toNativeSeparators(cache), QDir::toNativeSeparators(missing));
+                                .arg(QDir::toNativeSeparators(changeable), QDir::toNativeSeparators(missing));
         QStringList found;
         if (ScratchFolder::forThisRun().whyNoFolder() != why)
             found << QStringLiteral("the cause: ") + ScratchFolder::forThisRun().whyNoFolder();
