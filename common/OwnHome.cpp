@@ -156,31 +156,3 @@ OwnHome::Place OwnHome::dataHome()
     return ownFolder(fromEnvironment("XDG_DATA_HOME", QStringLiteral(".local/share")),
                      QStringLiteral(".local/share"));
 }
-
-bool OwnHome::makeFolder(const QString& folder, QString* error)
-{
-    const QString target = absoluteClean(folder);
-    QStringList missing;
-    struct stat st {};
-    for (QString at = target; ::lstat(encoded(at).constData(), &st) != 0 && at != QStringLiteral("/");
-         at = parentOf(at))
-        missing.prepend(at);
-    for (const QString& made : missing) {
-        if (::mkdir(encoded(made).constData(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue;
-            if (error)
-                *error = QStringLiteral("the folder %1 could not be made (%2)")
-                             .arg(native(made), QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-        // The umask may take more away than 0700 keeps, never add to it: set it exactly.
-        ::chmod(encoded(made).constData(), 0700);
-    }
-    if (!QFileInfo(target).isDir()) {
-        if (error)
-            *error = QStringLiteral("%1 is not a folder").arg(native(target));
-        return false;
-    }
-    return true;
-}

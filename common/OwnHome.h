@@ -41,11 +41,6 @@ public:
     static QString userName(uid_t uid);
     // The running user's home in the password database; empty when it gives none.
     static QString passwordHome();
-    // Makes `folder` and each folder above it that is missing, each with the mode 0700
-    // whatever the umask, as every folder the program makes for itself. False, with the
-    // reason, when one could not be made.
-    static bool makeFolder(const QString& folder, QString* error = nullptr);
-
     // Tests stand in for the password database (nullopt: the real one again).
     static void setPasswordHomeForTesting(const std::optional<QString>& home);
 };

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +67,7 @@ bool ensureReportsFolder()
     return makeOwnFolder(reportsFolder());
 }
 
-bool makeOwnFolder(const QString& path)
+bool makeOwnFolder(const QString& path, QString* error)
 {
     if (path.isEmpty())
         return false;
@@ -74,15 +75,27 @@ bool makeOwnFolder(const QString& path)
     if (QFileInfo(clean).isDir())
         return true;
     const QString parent = QFileInfo(clean).path();
-    if (parent != clean && !makeOwnFolder(parent))
+    if (parent != clean && !makeOwnFolder(parent, error))
         return false;
     const QByteArray name = QFile::encodeName(clean);
-    if (::mkdir(name.constData(), 0700) != 0)
-        return errno == EEXIST && QFileInfo(clean).isDir();
+    if (::mkdir(name.constData(), 0700) != 0) {
+        const int cause = errno;
+        if (cause == EEXIST && QFileInfo(clean).isDir())
+            return true;
+        if (error)
+            *error = cause == EEXIST
+                ? QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(clean))
+                : QStringLiteral("the folder %1 could not be made (%2)")
+                      .arg(QDir::toNativeSeparators(clean), QString::fromLocal8Bit(std::strerror(cause)));
+        return false;
+    }
     // The umask may have taken bits, even the user's own: set exactly, through the
     // folder itself.
     const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const bool set = fd >= 0 && ::fchmod(fd, 0700) == 0;
+    if (!set && error)
+        *error = QStringLiteral("the folder %1 could not be made for you alone (%2)")
+                     .arg(QDir::toNativeSeparators(clean), QString::fromLocal8Bit(std::strerror(errno)));
     if (fd >= 0)
         ::close(fd);
     return set;

@@ -17,8 +17,9 @@ bool ensureReportsFolder();
 
 // Makes `path` and every missing folder on its way, each 0700 whatever the umask: the
 // folders this program makes for itself are the user's alone. Folders that exist keep
-// their permissions. True when `path` is a folder then.
-bool makeOwnFolder(const QString& path);
+// their permissions. True when `path` is a folder then; else false, with the reason in
+// `error` when given.
+bool makeOwnFolder(const QString& path, QString* error = nullptr);
 
 // Title carried by message boxes that give none of their own.
 QString programTitle();

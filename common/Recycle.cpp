@@ -1,6 +1,7 @@
 #include "common/Recycle.h"
 
 #include "common/OwnHome.h"
+#include "common/ProgramFolder.h"
 #include "common/Questions.h"
 
 #include <QDateTime>
@@ -80,7 +81,7 @@ std::optional<Trash> trashFor(const QString& absoluteItem, dev_t device, QString
     const OwnHome::Place home = OwnHome::dataHome();
     if (home.folder.isEmpty()) {
         homeWhy = QStringLiteral("there is no trash of your own: ") + home.whyNot;
-    } else if (OwnHome::makeFolder(home.folder, &homeWhy)) {
+    } else if (makeOwnFolder(home.folder, &homeWhy)) {
         const QString root = home.folder + QStringLiteral("/Trash");
         if (trashFolder(root, device, &homeWhy))
             return Trash{root, {}};

@@ -293,7 +293,7 @@ bool makePrivateFile(const QString& file)
 bool writeInTurn(const QString& file, const QString& section, const QString& name, const QString& text)
 {
     const QString folder = QFileInfo(file).absolutePath();
-    if (!OwnHome::makeFolder(folder)) {
+    if (!makeOwnFolder(folder)) {
         tellOnce(file, Trouble::NotStored, notStoredText(file));
         return false;
     }

@@ -1,4 +1,5 @@
 #include "common/OwnHome.h"
+#include "common/ProgramFolder.h"
 
 #include "AsAnotherUser.h"
 #include "ScopedEnvironment.h"
@@ -97,7 +98,7 @@ TEST_F(OwnHomeTest, FoldersAreMadeForTheUserAloneWhateverTheUmask)
         QDir(top).removeRecursively();
         const mode_t old = ::umask(mask);
         QString error;
-        const bool made = OwnHome::makeFolder(top + QStringLiteral("/a/b"), &error);
+        const bool made = makeOwnFolder(top + QStringLiteral("/a/b"), &error);
         ::umask(old);
         ASSERT_TRUE(made) << error.toStdString();
         for (const QString& folder : {top, top + QStringLiteral("/a"), top + QStringLiteral("/a/b")}) {
@@ -108,7 +109,7 @@ TEST_F(OwnHomeTest, FoldersAreMadeForTheUserAloneWhateverTheUmask)
     }
     // A folder that is there keeps its mode.
     ASSERT_EQ(::chmod(QFile::encodeName(at("own")).constData(), 0755), 0);
-    ASSERT_TRUE(OwnHome::makeFolder(at("own/.config")));
+    ASSERT_TRUE(makeOwnFolder(at("own/.config")));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(at("own")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
