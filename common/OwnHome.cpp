@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -79,12 +80,22 @@ QString OwnHome::passwordHome()
 {
     if (passwordHomeStandIn())
         return *passwordHomeStandIn();
+    // Asked at every settings read; the user database may lie on a server. Kept for the
+    // user it was asked for (a child process may have become another).
+    static std::mutex guard;
+    static uid_t askedFor = uid_t(-1);
+    static QString home;
+    const std::lock_guard lock(guard);
+    if (askedFor == ::geteuid())
+        return home;
     struct passwd entry {};
     struct passwd* found = nullptr;
     char buffer[4096];
-    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_dir)
-        return {};
-    return QFile::decodeName(found->pw_dir);
+    home.clear();
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+        home = QFile::decodeName(found->pw_dir);
+    askedFor = ::geteuid();
+    return home;
 }
 
 void OwnHome::setPasswordHomeForTesting(const std::optional<QString>& home)

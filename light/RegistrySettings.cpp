@@ -49,8 +49,6 @@ QHash<QString, QString>& unsavedValues()
     return values;
 }
 
-QString unsavedKey(const QString& key);
-
 // Messages held back while this copy has its turn at the settings file: a message box
 // waits for the user, and another copy must not wait for the box.
 QStringList*& heldBack()
@@ -375,17 +373,16 @@ OwnHome::Place storePlace()
 }
 
 // The store's file; empty, after telling the user once, when there is none.
-QString usableStoreFile()
+QString usableStoreFile(const OwnHome::Place& place)
 {
-    const OwnHome::Place place = storePlace();
     if (place.folder.isEmpty())
         tellOnce(place.whyNot, Trouble::NoOwnPlace, noOwnPlaceText(place.whyNot));
     return place.folder;
 }
 
-QString unsavedKey(const QString& key)
+// A value kept for this run when it could not be stored, by the place it belongs to.
+QString unsavedKey(const OwnHome::Place& place, const QString& key)
 {
-    const OwnHome::Place place = storePlace();
     return (place.folder.isEmpty() ? place.whyNot : place.folder) + u'\n' + key;
 }
 
@@ -403,7 +400,8 @@ QString RegistrySettings::storeFile()
 std::optional<QString> RegistrySettings::stored(const QString& section, const QString& name)
 {
     const QString key = valueKey(section, name);
-    const auto unsaved = unsavedValues().constFind(unsavedKey(key));
+    const OwnHome::Place place = storePlace();
+    const auto unsaved = unsavedValues().constFind(unsavedKey(place, key));
     if (unsaved != unsavedValues().constEnd())
         return *unsaved;
 #ifdef Q_OS_WIN
@@ -412,7 +410,7 @@ std::optional<QString> RegistrySettings::stored(const QString& section, const QS
         return std::nullopt;
     return store.value(key).toString();
 #else
-    const QString file = usableStoreFile();
+    const QString file = usableStoreFile(place);
     if (file.isEmpty())
         return std::nullopt;
     const std::optional<QByteArray> bytes = storeBytes(file);
@@ -434,6 +432,7 @@ QString RegistrySettings::read(const QString& section, const QString& name, cons
 bool RegistrySettings::write(const QString& section, const QString& name, const QString& text)
 {
     const QString key = valueKey(section, name);
+    const OwnHome::Place place = storePlace();
 #ifdef Q_OS_WIN
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, kApplication, kApplication);
     store.setValue(key, text);
@@ -442,14 +441,14 @@ bool RegistrySettings::write(const QString& section, const QString& name, const 
     if (!written)
         tellOnce(store.fileName(), Trouble::NotStored, notStoredText(store.fileName()));
 #else
-    const QString file = usableStoreFile();
+    const QString file = usableStoreFile(place);
     const bool written = !file.isEmpty() && writeStoreFile(file, section, name, text);
 #endif
     if (written) {
-        unsavedValues().remove(unsavedKey(key));
+        unsavedValues().remove(unsavedKey(place, key));
         return true;
     }
-    unsavedValues().insert(unsavedKey(key), text);
+    unsavedValues().insert(unsavedKey(place, key), text);
     return false;
 }
 
