@@ -259,13 +259,20 @@ QStringList linesOfLostChoices(const SettingsFileText& text)
 // many values, and the file changes only when one is written.
 const SettingsFileText& textOf(const QString& file, const QByteArray& bytes)
 {
-    static std::optional<std::pair<QByteArray, SettingsFileText>> parsed;
-    if (!parsed || parsed->first != bytes)
-        parsed.emplace(bytes, SettingsFileText(bytes));
-    const QStringList lost = linesOfLostChoices(parsed->second);
-    if (!lost.isEmpty())
-        tellOnce(file, Trouble::Damaged, damagedText(file, lost));
-    return parsed->second;
+    struct Parsed {
+        QByteArray bytes;
+        SettingsFileText text;
+        QStringList lostChoices;
+    };
+    static std::optional<Parsed> parsed;
+    if (!parsed || parsed->bytes != bytes) {
+        SettingsFileText text(bytes);
+        QStringList lost = linesOfLostChoices(text);
+        parsed.emplace(Parsed{bytes, std::move(text), std::move(lost)});
+    }
+    if (!parsed->lostChoices.isEmpty())
+        tellOnce(file, Trouble::Damaged, damagedText(file, parsed->lostChoices));
+    return parsed->text;
 }
 
 // How long a write waits for its turn while other copies of the program write.

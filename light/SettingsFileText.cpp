@@ -226,6 +226,19 @@ void SettingsFileText::parse()
     qsizetype pos = m_bytes.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
     QString section;
     Line line;
+    // Line numbers are counted on as the lines come, so a file of many lines costs no
+    // more than its length.
+    qsizetype countedTo = 0;
+    int lineNumber = 1;
+    const QByteArrayView all(m_bytes);
+    const auto lineNumberAt = [&](qsizetype at) {
+        for (; countedTo < at && countedTo < all.size(); ++countedTo) {
+            const char c = all[countedTo];
+            if (c == '\n' || (c == '\r' && (countedTo + 1 >= all.size() || all[countedTo + 1] != '\n')))
+                ++lineNumber;
+        }
+        return lineNumber;
+    };
     while (nextLine(m_bytes, pos, line)) {
         const QByteArrayView text = QByteArrayView(m_bytes).sliced(line.start, line.end - line.start);
         if (text.startsWith('[')) {
@@ -260,16 +273,6 @@ qsizetype SettingsFileText::endOfPhysicalLine(qsizetype from) const
     if (pos < m_bytes.size())
         pos += m_bytes[pos] == '\r' && pos + 1 < m_bytes.size() && m_bytes[pos + 1] == '\n' ? 2 : 1;
     return pos;
-}
-
-int SettingsFileText::lineNumberAt(qsizetype pos) const
-{
-    int number = 1;
-    for (qsizetype i = 0; i < pos && i < m_bytes.size(); ++i) {
-        if (m_bytes[i] == '\n' || (m_bytes[i] == '\r' && (i + 1 >= m_bytes.size() || m_bytes[i + 1] != '\n')))
-            ++number;
-    }
-    return number;
 }
 
 QByteArray SettingsFileText::lineEnding() const

@@ -57,7 +57,6 @@ private:
     QByteArray withNewLine(const QString& section, const QByteArray& separator, const QByteArray& newLine,
                            const QByteArray& eol) const;
     bool readsAsWith(const QByteArray& changed, const QString& key, const QString& text) const;
-    int lineNumberAt(qsizetype pos) const;
 
     QByteArray m_bytes;
     QHash<QString, QString> m_values;
