@@ -145,9 +145,3 @@ bool startOutsideProgram(const QString& program, const QString& argument, qint64
         *pid = started;
     return started != 0;
 }
-
-bool openWithDesktopOpener(const QString& file, std::function<void()> failed)
-{
-    const QString opener = desktopOpenerPath();
-    return !opener.isEmpty() && launcher().startWatched(opener, {file}, WindowShow::Normal, std::move(failed)) != 0;
-}

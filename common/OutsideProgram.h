@@ -43,10 +43,6 @@ bool isDesktopOpener(const QString& program);
 bool startOutsideProgram(const QString& program, const QString& argument, qint64* pid = nullptr,
                          WindowShow show = WindowShow::Normal);
 
-// Hands one file to the desktop's opener; `failed` runs when the opener reports that it
-// found no program for it. False when there is no opener or it could not be started.
-bool openWithDesktopOpener(const QString& file, std::function<void()> failed);
-
 // What the user is told when the desktop's opener found no program for a file.
 QString openerFoundNoProgramText(const QString& file);
 

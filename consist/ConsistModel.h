@@ -44,7 +44,6 @@ public:
     static constexpr HeaderBox DurabilityBox = ConsistHeader::DurabilityBox;
     static constexpr HeaderBox SerialBox = ConsistHeader::SerialBox;
     static constexpr int kHeaderBoxes = ConsistHeader::kBoxes;
-    static constexpr int kHeaderMaxLength = ConsistHeader::kTypingLimit; // what the boxes accept when typed
 
     // Mouse buttons and modifier bits of the strip's press step.
     enum StripButton { LeftButton = 1, RightButton = 2, MiddleButton = 4, OtherButton = 8 };

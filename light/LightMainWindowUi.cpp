@@ -107,7 +107,8 @@ LightMainWindow::LightMainWindow(frmMain& window, AppState& state)
 void LightMainWindow::mnuDebug_Click()
 {
     // QAction has flipped the mark already: it now shows the new setting. The running
-    // mode stays as it is until the next start.
+    // mode stays as it is until start-up reads the setting again: the next start, or the
+    // next change of the MSTS folder.
     settingsStore().setValue(SettingKey::debugMode,
                              mnuDebug->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
 }

@@ -22,8 +22,11 @@ bool openUrl(const QUrl& url, std::function<void()> failed = {})
 {
     if (urlOpener())
         return urlOpener()(url);
-    if (url.isLocalFile() && !desktopOpenerPath().isEmpty())
-        return openWithDesktopOpener(url.toLocalFile(), std::move(failed));
+    if (url.isLocalFile()) {
+        const QString opener = desktopOpenerPath();
+        if (!opener.isEmpty())
+            return launcher().startWatched(opener, {url.toLocalFile()}, WindowShow::Normal, std::move(failed)) != 0;
+    }
     return QDesktopServices::openUrl(url);
 }
 

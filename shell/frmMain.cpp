@@ -15,6 +15,7 @@
 #include "common/TextSource.h"
 #include "catalogue/UnitListGestures.h"
 #include "catalogue/UnitListItemUi.h"
+#include "consist/ConsistHeader.h"
 #include "shell/HelpFileUi.h"
 #include "shell/MainLists.h"
 #include "shell/MainWindowState.h"
@@ -599,7 +600,7 @@ void frmMain::buildControls()
         if (i < 2) {
             // The limit is on typing: a longer text the program put in stays whole while
             // it is edited (setHeaderTypingLimit).
-            Text2[i]->setMaxLength(kHeaderTypingLimit);
+            Text2[i]->setMaxLength(ConsistHeader::kTypingLimit);
             Text2[i]->setFont(listFont());
             Text2[i]->setStyleSheet(QString::fromLatin1(kListStyle));
             Text2[i]->setToolTip(uiText(558 + i, QString::fromLatin1(tips[i])));
@@ -631,7 +632,7 @@ void frmMain::setHeaderText(int box, const QString& text)
         edit->setMaxLength(int(text.size()));
     edit->setText(text);
     if (typed)
-        fitTypingLimit(edit, std::max(kHeaderTypingLimit, int(text.size())));
+        fitTypingLimit(edit, ConsistHeader::kTypingLimit);
 }
 
 void frmMain::setHeaderTypingLimit(int box, int limit)

@@ -177,8 +177,6 @@ public:
     QLabel* Image3 = nullptr;
     QLabel* Image4 = nullptr;
     QLineEdit* Text2[5] = {};   // file name, description, max velocity, durability, serial
-    // Most characters a user may type into the file-name and description boxes.
-    static constexpr int kHeaderTypingLimit = 40;
     // Shows a header text the program gives (a loaded consist's) whole, even when it is
     // longer than a user may type; typing may then bring it back to its own length.
     void setHeaderText(int box, const QString& text);

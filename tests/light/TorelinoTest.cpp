@@ -7,7 +7,7 @@
 #include "shell/StartUp.h"
 #include "FakeDesktopOpener.h"
 #include "common/WindowPlacement.h"
-#include "shell/MainWindowState.h"
+#include "light/LightStartUp.h"
 #include "shell/frm3DViewer.h"
 
 #include <QMouseEvent>
@@ -18,11 +18,10 @@
 #include "consist/frmLoadCon.h"
 #include "catalogue/frmDesc.h"
 #include "ScopedEnvironment.h"
+#include "StoredPlacesOffTheScreen.h"
 
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QToolButton>
-#include <QScreen>
 #include <QTest>
 
 TEST_F(TorelinoTest, FirstStartAsksForFolderAndEditorThenOpensAtTheDefaultPlace)
@@ -54,39 +53,17 @@ TEST_F(TorelinoTest, FirstStartAsksForFolderAndEditorThenOpensAtTheDefaultPlace)
 // screen, not with only its title bar's corner on it; a place on the screen is kept.
 TEST_F(TorelinoTest, StoredPlaceOffTheScreenOpensTheWindowWholeOnIt)
 {
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const int screenWidth = pixelsToTwips(screen.width());
-    const int screenHeight = pixelsToTwips(screen.height());
-    // Within what the stored record's 16-bit members hold.
-    const int tallerThanTheScreen = std::min(2 * screenHeight, 32767);
-    ASSERT_GT(tallerThanTheScreen, screenHeight + 1500);
-    struct Stored {
-        const char* what;
-        int left, top, height;
-    };
-    const Stored places[] = {
-        {"beyond the right and bottom edges", screenWidth + 3000, screenHeight + 3000, 6540},
-        {"only the title bar's corner on the screen", screenWidth - 300, screenHeight - 200, 6540},
-        {"taller than the screen", 1000, 1000, tallerThanTheScreen},
-        {"at a larger scale: taller than the screen and reaching past its corner", screenWidth / 2,
-         screenHeight / 2, tallerThanTheScreen},
-        {"left of and above the screen", -6000, -3000, 6540},
-    };
+    std::vector<StoredPlacesOffTheScreen::Stored> places;
+    ASSERT_NO_FATAL_FAILURE(StoredPlacesOffTheScreen::fill(places, LightStartUp::kDefaultLeft,
+                                                           LightStartUp::kDefaultTop, LightStartUp::kDefaultHeight));
     storeInstallation();
-    for (const Stored& place : places) {
+    for (const StoredPlacesOffTheScreen::Stored& place : places) {
         SCOPED_TRACE(place.what);
         m_registry.setInteger(SettingKey::mainFormLeft, place.left);
         m_registry.setInteger(SettingKey::mainFormTop, place.top);
         m_registry.setInteger(SettingKey::mainFormHeight, place.height);
         ASSERT_TRUE(start());
-        // Its frame's top-left, where the title bar begins, and its right edge lie on the
-        // screen, and the window is no taller than the screen. (Where its frame ends below
-        // is known only once a window manager framed it: the desktop tests look there.)
-        const QRect frame = m_window->frameGeometry();
-        EXPECT_TRUE(screen.contains(frame.topLeft()) && frame.right() <= screen.right()
-                    && m_window->height() <= screen.height())
-            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-        EXPECT_GE(m_window->outerHeightTwips(), MainWindowState::kMinMainFormHeight);
+        StoredPlacesOffTheScreen::expectWholeOnIt(*m_window);
         m_window.reset();
     }
     // A place and height the screen holds stay as stored.

@@ -6,7 +6,6 @@
 #include "common/OutsideProgram.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
-#include "common/WindowPlacement.h"
 #include "shell/MainWindowState.h"
 #include "shell/MainWiringUi.h"
 #include "shell/StartUp.h"
@@ -14,6 +13,8 @@
 #include "shell/frmMain.h"
 #include "shell/frmPath.h"
 #include "shell/frmWait.h"
+
+#include "StoredPlacesOffTheScreen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -403,25 +403,10 @@ TEST_F(frmMainTest, CloseAsksAboutChangesAndKeepsTheProgramWhenTheSaveFails)
 // screen, no taller than it and never below the layout's least height.
 TEST_F(frmMainTest, StoredPlaceOffTheScreenOpensTheWindowWholeOnIt)
 {
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const int screenWidth = pixelsToTwips(screen.width());
-    const int screenHeight = pixelsToTwips(screen.height());
-    // Within what the stored record's 16-bit members hold.
-    const int tallerThanTheScreen = std::min(2 * screenHeight, 32767);
-    ASSERT_GT(tallerThanTheScreen, screenHeight + 1500);
-    struct Stored {
-        const char* what;
-        int left, top, height;
-    };
-    const Stored places[] = {
-        {"beyond the right and bottom edges", screenWidth + 3000, screenHeight + 3000, 6500},
-        {"only the title bar's corner on the screen", screenWidth - 300, screenHeight - 200, 6500},
-        {"taller than the screen", 0, 0, tallerThanTheScreen},
-        {"at a larger scale: taller than the screen and reaching past its corner", screenWidth / 2,
-         screenHeight / 2, tallerThanTheScreen},
-    };
+    std::vector<StoredPlacesOffTheScreen::Stored> places;
+    ASSERT_NO_FATAL_FAILURE(StoredPlacesOffTheScreen::fill(places, 0, 0, MainWindowState::kMinMainFormHeight));
     const QString msts = makeMsts(QStringLiteral("Msts"));
-    for (const Stored& place : places) {
+    for (const StoredPlacesOffTheScreen::Stored& place : places) {
         SCOPED_TRACE(place.what);
         writeGood(msts, [&place](SettingsRecord& s) {
             s.setInteger(Setting::mainFormLeft, place.left);
@@ -435,14 +420,7 @@ TEST_F(frmMainTest, StoredPlaceOffTheScreenOpensTheWindowWholeOnIt)
         sides.attach(w);
         ASSERT_TRUE(w.load({}));
         w.show();
-        // Its frame's top-left, where the title bar begins, and its right edge lie on the
-        // screen, and the window is no taller than the screen. (Where its frame ends below
-        // is known only once a window manager framed it: the desktop tests look there.)
-        const QRect frame = w.frameGeometry();
-        EXPECT_TRUE(screen.contains(frame.topLeft()) && frame.right() <= screen.right()
-                    && w.height() <= screen.height())
-            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-        EXPECT_GE(w.outerHeightTwips(), MainWindowState::kMinMainFormHeight);
+        StoredPlacesOffTheScreen::expectWholeOnIt(w);
     }
 }
 

@@ -114,12 +114,12 @@ inline void editAndSaveLongTexts(frmMain& window, ConsistModel& model, const QSt
                  QTest::keyClick(box, Qt::Key_Backspace);
              QTest::keyClicks(box, typedOver);
          },
-         typedOver.left(frmMain::kHeaderTypingLimit)},
+         typedOver.left(ConsistHeader::kTypingLimit)},
         {"new text typed over it", [typedOver](QLineEdit* box) {
              QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
              QTest::keyClicks(box, typedOver);
          },
-         typedOver.left(frmMain::kHeaderTypingLimit)},
+         typedOver.left(ConsistHeader::kTypingLimit)},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.what);
