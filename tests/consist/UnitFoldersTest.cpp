@@ -477,8 +477,9 @@ TEST(ConsistCorpusFolders, EveryConsistOfTheTrainsetKeepsItsUnitsFolders)
         const QVector<Reference> saved = referencesIn(decodeUtf16Le(readBytes(work.path() + "/" + name)));
         ASSERT_EQ(saved.size(), named.size());
         for (int i = 0; i < named.size(); ++i) {
-            if (inNamedFolder[i])
+            if (inNamedFolder[i]) {
                 EXPECT_EQ(saved[i].folder, named[i].folder) << i + 1;
+            }
         }
     }
     EXPECT_TRUE(sawHopper);
