@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSysInfo>
 
 namespace {
@@ -41,55 +42,16 @@ QStringView activityText(const QByteArray& bytes, QString& decoded)
 
 } // namespace
 
-const LooseEditor::CatalogueIndex& LooseEditor::CatalogueIndex::of(const UnitTable& source)
-{
-    if (table == &source && generation == source.generation())
-        return *this;
-    table = &source;
-    generation = source.generation();
-    firstAndLast.clear();
-    firstAndLast.reserve(source.count());
-    for (int i = 0; i < source.count(); ++i) {
-        const QString key = source.at(i).fileName.toUpper();
-        if (key.isEmpty())
-            break; // the first empty entry ends the filled part
-        auto it = firstAndLast.find(key);
-        if (it == firstAndLast.end())
-            firstAndLast.insert(key, {i, i});
-        else
-            it->second = i;
-    }
-    return *this;
-}
-
 namespace {
 
-// firstAndLast's entry for a file name in any case. Plain ASCII names, nearly all of
-// them, are upper-cased on the stack: opening an activity looks up every spelling.
-QPair<int, int> firstAndLastOf(const QHash<QString, QPair<int, int>>& firstAndLast, const QString& fileName)
+// The last catalogue entry of a file name in any letter case, -1 when there is none.
+int lastEntryNamed(const UnitTable& table, const QString& fileName)
 {
-    constexpr qsizetype kStack = 128;
-    if (fileName.size() <= kStack) {
-        char16_t upper[kStack];
-        bool ascii = true;
-        for (qsizetype i = 0; i < fileName.size() && ascii; ++i) {
-            const char16_t c = fileName.at(i).unicode();
-            ascii = c < 0x80;
-            upper[i] = c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
-        }
-        if (ascii)
-            return firstAndLast.value(QString::fromRawData(reinterpret_cast<const QChar*>(upper), fileName.size()),
-                                      {-1, -1});
-    }
-    return firstAndLast.value(fileName.toUpper(), {-1, -1});
+    const QVector<int> entries = table.entriesNamed(fileName);
+    return entries.isEmpty() ? -1 : entries.last();
 }
 
 } // namespace
-
-int LooseEditor::CatalogueIndex::last(const QString& fileName) const
-{
-    return firstAndLastOf(firstAndLast, fileName).second;
-}
 
 LooseEditor::LooseEditor(const UnitTable& engineTable, const UnitTable& wagonTable, LooseUnitTable& looseUnitTable,
                          ScratchFolder& scratch)
@@ -397,13 +359,12 @@ LooseEditor::ReplaceAllResult LooseEditor::replaceAll(const QVector<ReplaceReque
                               ? QStringLiteral("An engine can only be replaced by an engine: choose one from the engine list.")
                               : QStringLiteral("A wagon can only be replaced by a wagon: choose one from the wagon list."));
         const UnitTable& table = key->engine ? m_engines : m_wagons;
-        const CatalogueIndex& index = (key->engine ? m_engineIndex : m_wagonIndex).of(table);
 
         // Name, folder, length and picture all come from the one entry the user chose.
         int entry = request.newTableIndex;
         if (entry < 0 || entry >= table.count() ||
             table.at(entry).fileName.compare(request.newFileName, Qt::CaseInsensitive) != 0)
-            entry = index.last(request.newFileName);
+            entry = lastEntryNamed(table, request.newFileName);
         if (entry < 0)
             return failed(
                 QStringLiteral("The unit %1 is not in the list of installed units.").arg(request.newFileName));
@@ -429,7 +390,7 @@ LooseEditor::ReplaceAllResult LooseEditor::replaceAll(const QVector<ReplaceReque
         if (row >= 0 && m_table.at(int(row)).fileName.compare(request.nodeText, Qt::CaseInsensitive) == 0) {
             oldLength = m_table.at(int(row)).length;
         } else {
-            const int oldEntry = index.last(request.nodeText);
+            const int oldEntry = lastEntryNamed(table, request.nodeText);
             oldLength = oldEntry >= 0 ? table.at(oldEntry).length : 0.0f;
         }
         result.oldMetres = LooseText::wholeMetres(oldLength);

@@ -4,7 +4,6 @@
 #include "common/SafeRewrite.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -157,14 +156,6 @@ public:
     static constexpr qint64 kActivityFileCap = 64LL * 1024 * 1024;
 
 private:
-    struct CatalogueIndex {
-        QHash<QString, QPair<int, int>> firstAndLast; // upper-case file name
-        const UnitTable* table = nullptr;
-        quint64 generation = 0;
-        // Built again only when the table changed since.
-        const CatalogueIndex& of(const UnitTable& table);
-        int last(const QString& fileName) const;
-    };
     QString picturePathOf(const LooseUnitRecord& record) const;
     void removeScratchFiles();
     // The yield, at most every few milliseconds; false when asked to stop.
@@ -181,8 +172,6 @@ private:
     QByteArray m_openedBytes;    // the activity as opened (shares the read's bytes)
     bool m_copyWritten = false;  // the copy is made before the first change only
     FileSnapshot m_snapshot;     // the activity as last read or written here
-    CatalogueIndex m_engineIndex;
-    CatalogueIndex m_wagonIndex;
     qint64 m_lastYield = 0;      // ms of the steady clock
     QString m_currentUnit;
     QString m_lastLooseLabel;

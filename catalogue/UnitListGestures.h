@@ -4,7 +4,6 @@
 #include "catalogue/UnitLists.h"
 
 #include <QString>
-#include <QStringList>
 #include <Qt>
 
 #include <functional>

@@ -66,14 +66,16 @@ QString trimBlanksAndTabs(const QString& text)
 
 namespace {
 
-// One value of a unit reference from position at on; at moves past it.
-QStringView referenceValue(QStringView line, qsizetype& at)
+// One value of a unit reference from position at on; at moves past it. quoted tells
+// whether it stood in double quotes.
+QStringView referenceValue(QStringView line, qsizetype& at, bool& quoted)
 {
     while (at < line.size() && isBlankOrTab(line[at]))
         ++at;
     if (at >= line.size() || line[at] == u')')
         return {};
-    if (line[at] == u'"') {
+    quoted = line[at] == u'"';
+    if (quoted) {
         const qsizetype close = line.indexOf(u'"', at + 1);
         const qsizetype end = close < 0 ? line.size() : close;
         const QStringView value = line.sliced(at + 1, end - at - 1);
@@ -103,9 +105,9 @@ UnitReferenceValues unitReferenceValues(QStringView line, qsizetype open)
     if (open < 0 || open >= line.size())
         return values;
     qsizetype at = open + 1;
-    values.name = referenceValue(line, at);
+    values.name = referenceValue(line, at, values.nameQuoted);
     if (!values.name.isEmpty())
-        values.folder = referenceValue(line, at);
+        values.folder = referenceValue(line, at, values.folderQuoted);
     return values;
 }
 

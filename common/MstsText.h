@@ -104,10 +104,12 @@ qsizetype indexOfExact(QStringView text, QStringView piece, qsizetype from = 0);
 // at position open: each in double quotes or bare. A bare value ends at a blank or a tab,
 // less any ")" it does not open itself (so a wagon folder "Box(2)" stays whole and
 // "folder)" loses its ")"). A value the line does not give is empty. The views point
-// into line.
+// into line; each flag tells whether its value stood in double quotes.
 struct UnitReferenceValues {
     QStringView name;
     QStringView folder;
+    bool nameQuoted = false;
+    bool folderQuoted = false;
 };
 UnitReferenceValues unitReferenceValues(QStringView line, qsizetype open);
 

@@ -82,7 +82,6 @@ ReferencedUnit UnitTable::findReferencedUnit(const QString& trainsetPath, const 
                                              const QString& folderName) const
 {
     ReferencedUnit found;
-    const QVector<int> named = entriesNamed(fileName);
     if (trainsetPath.trimmed().isEmpty() || folderName.isEmpty()) {
         found.index = findUnit(fileName, folderName);
         if (found.index >= 0) {
@@ -94,6 +93,7 @@ ReferencedUnit UnitTable::findReferencedUnit(const QString& trainsetPath, const 
         }
         return found;
     }
+    const QVector<int> named = entriesNamed(fileName);
     // Only a folder directly below TRAINSET: a folder value that climbs or descends
     // names no unit folder.
     const bool plainFolder = !folderName.contains(u'/') && !folderName.contains(u'\\')

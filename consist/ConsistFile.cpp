@@ -202,24 +202,10 @@ UnitLineKind unitLineOf(const QString& line, UnitLine& unit)
         return UnitLineKind::Broken;
     unit.engine = engineLine;
     unit.name = *name;
-    const qsizetype open = line.indexOf(u'(');
-    unit.folder = unitReferenceValues(line, open).folder.toString();
-    // Which values stood in double quotes: the first character after the blanks and
-    // tabs that open each of them.
-    qsizetype at = open + 1;
-    while (at < line.size() && isBlankOrTab(line[at]))
-        ++at;
-    unit.nameQuoted = at < line.size() && line[at] == u'"';
-    if (unit.nameQuoted) {
-        const qsizetype closing = line.indexOf(u'"', at + 1);
-        at = closing < 0 ? line.size() : closing + 1;
-    } else {
-        while (at < line.size() && !isBlankOrTab(line[at]))
-            ++at;
-    }
-    while (at < line.size() && isBlankOrTab(line[at]))
-        ++at;
-    unit.folderQuoted = at < line.size() && line[at] == u'"';
+    const UnitReferenceValues values = unitReferenceValues(line, line.indexOf(u'('));
+    unit.folder = values.folder.toString();
+    unit.nameQuoted = values.nameQuoted;
+    unit.folderQuoted = values.folderQuoted;
     return UnitLineKind::Unit;
 }
 

@@ -1,3 +1,4 @@
+#include "LooseFixture.h"
 #include "RouteFixture.h"
 
 #include "activities/DependencyScan.h"
@@ -6,7 +7,6 @@
 
 #include <QDirIterator>
 #include <QMap>
-#include <QRegularExpression>
 
 #include <numeric>
 
@@ -451,9 +451,8 @@ TEST_F(DependencyScanTest, CorpusReferencesAmongRunsOfBlanksAndTabs)
     const QString activity = path(QStringLiteral("ROUTES/atsfrp3/ACTIVITIES/Amtrak #3.act"));
     QFile file(activity);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QString text = decodeUtf16Le(file.readAll());
+    const QString text = withSpreadValues(decodeUtf16Le(file.readAll()));
     file.close();
-    text.replace(QRegularExpression(QStringLiteral("(Data) \\( (\\S+) (\\S.*) \\)")), QStringLiteral("\\1 (  \\2   \\3 \t )"));
     ASSERT_TRUE(text.contains(QStringLiteral("WagonData (  ATSF_74912   \"Santa Fe Ga-152\" \t )")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(makeUnicode(text));

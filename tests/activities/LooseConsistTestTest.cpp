@@ -82,6 +82,16 @@ public:
             bytes += m.toLatin1() + "\r\n" + QByteArray(40, '-') + "\r\n";
         return bytes;
     }
+    // One run over file from no reports that finds problems: the two reports hold the
+    // entries given.
+    Result expectReports(const QString& file, bool all, const QStringList& missing, const QStringList& syntax)
+    {
+        const Result result = runFresh({file}, all);
+        EXPECT_TRUE(result.foundProblem);
+        EXPECT_EQ(report(QStringLiteral("ActMissing.txt")), entries(missing)) << (all ? "all" : "one");
+        EXPECT_EQ(report(QStringLiteral("ActSyntax.txt")), entries(syntax));
+        return result;
+    }
     void unitFile(const QString& relative, const QByteArray& bytes = "x") { writeRaw(QStringLiteral("TRAINS/TRAINSET/") + relative, bytes); }
 
     QTemporaryDir m_home;
@@ -116,23 +126,21 @@ TEST_F(LooseTestReports, EntriesByteForByteInBothTests)
     const QString ts = state.paths.trainsetPath;
     const QString file = QStringLiteral("run.act");
     for (const bool all : {false, true}) {
-        const Result result = runFresh({file}, all);
-        EXPECT_TRUE(result.foundProblem);
-        EXPECT_FALSE(result.activityUnreadable);
         // Only engine folders are upper-cased, only in the all-activities test, and not
         // when the name is quoted and the folder is not.
-        EXPECT_EQ(report(QStringLiteral("ActMissing.txt")),
-                  entries({missingEntry(file, false, QStringLiteral("Missing"), QStringLiteral("Fold"), ts),
-                           missingEntry(file, true, QStringLiteral("gone"),
-                                        all ? QStringLiteral("LOWERFOLDER") : QStringLiteral("lowerfolder"), ts),
-                           missingEntry(file, true, QStringLiteral("Quoted"), QStringLiteral("bare"), ts),
-                           missingEntry(file, false, QString(), QStringLiteral("lonely"), ts),
-                           missingEntry(file, false, QStringLiteral("empty"), QStringLiteral("ENGINES"), ts),
-                           missingEntry(file, false, QStringLiteral("stray"), climb, ts),
-                           missingEntry(file, true, QStringLiteral("a"), all ? QStringLiteral("B )") : QStringLiteral("b )"), ts),
-                           missingEntry(file, false, QStringLiteral("a"), QStringLiteral("b"), ts)}))
-            << (all ? "all" : "one");
-        EXPECT_EQ(report(QStringLiteral("ActSyntax.txt")), entries({syntaxEntry(file, false), syntaxEntry(file, true)}));
+        const Result result = expectReports(
+            file, all,
+            {missingEntry(file, false, QStringLiteral("Missing"), QStringLiteral("Fold"), ts),
+             missingEntry(file, true, QStringLiteral("gone"), all ? QStringLiteral("LOWERFOLDER") : QStringLiteral("lowerfolder"),
+                          ts),
+             missingEntry(file, true, QStringLiteral("Quoted"), QStringLiteral("bare"), ts),
+             missingEntry(file, false, QString(), QStringLiteral("lonely"), ts),
+             missingEntry(file, false, QStringLiteral("empty"), QStringLiteral("ENGINES"), ts),
+             missingEntry(file, false, QStringLiteral("stray"), climb, ts),
+             missingEntry(file, true, QStringLiteral("a"), all ? QStringLiteral("B )") : QStringLiteral("b )"), ts),
+             missingEntry(file, false, QStringLiteral("a"), QStringLiteral("b"), ts)},
+            {syntaxEntry(file, false), syntaxEntry(file, true)});
+        EXPECT_FALSE(result.activityUnreadable);
     }
     // The folder line is a path the user reads: the stored TRAINSET path, "/", then the
     // folder as the reference writes it.
@@ -171,13 +179,10 @@ TEST_F(LooseTestReports, AKeywordWordInsideANameOrFolderMakesNoUnitLine)
     const QString ts = state.paths.trainsetPath;
     const QString file = QStringLiteral("run.act");
     for (const bool all : {false, true}) {
-        const Result result = runFresh({file}, all);
-        EXPECT_TRUE(result.foundProblem);
-        EXPECT_EQ(report(QStringLiteral("ActMissing.txt")),
-                  entries({missingEntry(file, true, QStringLiteral("gone"),
-                                        all ? QStringLiteral("ENGINEDATA PACK") : QStringLiteral("EngineData Pack"), ts)}))
-            << (all ? "all" : "one");
-        EXPECT_EQ(report(QStringLiteral("ActSyntax.txt")), entries({syntaxEntry(file, true)}));
+        expectReports(file, all,
+                      {missingEntry(file, true, QStringLiteral("gone"),
+                                    all ? QStringLiteral("ENGINEDATA PACK") : QStringLiteral("EngineData Pack"), ts)},
+                      {syntaxEntry(file, true)});
     }
 }
 

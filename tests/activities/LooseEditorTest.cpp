@@ -691,8 +691,7 @@ TEST_F(LooseEditorTest, CorpusActivityWithRunsOfBlanksAroundItsValues)
     const QString source = QStringLiteral(VANTOREL_CORPUS_DIR) + "/amtrak115+ORTS-Activity/ROUTE/atsfrp3/ACTIVITIES/Amtrak #3.act";
     if (!QFileInfo::exists(source))
         GTEST_SKIP() << "corpus not present";
-    QString text = decodeUtf16Le(fileBytes(source));
-    text.replace(QRegularExpression(QStringLiteral("(Data) \\( (\\S+) (\\S.*) \\)")), QStringLiteral("\\1 (  \\2   \\3 \t )"));
+    const QString text = withSpreadValues(decodeUtf16Le(fileBytes(source)));
     const QString spread = QStringLiteral("WagonData (  ATSF_74912   \"Santa Fe Ga-152\" \t )");
     ASSERT_TRUE(text.contains(spread));
     const QString path = writeActivity("Amtrak #3.act", makeUnicode(text));

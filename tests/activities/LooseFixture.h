@@ -88,6 +88,14 @@ inline QString withTabbedValues(QString text)
     return text.replace(bare, QStringLiteral("(\t\\1 \t\\2\t)"));
 }
 
+// The same with runs of blanks and tabs around the values of each unit reference, after
+// its "(" too ("Data ( W1 Freight )" becomes "Data (  W1   Freight \t )").
+inline QString withSpreadValues(QString text)
+{
+    static const QRegularExpression reference(QStringLiteral("(Data) \\( (\\S+) (\\S.*) \\)"));
+    return text.replace(reference, QStringLiteral("\\1 (  \\2   \\3 \t )"));
+}
+
 inline QByteArray unicodeBytes(const QString& text)
 {
     return encodeMstsUnicode(text);

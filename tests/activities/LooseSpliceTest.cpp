@@ -40,6 +40,14 @@ QByteArray withLine(const QString& text, const QString& oldLine, const QString& 
 const QVector<LooseConsistPlan> kWagonWagonEngineWagon = {
     {wagonLine("W1", "Freight"), wagonLine("W2", "Freight"), engineLine("E3", "Locos"), wagonLine("W4", "Freight")}};
 
+// The unit at position k, the text of its reference and what a splice makes of it.
+struct ReferenceCase {
+    int k;
+    bool engine;
+    const char* oldReference;
+    const char* newReference;
+};
+
 } // namespace
 
 TEST(LooseSpliceTest, OnlyTheChosenUnitLineChanges)
@@ -167,18 +175,12 @@ TEST(LooseSpliceTest, EveryLineEndFormAndLineShape)
     for (const QString lineEnd : {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")}) {
         const QString text = withLineEnds(crlf, lineEnd);
         const QByteArray before = unicodeBytes(text);
-        struct Case {
-            int k;
-            bool engine;
-            const char* oldReference;
-            const char* newReference;
-        };
-        const Case cases[] = {
+        const ReferenceCase cases[] = {
             {1, false, "Wagon ( WagonData ( W1 Freight ) UiD ( 0 ) )", "Wagon ( WagonData ( w3 FREIGHT ) UiD ( 0 ) )"},
             {3, true, "EngineData ( E3 Locos )", "EngineData ( w3 FREIGHT )"},
             {4, false, "WagonData ( W4 Freight )", "WagonData ( w3 FREIGHT )"},
         };
-        for (const Case& c : cases) {
+        for (const ReferenceCase& c : cases) {
             const LooseSpliceResult result = spliceLooseUnit(before, changeOf(before, 1, c.k, c.engine, "w3", "FREIGHT"));
             ASSERT_TRUE(result.ok) << result.error.toStdString() << " k=" << c.k << " end=" << lineEnd.size();
             EXPECT_EQ(result.activityBytes, withLine(text, c.oldReference, c.newReference)) << c.k;
@@ -455,20 +457,14 @@ TEST(LooseSpliceTest, ReferencesWhoseKeywordTabsFollowAreReplacedExactly)
     // Tabs, or blanks and tabs, between the keyword and its "(": the reference is the
     // one replaced, its keyword and whatever stands before the "(" stay, and every other
     // byte of the activity, the tabbed units beside it included, stays as it was.
-    struct Case {
-        int k;
-        bool engine;
-        const char* oldReference;
-        const char* newReference;
-    };
-    const Case cases[] = {
+    const ReferenceCase cases[] = {
         {2, false, "WagonData\t( W2 Freight )", "WagonData\t( N F )"},
         {2, false, "WagonData \t\t( W2 Freight )", "WagonData \t\t( N F )"},
         {2, false, "WagonData\t(\tW2\tFreight\t)", "WagonData\t( N F )"},
         {3, true, "EngineData\t( E3 Locos )", "EngineData\t( N F )"},
         {2, false, "WagonData\t( w1 \"WagonData\tPack\" )", "WagonData\t( N F )"},
     };
-    for (const Case& c : cases) {
+    for (const ReferenceCase& c : cases) {
         QString text = activityText(QStringLiteral("Run"), kWagonWagonEngineWagon);
         text.replace(c.engine ? "EngineData ( E3 Locos )" : "WagonData ( W2 Freight )", QLatin1String(c.oldReference));
         text.replace("WagonData ( W1 Freight )", "WagonData\t( W1 Freight )");

@@ -85,10 +85,14 @@ protected:
         QDir(trainset).mkpath(folder);
         writeBytes(trainset + "/" + folder + "/" + file, "unit");
     }
-    UnitToFind box1In(const QString& folder, bool deleted = false) const
+    // A wagon looked for on this installation, against the fixture's catalogue unless
+    // another table is given.
+    UnitToFind wagonToFind(const QString& file, const QString& folder, const UnitTable* table = nullptr,
+                           bool deleted = false) const
     {
-        return UnitToFind{false, "Box1.wag", folder, &catalogue, trainset, deleted};
+        return UnitToFind{false, file, folder, table ? table : &catalogue, trainset, deleted};
     }
+    UnitToFind box1In(const QString& folder) const { return wagonToFind("Box1.wag", folder); }
 
     QTemporaryDir dir;
     QString consists;
@@ -216,8 +220,7 @@ TEST_F(ConsistsUsingUnitTest, AFolderInAnotherLetterCaseIsTheOneTheResolverPicks
     };
     for (const auto& u : units) {
         for (const Edition edition : {Edition::Full, Edition::Light}) {
-            const QVector<Entry> found =
-                findConsists(consists, UnitToFind{false, u.name, u.folder, &catalogue, trainset, false}, edition);
+            const QVector<Entry> found = findConsists(consists, wagonToFind(u.name, u.folder), edition);
             EXPECT_EQ(namesOf(found), u.expected) << u.folder << " " << editionName(edition);
             for (const Entry& entry : found)
                 EXPECT_TRUE(entry.checked) << qPrintable(entry.name);
@@ -250,7 +253,7 @@ TEST_F(ConsistsUsingUnitTest, AfterADeletionTheConsistsThatLoadedTheUnitAreListe
     left.add(wagon(trainset, "Box2", "twin"));
     MstsPath::clearCache();
     for (const Edition edition : {Edition::Full, Edition::Light}) {
-        EXPECT_EQ(findConsists(consists, UnitToFind{false, "Box1.wag", "Stock", &left, trainset, true}, edition),
+        EXPECT_EQ(findConsists(consists, wagonToFind("Box1.wag", "Stock", &left, true), edition),
                   (QVector<Entry>{{"bare.con", true}, {"quoted.con", true}}))
             << editionName(edition);
     }
@@ -258,7 +261,7 @@ TEST_F(ConsistsUsingUnitTest, AfterADeletionTheConsistsThatLoadedTheUnitAreListe
     // Twin deleted: TWIN found it before twin, which it finds now.
     ASSERT_TRUE(QDir(trainset + "/Twin").removeRecursively());
     MstsPath::clearCache();
-    EXPECT_EQ(namesOf(findConsists(consists, UnitToFind{false, "Box2.wag", "Twin", &left, trainset, true},
+    EXPECT_EQ(namesOf(findConsists(consists, wagonToFind("Box2.wag", "Twin", &left, true),
                                    Edition::Full)),
               (QStringList{"TWIN capitals.con", "Twin.con"}));
 
@@ -266,7 +269,7 @@ TEST_F(ConsistsUsingUnitTest, AfterADeletionTheConsistsThatLoadedTheUnitAreListe
     ASSERT_TRUE(QDir(trainset + "/Solo").removeRecursively());
     MstsPath::clearCache();
     for (const Edition edition : {Edition::Full, Edition::Light}) {
-        EXPECT_EQ(findConsists(consists, UnitToFind{false, "Box4.wag", "Solo", &left, trainset, true}, edition),
+        EXPECT_EQ(findConsists(consists, wagonToFind("Box4.wag", "Solo", &left, true), edition),
                   (QVector<Entry>{{"solo gone.con", false}, {"solo.con", true}}))
             << editionName(edition);
     }
@@ -292,19 +295,14 @@ TEST_F(ConsistsUsingUnitTest, TabsOrBlanksBetweenNameAndFolderAreOneSpelling)
         const QString folder = QString::fromUtf16(c.folder);
         const std::string what = QString::fromUtf16(c.inBrackets).toStdString();
         for (const Edition edition : {Edition::Full, Edition::Light})
-            EXPECT_EQ(namesOf(findConsists(consists, UnitToFind{false, unit, folder, &catalogue, trainset, false},
-                                           edition)),
-                      QStringList{file})
-                << what;
+            EXPECT_EQ(namesOf(findConsists(consists, wagonToFind(unit, folder), edition)), QStringList{file}) << what;
     }
     // Only blanks and tabs part the two: a line end, or anything else, does not.
     addFile("Stock", "Box9.wag");
     catalogue.add(wagon(trainset, "Box9", "Stock"));
     MstsPath::clearCache();
     write("broken.con", {"WagonData ( Box9\r\nStock )", "WagonData ( Box9\t-Stock )", "WagonData ( Box9Stock )"});
-    EXPECT_TRUE(namesOf(findConsists(consists, UnitToFind{false, "Box9.wag", "Stock", &catalogue, trainset, false},
-                                     Edition::Full))
-                    .isEmpty());
+    EXPECT_TRUE(namesOf(findConsists(consists, wagonToFind("Box9.wag", "Stock"), Edition::Full)).isEmpty());
 }
 
 TEST_F(ConsistsUsingUnitTest, NoUnitOrNoFolderFindsNothing)

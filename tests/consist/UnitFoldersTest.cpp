@@ -48,6 +48,13 @@ QString lastFolderOf(const QString& path)
     return QDir::fromNativeSeparators(path).section(u'/', -1);
 }
 
+// The catalogue's own scan of the installation's TRAINSET into both tables.
+void scanCatalogue(AppState& state)
+{
+    readEngineFiles(state.paths.trainsetPath, state.engineTable, ScanOptions{false, nullptr, false});
+    readWagonFiles(state.paths.trainsetPath, state.wagonTable, ScanOptions{false, nullptr, false});
+}
+
 QByteArray consistFile(const QStringList& units)
 {
     QStringList lines{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( twofolders",
@@ -76,8 +83,7 @@ protected:
         state.paths.mstsPath = msts.path();
         state.paths.trainsetPath = trainset;
         state.paths.consistsPath = consists;
-        readEngineFiles(trainset, state.engineTable, ScanOptions{false, nullptr, false});
-        readWagonFiles(trainset, state.wagonTable, ScanOptions{false, nullptr, false});
+        scanCatalogue(state);
         ASSERT_EQ(state.engineTable.count(), 2);
         ASSERT_EQ(state.wagonTable.count(), 2);
         ASSERT_EQ(lastFolderOf(state.wagonTable.at(0).folderPath), "ALW Grain Set"); // first by file name
@@ -194,9 +200,7 @@ TEST_F(UnitFoldersTest, AReferenceWithoutAFolderOfTheUnitTakesTheFirstUnitOfItsN
         writeBytes(consists + "/one.con",
                    consistFile({"\t\tWagon (", line, "\t\t\tUiD ( 1 )", "\t\t)"}));
         ConsistModel model(state);
-        model.setLocale(kEnglish);
-        model.setConsistFilePath(consists + "/one.con");
-        model.loadConsistFile();
+        loadThrough(model, Way::FullLoad, consists + "/one.con");
         EXPECT_EQ(lastFolderOf(model.slot(0).folderPath), "ALW Grain Set");
         EXPECT_EQ(model.totalLength(), 19.0f);
     }
@@ -288,8 +292,7 @@ public:
         MstsPath::clearCache();
         state.engineTable.clear();
         state.wagonTable.clear();
-        readEngineFiles(trainset, state.engineTable, ScanOptions{false, nullptr, false});
-        readWagonFiles(trainset, state.wagonTable, ScanOptions{false, nullptr, false});
+        scanCatalogue(state);
     }
     int wagonIn(const QString& fileName, const QString& folder) const
     {
@@ -334,11 +337,7 @@ TEST(ConsistCorpusFolders, TheHoppersTheCatalogueLeftOutKeepTheFolderTheConsistN
         SCOPED_TRACE(int(way));
         writeBytes(path, original);
         ConsistModel model(installation.state);
-        model.setLocale(kEnglish);
-        if (way == Way::LightLoad)
-            model.setOptions(ConsistEditorOptions::light());
-        model.setConsistFilePath(path);
-        model.loadConsistFile();
+        loadThrough(model, way, path);
         int hoppers = 0;
         for (int i = 0; i < named.size(); ++i) {
             if (named[i].name != "us2hoppercar_mt")
@@ -426,9 +425,9 @@ TEST(ConsistCorpusFolders, TheConsistsUsingEachHopperOfHBadv)
 // of every unit its lines name where that folder holds the unit.
 TEST(ConsistCorpusFolders, EveryConsistOfTheTrainsetKeepsItsUnitsFolders)
 {
-    const QString trains = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS");
-    if (!QFileInfo(trains + "/TRAINSET").isDir() || !QFileInfo(trains + "/CONSISTS").isDir())
+    if (!CorpusInstallation::present())
         GTEST_SKIP() << "corpus not present";
+    const QString trains = CorpusInstallation::corpusTrains();
     QTemporaryDir home;
     QTemporaryDir work;
     ScopedEnvironment programHome("VANTOREL_HOME", home.path());
@@ -437,8 +436,7 @@ TEST(ConsistCorpusFolders, EveryConsistOfTheTrainsetKeepsItsUnitsFolders)
     AppState state;
     state.paths.trainsetPath = trains + "/TRAINSET";
     state.paths.consistsPath = work.path();
-    readEngineFiles(state.paths.trainsetPath, state.engineTable, ScanOptions{false, nullptr, false});
-    readWagonFiles(state.paths.trainsetPath, state.wagonTable, ScanOptions{false, nullptr, false});
+    scanCatalogue(state);
     ASSERT_GT(state.wagonTable.count(), 0);
 
     int checked = 0;
@@ -449,9 +447,7 @@ TEST(ConsistCorpusFolders, EveryConsistOfTheTrainsetKeepsItsUnitsFolders)
         const QVector<Reference> named = referencesIn(decodeUtf16Le(bytes));
         writeBytes(work.path() + "/" + name, bytes); // the corpus itself is never written
         ConsistModel model(state);
-        model.setLocale(kEnglish);
-        model.setConsistFilePath(work.path() + "/" + name);
-        model.loadConsistFile();
+        loadThrough(model, Way::FullLoad, work.path() + "/" + name);
 
         // Which references name a folder holding their unit, as the disk says.
         QVector<bool> inNamedFolder;
@@ -527,9 +523,7 @@ TEST(ConsistCorpusFolders, EveryConsistKeepsItsFoldersAmongCatalogueEntriesOfOne
         const QVector<Reference> named = referencesIn(decodeUtf16Le(bytes));
         writeBytes(work.path() + "/copy.con", bytes);
         ConsistModel model(state);
-        model.setLocale(kEnglish);
-        model.setConsistFilePath(work.path() + "/copy.con");
-        model.loadConsistFile();
+        loadThrough(model, Way::FullLoad, work.path() + "/copy.con");
         if (model.slot(0).displayName.isEmpty())
             continue; // refused by the name rule
         for (int i = 0; i < named.size() && i < 300; ++i) {

@@ -2,16 +2,18 @@
 
 #include <QString>
 
-// Unit references with tabs between and around their values, alone or mixed with
-// blanks, as MSTS reads them: every reader of a reference must find the same name and
-// folder in each. One blank or tab stands before the name, as the readers' rules ask. What stands between the brackets of "WagonData ( ... )"; the folder
-// of a quoted name with a tab inside holds a blank, so both quoted forms are met.
+// A unit reference as it stands between the brackets of "WagonData ( ... )", and the
+// name and folder every reader of a reference must find in it.
 struct TabbedReference {
     const char16_t* inBrackets;
     const char16_t* name;
     const char16_t* folder;
 };
 
+// References with tabs between and around their values, alone or mixed with blanks, as
+// MSTS reads them. One blank or tab stands before the name, as the readers' rules ask;
+// the folder of a quoted name with a tab inside holds a blank, so both quoted forms are
+// met.
 inline constexpr TabbedReference kTabbedReferences[] = {
     {u" tab1\tFOLDER ", u"tab1", u"FOLDER"},
     {u"\ttab2 FOLDER\t", u"tab2", u"FOLDER"},
