@@ -20,6 +20,13 @@
 #endif
 
 namespace MstsPath {
+
+bool lessNoCase(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
 namespace {
 
 QString joinNames(const QString& folder, const QString& name)
@@ -72,12 +79,6 @@ bool within(const QString& path, const QString& folder)
     if (folder == QStringLiteral("/"))
         return path.startsWith(u'/');
     return path == folder || (path.startsWith(folder) && path.at(folder.size()) == u'/');
-}
-
-bool lessNoCase(const QString& a, const QString& b)
-{
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
 }
 
 void addEntry(Listing& listing, const QString& name, bool isFolder, bool isLink)

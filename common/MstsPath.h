@@ -88,6 +88,10 @@ QString entryNamed(const QString& folder, const QString& name, bool wantFolder);
 QString toNative(const QString& mstsText);
 QString toMsts(const QString& nativePath);
 
+// The order of a folder's listing and of the spellings of one name that differ only in
+// letter case, which the resolver tries in this order after the one spelled as asked.
+bool lessNoCase(const QString& a, const QString& b);
+
 // Joins a native folder and one plain name.
 QString join(const QString& folder, const QString& name);
 

@@ -38,14 +38,6 @@ bool liesInFolder(const QString& path, const QString& canonicalFolder)
     return !canonical.isEmpty() && QFileInfo(canonical).absolutePath() == canonicalFolder;
 }
 
-// The order in which the path resolver tries the spellings of a name that differ only
-// in letter case (after the one spelled as asked).
-bool resolverTriesFirst(const QString& a, const QString& b)
-{
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-}
-
 bool isNamedFolderWay(ReferencedUnit::Way way)
 {
     return way == ReferencedUnit::Way::NamedFolder || way == ReferencedUnit::Way::OnDiskOnly;
@@ -75,7 +67,7 @@ Use useOf(const ConsistFile::UnitLine& line, const UnitToFind& unit)
         // has it, else the first in its order that held the file.
         if (!isNamedFolderWay(found.way) || found.folderOnDisk == gone)
             return Use::NamedFolder;
-        if (found.folderOnDisk == line.folder || resolverTriesFirst(found.folderOnDisk, gone))
+        if (found.folderOnDisk == line.folder || MstsPath::lessNoCase(found.folderOnDisk, gone))
             return Use::None;
         return Use::NamedFolder;
     }

@@ -405,8 +405,11 @@ TEST(AliasPickerTree, OpensOnItsStartFolderWithEveryNameInView)
                 && children(trainset).size() == 6 && (!inEngine || children(trainset + "/DASH9").size() == 2);
         }, 5000));
         QTest::qWait(300);
-        start = model->index(startPath);
-        EXPECT_TRUE(opened());
+        // On a busy machine the window may take longer to answer the last read.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            start = model->index(startPath);
+            return opened();
+        }, 5000));
         EXPECT_TRUE(tree->selectionModel()->isSelected(start));
         // Its sub-folders whole, as far as the tree's height shows them.
         for (int row = 0; row < model->rowCount(start); ++row) {
