@@ -7,6 +7,7 @@
 #include "common/SafeRewrite.h"
 
 #include "TestFiles.h"
+#include "FileTree.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -565,32 +566,6 @@ TEST_F(Cleanup, ANoteOfTargetsOnlyRemovesNothingBesideThem)
         EXPECT_EQ(readBytes(file), "half") << file.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dead.folder));
 }
-
-namespace {
-
-// Every entry below `folder` (links not followed), with what identifies it: its kind,
-// owner and bytes.
-std::map<QString, QByteArray> treeOf(const QString& folder)
-{
-    std::map<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st {};
-        if (::lstat(encoded(path).constData(), &st) != 0)
-            continue;
-        QByteArray identity = QByteArray::number(st.st_mode) + ' ' + QByteArray::number(st.st_uid) + ' ';
-        if (S_ISREG(st.st_mode))
-            identity += QCryptographicHash::hash(readBytes(path), QCryptographicHash::Sha1).toHex();
-        else if (S_ISLNK(st.st_mode))
-            identity += QFile::encodeName(QFileInfo(path).symLinkTarget());
-        tree[path] = identity;
-    }
-    return tree;
-}
-
-} // namespace
 
 // The clean-up against a tree of decoys: users' folders and files named like ours,
 // links, FIFOs, foreign notes and folders owned by another user, around what two

@@ -10,6 +10,7 @@
 #include "shell/HelpFile.h"
 #include "ReadOnlyFolder.h"
 #include "SmallDisk.h"
+#include "FileTree.h"
 #include "tools/mstsgen/MstsGenerator.h"
 #include "unitfiles/AliasTexts.h"
 #include "unitfiles/Aliasing.h"
@@ -148,28 +149,6 @@ QString ownTmp(std::unique_ptr<SmallDisk>& disk, const QString& keep, mode_t mod
                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
     return {};
-}
-
-// Every entry below `folder` (links not followed), with what identifies it: its kind,
-// permissions, owner and bytes or link target.
-std::map<QString, QByteArray> treeOf(const QString& folder)
-{
-    std::map<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st {};
-        if (::lstat(encoded(path).constData(), &st) != 0)
-            continue;
-        QByteArray identity = QByteArray::number(st.st_mode, 8) + ' ' + QByteArray::number(st.st_uid) + ' ';
-        if (S_ISREG(st.st_mode))
-            identity += QCryptographicHash::hash(bytesOf(path), QCryptographicHash::Sha1).toHex();
-        else if (S_ISLNK(st.st_mode))
-            identity += encoded(QFileInfo(path).symLinkTarget());
-        tree[path] = identity;
-    }
-    return tree;
 }
 
 // What differs between two trees: entries gone, changed or new, one a line, except
