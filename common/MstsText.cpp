@@ -167,6 +167,97 @@ WriteResult writeMstsUnicodeFile(const QString& path, QStringView text)
     return writeFileAtomically(path, encodeMstsUnicode(text));
 }
 
+namespace {
+
+QString decodeUtf16Be(QByteArrayView bytes)
+{
+    const qsizetype pairs = bytes.size() / 2;
+    QString text(pairs, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (qsizetype i = 0; i < pairs; ++i)
+        out[i] = QChar(char16_t((in[2 * i] << 8) | in[2 * i + 1]));
+    return text;
+}
+
+QByteArray utf16BeBytes(QStringView text)
+{
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char* p = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        p[2 * i] = char(c >> 8);
+        p[2 * i + 1] = char(c & 0xFF);
+    }
+    return out;
+}
+
+bool allAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return uchar(b) < 0x80; });
+}
+
+} // namespace
+
+std::optional<MstsFormText> decodeMstsText(QByteArrayView bytes)
+{
+    MstsFormText out;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        out.form = uchar(bytes[0]) == 0xFF ? MstsTextForm::Utf16Le : MstsTextForm::Utf16Be;
+        const QByteArrayView body = bytes.sliced(2);
+        if (body.size() % 2 != 0)
+            return std::nullopt;
+        out.text = out.form == MstsTextForm::Utf16Le ? decodeUtf16Le(body) : decodeUtf16Be(body);
+        return out;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        out.form = MstsTextForm::Utf8Marked;
+        out.text = QString::fromUtf8(bytes.sliced(3));
+        if (out.text.toUtf8() != bytes.sliced(3))
+            return std::nullopt;
+        return out;
+    }
+    // Zero bytes in unmarked text: UTF-16 without its mark, or no text at all. Read as
+    // 8-bit text, a change written into it would break it up.
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    if (!allAscii(bytes)) {
+        QString utf8 = QString::fromUtf8(bytes);
+        if (utf8.toUtf8() == bytes) {
+            out.form = MstsTextForm::Utf8;
+            out.text = std::move(utf8);
+            return out;
+        }
+    }
+    out.form = MstsTextForm::Ansi;
+    out.text = fromAnsi(bytes);
+    // Every byte has a character of its own (the five the code page leaves undefined
+    // read as the C1 controls of their number), so this holds; it is checked all the same.
+    if (toAnsi(out.text) != bytes)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QByteArray> encodeMstsText(QStringView text, MstsTextForm form)
+{
+    switch (form) {
+    case MstsTextForm::Utf16Le:
+        return encodeMstsUnicode(text);
+    case MstsTextForm::Utf16Be:
+        return QByteArray("\xFE\xFF", 2) + utf16BeBytes(text);
+    case MstsTextForm::Utf8Marked:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case MstsTextForm::Utf8:
+        return text.toUtf8();
+    case MstsTextForm::Ansi:
+        break;
+    }
+    QByteArray bytes = toAnsi(text);
+    if (fromAnsi(bytes) != text)
+        return std::nullopt;
+    return bytes;
+}
+
 #ifdef Q_OS_UNIX
 namespace {
 
@@ -543,6 +634,15 @@ qsizetype indexOfKeywordUpper(QStringView text, QStringView upperKeyword, qsizet
 
 QString unitTextFromBytes(QByteArrayView bytes)
 {
+    if (bytes.startsWith("\xFE\xFF")) {
+        // Big-endian UTF-16: read in little-endian order, the mark then reads FF FE.
+        QByteArray swapped(bytes.size() & ~qsizetype(1), Qt::Uninitialized);
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+            swapped[i] = bytes[i + 1];
+            swapped[i + 1] = bytes[i];
+        }
+        return unitTextFromBytes(swapped);
+    }
     const qsizetype n = bytes.size() / 2;
     const auto unitAt = [&bytes](qsizetype i) {
         return char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8));

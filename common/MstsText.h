@@ -37,6 +37,28 @@ QByteArray encodeMstsUnicode(QStringView text);
 // Writes a whole MSTS Unicode file atomically (FF FE + UTF-16LE of text).
 WriteResult writeMstsUnicodeFile(const QString& path, QStringView text);
 
+// ---- Whole texts in every form MSTS reads --------------------------------------------
+// MSTS reads its text files as UTF-16 in either byte order after the mark, as UTF-8
+// with or without its mark, or else as 8-bit (Windows-1252) text. A file read in its
+// form and written back in it gives every character it did not change the same bytes.
+enum class MstsTextForm { Ansi, Utf8, Utf8Marked, Utf16Le, Utf16Be };
+
+struct MstsFormText {
+    QString text; // without the byte-order mark
+    MstsTextForm form = MstsTextForm::Ansi;
+};
+
+// The characters of a file's bytes and its form: a mark (FF FE, FE FF, EF BB BF) names
+// it; unmarked bytes that are whole UTF-8 and not all ASCII are UTF-8; anything else is
+// 8-bit text. nullopt when writing the text again in that form would not give the
+// same bytes (an odd last byte after a UTF-16 mark, broken UTF-8 after its mark) and
+// for unmarked bytes holding a zero byte (UTF-16 without its mark, or no text).
+std::optional<MstsFormText> decodeMstsText(QByteArrayView bytes);
+
+// The bytes of text in a form, its mark first; nullopt when the form cannot hold one
+// of its characters (8-bit text holds only Windows-1252).
+std::optional<QByteArray> encodeMstsText(QStringView text, MstsTextForm form);
+
 // Text files read line by line: the bytes up to each CR form a line, zero bytes are
 // dropped, an LF after the CR (zero bytes between allowed) is skipped, and every
 // other byte is one Windows-1252 character. A UTF-16LE file of plain text thus reads
@@ -116,7 +138,8 @@ UnitReferenceValues unitReferenceValues(QStringView line, qsizetype open);
 // ---- Unit file text ------------------------------------------------------------------
 
 // The decoded and normalised text of a unit file's bytes: UTF-16LE (byte-order mark
-// kept as U+FEFF, a last odd byte dropped), tabs as blanks, and every CR and every LF
+// kept as U+FEFF, a last odd byte dropped; a file marked FE FF is read in that byte
+// order, its mark kept as U+FEFF too), tabs as blanks, and every CR and every LF
 // widened as the scan's line rules need (CR -> CR CR LF, LF -> CR LF).
 QString unitTextFromBytes(QByteArrayView bytes);
 

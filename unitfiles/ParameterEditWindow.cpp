@@ -2,6 +2,7 @@
 
 #include "catalogue/UnitListItemUi.h"
 
+#include "common/Questions.h"
 #include "common/WindowPlacement.h"
 #include "common/UnitRecord.h"
 
@@ -195,6 +196,11 @@ bool ParameterEditWindow::loadUnit()
 
 void ParameterEditWindow::Command1_Click()
 {
+    if (const std::optional<QString> refused = m_editor.refusal()) {
+        // The window stays open so the box can be put right.
+        showMessage(*refused, MessageIcon::Exclamation);
+        return;
+    }
     const QString line = m_editor.ok();
     if (m_list && m_editor.lineIndex >= 0 && m_editor.lineIndex < m_list->count()) {
         // In place: a sorted list would move the line when its text changes.

@@ -85,6 +85,7 @@ bool UnitParameterEditor::load(const QString& selectedLine, int row, int tableIn
         valueBox = normalisedMassText(numberText(unit.mass, m_locale));
     }
 
+    m_loadedValue = valueBox;
     frontCode = unit.frontCoupler;
     frontBox = couplerWordOf(frontCode);
     rearCode = unit.rearCoupler;
@@ -135,10 +136,20 @@ bool UnitParameterEditor::writeToUnitFile()
     return m_lastRewrite.written;
 }
 
+std::optional<QString> UnitParameterEditor::refusal() const
+{
+    return editsRefusal(m_kind, {nameBox, valueBox, powerUnit, frontBox, rearBox});
+}
+
 QString UnitParameterEditor::ok()
 {
     if (unitIndex < 0 || unitIndex >= m_table.count())
         return oldLine;
+    if (const std::optional<QString> refused = refusal()) {
+        // Nothing is changed: neither the entry, nor its line, nor the file.
+        showMessage(*refused, MessageIcon::Exclamation);
+        return oldLine;
+    }
     frontCode = frontBox.left(1);
     const UnitRecord before = entry();
 
@@ -173,7 +184,20 @@ QString UnitParameterEditor::ok()
         after.mass = *pass.mass;
     if (pass.displayName)
         after.displayName = *pass.displayName;
-    for (const ChangePoint skipped : pass.skipped) {
+    // A member whose statement the file does not hold (or whose change was skipped)
+    // stays as the file has it, so the list never shows what the file does not hold.
+    QList<ChangePoint> unchanged = pass.skipped;
+    for (const ChangePoint point :
+         {ChangePoint::FirstCoupling, ChangePoint::SecondCoupling, ChangePoint::Value, ChangePoint::Name}) {
+        if (!pass.made.contains(point) && !unchanged.contains(point))
+            unchanged.append(point);
+    }
+    if (!pass.made.contains(ChangePoint::Value) && !pass.skipped.contains(ChangePoint::Value) &&
+        valueBox != m_loadedValue) {
+        // A new value the file has no statement for: say so, as for a skipped change.
+        showMessage(valueNotChangedText(m_kind), MessageIcon::Critical);
+    }
+    for (const ChangePoint skipped : std::as_const(unchanged)) {
         switch (skipped) {
         case ChangePoint::FirstCoupling:
             after.rearCoupler = before.rearCoupler;
@@ -190,7 +214,7 @@ QString UnitParameterEditor::ok()
             break;
         }
     }
-    if (!pass.skipped.isEmpty())
+    if (!unchanged.isEmpty())
         line = unitListLine(after, m_kind == UnitKind::Engine);
     return line;
 }

@@ -37,10 +37,16 @@ public:
     // digits); the wagon's mass box takes every key.
     bool keyPasses(int characterCode) const;
 
+    // Why the boxes as they stand cannot be written into the unit file, or nullopt
+    // (editsRefusal): the window tells the user and stays open.
+    std::optional<QString> refusal() const;
+
     // OK: sets the catalogue entry, has the unit file rewritten and gives the text the
     // list line at lineIndex shows afterwards. When the file could not be written the
     // entry goes back to what it was and the line keeps its old text; a change the
-    // rewrite had to skip leaves its member as the file still has it.
+    // rewrite had to skip, or whose statement the file does not hold, leaves its
+    // member as the file still has it. Boxes that are refused change nothing, after
+    // the refusal's message.
     QString ok();
 
     // The rewrite itself (writeToEngFile / writeToWagFile), with its messages; false
@@ -75,4 +81,5 @@ private:
     QLocale m_locale;
     QString m_unitFilePath;
     UnitFileRewrite m_lastRewrite;
+    QString m_loadedValue; // the value box as load filled it
 };

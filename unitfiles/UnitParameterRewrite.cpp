@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 // Where the line's first word starts (after blanks and tabs).
@@ -79,83 +81,105 @@ std::optional<QString> couplerCode(const QString& word)
     return std::nullopt;
 }
 
+// Where the statement that opens the line at start ends: one past the ")" that closes
+// its own "(" on the same line; -1 when the line ends first. keywordAndParen as for
+// opensWith, which must hold.
+qsizetype statementEnd(const QString& line, qsizetype start, QLatin1StringView keywordAndParen)
+{
+    qsizetype matched = 0;
+    indexOfKeywordUpper(QStringView(line).mid(start), QString(keywordAndParen), 0, &matched);
+    const qsizetype close = closingParenthesis(line, start + matched - 1);
+    return close < 0 ? -1 : close + 1;
+}
+
+// True when the text holds one of the characters.
+bool holdsAny(const QString& text, QStringView characters)
+{
+    return std::any_of(text.begin(), text.end(), [characters](QChar c) { return characters.contains(c); });
+}
+
 class LinePass {
 public:
-    LinePass(const QStringList& lines, UnitKind kind, const UnitEdits& edits)
-        : m_lines(lines), m_kind(kind), m_edits(edits)
+    LinePass(QList<UnitTextLine> lines, UnitKind kind, const UnitEdits& edits)
+        : m_lines(std::move(lines)), m_kind(kind), m_edits(edits)
     {
         m_out.valueBox = edits.value;
     }
 
     UnitTextRewrite run()
     {
-        if (m_lines.isEmpty())
-            return m_out;
-        put(m_lines.first());
-        qsizetype i = 1;
+        qsizetype i = 1; // the header line takes no change
         while (i < m_lines.size()) {
-            QString line = m_lines[i++];
+            const qsizetype current = i++;
+            QString& line = m_lines[current].text;
             if (line.contains(QLatin1StringView("BRAKEEQUIPMENTTYPE"), Qt::CaseInsensitive))
                 m_brakeSeen = true;
 
-            bool nextLine = false;
-            if (!m_brakeSeen && !m_firstDone && opensWith(line, QLatin1StringView("COUPLING ("))) {
-                if (!couplingBlock(line, i, ChangePoint::FirstCoupling, nextLine))
+            qsizetype typeLine = -1;
+            if (!m_brakeSeen && !m_secondDone && opensWith(line, QLatin1StringView("COUPLING ("))) {
+                const ChangePoint point = m_firstDone ? ChangePoint::SecondCoupling : ChangePoint::FirstCoupling;
+                if (!couplingBlock(current, i, point, typeLine))
                     break; // the file ended while looking for the Type line
-            } else if (!m_brakeSeen && m_firstDone && !m_secondDone &&
-                       opensWith(line, QLatin1StringView("COUPLING ("))) {
-                if (!couplingBlock(line, i, ChangePoint::SecondCoupling, nextLine))
-                    break;
             }
-            if (nextLine)
-                continue;
-            valueLine(line);
-            put(line);
+            if (typeLine < 0)
+                valueLine(line);
+            else
+                valueLine(m_lines[typeLine].text);
         }
-        m_out.text = m_text;
         nameChange();
+        for (const UnitTextLine& line : std::as_const(m_lines)) {
+            m_out.text += line.text;
+            m_out.text += line.end;
+        }
         return m_out;
     }
 
 private:
-    void put(const QString& line)
-    {
-        m_text += line;
-        m_text += QStringLiteral("\r\n");
-    }
-
     bool skipIfPending(ChangePoint point, const QString& message, bool keepPending = false)
     {
         if (!m_pending)
             return false;
-        m_out.messages.append(message);
-        m_out.skipped.append(point);
+        skip(point, message);
         m_pending = keepPending;
         return true;
     }
 
-    // A Coupling line: copy it and the lines of its block up to the block's Type line,
-    // which becomes the current line. nextLine: the block ended without a Type line,
-    // go on with the next line of the file. False when the file ended first.
-    bool couplingBlock(QString& line, qsizetype& i, ChangePoint point, bool& nextLine)
+    void skip(ChangePoint point, const QString& message)
     {
-        put(line);
-        int depth = depthChange(QStringView(line).mid(firstWordStart(line)));
+        m_out.messages.append(message);
+        m_out.skipped.append(point);
+    }
+
+    void made(ChangePoint point)
+    {
+        if (!m_out.made.contains(point))
+            m_out.made.append(point);
+    }
+
+    // The Coupling line at `at`: the lines of its block up to the block's Type line stay
+    // as they are; the Type line takes the box's word and its index goes to typeLine,
+    // and i moves past it. typeLine stays -1 when the block ended without a Type line.
+    // False when the file ended first.
+    bool couplingBlock(qsizetype at, qsizetype& i, ChangePoint point, qsizetype& typeLine)
+    {
+        const QString& coupling = m_lines[at].text;
+        int depth = depthChange(QStringView(coupling).mid(firstWordStart(coupling)));
         for (;;) {
             if (i >= m_lines.size())
                 return false;
-            line = m_lines[i++];
-            if (opensWith(line, QLatin1StringView("TYPE (")))
+            const qsizetype next = i++;
+            const QString& line = m_lines[next].text;
+            if (opensWith(line, QLatin1StringView("TYPE ("))) {
+                typeLine = next;
                 break;
-            put(line);
+            }
             depth += depthChange(line);
             // Past the block's end: a Type line further on belongs to something else,
             // such as the Engine section's own Type line.
-            if (depth <= 0) {
-                nextLine = true;
+            if (depth <= 0)
                 return true;
-            }
         }
+        QString& line = m_lines[typeLine].text;
         const bool first = point == ChangePoint::FirstCoupling;
         const QString& box = first ? m_edits.rearBox : m_edits.frontBox;
         if (!skipIfPending(point, couplingNotChangedText())) {
@@ -171,6 +195,7 @@ private:
             }
             if (const auto code = couplerCode(box))
                 (first ? m_out.rearCoupler : m_out.frontCoupler) = *code;
+            made(point);
         }
         (first ? m_firstDone : m_secondDone) = true;
         return true;
@@ -188,14 +213,11 @@ private:
         // whatever stands around it on the line (the indentation, an author's Comment
         // after it) stays, and blanks or tabs inside it do not matter.
         const qsizetype start = firstWordStart(line);
-        qsizetype matched = 0;
-        indexOfKeywordUpper(QStringView(line).mid(start), QString(keyword), 0, &matched);
-        const qsizetype close = closingParenthesis(line, start + matched - 1);
-        if (close < 0) {
+        const qsizetype end = statementEnd(line, start, keyword);
+        if (end < 0) {
             // The value goes on past the line: rewriting the line alone would unbalance
             // the file's brackets, so the line stays and the user is told.
-            m_out.messages.append(valueNotChangedText(m_kind));
-            m_out.skipped.append(ChangePoint::Value);
+            skip(ChangePoint::Value, valueNotChangedText(m_kind));
             return;
         }
         QString newStatement;
@@ -207,65 +229,96 @@ private:
             newStatement = QStringLiteral("Mass ( ") + m_out.valueBox + QStringLiteral("t )");
             m_out.mass = round2(float(leadingDecimalNumber(m_out.valueBox)));
         }
-        line.replace(start, close - start + 1, newStatement);
+        line.replace(start, end - start, newStatement);
+        made(ChangePoint::Value);
     }
 
-    // The Name line: the first line whose own first word is Name ("Name (" before
-    // "Name("); every occurrence of that statement in the text takes the new name.
-    // Without one, a Name line is added as the last statement of the last block.
+    // The Name statement: the first line whose own first word is Name ("Name (" before
+    // "Name("); every line that opens with that same statement takes the new one, from
+    // its keyword to its own ")". Without one, a Name line is added as the last
+    // statement of the last block.
     void nameChange()
     {
-        QString& text = m_out.text;
         const QString newName = QStringLiteral("Name ( \"") + m_edits.name + QStringLiteral("\" )");
-        qsizetype at = -1;
+        QString old;
         for (const QLatin1StringView keyword : {QLatin1StringView("NAME ("), QLatin1StringView("NAME(")}) {
-            qsizetype lineStart = 0;
-            while (lineStart < text.size()) {
-                qsizetype lineEnd = text.indexOf(u'\n', lineStart);
-                if (lineEnd < 0)
-                    lineEnd = text.size();
-                const QString line = text.mid(lineStart, lineEnd - lineStart);
-                if (opensWith(line, keyword)) {
-                    at = lineStart + firstWordStart(line);
-                    break;
+            for (qsizetype i = 1; i < m_lines.size() && old.isEmpty(); ++i) {
+                const QString& line = m_lines[i].text;
+                if (!opensWith(line, keyword))
+                    continue;
+                if (skipIfPending(ChangePoint::Name, nameNotChangedText(), true))
+                    return;
+                const qsizetype start = firstWordStart(line);
+                const qsizetype end = statementEnd(line, start, keyword);
+                if (end < 0) {
+                    // The name goes on past its line: the line alone cannot take the new one.
+                    skip(ChangePoint::Name, nameNotChangedText());
+                    return;
                 }
-                lineStart = lineEnd + 1;
+                old = line.mid(start, end - start);
             }
-            if (at >= 0)
+            if (!old.isEmpty())
                 break;
         }
-        if (at >= 0) {
-            qsizetype end = text.indexOf(u'\n', at);
-            if (end < 0)
-                end = text.size();
-            QString old = text.mid(at, end - at);
-            if (old.endsWith(u'\r'))
-                old = trimBlanks(old.replace(u'\r', u' '));
-            if (skipIfPending(ChangePoint::Name, nameNotChangedText(), true))
-                return;
-            text.replace(old, newName, Qt::CaseSensitive);
+        if (!old.isEmpty()) {
+            for (qsizetype i = 1; i < m_lines.size(); ++i) {
+                QString& line = m_lines[i].text;
+                const qsizetype start = firstWordStart(line);
+                if (QStringView(line).mid(start).startsWith(old))
+                    line.replace(start, old.size(), newName);
+            }
             m_out.displayName = m_edits.name;
+            made(ChangePoint::Name);
             return;
         }
         if (skipIfPending(ChangePoint::Name, nameNotChangedText(), true))
             return;
-        const qsizetype last = text.lastIndexOf(u')');
-        const qsizetype secondLast = last > 0 ? text.lastIndexOf(u')', last - 1) : -1;
-        if (secondLast < 0) {
-            // Nowhere to put the Name line: the file stays without one.
-            m_out.messages.append(nameNotChangedText());
-            m_out.skipped.append(ChangePoint::Name);
-            return;
-        }
-        text.truncate(secondLast + 1);
-        text += QStringLiteral("\r\n\t") + newName + QStringLiteral("\r\n)");
+        insertName(newName);
     }
 
-    const QStringList& m_lines;
+    // The Name line goes before the file's last ")", on a line of its own; every
+    // character of the file stays. With fewer than two ")" there is no block to put
+    // it in.
+    void insertName(const QString& newName)
+    {
+        qsizetype lastLine = -1;
+        qsizetype last = -1;
+        int closers = 0;
+        for (qsizetype i = m_lines.size() - 1; i >= 1 && closers < 2; --i) {
+            const QString& line = m_lines[i].text;
+            for (qsizetype at = line.lastIndexOf(u')'); at >= 0 && closers < 2;
+                 at = at > 0 ? line.lastIndexOf(u')', at - 1) : -1) {
+                if (closers++ == 0) {
+                    lastLine = i;
+                    last = at;
+                }
+            }
+        }
+        if (closers < 2) {
+            skip(ChangePoint::Name, nameNotChangedText());
+            return;
+        }
+        // The file's own line end, as its header line has it.
+        const QString end = m_lines.first().end.isEmpty() ? QStringLiteral("\r\n") : m_lines.first().end;
+        UnitTextLine& line = m_lines[lastLine];
+        if (firstWordStart(line.text) == last) {
+            m_lines.insert(lastLine, {QStringLiteral("\t") + newName, end});
+        } else {
+            // The block closes after another statement on its line: the ")" moves to a
+            // line of its own after the Name line.
+            UnitTextLine rest{line.text.mid(last), line.end};
+            line.text.truncate(last);
+            line.end = end;
+            m_lines.insert(lastLine + 1, {QStringLiteral("\t") + newName, end});
+            m_lines.insert(lastLine + 2, rest);
+        }
+        made(ChangePoint::Name);
+    }
+
+    QList<UnitTextLine> m_lines;
     UnitKind m_kind;
     const UnitEdits& m_edits;
     UnitTextRewrite m_out;
-    QString m_text;
     bool m_firstDone = false;
     bool m_secondDone = false;
     bool m_brakeSeen = false;
@@ -274,29 +327,65 @@ private:
 
 } // namespace
 
+std::optional<QList<UnitTextLine>> unitTextLines(QStringView text)
+{
+    QList<UnitTextLine> lines;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        if (end - at > MstsLineReader::kMaxLineLength)
+            return std::nullopt;
+        qsizetype next = end;
+        if (next < text.size())
+            next += text[next] == u'\r' && next + 1 < text.size() && text[next + 1] == u'\n' ? 2 : 1;
+        lines.append({text.sliced(at, end - at).toString(), text.sliced(end, next - end).toString()});
+        at = next;
+    }
+    return lines;
+}
+
 std::optional<QStringList> unitFileLines(QByteArrayView bytes)
 {
-    MstsLineReader reader({MstsLineReader::Characters::Utf16WhenMarked, MstsLineReader::Overlong::Refuse,
-                           MstsLineReader::LastLine::NeedsCharacters});
-    reader.attachBytes(bytes);
-    QStringList lines;
-    QString line;
-    for (;;) {
-        const MstsLineReader::Next next = reader.next(line);
-        if (next == MstsLineReader::Next::End)
-            break;
-        if (next == MstsLineReader::Next::TooLong)
-            return std::nullopt;
-        lines.append(line);
-    }
-    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF)))
-        lines.first().remove(0, 1);
-    return lines;
+    const std::optional<MstsFormText> decoded = decodeMstsText(bytes);
+    if (!decoded)
+        return std::nullopt;
+    const std::optional<QList<UnitTextLine>> lines = unitTextLines(decoded->text);
+    if (!lines)
+        return std::nullopt;
+    QStringList texts;
+    for (const UnitTextLine& line : *lines)
+        texts.append(line.text);
+    return texts;
+}
+
+UnitTextRewrite rewriteUnitText(QList<UnitTextLine> lines, UnitKind kind, const UnitEdits& edits)
+{
+    return LinePass(std::move(lines), kind, edits).run();
 }
 
 UnitTextRewrite rewriteUnitText(const QStringList& lines, UnitKind kind, const UnitEdits& edits)
 {
-    return LinePass(lines, kind, edits).run();
+    QList<UnitTextLine> ended;
+    for (const QString& line : lines)
+        ended.append({line, QStringLiteral("\r\n")});
+    return rewriteUnitText(std::move(ended), kind, edits);
+}
+
+std::optional<QString> editsRefusal(UnitKind kind, const UnitEdits& edits)
+{
+    // Inside the quotes of the name a double quote would end the text and a backslash
+    // would take the next character as its own; a bare value ends at a bracket. A line
+    // break would leave the statement's ")" on another line.
+    if (holdsAny(edits.name, u"\"\\\r\n"))
+        return nameRefusedText();
+    const QStringView bare = u"()\"\r\n";
+    if (kind == UnitKind::Engine && holdsAny(edits.value + edits.powerUnit, bare))
+        return powerRefusedText();
+    if (holdsAny(edits.frontBox, bare) || holdsAny(edits.rearBox, bare))
+        return couplingRefusedText();
+    return std::nullopt;
 }
 
 QByteArray unitFileBytes(const QString& text)
@@ -307,18 +396,31 @@ QByteArray unitFileBytes(const QString& text)
 UnitFileRewrite rewriteUnitFile(const QString& path, UnitKind kind, const UnitEdits& edits)
 {
     UnitFileRewrite result;
+    if (const std::optional<QString> refusal = editsRefusal(kind, edits)) {
+        result.error = *refusal;
+        return result;
+    }
     const FileSnapshot snapshot = snapshotUserFile(path, kMstsFileCap);
     if (!snapshot.ok) {
         result.error = snapshot.error;
         return result;
     }
-    const std::optional<QStringList> lines = unitFileLines(snapshot.bytes);
-    if (!lines) {
-        result.error = QStringLiteral("A line of the file is too long to be read whole.");
+    const std::optional<MstsFormText> decoded = decodeMstsText(snapshot.bytes);
+    if (!decoded) {
+        result.error = unreadableFormText();
         return result;
     }
-    result.pass = rewriteUnitText(*lines, kind, edits);
-    const RewriteResult written = rewriteUserFile(snapshot, unitFileBytes(result.pass.text));
+    std::optional<QList<UnitTextLine>> lines = unitTextLines(decoded->text);
+    if (!lines) {
+        result.error = lineTooLongText();
+        return result;
+    }
+    result.pass = rewriteUnitText(std::move(*lines), kind, edits);
+    // 8-bit text that cannot hold a typed character becomes MSTS's own form, whole.
+    std::optional<QByteArray> bytes = encodeMstsText(result.pass.text, decoded->form);
+    if (!bytes)
+        bytes = unitFileBytes(result.pass.text);
+    const RewriteResult written = rewriteUserFile(snapshot, *bytes);
     result.written = written.outcome != RewriteOutcome::Failed;
     result.error = written.error;
     return result;
@@ -354,6 +456,31 @@ QString unitFileNotWrittenText(const QString& nativePath, const QString& error)
 {
     return QStringLiteral("The file:\n") + nativePath +
            QStringLiteral("\ncould not be changed because of the following error:\n") + error;
+}
+
+QString nameRefusedText()
+{
+    return QStringLiteral("The name cannot contain a double quote, a backslash or a line break.");
+}
+
+QString powerRefusedText()
+{
+    return QStringLiteral("The power cannot contain a bracket, a double quote or a line break.");
+}
+
+QString couplingRefusedText()
+{
+    return QStringLiteral("The coupling cannot contain a bracket, a double quote or a line break.");
+}
+
+QString lineTooLongText()
+{
+    return QStringLiteral("A line of the file is too long to be read whole.");
+}
+
+QString unreadableFormText()
+{
+    return QStringLiteral("Its text is in no form that could be written back unchanged, so it was left as it was.");
 }
 
 QString normalisedMassText(const QString& text)

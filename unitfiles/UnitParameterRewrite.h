@@ -25,6 +25,7 @@ struct UnitTextRewrite {
     QString text;                 // the new whole text (header first, no byte-order mark)
     QStringList messages;         // the messages of skipped changes, in the order they arose
     QList<ChangePoint> skipped;   // the skipped change points, in order
+    QList<ChangePoint> made;      // the change points the text took (a Coupling block whose Type line was reached counts)
     QString valueBox;             // the value box after the pass (wagons: normalised once a Mass line was met)
     // Catalogue members the pass sets again; nullopt: left as they are.
     std::optional<QString> rearCoupler;
@@ -34,27 +35,48 @@ struct UnitTextRewrite {
     std::optional<QString> displayName;
 };
 
-// The lines of a unit file as the rewrite reads them: a file beginning with FF FE is
-// UTF-16LE (its byte-order mark left off the first line); any other file is 8-bit
-// text. A line ends at CR, an LF right after it is skipped, a lone LF stays part of
-// the line and zero characters are dropped. nullopt when a line is too long to be
-// taken whole: such a file is never rewritten, since part of it would be lost.
+// One line of a unit file's text and the line end that follows it as the file has it
+// ("\r\n", "\n", "\r", or none after the last line).
+struct UnitTextLine {
+    QString text;
+    QString end;
+};
+
+// The lines of a text, split at CR LF, LF and CR alike as MSTS reads them. nullopt
+// when a line is longer than MstsLineReader::kMaxLineLength: such a file is never
+// rewritten.
+std::optional<QList<UnitTextLine>> unitTextLines(QStringView text);
+
+// The lines of a unit file's bytes read in the file's form (decodeMstsText; the
+// byte-order mark is no part of the first line), without their line ends. nullopt when
+// the file cannot be read so (see decodeMstsText and unitTextLines).
 std::optional<QStringList> unitFileLines(QByteArrayView bytes);
 
-// The line pass and the Name change over lines read by unitFileLines. Only lines
-// whose own first word is the keyword take a change (Coupling, its block's Type line,
-// MaxPower or Mass, Name): a word that merely holds the keyword, such as
-// DieselUsedPerHourAtMaxPower or "renamed" in a description, is never rewritten. A
-// MaxPower or Mass statement is replaced from its keyword to its own ")", so what
-// stands before and after it on the line stays; one whose ")" is not on its line is
-// left as it is and its change reported as skipped.
+// The line pass and the Name change. Only lines whose own first word is the keyword
+// take a change (Coupling, its block's Type line, MaxPower or Mass, Name): a word that
+// merely holds the keyword, such as DieselUsedPerHourAtMaxPower or "renamed" in a
+// description, is never rewritten. A MaxPower, Mass or Name statement is replaced from
+// its keyword to its own ")", so what stands before and after it on the line stays;
+// one whose ")" is not on its line is left as it is and its change reported as
+// skipped. Every other character, line ends included, stays as it was.
+UnitTextRewrite rewriteUnitText(QList<UnitTextLine> lines, UnitKind kind, const UnitEdits& edits);
+// The same for lines that each end in CR LF.
 UnitTextRewrite rewriteUnitText(const QStringList& lines, UnitKind kind, const UnitEdits& edits);
 
-// The file form of a rewritten text: FF FE followed by its UTF-16LE characters.
+// Why the boxes cannot be written as they stand, or nullopt. A text that would leave a
+// double quote or a bracket open in the file, or end a statement's line within it, is
+// refused, never written: the name as a quoted text, the power and the coupler words
+// as bare values. (The wagon's mass box is made readable by the rewrite itself.)
+std::optional<QString> editsRefusal(UnitKind kind, const UnitEdits& edits);
+
+// MSTS's own file form of a rewritten text: FF FE followed by its UTF-16LE characters.
 QByteArray unitFileBytes(const QString& text);
 
-// The whole rewrite of one unit file through the safe rewrite: the file is replaced
-// only when it still holds what was read, and it stays as it was on any failure.
+// The whole rewrite of one unit file through the safe rewrite: the file is read in its
+// own form and written back in it (8-bit text that cannot hold a typed character as
+// MSTS's own UTF-16LE), so every character the change leaves keeps its bytes. It is
+// replaced only when it still holds what was read, and stays as it was on any failure
+// or when the boxes are refused (editsRefusal).
 struct UnitFileRewrite {
     bool written = false;  // the file holds the new text (or held it already)
     QString error;         // why not, when !written (native paths)
@@ -72,6 +94,11 @@ QString couplingNotChangedText();       // "The Coupling could not be changed!"
 QString valueNotChangedText(UnitKind);  // "The Power ..." / "The Weight could not be changed!"
 QString nameNotChangedText();           // "The name could not be changed!"
 QString unitFileNotWrittenText(const QString& nativePath, const QString& error);
+QString nameRefusedText();              // a double quote, a backslash or a line break in the name
+QString powerRefusedText();             // a bracket, a double quote or a line break in the power
+QString couplingRefusedText();          // the same in a coupler box
+QString lineTooLongText();              // the reason a file with an overlong line stays
+QString unreadableFormText();           // the reason a file whose form cannot be kept stays
 
 // The wagon mass box made readable: every character outside "/" and the digits
 // becomes "." ("92,5" gives "92.5", "80 t" gives "80..").

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,7 +234,83 @@ TEST_F(EditWindowTest, WagonWindowTakesAnyKeyAndMassAsTyped)
     EXPECT_TRUE(list.item(0)->text().contains(QStringLiteral("] Freight        ^Golf.wag")));
     // The name was never in the file: a Name line was added as the last statement.
     EXPECT_TRUE(decodeUtf16Le(bytesOf(dir.filePath("Golf/Golf.wag")).mid(2))
-                    .endsWith(QStringLiteral("\tMass ( 80..t )\r\n\tName ( \"Golf\" )\r\n)")));
+                    .endsWith(QStringLiteral("\tMass ( 80..t )\r\n\tName ( \"Golf\" )\r\n)\r\n")));
+}
+
+// A double quote typed into the name or a bracket pasted into the power box would open
+// a quote or a bracket in the engine file: OK says why and the window stays open until
+// the box is put right.
+TEST_F(EditWindowTest, OkRefusesWhatWouldOpenAQuoteOrABracketInTheFile)
+{
+    UnitRecord unit;
+    unit.maxPower = QStringLiteral("1491kW");
+    addUnit(state.engineTable, true, "Lima", engineText("Lima"), unit);
+    const QString path = dir.filePath("Lima/Lima.eng");
+    const QByteArray before = bytesOf(path);
+    list.setCurrentRow(0);
+    const QString oldLine = list.item(0)->text();
+
+    struct Seen {
+        bool open = false;
+        QStringList asked;
+        QByteArray file;
+        QString line;
+    };
+    Seen afterName;
+    Seen afterPower;
+    QString pasted;
+    auto seen = [&](QWidget* window) {
+        Seen s{window->isVisible(), {}, bytesOf(path), list.item(0)->text()};
+        for (const Message& m : questions.script.asked)
+            s.asked.append(m.text);
+        questions.script.asked.clear();
+        return s;
+    };
+    ModalCatcher catcher;
+    catcher.act = [&](QWidget* modal) {
+        auto* window = qobject_cast<frmEngEdit*>(modal);
+        if (!window) {
+            modal->close();
+            return;
+        }
+        window->Text1->setFocus();
+        window->Text1->selectAll();
+        QTest::keyClicks(window->Text1, QStringLiteral("12\" gun car"));
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+        afterName = seen(window);
+
+        window->Text1->selectAll();
+        QTest::keyClicks(window->Text1, QStringLiteral("12 in gun car"));
+        QApplication::clipboard()->setText(QStringLiteral("1000)"));
+        window->Text2->setFocus();
+        window->Text2->selectAll();
+        QTest::keyClick(window->Text2, Qt::Key_V, Qt::ControlModifier);
+        pasted = window->Text2->text();
+        QTest::keyClick(window->Text2, Qt::Key_Return);
+        afterPower = seen(window);
+
+        QTest::keyClick(window->Text2, Qt::Key_Backspace);
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+    };
+    catcher.arm();
+    frmEngEdit::open(state.engineTable, &list, nullptr);
+    EXPECT_EQ(catcher.className, QStringLiteral("frmEngEdit"));
+
+    EXPECT_TRUE(afterName.open);
+    EXPECT_EQ(afterName.asked, QStringList{nameRefusedText()});
+    EXPECT_EQ(afterName.file, before);
+    EXPECT_EQ(afterName.line, oldLine);
+    EXPECT_EQ(pasted, QStringLiteral("1000)")) << "pasting passes the key filter";
+    EXPECT_TRUE(afterPower.open);
+    EXPECT_EQ(afterPower.asked, QStringList{powerRefusedText()});
+    EXPECT_EQ(afterPower.file, before);
+    EXPECT_EQ(afterPower.line, oldLine);
+
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+    EXPECT_TRUE(list.item(0)->text().startsWith(QStringLiteral("12 in gun car")));
+    const QString written = decodeUtf16Le(bytesOf(path).mid(2));
+    EXPECT_TRUE(written.contains(QStringLiteral("\tMaxPower ( 1000kW )\r\n")));
+    EXPECT_TRUE(written.contains(QStringLiteral("\tName ( \"12 in gun car\" )\r\n)")));
 }
 
 TEST_F(EditWindowTest, AnUnknownUnitOpensNothing)

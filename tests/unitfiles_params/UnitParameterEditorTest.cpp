@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -273,6 +274,73 @@ TEST_F(UnitParameterEditorTest, ASkippedChangeLeavesItsMemberAsTheFileHasIt)
     EXPECT_EQ(questions.script.asked[0].text, QStringLiteral("The Coupling could not be changed!"));
 }
 
+// Boxes that would open a quote or a bracket in the file are refused with their
+// message: the entry, its line and the file stay as they were.
+TEST_F(UnitParameterEditorTest, RefusedBoxesChangeNothing)
+{
+    const int index = addUnit(engines, "e", "e.eng", engineText("Old", "1kW"), engine("Old", "1kW"));
+    const UnitRecord before = engines.at(index);
+    const QByteArray fileBefore = bytesOf(dir.filePath("e/e.eng"));
+    const QString oldLine = unitListLine(before, true);
+    struct Case {
+        QString name;
+        QString value;
+        QString refusal;
+    };
+    for (const Case& c : {Case{"12\" gun car", "1", nameRefusedText()}, Case{"Ok", "1000)", powerRefusedText()}}) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        questions.script.asked.clear();
+        UnitParameterEditor editor(UnitKind::Engine, engines);
+        ASSERT_TRUE(editor.load(oldLine, 0, index));
+        editor.nameBox = c.name;
+        editor.valueBox = c.value;
+        EXPECT_EQ(editor.refusal(), c.refusal);
+        EXPECT_EQ(editor.ok(), oldLine);
+        EXPECT_EQ(engines.at(index), before);
+        EXPECT_EQ(bytesOf(dir.filePath("e/e.eng")), fileBefore);
+        ASSERT_EQ(questions.script.asked.size(), 1);
+        EXPECT_EQ(questions.script.asked[0].text, c.refusal);
+        EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Exclamation);
+    }
+}
+
+// The list shows a new value only when the file took it: a file read in its own line
+// ends takes it, a file without the statement keeps the old value, and the user is told.
+TEST_F(UnitParameterEditorTest, TheListShowsAValueOnlyWhenTheFileHoldsIt)
+{
+    QString lf = engineText("Old", "1kW");
+    lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const int lfIndex = addUnit(engines, "lf", "lf.eng", lf, engine("Old", "1kW"));
+    UnitParameterEditor editor(UnitKind::Engine, engines);
+    ASSERT_TRUE(editor.load(unitListLine(engines.at(lfIndex), true), 0, lfIndex));
+    editor.valueBox = QStringLiteral("1500");
+    EXPECT_TRUE(editor.ok().contains(QStringLiteral("] 1500kW ")));
+    EXPECT_EQ(engines.at(lfIndex).maxPower, QStringLiteral("1500kW"));
+    EXPECT_EQ(bytesOf(dir.filePath("lf/lf.eng")),
+              encodeMstsUnicode(QString(lf).replace(QStringLiteral("( 1kW )"), QStringLiteral("( 1500kW )"))));
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+
+    QString none = engineText("Old", "1kW");
+    none.remove(QStringLiteral("\tMaxPower ( 1kW )\r\n"));
+    const int index = addUnit(engines, "none", "none.eng", none, engine("Old", "1kW"));
+    UnitParameterEditor other(UnitKind::Engine, engines);
+    ASSERT_TRUE(other.load(unitListLine(engines.at(index), true), 1, index));
+    other.nameBox = QStringLiteral("New");
+    other.valueBox = QStringLiteral("1500");
+    const QString line = other.ok();
+    EXPECT_EQ(engines.at(index).maxPower, QStringLiteral("1kW"));
+    EXPECT_EQ(engines.at(index).displayName, QStringLiteral("New"));
+    EXPECT_EQ(line, unitListLine(engines.at(index), true));
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].text, QStringLiteral("The Power could not be changed!"));
+
+    // Pressing OK without changing the value says nothing about it.
+    questions.script.asked.clear();
+    ASSERT_TRUE(other.load(unitListLine(engines.at(index), true), 1, index));
+    other.ok();
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+}
+
 namespace {
 
 class FindingRecorder : public TestObserver {
@@ -501,4 +569,87 @@ TEST_F(UnitParameterEditorTest, TheExampleEngineKeepsTheCommentBesideItsPower)
         }
     }
     EXPECT_GE(changedLines, 2) << "the MaxPower and the Name line";
+}
+
+namespace {
+
+// The text with every line end as `end` (the last line keeps having none if it had none).
+QString withLineEnds(const QString& text, const QString& end)
+{
+    QString out;
+    const QList<UnitTextLine> lines = unitTextLines(text).value();
+    for (const UnitTextLine& line : lines)
+        out += line.text + (line.end.isEmpty() ? QString() : end);
+    return out;
+}
+
+} // namespace
+
+// Real engines and wagons saved in every form MSTS reads and with every kind of line
+// end, a word beyond ASCII in their text: the edit changes their statements alone and
+// every other character keeps its bytes, as the file in MSTS's own form shows.
+TEST_F(UnitParameterEditorTest, CorpusUnitsInEveryFormTakeTheEditAlone)
+{
+    const QString trainset = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/TRAINSET/");
+    struct Source {
+        QString file;
+        UnitKind kind;
+    };
+    const QList<Source> sources = {{"SF F45Set/SF_5986.eng", UnitKind::Engine},
+                                   {"ALW ATSF boxcar/ALWATSFboxcar.wag", UnitKind::Wagon}};
+    if (!QFile::exists(trainset + sources[0].file))
+        GTEST_SKIP() << "corpus not present";
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.file.toStdString());
+        const bool isEngine = source.kind == UnitKind::Engine;
+        QString text = decodeMstsText(bytesOf(trainset + source.file)).value().text;
+        const qsizetype wagonLine = text.indexOf(QStringLiteral("\nWagon ("), 0, Qt::CaseInsensitive);
+        ASSERT_GE(wagonLine, 0);
+        text.insert(text.indexOf(u'\n', wagonLine + 1) + 1, QStringLiteral("\tComment ( \"K\u00e4se\" )\r\n"));
+
+        UnitTable& table = isEngine ? engines : wagons;
+        UnitRecord unit = isEngine ? engine("x", "1kW") : UnitRecord();
+        const QString fileName = QFileInfo(source.file).fileName();
+        const int index = addUnit(table, source.file.section('/', 0, 0), fileName, text, unit);
+        const QString path = dir.filePath(source.file);
+        auto edit = [&] {
+            UnitParameterEditor editor(source.kind, table);
+            EXPECT_TRUE(editor.load(unitListLine(table.at(index), isEngine), 0, index));
+            editor.nameBox = QStringLiteral("K\u00e4se 12 in gun car");
+            editor.valueBox = isEngine ? QStringLiteral("1234") : QStringLiteral("56.5");
+            editor.chooseRear(QStringLiteral("Bar"));
+            return editor.ok();
+        };
+        // The file in MSTS's own form: the reference for every other form.
+        edit();
+        const QString reference = decodeMstsText(bytesOf(path)).value().text;
+        const QStringList before = text.split(QStringLiteral("\r\n"));
+        const QStringList after = reference.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(after.size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            if (after[i] != before[i]) {
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\s*(Name|Type|MaxPower|Mass)\\s*\\(")).match(before[i]).hasMatch())
+                    << qPrintable(before[i]) << " became " << qPrintable(after[i]);
+            }
+        }
+        EXPECT_TRUE(reference.contains(QStringLiteral("Name ( \"K\u00e4se 12 in gun car\" )")));
+        EXPECT_TRUE(reference.contains(isEngine ? QStringLiteral("MaxPower ( 1234kW )") : QStringLiteral("Mass ( 56.5t )")));
+
+        for (const MstsTextForm form : {MstsTextForm::Utf16Le, MstsTextForm::Utf16Be, MstsTextForm::Utf8,
+                                        MstsTextForm::Utf8Marked, MstsTextForm::Ansi}) {
+            for (const QString end : {"\r\n", "\n", "\r"}) {
+                SCOPED_TRACE(int(form));
+                SCOPED_TRACE(QString(end).toUtf8().toHex().toStdString());
+                questions.script.asked.clear();
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(encodeMstsText(withLineEnds(text, end), form).value());
+                f.close();
+                const QString line = edit();
+                EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
+                EXPECT_EQ(bytesOf(path), encodeMstsText(withLineEnds(reference, end), form).value());
+                EXPECT_TRUE(line.contains(isEngine ? QStringLiteral("] 1234kW ") : QStringLiteral("] ")));
+            }
+        }
+    }
 }

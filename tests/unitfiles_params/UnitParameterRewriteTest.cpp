@@ -263,13 +263,141 @@ TEST(UnitParameterCorpus, TheExampleEnginesMassLineKeepsItsComment)
     EXPECT_TRUE(out.messages.isEmpty());
 }
 
+namespace {
+
+// The depth of brackets and whether a quote is open at the end of a text, read the way
+// the file's values are: a bracket inside double quotes does not count, a backslash
+// there takes the next character as its own.
+std::pair<int, bool> bracketsAndQuote(const QString& text)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                quoted = false;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        }
+    }
+    return {depth, quoted};
+}
+
+} // namespace
+
+// The Name statement is replaced from its keyword to the ")" of its own "(": what
+// stands after it on its line (a Comment, the block's own ")") stays.
+TEST(UnitParameterLinePass, ReplacesTheNameStatementAlone)
+{
+    struct Case {
+        QString line;
+        QString written; // empty: the line stays, and the change is said to be skipped
+    };
+    const QList<Case> cases = {
+        {"\tName ( \"Old\" )\tComment ( \"keep\" )", "\tName ( \"New\" )\tComment ( \"keep\" )"},
+        {"\tName ( \"Old\" ) )", "\tName ( \"New\" ) )"},
+        {"\tName ( \"a ) b\" ) Comment ( \"c\" )", "\tName ( \"New\" ) Comment ( \"c\" )"},
+        {"\tName ( \"12\\\" gun car\" ) )", "\tName ( \"New\" ) )"},
+        {"  Name\t(\t\"Old\"\t)  ", "  Name ( \"New\" )  "},
+        {"\tName(Old) )", "\tName ( \"New\" ) )"},
+        {"\tName ( \"Old", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QStringList in = {H, "Wagon ( x", "\tType ( Freight )", c.line, ")"};
+        const UnitTextRewrite out = rewriteUnitText(in, UnitKind::Wagon, edits());
+        const QStringList lines = outputLines(out.text);
+        ASSERT_EQ(lines.size(), in.size());
+        EXPECT_EQ(lines[3], c.written.isEmpty() ? c.line : c.written);
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(out.messages, QStringList{nameNotChangedText()});
+            EXPECT_FALSE(out.displayName);
+        } else {
+            EXPECT_TRUE(out.messages.isEmpty());
+            EXPECT_EQ(out.displayName, QStringLiteral("New"));
+            EXPECT_EQ(bracketsAndQuote(out.text), bracketsAndQuote(in.join("\r\n")));
+        }
+    }
+
+    // Without a Name statement, the block's ")" after another statement on its line
+    // moves to a line of its own after the new Name line; nothing else changes.
+    const UnitTextRewrite added =
+        rewriteUnitText({H, "Wagon ( x", "\tType ( Freight ) ) # end"}, UnitKind::Wagon, edits());
+    EXPECT_EQ(added.text, H + QStringLiteral("\r\nWagon ( x\r\n\tType ( Freight ) \r\n\tName ( \"New\" )\r\n) # end\r\n"));
+}
+
+// No text typed or pasted into a box may open a quote or a bracket in the file: such
+// boxes are refused, and the file stays byte for byte.
+TEST(UnitParameterLinePass, TextsThatWouldOpenAQuoteOrABracketAreRefused)
+{
+    struct Case {
+        UnitKind kind;
+        UnitEdits edits;
+        std::optional<QString> refusal;
+    };
+    const UnitEdits fine = edits();
+    auto with = [&fine](auto change) {
+        UnitEdits e = fine;
+        change(e);
+        return e;
+    };
+    const QList<Case> cases = {
+        {UnitKind::Engine, fine, std::nullopt},
+        {UnitKind::Engine, with([](UnitEdits& e) { e.name = QStringLiteral("12 in gun car (K\u00e4se)"); }), std::nullopt},
+        {UnitKind::Engine, with([](UnitEdits& e) { e.value = QStringLiteral("1/2"); }), std::nullopt},
+        {UnitKind::Wagon, with([](UnitEdits& e) { e.value = QStringLiteral("1000) \""); }), std::nullopt},
+        {UnitKind::Engine, with([](UnitEdits& e) { e.name = QStringLiteral("12\" gun car"); }), nameRefusedText()},
+        {UnitKind::Wagon, with([](UnitEdits& e) { e.name = QStringLiteral("ends in \\"); }), nameRefusedText()},
+        {UnitKind::Wagon, with([](UnitEdits& e) { e.name = QStringLiteral("two\nlines"); }), nameRefusedText()},
+        {UnitKind::Engine, with([](UnitEdits& e) { e.value = QStringLiteral("1000)"); }), powerRefusedText()},
+        {UnitKind::Engine, with([](UnitEdits& e) { e.value = QStringLiteral("(1"); }), powerRefusedText()},
+        {UnitKind::Engine, with([](UnitEdits& e) { e.value = QStringLiteral("1\""); }), powerRefusedText()},
+        {UnitKind::Engine, with([](UnitEdits& e) { e.frontBox = QStringLiteral("Bar)"); }), couplingRefusedText()},
+        {UnitKind::Wagon, with([](UnitEdits& e) { e.rearBox = QStringLiteral("\"Chain"); }), couplingRefusedText()},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.eng"));
+    const QByteArray original = encodeMstsUnicode(
+        H + QStringLiteral("\r\nWagon ( x\r\n\tCoupling (\r\n\t\tType ( Bar )\r\n\t)\r\n\tMass ( 1t )\r\n)\r\n"
+                           "Engine ( x\r\n\tMaxPower ( 1kW )\r\n\tName ( \"Old\" )\r\n)\r\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edits.name.toStdString() + " | " + c.edits.value.toStdString() + " | " +
+                     c.edits.frontBox.toStdString() + " | " + c.edits.rearBox.toStdString());
+        EXPECT_EQ(editsRefusal(c.kind, c.edits), c.refusal);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+        f.close();
+        const UnitFileRewrite result = rewriteUnitFile(path, c.kind, c.edits);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        if (c.refusal) {
+            EXPECT_FALSE(result.written);
+            EXPECT_EQ(result.error, *c.refusal);
+            EXPECT_EQ(after, original);
+        } else {
+            EXPECT_TRUE(result.written);
+            const QString text = decodeMstsText(after).value().text;
+            EXPECT_EQ(bracketsAndQuote(text), std::make_pair(0, false));
+        }
+    }
+}
+
 TEST(UnitParameterLinePass, InsertsANameLineWhenTheFileHasNone)
 {
     // "renamed" in a description is no Name statement: the line is added instead.
     const QStringList in = {H, "Wagon ( x", "\tType ( Freight )", "\tDescription ( \"renamed\" )", ")"};
     const UnitTextRewrite out = rewriteUnitText(in, UnitKind::Wagon, edits());
     EXPECT_EQ(out.text, H + QStringLiteral("\r\nWagon ( x\r\n\tType ( Freight )\r\n\tDescription ( \"renamed\" )"
-                                           "\r\n\tName ( \"New\" )\r\n)"));
+                                           "\r\n\tName ( \"New\" )\r\n)\r\n"));
     EXPECT_FALSE(out.displayName) << "the window has set it already";
     EXPECT_TRUE(out.messages.isEmpty());
 
@@ -292,18 +420,19 @@ TEST(UnitParameterLinePass, APendingFailureSkipsTheNameToo)
 
 TEST(UnitParameterLinePass, ReadsLinesAsTheFileHoldsThem)
 {
-    // UTF-16 with its mark: the mark leaves the first line, a lone LF stays in its line,
-    // characters beyond Latin-1 come back whole.
-    const QString text = H + QStringLiteral("\r\nA\nB\r\n\tName ( \"\u0141\u00f3d\u017a\" )\r\nlast");
+    // UTF-16 with its mark: the mark leaves the first line, CR LF, a lone LF and a lone
+    // CR each end a line as MSTS reads them, characters beyond Latin-1 come back whole.
+    const QString text = H + QStringLiteral("\r\nA\nB\rC\r\n\tName ( \"\u0141\u00f3d\u017a\" )\r\nlast");
     const QStringList lines = unitFileLines(encodeMstsUnicode(text)).value();
-    EXPECT_EQ(lines, (QStringList{H, "A\nB", QStringLiteral("\tName ( \"\u0141\u00f3d\u017a\" )"), "last"}));
-    const UnitTextRewrite out = rewriteUnitText(lines, UnitKind::Wagon, {QStringLiteral("\u0141\u00f3d\u017a 2"), "", "", "", ""});
-    EXPECT_EQ(unitFileBytes(out.text),
-              encodeMstsUnicode(H + QStringLiteral("\r\nA\nB\r\n\tName ( \"\u0141\u00f3d\u017a 2\" )\r\nlast\r\n")));
+    EXPECT_EQ(lines, (QStringList{H, "A", "B", "C", QStringLiteral("\tName ( \"\u0141\u00f3d\u017a\" )"), "last"}));
+    QList<UnitTextLine> ended = unitTextLines(text).value();
+    const UnitTextRewrite out =
+        rewriteUnitText(ended, UnitKind::Wagon, {QStringLiteral("\u0141\u00f3d\u017a 2"), "", "", "", ""});
+    EXPECT_EQ(out.text, H + QStringLiteral("\r\nA\nB\rC\r\n\tName ( \"\u0141\u00f3d\u017a 2\" )\r\nlast"))
+        << "every line end stays as it was";
 
     // 8-bit text keeps its whole first line: there is no mark to take off.
     EXPECT_EQ(unitFileLines(QByteArray("SIMISA\r\nx\r\n")), (QStringList{"SIMISA", "x"}));
-    EXPECT_EQ(unitFileLines(QByteArray("SIMISA\r\n\0\0", 10)), (QStringList{"SIMISA"}));
 
     // A line too long to be read whole: nothing to rewrite, rather than a file cut short.
     QByteArray longLine = QByteArray(kMstsHeader) + "\r\n";
