@@ -10,6 +10,7 @@
 #include "common/UnitRecord.h"
 #include "tester/FileTester.h"
 #include "tester/TestObserver.h"
+#include "BracketBalance.h"
 #include "ReadOnlyFolder.h"
 #include "ScopedEnvironment.h"
 
@@ -650,6 +651,92 @@ TEST_F(UnitParameterEditorTest, CorpusUnitsInEveryFormTakeTheEditAlone)
                 EXPECT_EQ(bytesOf(path), encodeMstsText(withLineEnds(reference, end), form).value());
                 EXPECT_TRUE(line.contains(isEngine ? QStringLiteral("] 1234kW ") : QStringLiteral("] ")));
             }
+        }
+    }
+}
+
+// Real units whose Name statement has a Comment after it on its line, or the block's
+// own ")": the edit replaces the statement alone, the file's brackets and quotes stay
+// balanced as they were, and the catalogue reads back the new value.
+TEST_F(UnitParameterEditorTest, CorpusUnitsKeepWhatStandsBesideTheirNameStatement)
+{
+    const QString trainset = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/TRAINSET/");
+    const QStringList sources = {"SF F45Set/SF_5986.eng", "ALW ATSF boxcar/ALWATSFboxcar.wag"};
+    if (!QFile::exists(trainset + sources[0]))
+        GTEST_SKIP() << "corpus not present";
+    const ScopedEnvironment home("VANTOREL_HOME", dir.filePath("program"));
+    ASSERT_TRUE(ensureReportsFolder());
+    const QRegularExpression nameLine(QStringLiteral("^(\\s*)Name\\s*\\(.*\\)$"));
+    const QString typed = QStringLiteral("K\u00e4se 12 in gun car");
+    int run = 0;
+    for (const QString& source : sources) {
+        const bool isEngine = source.endsWith(QStringLiteral(".eng"));
+        for (const bool blockCloses : {false, true}) {
+            SCOPED_TRACE(source.toStdString() + (blockCloses ? ", the block's ) on the Name line" : ", a Comment after it"));
+            QStringList lines = decodeMstsText(bytesOf(trainset + source)).value().text.split(QStringLiteral("\r\n"));
+            qsizetype name = -1;
+            for (qsizetype i = 0; i < lines.size() && name < 0; ++i)
+                if (nameLine.match(lines[i]).hasMatch())
+                    name = i;
+            ASSERT_GE(name, 0);
+            const QString indent = nameLine.match(lines[name]).captured(1);
+            QString expectedName;
+            if (blockCloses) {
+                // The Name statement moves onto the line that closes its block.
+                const qsizetype close = lines.indexOf(QStringLiteral(")"), name);
+                ASSERT_GT(close, name);
+                const QString moved = lines.takeAt(name);
+                name = close - 1;
+                lines[name] = moved + QStringLiteral(" )");
+                expectedName = indent + QStringLiteral("Name ( \"") + typed + QStringLiteral("\" ) )");
+            } else {
+                lines[name] += QStringLiteral("\tComment ( \"keep\" )");
+                expectedName = indent + QStringLiteral("Name ( \"") + typed + QStringLiteral("\" )\tComment ( \"keep\" )");
+            }
+            const QString text = lines.join(QStringLiteral("\r\n"));
+            const QString folder = dir.filePath(QStringLiteral("trainset%1/unit").arg(++run));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString path = folder + '/' + QFileInfo(source).fileName();
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(encodeMstsUnicode(text));
+            }
+            UnitTable table(isEngine ? kEngineTableLimit : kWagonTableLimit);
+            ScanOptions options;
+            options.parallel = false;
+            const QString scanned = QFileInfo(folder).absolutePath();
+            isEngine ? readEngineFiles(scanned, table, options) : readWagonFiles(scanned, table, options);
+            ASSERT_EQ(table.count(), 1);
+            questions.script.asked.clear(); // the scan's question about its error report, if any
+
+            UnitParameterEditor editor(isEngine ? UnitKind::Engine : UnitKind::Wagon, table);
+            ASSERT_TRUE(editor.load(unitListLine(table.at(0), isEngine), 0, 0));
+            editor.nameBox = typed;
+            editor.valueBox = isEngine ? QStringLiteral("1234") : QStringLiteral("56.5");
+            editor.ok();
+            EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
+
+            const QString written = decodeMstsText(bytesOf(path)).value().text;
+            EXPECT_EQ(bracketsAndQuote(written), bracketsAndQuote(text));
+            const QStringList after = written.split(QStringLiteral("\r\n"));
+            ASSERT_EQ(after.size(), lines.size());
+            EXPECT_EQ(after[name], expectedName);
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i != name && after[i] != lines[i]) {
+                    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\s*(Type|MaxPower|Mass)\\s*\\(")).match(lines[i]).hasMatch())
+                        << qPrintable(lines[i]) << " became " << qPrintable(after[i]);
+                }
+            }
+
+            // (The catalogue's own reading of a Name line takes what follows the
+            // statement on its line too, before the edit as after it.)
+            isEngine ? readEngineFiles(scanned, table, options) : readWagonFiles(scanned, table, options);
+            ASSERT_EQ(table.count(), 1);
+            if (isEngine)
+                EXPECT_EQ(table.at(0).maxPower, QStringLiteral("1234kW"));
+            else
+                EXPECT_FLOAT_EQ(table.at(0).mass, 56.5f);
         }
     }
 }

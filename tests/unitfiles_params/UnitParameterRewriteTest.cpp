@@ -3,6 +3,7 @@
 #include "common/MstsLineReader.h"
 #include "common/MstsText.h"
 #include "common/Questions.h"
+#include "BracketBalance.h"
 #include "ReadOnlyFolder.h"
 
 #include <QDir>
@@ -262,35 +263,6 @@ TEST(UnitParameterCorpus, TheExampleEnginesMassLineKeepsItsComment)
     EXPECT_EQ(written[mass], QStringLiteral("      Mass ( 60t )  Comment( \"metric tons = 120,000 pounds\" )"));
     EXPECT_TRUE(out.messages.isEmpty());
 }
-
-namespace {
-
-// The depth of brackets and whether a quote is open at the end of a text, read the way
-// the file's values are: a bracket inside double quotes does not count, a backslash
-// there takes the next character as its own.
-std::pair<int, bool> bracketsAndQuote(const QString& text)
-{
-    int depth = 0;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'\\')
-                ++i;
-            else if (c == u'"')
-                quoted = false;
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        }
-    }
-    return {depth, quoted};
-}
-
-} // namespace
 
 // The Name statement is replaced from its keyword to the ")" of its own "(": what
 // stands after it on its line (a Comment, the block's own ")") stays.
