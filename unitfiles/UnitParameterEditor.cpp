@@ -184,18 +184,14 @@ QString UnitParameterEditor::ok()
         after.mass = *pass.mass;
     if (pass.displayName)
         after.displayName = *pass.displayName;
-    // A member whose statement the file does not hold (or whose change was skipped)
-    // stays as the file has it, so the list never shows what the file does not hold.
+    // A change the rewrite skipped leaves its member as the file has it. So does a
+    // value the file holds no statement for, so the list never shows a power or mass
+    // the file does not hold; a new one is said to be not changed.
     QList<ChangePoint> unchanged = pass.skipped;
-    for (const ChangePoint point :
-         {ChangePoint::FirstCoupling, ChangePoint::SecondCoupling, ChangePoint::Value, ChangePoint::Name}) {
-        if (!pass.made.contains(point) && !unchanged.contains(point))
-            unchanged.append(point);
-    }
-    if (!pass.made.contains(ChangePoint::Value) && !pass.skipped.contains(ChangePoint::Value) &&
-        valueBox != m_loadedValue) {
-        // A new value the file has no statement for: say so, as for a skipped change.
-        showMessage(valueNotChangedText(m_kind), MessageIcon::Critical);
+    if (!pass.made.contains(ChangePoint::Value) && !pass.skipped.contains(ChangePoint::Value)) {
+        unchanged.append(ChangePoint::Value);
+        if (valueBox != m_loadedValue)
+            showMessage(valueNotChangedText(m_kind), MessageIcon::Critical);
     }
     for (const ChangePoint skipped : std::as_const(unchanged)) {
         switch (skipped) {

@@ -44,9 +44,9 @@ public:
     // OK: sets the catalogue entry, has the unit file rewritten and gives the text the
     // list line at lineIndex shows afterwards. When the file could not be written the
     // entry goes back to what it was and the line keeps its old text; a change the
-    // rewrite had to skip, or whose statement the file does not hold, leaves its
-    // member as the file still has it. Boxes that are refused change nothing, after
-    // the refusal's message.
+    // rewrite had to skip, and a power or mass the file holds no statement for, leave
+    // their member as the file still has it. Boxes that are refused change nothing,
+    // after the refusal's message.
     QString ok();
 
     // The rewrite itself (writeToEngFile / writeToWagFile), with its messages; false
