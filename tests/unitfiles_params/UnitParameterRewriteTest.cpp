@@ -405,6 +405,8 @@ TEST(UnitParameterLinePass, ReadsLinesAsTheFileHoldsThem)
 
     // 8-bit text keeps its whole first line: there is no mark to take off.
     EXPECT_EQ(unitFileLines(QByteArray("SIMISA\r\nx\r\n")), (QStringList{"SIMISA", "x"}));
+    // Zero bytes without a mark are no 8-bit text: such a file is not read as lines.
+    EXPECT_FALSE(unitFileLines(QByteArray("SIMISA\r\n\0\0", 10)));
 
     // A line too long to be read whole: nothing to rewrite, rather than a file cut short.
     QByteArray longLine = QByteArray(kMstsHeader) + "\r\n";
