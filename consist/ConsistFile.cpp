@@ -436,6 +436,10 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
         return result.units[counter];
     };
 
+    // A statement of a unit block: the block's opening line may have stood among the
+    // header lines.
+    const auto inBlock = [&blockDepth] { blockDepth = qMax(blockDepth, 1); };
+
     for (;;) {
         const MstsLineReader::Next got = reader.next(line);
         if (got == MstsLineReader::Next::End)
@@ -450,9 +454,6 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             result.status = ReadStatus::ContentError;
             return result;
         }
-        // A statement of a unit block: its opening line may have stood among the
-        // header lines.
-        const auto inBlock = [&blockDepth] { blockDepth = qMax(blockDepth, 1); };
         if (kind == UnitLineKind::Unit) {
             inBlock();
             const bool engineLine = reference.engine;
@@ -512,7 +513,8 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
                 slot().uid = *value;
             continue;
         }
-        // Still the whole line, its blanks standing for blanks and tabs alike.
+        // The Flip statement alone on its line, however indented; its blanks stand for
+        // blanks and tabs alike.
         if (isWholeStatement(line, u"Flip ( )")) {
             inBlock();
             flipPending = true;
