@@ -15,9 +15,6 @@ struct ConsistEditorOptions {
     // The writer's TrainCfg line carries the name the last load read (when there was
     // one) instead of the file-name box.
     bool keepLoadedTrainCfg = false;
-    // The writer's MaxVelocity line is always the default: there is no calculator and
-    // the MaxVelocity box is not read.
-    bool defaultMaxVelocity = false;
     // Closing a gap at slot 0 warns when the new first unit cannot be driven.
     bool driveableWarningOnShift = true;
     // Gaps closed before saving are reported.
@@ -33,7 +30,6 @@ struct ConsistEditorOptions {
         options.pointTotals = true;
         options.unguardedPasteDelete = true;
         options.keepLoadedTrainCfg = true;
-        options.defaultMaxVelocity = true;
         options.driveableWarningOnShift = false;
         options.reportClosedGaps = false;
         options.unicodeFirstLineTest = false;

@@ -120,6 +120,66 @@ QString baseKeyOfType(const QString& unitType)
 
 namespace {
 
+// The line from its first character that is neither a blank nor a tab. MSTS reads a
+// statement whatever indentation stands before it: tabs, blanks (as editors that turn
+// tabs into blanks leave them) or both mixed.
+QStringView withoutIndent(QStringView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && isBlankOrTab(line[at]))
+        ++at;
+    return line.sliced(at);
+}
+
+// Whether the line holds the header statement: after two tabs as this program writes
+// it, or as the line's first word however it is indented. A blank of keyword stands for
+// any run of blanks and tabs.
+bool holdsHeaderStatement(QStringView line, QStringView keyword)
+{
+    qsizetype length = 0;
+    if (indexOfKeyword(withoutIndent(line), keyword, 0, &length) == 0)
+        return true;
+    return containsKeyword(line, QStringLiteral("\t\t") + keyword.toString());
+}
+
+// Whether the line is a statement of a unit block whose keyword stands first: after
+// three tabs as this program writes it, or however it is indented.
+bool holdsUnitStatement(QStringView line, QStringView keyword)
+{
+    if (withoutIndent(line).startsWith(keyword))
+        return true;
+    for (qsizetype at = line.indexOf(keyword); at >= 0; at = line.indexOf(keyword, at + 1)) {
+        if (at >= 3 && line.sliced(at - 3, 3) == u"\t\t\t")
+            return true;
+    }
+    return false;
+}
+
+// Whether the whole line is the keyword's statement, blanks and tabs around it allowed.
+bool isWholeStatement(QStringView line, QStringView keyword)
+{
+    qsizetype length = 0;
+    const QStringView text = withoutIndent(line);
+    return indexOfKeyword(text, keyword, 0, &length) == 0 && trimBlanksAndTabs(text.sliced(length)).isEmpty();
+}
+
+// How many brackets the line opens less those it closes, those in double quotes not
+// counted.
+int bracketBalance(QStringView line)
+{
+    int balance = 0;
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'(')
+            ++balance;
+        else if (!quoted && c == u')')
+            --balance;
+    }
+    return balance;
+}
+
 // The value between the first "(" and the first ")" after it; nullopt when either
 // is missing.
 std::optional<QString> bracketValue(const QString& line)
@@ -143,6 +203,16 @@ std::optional<QString> quotedValue(const QString& line)
     return trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
 }
 
+// Where the value after the "(" at open begins: past the whole run of blanks and tabs
+// that MSTS reads as one separator.
+qsizetype valueStart(QStringView line, qsizetype open)
+{
+    qsizetype at = open + 1;
+    while (at < line.size() && isBlankOrTab(line[at]))
+        ++at;
+    return at;
+}
+
 // The unit name of an EngineData / WagonData line; nullopt when the line is broken.
 // A tab parts and ends the values as a blank does.
 std::optional<QString> referenceName(const QString& line)
@@ -150,19 +220,18 @@ std::optional<QString> referenceName(const QString& line)
     const qsizetype open = line.indexOf(u'(');
     if (open < 0)
         return std::nullopt;
-    const qsizetype blank = indexOfBlankOrTab(line, open + 4);
-    if (blank < 0 || open + 4 > line.size())
+    if (open + 4 > line.size() || indexOfBlankOrTab(line, open + 4) < 0)
         return std::nullopt;
-    QString name = trimBlanksAndTabs(QStringView(line).mid(open + 1, blank - open)).toString();
-    if (name.startsWith(u'"')) {
+    const qsizetype start = valueStart(line, open);
+    if (start < line.size() && line[start] == u'"') {
         // A quoted name holds blanks: it runs to the quote that closes the opening one.
-        const qsizetype quote = line.indexOf(u'"', open + 1);
-        const qsizetype closing = line.indexOf(u'"', quote + 1);
+        const qsizetype closing = line.indexOf(u'"', start + 1);
         if (closing < 0)
             return std::nullopt;
-        name = trimBlanks(QStringView(line).mid(quote + 1, closing - quote - 1)).toString();
+        return trimBlanks(QStringView(line).mid(start + 1, closing - start - 1)).toString();
     }
-    return name;
+    const qsizetype end = indexOfBlankOrTab(line, start);
+    return QStringView(line).mid(start, (end < 0 ? line.size() : end) - start).toString();
 }
 
 std::optional<float> uidValue(const QString& line, const QLocale& locale, bool& broken)
@@ -174,7 +243,11 @@ std::optional<float> uidValue(const QString& line, const QLocale& locale, bool& 
         broken = true;
         return std::nullopt;
     }
-    const QString text = trimBlanksAndTabs(QStringView(line).mid(open + 1, blank - open)).toString();
+    const qsizetype start = valueStart(line, open);
+    qsizetype end = start;
+    while (end < line.size() && !isBlankOrTab(line[end]) && line[end] != u')')
+        ++end;
+    const QString text = QStringView(line).mid(start, end - start).toString();
     bool ok = false;
     float value = locale.toFloat(text, &ok);
     if (!ok) // files written with a point read alike under any locale
@@ -194,8 +267,8 @@ QString flippedKeyOfType(const QString& unitType)
 
 UnitLineKind unitLineOf(const QString& line, UnitLine& unit)
 {
-    const bool engineLine = line.contains(QStringLiteral("\t\t\tEngineData"));
-    if (!engineLine && !line.contains(QStringLiteral("\t\t\tWagonData")))
+    const bool engineLine = holdsUnitStatement(line, u"EngineData");
+    if (!engineLine && !holdsUnitStatement(line, u"WagonData"))
         return UnitLineKind::None;
     const auto name = referenceName(line);
     if (!name)
@@ -220,7 +293,7 @@ QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
     for (int lineNumber = unicodeFirstLineTest ? 2 : 1; lineNumber <= 10; ++lineNumber) {
         if (reader.next(line) != MstsLineReader::Next::Line)
             return units;
-        if (containsKeyword(line, u"\t\tDurability ("))
+        if (holdsHeaderStatement(line, u"Durability ("))
             break;
     }
     for (;;) {
@@ -314,8 +387,9 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
                 return result;
             }
         }
-        // MSTS takes tabs as blanks: a blank of these keywords stands for any run of both.
-        if (containsKeyword(line, u"\t\tMaxVelocity (")) {
+        // MSTS takes tabs as blanks: a blank of these keywords stands for any run of both,
+        // and the indentation before them may be any.
+        if (holdsHeaderStatement(line, u"MaxVelocity (")) {
             const auto value = bracketValue(line);
             if (!value) {
                 result.status = ReadStatus::ContentError;
@@ -323,7 +397,7 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             }
             result.maxVelocity = *value;
         }
-        if (containsKeyword(line, u"\t\tDurability (")) {
+        if (holdsHeaderStatement(line, u"Durability (")) {
             const auto value = bracketValue(line);
             if (!value) {
                 result.status = ReadStatus::ContentError;
@@ -332,7 +406,7 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             result.durability = *value;
             break;
         }
-        if (containsKeyword(line, u"\t\tSerial (")) {
+        if (holdsHeaderStatement(line, u"Serial (")) {
             const auto value = bracketValue(line);
             if (!value) {
                 result.status = ReadStatus::ContentError;
@@ -343,8 +417,13 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
     }
 
     // Unit blocks: every line of a block writes into the slot of the counter, which
-    // moves on only at the block's closing line.
+    // moves on only at the block's closing line: a ")" line, however it is indented,
+    // that closes the block's own bracket, or the ")" line as this program writes it
+    // inside any open block. blockDepth counts the brackets open in the unit part, so
+    // the ")" lines of a statement spread over lines inside a block, and those of the
+    // TrainCfg and Train blocks after the last unit, end no block.
     qint64 counter = 0;
+    int blockDepth = 0;
     bool flipPending = false;
     UnitRecord spare; // target for blocks beyond the last slot
     auto slot = [&]() -> UnitRecord& {
@@ -356,6 +435,10 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             result.units.resize(counter + 1);
         return result.units[counter];
     };
+
+    // A statement of a unit block: the block's opening line may have stood among the
+    // header lines.
+    const auto inBlock = [&blockDepth] { blockDepth = qMax(blockDepth, 1); };
 
     for (;;) {
         const MstsLineReader::Next got = reader.next(line);
@@ -372,6 +455,7 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             return result;
         }
         if (kind == UnitLineKind::Unit) {
+            inBlock();
             const bool engineLine = reference.engine;
             const QString fileName = reference.name + (engineLine ? QStringLiteral(".eng")
                                                                    : QStringLiteral(".wag"));
@@ -417,7 +501,8 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             }
             continue;
         }
-        if (line.contains(QStringLiteral("\t\t\tUiD"))) {
+        if (holdsUnitStatement(line, u"UiD")) {
+            inBlock();
             bool broken = false;
             const auto value = uidValue(line, locale, broken);
             if (broken) {
@@ -428,25 +513,36 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
                 slot().uid = *value;
             continue;
         }
-        // Still the whole line, its blanks standing for blanks and tabs alike.
-        qsizetype flipLength = 0;
-        if (indexOfKeyword(line, u"\t\t\tFlip ( )", 0, &flipLength) == 0 && flipLength == line.size()) {
+        // The Flip statement alone on its line, however indented; its blanks stand for
+        // blanks and tabs alike.
+        if (isWholeStatement(line, u"Flip ( )")) {
+            inBlock();
             flipPending = true;
             continue;
         }
-        if (line == QStringLiteral("\t\t)")) {
-            UnitRecord& target = slot();
-            if (flipPending) {
-                target.flipped = -1;
-                const QString key = flippedKeyOfType(target.unitType);
-                if (!key.isEmpty() && target.imageKey != QStringLiteral("NOTFOUND"))
-                    target.imageKey = key;
-                flipPending = false;
-            }
-            target.position = qint16(counter + 1);
-            ++counter;
-            ++result.unitBlocks;
+        const bool writtenClosing = line == QStringLiteral("\t\t)");
+        if (!writtenClosing && trimBlanksAndTabs(QStringView(line)) != u")") {
+            blockDepth = qMax(0, blockDepth + bracketBalance(line));
+            continue;
         }
+        if (blockDepth == 0)
+            continue; // no unit block is open: the TrainCfg or Train block ends
+        if (!writtenClosing && blockDepth > 1) {
+            --blockDepth;
+            continue;
+        }
+        blockDepth = 0;
+        UnitRecord& target = slot();
+        if (flipPending) {
+            target.flipped = -1;
+            const QString key = flippedKeyOfType(target.unitType);
+            if (!key.isEmpty() && target.imageKey != QStringLiteral("NOTFOUND"))
+                target.imageKey = key;
+            flipPending = false;
+        }
+        target.position = qint16(counter + 1);
+        ++counter;
+        ++result.unitBlocks;
     }
     return result;
 }

@@ -91,7 +91,8 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
                 const QLocale& locale, bool unicodeFirstLineTest = true,
                 const QString& trainsetPath = QString());
 
-// A unit line as the loader takes it: three tabs and EngineData or WagonData, the
+// A unit line as the loader takes it: EngineData or WagonData as the line's first word,
+// however blanks and tabs indent it (or after three tabs anywhere in the line), the
 // unit's name and folder, and whether each was in double quotes.
 struct UnitLine {
     bool engine = false;

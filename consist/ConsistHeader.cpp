@@ -80,8 +80,9 @@ ConsistFile::HeaderValues ConsistHeader::forWriting(const QString& fileName,
     header.trainCfgName = options.keepLoadedTrainCfg && !m_trainCfgName.isEmpty() ? m_trainCfgName : fileName;
     header.description = m_boxes[DescriptionBox];
     header.serial = m_boxes[SerialBox];
-    if (!options.defaultMaxVelocity)
-        header.maxVelocity = m_maxVelocityResult.isEmpty() ? m_boxes[MaxVelocityBox] : m_maxVelocityResult;
+    // The light program has no calculator, but the loaded consist's own value is still
+    // the one MSTS's trains run with: it is kept there too.
+    header.maxVelocity = m_maxVelocityResult.isEmpty() ? m_boxes[MaxVelocityBox] : m_maxVelocityResult;
     header.durability = m_boxes[DurabilityBox];
     return header;
 }

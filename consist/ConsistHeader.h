@@ -40,7 +40,7 @@ public:
     void take(const ConsistFile::ReadResult& read);
 
     // The writer's header for a consist saved under fileName. The light program writes
-    // the kept TrainCfg name (when a load gave one) and always the default MaxVelocity.
+    // the kept TrainCfg name (when a load gave one).
     ConsistFile::HeaderValues forWriting(const QString& fileName, const ConsistEditorOptions& options) const;
 
 private:

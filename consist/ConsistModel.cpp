@@ -11,6 +11,7 @@
 #include "consist/FullStripPress.h"
 #include "consist/StripKeys.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -130,6 +131,11 @@ QString ConsistModel::pictureToolTip(int pictureIndex) const
     const UnitRecord& unit = slot(slotOfPicture(pictureIndex));
     if (unit.fileName.isEmpty())
         return {};
+    if (ConsistFile::isUnitOnDiskOnly(unit)) {
+        // No length or weight is known; where the unit lies is what helps.
+        const QString folder = unit.folderPath.isEmpty() ? unit.folderName : QDir::toNativeSeparators(unit.folderPath);
+        return u' ' + unit.fileName + kNotInTheLists + folder + QStringLiteral("  ");
+    }
     return u' ' + unit.fileName + uiText(759, u"   Length: ") + numberText(unit.length, m_locale)
         + u'm' + uiText(760, u"   Weight:") + numberText(unit.mass, m_locale) + QStringLiteral("t  ");
 }

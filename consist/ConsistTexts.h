@@ -37,6 +37,9 @@ inline const QString kEngineMissing = QStringLiteral("The unit does not exist!")
 inline const QString kUnitMissing = QStringLiteral("This unit does not exist!");
 inline const QString kWarningNonDriveable = QStringLiteral("WARNING: Non-driveable engine!");
 inline const QString kWarningCoupling = QStringLiteral("WARNING: Different coupling type !");
+// A picture's tool tip for a unit that the folder its line names holds but the unit
+// lists do not: the unit's file name, this, and that folder.
+inline const QString kNotInTheLists = QStringLiteral("   Not in the unit lists   Folder: ");
 inline const QString kNoRoomToInsert =
     QStringLiteral("There is no free slot left behind this place!\nThe unit cannot be inserted.");
 

@@ -2,6 +2,7 @@
 
 #include "common/MstsText.h"
 #include "consist/ConsistFile.h"
+#include "tests/support/IndentEdits.h"
 #include "tests/support/ListLineUnits.h"
 #include "tests/support/TabbedReferences.h"
 
@@ -314,15 +315,118 @@ TEST_F(ConsistReaderTest, BlocksBeyondTheSlotsStillCountInTheTotals)
     EXPECT_EQ(r.units[599].uid, 599);
 }
 
-TEST_F(ConsistReaderTest, ClosingLineMustBeExactToMoveOn)
+// A unit block ends at the ")" that closes it, however that line is indented: as
+// written, with a blank after it, with blanks instead of tabs, or mixed. The ")" lines
+// of the TrainCfg and Train blocks end no unit block, nor does the ")" of a statement
+// spread over lines inside one.
+TEST_F(ConsistReaderTest, TheClosingLineOfABlockEndsItWhateverItsIndentation)
 {
-    const auto r = readLines(header() + QStringList{
-        "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 3 )", "\t\t) ",
-        "\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tUiD ( 4 )", "\t\t)"} + footer());
-    ASSERT_EQ(r.units.size(), 1);
-    EXPECT_EQ(r.units[0].fileName, "coach.wag");
-    EXPECT_EQ(r.units[0].uid, 4);
-    EXPECT_EQ(r.wagonCount, 2);
+    const struct {
+        const char* what;
+        QString blockEnd;
+        QString trainCfgEnd;
+        QString trainEnd;
+    } cases[] = {
+        {"as written", "\t\t)", "\t)", ")"},
+        {"a blank after it", "\t\t) ", "\t) ", ") "},
+        {"four blanks a tab", "        )", "    )", ")"},
+        {"one blank a tab", "  )", " )", ")"},
+        {"tab and blank", "\t )", " )", " )"},
+        {"three tabs", "\t\t\t)", "\t\t)", ")"},
+        {"no indentation", ")", ")", ")"},
+    };
+    for (const auto& c : cases) {
+        const QStringList lines = header() + QStringList{
+            "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 3 )", "\t\t\tFlip ( )", c.blockEnd,
+            "\t\tEngine (", "\t\t\tUiD ( 4 )", "\t\t\tComment (", "\t\t\t\tnot the end", "\t\t\t)",
+            "\t\t\tEngineData ( dash9 DASH9 )", c.blockEnd,
+            "\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tUiD ( 5 )", c.blockEnd,
+            c.trainCfgEnd, c.trainEnd};
+        const auto r = readLines(lines);
+        ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok) << c.what;
+        ASSERT_EQ(r.units.size(), 3) << c.what;
+        EXPECT_EQ(r.unitBlocks, 3) << c.what;
+        const struct {
+            const char* fileName;
+            float uid;
+            const char* key;
+        } expected[] = {{"hopper.wag", 3, "WAGINV"}, {"dash9.eng", 4, "DSL"}, {"coach.wag", 5, "CAR"}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(r.units[i].fileName, expected[i].fileName) << c.what << i;
+            EXPECT_EQ(r.units[i].uid, expected[i].uid) << c.what << i;
+            EXPECT_EQ(r.units[i].imageKey, expected[i].key) << c.what << i;
+            EXPECT_EQ(r.units[i].position, i + 1) << c.what << i;
+        }
+        EXPECT_EQ(r.wagonCount, 2) << c.what;
+    }
+
+    // A ")" line where no unit block is open is passed over, even one written as this
+    // program writes a block's end (the file may be indented one level deeper).
+    const auto stray = readLines(header() + QStringList{"    )", "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )",
+                                                        "    )", "    )", "\t\t)"} + footer());
+    ASSERT_EQ(stray.units.size(), 1);
+    EXPECT_EQ(stray.units[0].fileName, "hopper.wag");
+    EXPECT_EQ(stray.unitBlocks, 1);
+}
+
+// A file whose indentation an editor changed reads as the file itself: the same units,
+// UiDs, turns, header values and totals.
+TEST_F(ConsistReaderTest, UnitAndHeaderLinesOfAnyIndentationReadAsWritten)
+{
+    const QStringList lines = header() + QStringList{
+        "\t\tEngine (", "\t\t\tFlip ( )", "\t\t\tUiD ( 5 )", "\t\t\tEngineData ( \"big boy (4014)\" UP )", "\t\t)",
+        "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 6 )", "\t\t\tFlip ( )", "\t\t)",
+        "\t\tEngine (", "\t\t\tUiD ( 7 )", "\t\t\tEngineData ( dash9 DASH9 )", "\t\t)",
+        "\t\tWagon (", "\t\t\tWagonData ( missing Coal )", "\t\t\tUiD ( 8 )", "\t\t)"} + footer();
+    const QString text = lines.join("\r\n");
+    const auto asWritten = readBytesAsConsist(encodeMstsUnicode(text), engines, wagons);
+    ASSERT_EQ(asWritten.status, ConsistFile::ReadStatus::Ok);
+    ASSERT_EQ(asWritten.units.size(), 4);
+    for (const IndentEdit& edit : kIndentEdits) {
+        const auto r = readBytesAsConsist(encodeMstsUnicode(reindented(text, edit)), engines, wagons);
+        ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok) << edit.what;
+        EXPECT_EQ(r.serial, asWritten.serial) << edit.what;
+        EXPECT_EQ(r.maxVelocity, asWritten.maxVelocity) << edit.what;
+        EXPECT_EQ(r.durability, asWritten.durability) << edit.what;
+        EXPECT_EQ(r.description, asWritten.description) << edit.what;
+        EXPECT_EQ(r.trainCfgName, asWritten.trainCfgName) << edit.what;
+        ASSERT_EQ(r.units.size(), 4) << edit.what;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(r.units[i].fileName, asWritten.units[i].fileName) << edit.what << i;
+            EXPECT_EQ(r.units[i].displayName, asWritten.units[i].displayName) << edit.what << i;
+            EXPECT_EQ(r.units[i].imageKey, asWritten.units[i].imageKey) << edit.what << i;
+            EXPECT_EQ(r.units[i].uid, asWritten.units[i].uid) << edit.what << i;
+            EXPECT_EQ(r.units[i].flipped, asWritten.units[i].flipped) << edit.what << i;
+            EXPECT_EQ(r.units[i].position, i + 1) << edit.what << i;
+        }
+        EXPECT_EQ(r.totalLength, asWritten.totalLength) << edit.what;
+        EXPECT_EQ(r.totalMass, asWritten.totalMass) << edit.what;
+        EXPECT_EQ(r.wagonCount, asWritten.wagonCount) << edit.what;
+    }
+}
+
+// The value of a UiD or a reference stands after the whole run of blanks and tabs
+// that follows its "(".
+TEST_F(ConsistReaderTest, ValuesAfterARunOfBlanksAndTabs)
+{
+    const struct {
+        QString uidLine;
+        QString referenceLine;
+        float uid;
+    } cases[] = {
+        {"\t\t\tUiD (  1 )", "\t\t\tWagonData (  hopper Coal )", 1},
+        {"\t\t\tUiD\t\t(  \t1 )", "\t\t\tWagonData\t(  \thopper\tCoal )", 1},
+        {"\t\t\tUiD (\t\t\t12\t)", "\t\t\tWagonData (\t\t\thopper Coal )", 12},
+        {"\t\t\tUiD (        2.5 )", "\t\t\tWagonData (        hopper    Coal )", 2.5f},
+        {"\t\t\tUiD (  3)", "\t\t\tWagonData (      \"hopper\" Coal )", 3},
+    };
+    for (const auto& c : cases) {
+        const auto r = readLines(header() + QStringList{"\t\tWagon (", c.referenceLine, c.uidLine, "\t\t)"} + footer());
+        ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok) << qPrintable(c.uidLine);
+        ASSERT_EQ(r.units.size(), 1) << qPrintable(c.uidLine);
+        EXPECT_EQ(r.units[0].uid, c.uid) << qPrintable(c.uidLine);
+        EXPECT_EQ(r.units[0].fileName, "hopper.wag") << qPrintable(c.referenceLine);
+    }
 }
 
 TEST_F(ConsistReaderTest, UidInTheUsersNumberFormat)
@@ -349,8 +453,9 @@ TEST_F(ConsistReaderTest, NamesOutsideLatin1SurviveAndLoneLineFeedsStayInTheLine
 
 TEST_F(ConsistReaderTest, KeywordsFollowedByTabsReadAsWithBlanks)
 {
-    // Tabs, or blanks and tabs, between a keyword and its "(": read as one blank. What
-    // lacks the leading tabs, or has nothing before its "(", is still no such line.
+    // Tabs, or blanks and tabs, between a keyword and its "(": read as one blank, and
+    // any indentation before the keyword. What has nothing before its "(" is still no
+    // such line.
     struct Case {
         const char* what;
         QStringList header;
@@ -362,8 +467,10 @@ TEST_F(ConsistReaderTest, KeywordsFollowedByTabsReadAsWithBlanks)
          "20 1", "1"},
         {"no blank before the bracket", {"\t\tSerial( 3 )", "\t\tMaxVelocity( 33 1 )", "\t\tDurability( 1 )"},
          std::nullopt, std::nullopt, std::nullopt},
-        {"one leading tab", {"\tSerial\t( 3 )", "\tMaxVelocity\t( 33 1 )", "\tDurability\t( 1 )"}, std::nullopt,
-         std::nullopt, std::nullopt},
+        {"one leading tab", {"\tSerial\t( 3 )", "\tMaxVelocity\t( 33 1 )", "\tDurability\t( 1 )"}, "3", "33 1",
+         "1"},
+        {"blanks for tabs", {"        Serial ( 3 )", "    MaxVelocity\t( 33 1 )", " \tDurability ( 1 )"}, "3", "33 1",
+         "1"},
     };
     const QStringList block{"\t\tWagon (", "\t\t\tWagonData\t( hopper Coal )", "\t\t\tUiD\t( 3 )",
                             "\t\t\tFlip\t( )", "\t\t)"};
@@ -538,6 +645,20 @@ TEST(ConsistUnitLines, OnlyTheLinesTheLoaderTakesAsUnits)
         EXPECT_EQ(found[i].folder, expected[i].folder);
         EXPECT_EQ(found[i].nameQuoted, expected[i].nameQuoted);
         EXPECT_EQ(found[i].folderQuoted, expected[i].folderQuoted);
+    }
+
+    // Whatever an editor made of the indentation, the same lines.
+    const QStringList tabbed = QStringList{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( test",
+                                           "\t\tDurability ( 1.00000 )", "\t\tWagon (", "\t\t\tWagonData ( w1 ZZZ )",
+                                           "\t\t)", "\t\tComment ( WagonData ( w2 ZZZ ) )", "\t\tEngine (",
+                                           "\t\t\tEngineData ( \"e 1\" \"Loco Folder\" )", "\t\t)"}
+        + footer();
+    for (const IndentEdit& edit : kIndentEdits) {
+        const QVector<ConsistFile::UnitLine> lines = unitLinesOf(reindented(tabbed.join(u'\n'), edit).split(u'\n'));
+        ASSERT_EQ(lines.size(), 2) << edit.what;
+        EXPECT_EQ(lines[0].name, "w1") << edit.what;
+        EXPECT_EQ(lines[1].folder, "Loco Folder") << edit.what;
+        EXPECT_TRUE(lines[1].engine) << edit.what;
     }
 
     // Without a Durability line the first ten lines are header; a line the loader stops

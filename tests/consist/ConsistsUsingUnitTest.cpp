@@ -2,6 +2,7 @@
 #include "common/MstsText.h"
 #include "common/Questions.h"
 #include "consist/ConsistsUsingUnit.h"
+#include "tests/support/IndentEdits.h"
 #include "tests/support/TabbedReferences.h"
 
 #include <QDir>
@@ -190,6 +191,21 @@ TEST_F(ConsistsUsingUnitTest, ListsTheConsistsWhoseUnitLinesLoadTheUnit)
     const QVector<Entry> spare{{"other copy.con", true}};
     for (const Edition edition : {Edition::Full, Edition::Light})
         EXPECT_EQ(findConsists(consists, box1In("Spare"), edition), spare) << editionName(edition);
+}
+
+// A consist whose indentation an editor changed (blanks for tabs, mixes, none) names
+// its units as before: both editions find it, as their loaders load the unit.
+TEST_F(ConsistsUsingUnitTest, UnitLinesOfAnyIndentationAreFound)
+{
+    const QString text = decodeUtf16Le(consistWith({"WagonData ( Box1 Stock )"}).mid(2));
+    QStringList names;
+    for (const IndentEdit& edit : kIndentEdits) {
+        names << QString::fromLatin1(edit.what) + ".con";
+        writeBytes(path(names.last()), encodeMstsUnicode(reindented(text, edit)));
+    }
+    names.sort(Qt::CaseInsensitive);
+    for (const Edition edition : {Edition::Full, Edition::Light})
+        EXPECT_EQ(namesOf(findConsists(consists, box1In("Stock"), edition)), names) << editionName(edition);
 }
 
 // Two folders whose names differ only in letter case, both holding Box2.wag: a line

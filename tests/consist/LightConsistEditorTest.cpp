@@ -125,7 +125,9 @@ TEST_F(LightConsistEditorTest, AConsistWithGapsIsSavedWhole)
     EXPECT_TRUE(messages().isEmpty()) << "the light program has no gaps notice";
 }
 
-TEST_F(LightConsistEditorTest, WriterKeepsTheLoadedTrainCfgNameAndTheDefaultMaxVelocity)
+// The loaded consist's own MaxVelocity is what MSTS's trains run with: the light
+// program, which has no calculator, keeps it too; a new consist gets the default.
+TEST_F(LightConsistEditorTest, WriterKeepsTheLoadedTrainCfgNameAndMaxVelocity)
 {
     writeBytes(consistPath("first.con"),
                mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( \"Blue Train\"",
@@ -141,7 +143,7 @@ TEST_F(LightConsistEditorTest, WriterKeepsTheLoadedTrainCfgNameAndTheDefaultMaxV
     QStringList lines = savedLines("copy");
     ASSERT_GE(lines.size(), 7);
     EXPECT_EQ(lines[3], "\tTrainCfg ( \"Blue Train\"");
-    EXPECT_EQ(lines[6], "\t\tMaxVelocity ( 40.00000 1.00000 )");
+    EXPECT_EQ(lines[6], "\t\tMaxVelocity ( 20.00000 1.00000 )");
 
     // The name belongs to the consist it came from: a new consist is saved under its
     // own name, and so is one loaded from a file without a TrainCfg line.
@@ -151,6 +153,7 @@ TEST_F(LightConsistEditorTest, WriterKeepsTheLoadedTrainCfgNameAndTheDefaultMaxV
     model->setHeaderText(ConsistModel::FileNameBox, "fresh");
     ASSERT_TRUE(model->saveConsistFile());
     EXPECT_EQ(savedLines("fresh")[3], "\tTrainCfg ( fresh");
+    EXPECT_EQ(savedLines("fresh")[5], "\t\tMaxVelocity ( 40.00000 1.00000 )");
 
     model->setConsistFilePath(consistPath("first.con"));
     model->setConsistChanged(false);

@@ -11,6 +11,8 @@
 #include "consist/ConsistsUsingUnit.h"
 #include "consist/PreviewPictures.h"
 #include "tools/mstsgen/MstsGenerator.h"
+#include "tests/support/ConsistStatements.h"
+#include "tests/support/IndentEdits.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QDirIterator>
@@ -244,6 +246,10 @@ TEST_F(UnitFoldersTest, AUnitItsFolderHoldsButTheCatalogueLeftOutKeepsThatFolder
         EXPECT_EQ(model.wagonsText(), "1");
         // Its name label has no list line to show.
         EXPECT_TRUE(model.nameLabelClicked(0).fileName.isEmpty());
+        // Its picture says why no length and weight are shown, and where the unit lies.
+        EXPECT_EQ(model.pictureToolTip(0), " hopper.wag   Not in the unit lists   Folder: "
+                                               + QDir::toNativeSeparators(trainset + "/Passed Hoppers") + "  ");
+        EXPECT_EQ(model.pictureToolTip(1), " hopper.wag   Length: 19m   Weight:30t  ");
         answers.script.queue(Answer::Yes); // "Overwrite this consist?"
 
         ASSERT_TRUE(model.saveConsistFile());
@@ -541,6 +547,132 @@ TEST(ConsistCorpusFolders, EveryConsistKeepsItsFoldersAmongCatalogueEntriesOfOne
             EXPECT_EQ(saved[i].folder, named[i].folder) << i + 1;
     }
     EXPECT_GT(sharedNames, 0);
+}
+
+// What a loaded slot holds that a save writes or the strip shows.
+QString slotSummary(const UnitRecord& unit)
+{
+    return QStringList{unit.fileName, unit.folderName, unit.displayName, unit.imageKey,
+                       QString::number(unit.uid), QString::number(unit.flipped), QString::number(unit.position)}
+        .join(u'|');
+}
+
+// The real C-YCMC1 as editors leave it: its indentation turned into blanks, or mixed,
+// and its UiDs written with runs of blanks and tabs after their "(". MSTS reads each as
+// the file itself; so do both editions' loaders on the corpus's own units, and a save
+// writes back every unit, UiD, header value and bracket of the file. Consists that use
+// a unit find it alike.
+TEST(ConsistCorpusFolders, TheRealConsistAsEditorsIndentItLoadsAndSavesWhole)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString path = installation.consists + "/C-YCMC1.con";
+    const QByteArray original = readBytes(path);
+    const QString text = decodeUtf16Le(original.mid(2));
+    const ConsistStatements statements = consistStatements(text);
+    ASSERT_TRUE(statements.balanced);
+    ASSERT_EQ(statements.units.size(), 63);
+    // The consist with only one's own consist in the consists folder.
+    QTemporaryDir alone;
+
+    struct Edited {
+        std::string what;
+        QString text;
+    };
+    QVector<Edited> edits;
+    for (const IndentEdit& edit : kIndentEdits)
+        edits.append({edit.what, reindented(text, edit)});
+    const struct {
+        const char* what;
+        const char* uidOpening;
+    } uidRuns[] = {{"UiD (  1 )", "UiD (  "}, {"UiD<TAB><TAB>(  <TAB>1 )", "UiD\t\t(  \t"}, {"UiD (<TAB><TAB><TAB>1 )", "UiD (\t\t\t"}};
+    for (const auto& run : uidRuns)
+        edits.append({run.what, QString(text).replace("UiD ( ", run.uidOpening)});
+    edits.append({"four blanks a tab and UiD runs", reindented(QString(text).replace("UiD ( ", "UiD (   "), kIndentEdits[0])});
+
+    ScopedScriptedQuestions answers;
+    using namespace ConsistsUsingUnit;
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        const Edition edition = way == Way::FullLoad ? Edition::Full : Edition::Light;
+        writeBytes(path, original);
+        answers.script.asked.clear();
+        ConsistModel model(installation.state);
+        loadThrough(model, way, path);
+        ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+        QStringList slotsAsRead;
+        for (int i = 0; i < 64; ++i)
+            slotsAsRead << slotSummary(model.slot(i));
+        ASSERT_EQ(model.slot(62).position, 63);
+        ASSERT_TRUE(model.slot(63).fileName.isEmpty());
+        QStringList header;
+        for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box)
+            header << model.headerText(box);
+        const QString totals = model.lengthText() + u'|' + model.weightText() + u'|' + model.wagonsText();
+
+        // The program's own save of the file as it is holds every statement of it.
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(model.saveConsistFile());
+        const QByteArray savedOriginal = readBytes(path);
+        ConsistStatements savedStatements = consistStatements(decodeUtf16Le(savedOriginal.mid(2)));
+        ASSERT_TRUE(savedStatements.balanced);
+        EXPECT_EQ(savedStatements.trainCfg, statements.trainCfg);
+        EXPECT_EQ(savedStatements.header, statements.header);
+        ASSERT_EQ(savedStatements.units.size(), statements.units.size());
+        for (qsizetype i = 0; i < statements.units.size(); ++i) {
+            ConsistUnitStatements unit = savedStatements.units[i];
+            // A catalogued unit is written as its file is named.
+            if (unit.name.compare(statements.units[i].name, Qt::CaseInsensitive) == 0)
+                unit.name = statements.units[i].name;
+            EXPECT_EQ(unit, statements.units[i]) << i + 1;
+        }
+
+        // Each unit of the consist: the consists that use it.
+        QVector<UnitToFind> units;
+        for (const ConsistUnitStatements& unit : statements.units) {
+            const UnitTable& table = unit.engine ? installation.state.engineTable : installation.state.wagonTable;
+            units.append(UnitToFind{unit.engine, unit.name + (unit.engine ? ".eng" : ".wag"), unit.folder, &table,
+                                    installation.trainset, false});
+        }
+        const auto usersOf = [&](const QByteArray& bytes) {
+            writeBytes(alone.path() + "/C-YCMC1.con", bytes);
+            QStringList found;
+            for (const UnitToFind& unit : units)
+                found << QString::number(findConsists(alone.path(), unit, edition).size());
+            return found;
+        };
+        const QStringList users = usersOf(original);
+        EXPECT_FALSE(users.contains("0"));
+
+        for (const Edited& edited : edits) {
+            SCOPED_TRACE(edited.what);
+            const QByteArray bytes = encodeMstsUnicode(edited.text);
+            EXPECT_EQ(consistStatements(edited.text), statements) << "the edit changed what MSTS reads";
+            writeBytes(path, bytes);
+            model.setConsistChanged(false);
+            answers.script.asked.clear();
+            model.loadConsistFile();
+            ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+            QStringList loaded;
+            for (int i = 0; i < 64; ++i)
+                loaded << slotSummary(model.slot(i));
+            EXPECT_EQ(loaded, slotsAsRead);
+            QStringList loadedHeader;
+            for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box)
+                loadedHeader << model.headerText(box);
+            EXPECT_EQ(loadedHeader, header);
+            EXPECT_EQ(model.lengthText() + u'|' + model.weightText() + u'|' + model.wagonsText(), totals);
+
+            answers.script.queue(Answer::Yes);
+            ASSERT_TRUE(model.saveConsistFile());
+            ASSERT_EQ(answers.script.asked.size(), 1) << "no gaps notice, no refusal";
+            EXPECT_EQ(answers.script.asked[0].text, "Overwrite this consist?");
+            EXPECT_EQ(readBytes(path), savedOriginal);
+            EXPECT_EQ(usersOf(bytes), users);
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CheckExpect.h"
 #include "common/MstsText.h"
+#include "tests/support/IndentEdits.h"
 #include "tests/support/TabbedReferences.h"
 
 namespace {
@@ -218,8 +219,9 @@ TEST_F(ConsistCheckTest, OddReferenceForms)
 } // namespace
 
 // A real consist whose ATSF880 line parts its two values with a run of blanks and
-// tabs, and whose last wagon is not installed: the line is read as MSTS reads it, the
-// check goes on, and the missing wagon after it is reported.
+// tabs, or whose indentation an editor changed, and whose last wagon is not installed:
+// the lines are read as MSTS reads them, the check goes on, and the missing wagon after
+// them is reported.
 TEST_F(ConsistCheckTest, ARealConsistWithRunsBetweenItsValuesIsCheckedToTheEnd)
 {
     const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS");
@@ -247,11 +249,19 @@ TEST_F(ConsistCheckTest, ARealConsistWithRunsBetweenItsValuesIsCheckedToTheEnd)
     ASSERT_TRUE(observer.findings.isEmpty()) << observer.findings.value(0).message.toStdString();
     const int units = tester->testedCount;
 
+    QString withoutLast = original;
+    withoutLast.replace(last, lastWagon.size(), QStringLiteral("WagonData ( ATSF_GONE \"Santa Fe Ga-152 Weathered\" )"));
+    QVector<std::pair<std::string, QString>> edited;
     for (const QString parting : {"  ", "\t\t", " \t", "\t  \t"}) {
-        SCOPED_TRACE(parting.toStdString());
-        QString text = original;
-        text.replace(last, lastWagon.size(), QStringLiteral("WagonData ( ATSF_GONE \"Santa Fe Ga-152 Weathered\" )"));
-        text.replace(engineLine, QStringLiteral("EngineData ( ATSF880") + parting + QStringLiteral("ATSF880 )"));
+        edited.append({parting.toStdString(), QString(withoutLast).replace(
+                                                  engineLine, QStringLiteral("EngineData ( ATSF880") + parting
+                                                                  + QStringLiteral("ATSF880 )"))});
+    }
+    // However an editor left the indentation, the same lines are checked.
+    for (const IndentEdit& edit : kIndentEdits)
+        edited.append({edit.what, reindented(withoutLast, edit)});
+    for (const auto& [what, text] : edited) {
+        SCOPED_TRACE(what);
         QDir(reportsFolder()).removeRecursively();
         ensureReportsFolder();
         writeConsist(makeUnicode(text));
