@@ -85,11 +85,17 @@ bool UnitParameterEditor::load(const QString& selectedLine, int row, int tableIn
         valueBox = normalisedMassText(numberText(unit.mass, m_locale));
     }
 
-    m_loadedValue = valueBox;
     frontCode = unit.frontCoupler;
     frontBox = couplerWordOf(frontCode);
     rearCode = unit.rearCoupler;
     rearBox = couplerWordOf(rearCode);
+    m_loaded = {nameBox, valueBox, powerUnit, frontBox, rearBox};
+    // A coupler word the lists do not know opens as "Automatic", which OK then writes:
+    // the box shows no reading of the file to keep.
+    if (codeOfWord(frontBox) != frontCode)
+        m_loaded.frontBox.clear();
+    if (codeOfWord(rearBox) != rearCode)
+        m_loaded.rearBox.clear();
     return true;
 }
 
@@ -129,16 +135,25 @@ QString UnitParameterEditor::listLine() const
     return unitListLine(shown, m_kind == UnitKind::Engine);
 }
 
+UnitEdits UnitParameterEditor::edits() const
+{
+    UnitEdits edits{nameBox, valueBox, powerUnit, frontBox, rearBox};
+    edits.nameAsked = nameBox != m_loaded.name;
+    edits.valueAsked = valueBox != m_loaded.value || powerUnit != m_loaded.powerUnit;
+    edits.frontAsked = frontBox != m_loaded.frontBox;
+    edits.rearAsked = rearBox != m_loaded.rearBox;
+    return edits;
+}
+
 bool UnitParameterEditor::writeToUnitFile()
 {
-    const UnitEdits edits{nameBox, valueBox, powerUnit, frontBox, rearBox};
-    m_lastRewrite = ::writeToUnitFile(m_unitFilePath, m_kind, edits);
+    m_lastRewrite = ::writeToUnitFile(m_unitFilePath, m_kind, edits());
     return m_lastRewrite.written;
 }
 
 std::optional<QString> UnitParameterEditor::refusal() const
 {
-    return editsRefusal(m_kind, {nameBox, valueBox, powerUnit, frontBox, rearBox});
+    return editsRefusal(m_kind, edits());
 }
 
 QString UnitParameterEditor::ok()
@@ -190,7 +205,7 @@ QString UnitParameterEditor::ok()
     QList<ChangePoint> unchanged = pass.skipped;
     if (!pass.made.contains(ChangePoint::Value) && !pass.skipped.contains(ChangePoint::Value)) {
         unchanged.append(ChangePoint::Value);
-        if (valueBox != m_loadedValue)
+        if (valueBox != m_loaded.value)
             showMessage(valueNotChangedText(m_kind), MessageIcon::Critical);
     }
     for (const ChangePoint skipped : std::as_const(unchanged)) {

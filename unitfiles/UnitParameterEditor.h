@@ -81,5 +81,7 @@ private:
     QLocale m_locale;
     QString m_unitFilePath;
     UnitFileRewrite m_lastRewrite;
-    QString m_loadedValue; // the value box as load filled it
+    UnitEdits m_loaded; // every box as load filled it
+    // The boxes, each marked asked where it differs from what load filled it with.
+    UnitEdits edits() const;
 };

@@ -182,7 +182,8 @@ private:
         QString& line = m_lines[typeLine].text;
         const bool first = point == ChangePoint::FirstCoupling;
         const QString& box = first ? m_edits.rearBox : m_edits.frontBox;
-        if (!skipIfPending(point, couplingNotChangedText())) {
+        const bool asked = first ? m_edits.rearAsked : m_edits.frontAsked;
+        if (asked && !skipIfPending(point, couplingNotChangedText())) {
             const qsizetype open = line.indexOf(u'(');
             const qsizetype close = line.lastIndexOf(u')');
             if (close > open) {
@@ -205,7 +206,7 @@ private:
     {
         const bool engine = m_kind == UnitKind::Engine;
         const QLatin1StringView keyword = engine ? QLatin1StringView("MAXPOWER (") : QLatin1StringView("MASS (");
-        if (!opensWith(line, keyword))
+        if (!m_edits.valueAsked || !opensWith(line, keyword))
             return;
         if (skipIfPending(ChangePoint::Value, valueNotChangedText(m_kind)))
             return;
@@ -239,6 +240,8 @@ private:
     // statement of the last block.
     void nameChange()
     {
+        if (!m_edits.nameAsked)
+            return;
         const QString newName = QStringLiteral("Name ( \"") + m_edits.name + QStringLiteral("\" )");
         QString old;
         for (const QLatin1StringView keyword : {QLatin1StringView("NAME ("), QLatin1StringView("NAME(")}) {
@@ -378,12 +381,13 @@ std::optional<QString> editsRefusal(UnitKind kind, const UnitEdits& edits)
     // Inside the quotes of the name a double quote would end the text and a backslash
     // would take the next character as its own; a bare value ends at a bracket. A line
     // break would leave the statement's ")" on another line.
-    if (holdsAny(edits.name, u"\"\\\r\n"))
+    // A box left as it was opened is not written, so it is never refused.
+    if (edits.nameAsked && holdsAny(edits.name, u"\"\\\r\n"))
         return nameRefusedText();
     const QStringView bare = u"()\"\r\n";
-    if (kind == UnitKind::Engine && holdsAny(edits.value + edits.powerUnit, bare))
+    if (kind == UnitKind::Engine && edits.valueAsked && holdsAny(edits.value + edits.powerUnit, bare))
         return powerRefusedText();
-    if (holdsAny(edits.frontBox, bare) || holdsAny(edits.rearBox, bare))
+    if ((edits.frontAsked && holdsAny(edits.frontBox, bare)) || (edits.rearAsked && holdsAny(edits.rearBox, bare)))
         return couplingRefusedText();
     return std::nullopt;
 }

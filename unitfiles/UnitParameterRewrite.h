@@ -14,6 +14,14 @@ struct UnitEdits {
     QString powerUnit; // engines: "kW", "Hp" or empty
     QString frontBox;  // Combo1's text: normally "Automatic", "Bar" or "Chain", but anything typed
     QString rearBox;   // Combo2's text
+    // False where the user left a box as it was opened: that statement stays in the file
+    // as it stands. The lists show a rounded, shortened reading of it (a mass in pounds
+    // reads as a number, a long name is cut), and writing that back would change a
+    // value nobody asked to change.
+    bool nameAsked = true;
+    bool valueAsked = true; // the value box or the power unit
+    bool frontAsked = true;
+    bool rearAsked = true;
 };
 
 // The places where the rewrite changes something. A change point reached while an

@@ -232,9 +232,10 @@ TEST_F(EditWindowTest, WagonWindowTakesAnyKeyAndMassAsTyped)
     window.Command1->click();
     EXPECT_FLOAT_EQ(state.wagonTable.at(index).mass, 80.0f);
     EXPECT_TRUE(list.item(0)->text().contains(QStringLiteral("] Freight        ^Golf.wag")));
-    // The name was never in the file: a Name line was added as the last statement.
+    // The name was never in the file and was left as the window showed it: no Name
+    // line is added.
     EXPECT_TRUE(decodeUtf16Le(bytesOf(dir.filePath("Golf/Golf.wag")).mid(2))
-                    .endsWith(QStringLiteral("\tMass ( 80..t )\r\n\tName ( \"Golf\" )\r\n)\r\n")));
+                    .endsWith(QStringLiteral("\tMass ( 80..t )\r\n)\r\n")));
 }
 
 // A double quote typed into the name or a bracket pasted into the power box would open

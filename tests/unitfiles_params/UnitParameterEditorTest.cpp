@@ -211,7 +211,8 @@ TEST_F(UnitParameterEditorTest, UnknownCouplersOpenAsAutomaticAndOkWritesThat)
     const QString line = editor.ok();
     EXPECT_EQ(engines.at(index).frontCoupler, QStringLiteral("A"));
     EXPECT_EQ(engines.at(index).rearCoupler, QStringLiteral("A")) << "set again by the rewrite";
-    EXPECT_TRUE(line.contains(QStringLiteral("[A?]"))) << qPrintable(line);
+    // The line shows what the file now holds.
+    EXPECT_TRUE(line.contains(QStringLiteral("[AA]"))) << qPrintable(line);
 }
 
 TEST_F(UnitParameterEditorTest, AFailedWriteLeavesEntryAndLineAsTheFileHasThem)
@@ -569,7 +570,8 @@ TEST_F(UnitParameterEditorTest, TheExampleEngineKeepsTheCommentBesideItsPower)
                 << qPrintable(was) << " became " << qPrintable(after[i]);
         }
     }
-    EXPECT_GE(changedLines, 2) << "the MaxPower and the Name line";
+    // The name box was left as it opened: its line stays.
+    EXPECT_EQ(changedLines, 1) << "the MaxPower line alone";
 }
 
 namespace {
@@ -613,7 +615,10 @@ TEST_F(UnitParameterEditorTest, CorpusUnitsInEveryFormTakeTheEditAlone)
         const QString fileName = QFileInfo(source.file).fileName();
         const int index = addUnit(table, source.file.section('/', 0, 0), fileName, text, unit);
         const QString path = dir.filePath(source.file);
+        const UnitRecord asScanned = table.at(index);
         auto edit = [&] {
+            // Each form is a fresh file: its entry reads as the scan gave it.
+            table.entry(index) = asScanned;
             UnitParameterEditor editor(source.kind, table);
             EXPECT_TRUE(editor.load(unitListLine(table.at(index), isEngine), 0, index));
             editor.nameBox = QStringLiteral("K\u00e4se 12 in gun car");
@@ -738,5 +743,90 @@ TEST_F(UnitParameterEditorTest, CorpusUnitsKeepWhatStandsBesideTheirNameStatemen
             else
                 EXPECT_FLOAT_EQ(table.at(0).mass, 56.5f);
         }
+    }
+}
+
+// The lists show a reading of a unit's statements (a mass in pounds as a bare number, a
+// name cut to the list's width, a name statement with more after it on its line): a box
+// left as the window opened it keeps its statement byte for byte, and only the statement
+// of the box the user changed is written.
+TEST_F(UnitParameterEditorTest, OnlyTheStatementOfAChangedBoxIsWritten)
+{
+    const QString trainset = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/TRAINSET/");
+    const QString source = QStringLiteral("ALW ATSF boxcar/ALWATSFboxcar.wag");
+    if (!QFile::exists(trainset + source))
+        GTEST_SKIP() << "corpus not present";
+    const ScopedEnvironment home("VANTOREL_HOME", dir.filePath("program"));
+    ASSERT_TRUE(ensureReportsFolder());
+    QStringList lines = decodeMstsText(bytesOf(trainset + source)).value().text.split(QStringLiteral("\r\n"));
+    const QRegularExpression nameLine(QStringLiteral("^(\\s*)Name\\s*\\("));
+    const QRegularExpression massLine(QStringLiteral("^(\\s*)Mass\\s*\\("));
+    qsizetype name = -1;
+    qsizetype mass = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (name < 0 && nameLine.match(lines[i]).hasMatch())
+            name = i;
+        if (mass < 0 && massLine.match(lines[i]).hasMatch())
+            mass = i;
+    }
+    ASSERT_GE(name, 0);
+    ASSERT_GE(mass, 0);
+    lines[name] = nameLine.match(lines[name]).captured(1)
+        + QStringLiteral("Name ( \"A boxcar whose name runs on well past what the unit lists show\" )\tComment ( \"keep\" )");
+    lines[mass] = massLine.match(lines[mass]).captured(1) + QStringLiteral("Mass ( 60000lb )");
+    const QString text = lines.join(QStringLiteral("\r\n"));
+
+    struct Case {
+        const char* box; // the one box the user changes; empty: none
+        QString keyword; // the one statement that changes
+    };
+    const QList<Case> cases = {{"", {}}, {"name", "Name"}, {"value", "Mass"}, {"rear", "Type"}};
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        const QString folder = dir.filePath(QStringLiteral("trainset%1/unit").arg(++run));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + '/' + QFileInfo(source).fileName();
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(encodeMstsUnicode(text));
+        }
+        UnitTable table(kWagonTableLimit);
+        ScanOptions options;
+        options.parallel = false;
+        readWagonFiles(QFileInfo(folder).absolutePath(), table, options);
+        ASSERT_EQ(table.count(), 1);
+        questions.script.asked.clear();
+
+        UnitParameterEditor editor(UnitKind::Wagon, table);
+        ASSERT_TRUE(editor.load(unitListLine(table.at(0), false), 0, 0));
+        const UnitRecord before = table.at(0);
+        const QString box = QString::fromLatin1(c.box);
+        if (box == u"name")
+            editor.nameBox = QStringLiteral("Boxcar");
+        if (box == u"value")
+            editor.valueBox = QStringLiteral("27.2");
+        if (box == u"rear")
+            editor.chooseRear(editor.rearBox == u"Bar" ? QStringLiteral("Chain") : QStringLiteral("Bar"));
+        editor.ok();
+        EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
+
+        const QStringList after = decodeMstsText(bytesOf(path)).value().text.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(after.size(), lines.size());
+        QStringList changed;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (after[i] != lines[i])
+                changed << lines[i].trimmed().section(u' ', 0, 0);
+        if (c.keyword.isEmpty()) {
+            EXPECT_TRUE(changed.isEmpty()) << qPrintable(changed.join(u','));
+            EXPECT_EQ(table.at(0), before);
+        } else {
+            EXPECT_EQ(changed, QStringList{c.keyword});
+        }
+        if (box != u"name")
+            EXPECT_EQ(after[name], lines[name]);
+        if (box != u"value")
+            EXPECT_EQ(after[mass], lines[mass]);
     }
 }
