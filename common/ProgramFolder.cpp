@@ -27,9 +27,12 @@ QString programFolderFor(const QString& home, const QString& exeDir, const QStri
         makeOwnFolder(home);
         return QDir::cleanPath(QDir(home).absolutePath());
     }
+    // A program folder that is another user's (a build in that user's home, started
+    // with "sudo -E") is not this run's own even where it can be written: what this
+    // run made there would lock its owner out of it.
     if (!exeDir.isEmpty()) {
         const QFileInfo info(exeDir);
-        if (info.isDir() && info.isWritable())
+        if (info.isDir() && info.isWritable() && OwnHome::isOwn(info.absoluteFilePath()))
             return QDir::cleanPath(info.absoluteFilePath());
     }
     makeOwnFolder(appData);
