@@ -1,5 +1,6 @@
 #include "common/ProgramFolder.h"
 
+#include "common/CheckedFolder.h"
 #include "common/OwnHome.h"
 
 #include <QCoreApplication>
@@ -35,8 +36,22 @@ QString programFolderFor(const QString& home, const QString& exeDir, const QStri
         if (info.isDir() && info.isWritable() && OwnHome::isOwn(info.absoluteFilePath()))
             return QDir::cleanPath(info.absoluteFilePath());
     }
-    makeOwnFolder(appData);
-    return QDir::cleanPath(appData);
+    // Made through the folders as they are checked: every link on the way is then the
+    // user's own (or the super-user's), so nobody else can turn it afterwards. When a
+    // folder or link on the way has become another user's since the data folder was
+    // chosen, the one in the home of the user database is taken, as for any data
+    // folder that is not the user's own, and named without links.
+    const QString clean = QDir::cleanPath(QDir(appData).absolutePath());
+    if (CheckedFolder::open(clean, CheckedFolder::Owners::OwnOnly, true).anotherUsersOnTheWay()) {
+        const QString own = OwnHome::passwordHome();
+        const CheckedFolder inOwnHome =
+            QDir::isAbsolutePath(own) ? CheckedFolder::open(own + QStringLiteral("/.local/share/") + QFileInfo(clean).fileName(),
+                                                            CheckedFolder::Owners::OwnOnly, true)
+                                      : CheckedFolder();
+        if (inOwnHome.isOpen())
+            return inOwnHome.path();
+    }
+    return clean;
 }
 
 QString programFolder()
