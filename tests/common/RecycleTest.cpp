@@ -285,7 +285,7 @@ protected:
         return {home, units + QStringLiteral("/Dash9")};
     }
 
-    QTemporaryDir base;
+    QTemporaryDir base{QStringLiteral("/tmp/vantorel-trash-XXXXXX")}; // reachable by another user wherever $TMPDIR lies
     QString foreign;
 
 private:
