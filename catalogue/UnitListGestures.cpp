@@ -170,8 +170,16 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
     if (m_hooks.closeDescription)
         m_hooks.closeDescription();
     // The user has just confirmed; the folder goes to the trash without a second question.
-    recycleFile(MstsPath::join(MstsPath::onDisk(m_state.paths.trainsetPath), unit.folderName), false);
+    const RecycleResult result =
+        recycleFile(MstsPath::join(MstsPath::onDisk(m_state.paths.trainsetPath), unit.folderName), false);
     MstsPath::clearCache();
+    // The trash refused and the user has been told: the unit is still there, so the
+    // lists and the search for consists that lose it have nothing to do.
+    if (result == RecycleResult::Failed || result == RecycleResult::Refused) {
+        if (m_hooks.openDescription)
+            m_hooks.openDescription();
+        return;
+    }
     // A list that could not be refreshed must still not offer the unit just deleted.
     if (m_hooks.refreshList && !m_hooks.refreshList(kind) && m_hooks.dropUnitLines)
         m_hooks.dropUnitLines(kind, unit.folderName);

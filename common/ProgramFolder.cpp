@@ -1,5 +1,6 @@
 #include "common/ProgramFolder.h"
 
+#include "common/CheckedFolder.h"
 #include "common/OwnHome.h"
 
 #include <QCoreApplication>
@@ -27,13 +28,30 @@ QString programFolderFor(const QString& home, const QString& exeDir, const QStri
         makeOwnFolder(home);
         return QDir::cleanPath(QDir(home).absolutePath());
     }
+    // A program folder that is another user's (a build in that user's home, started
+    // with "sudo -E") is not this run's own even where it can be written: what this
+    // run made there would lock its owner out of it.
     if (!exeDir.isEmpty()) {
         const QFileInfo info(exeDir);
-        if (info.isDir() && info.isWritable())
+        if (info.isDir() && info.isWritable() && OwnHome::isOwn(info.absoluteFilePath()))
             return QDir::cleanPath(info.absoluteFilePath());
     }
-    makeOwnFolder(appData);
-    return QDir::cleanPath(appData);
+    // Made through the folders as they are checked: every link on the way is then the
+    // user's own (or the super-user's), so nobody else can turn it afterwards. When a
+    // folder or link on the way has become another user's since the data folder was
+    // chosen, the one in the home of the user database is taken, as for any data
+    // folder that is not the user's own, and named without links.
+    const QString clean = QDir::cleanPath(QDir(appData).absolutePath());
+    if (CheckedFolder::open(clean, CheckedFolder::Owners::OwnOnly, true).anotherUsersOnTheWay()) {
+        const QString own = OwnHome::passwordHome();
+        const CheckedFolder inOwnHome =
+            QDir::isAbsolutePath(own) ? CheckedFolder::open(own + QStringLiteral("/.local/share/") + QFileInfo(clean).fileName(),
+                                                            CheckedFolder::Owners::OwnOnly, true)
+                                      : CheckedFolder();
+        if (inOwnHome.isOpen())
+            return inOwnHome.path();
+    }
+    return clean;
 }
 
 QString programFolder()

@@ -4,8 +4,9 @@
 
 // The folder that holds settings.bin and Reports (scratch files have a private place
 // of their own, see ScratchFolder): $VANTOREL_HOME when set; otherwise the
-// executable's folder when writable; otherwise the per-user application data folder.
-// Never the current directory.
+// executable's folder when writable and the running user's own (neither it nor a
+// folder it lies in another user's, see OwnHome::isOwn); otherwise the per-user
+// application data folder. Never the current directory.
 QString programFolder();
 // The same rules on given inputs: home (the variable's value, may be empty), the
 // executable's folder (may be empty) and the per-user data folder.

@@ -1,7 +1,7 @@
 #include "common/Recycle.h"
 
+#include "common/CheckedFolder.h"
 #include "common/OwnHome.h"
-#include "common/ProgramFolder.h"
 #include "common/Questions.h"
 
 #include <QDateTime>
@@ -14,17 +14,15 @@
 #include <optional>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
-
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
-}
 
 QString native(const QString& path)
 {
@@ -36,74 +34,115 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A folder of the trash: made (mode 0700) when missing, and then it must be a real
-// folder of the running user's, not a link to one, on the item's device. `why` says
-// what is wrong with it, naming it; it stays empty when the folder is fine but lies
-// on another device (another trash is then looked for, as the desktop does).
-bool trashFolder(const QString& path, dev_t device, QString* why)
+const QString kTrashFolder = QStringLiteral("the trash folder");
+
+// Whether things can be made in the folder: its owner may write it (the running user
+// is the owner of every trash folder used) and its disk is not read-only.
+bool writable(const CheckedFolder& folder, QString* why)
 {
-    if (::mkdir(encoded(path).constData(), 0700) == 0)
-        ::chmod(encoded(path).constData(), 0700); // whatever the umask
-    else if (errno != EEXIST) {
-        *why = QStringLiteral("the trash folder %1 could not be made (%2)").arg(native(path), systemError(errno));
-        return false;
-    }
     struct stat st {};
-    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *why = QStringLiteral("the trash folder %1 is not a folder").arg(native(path));
-        return false;
+    struct statvfs disk {};
+    int error = 0;
+    if (::fstat(folder.fd(), &st) != 0 || ::fstatvfs(folder.fd(), &disk) != 0)
+        error = errno;
+    else if (disk.f_flag & ST_RDONLY)
+        error = EROFS;
+    else if (::geteuid() != 0 && (st.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR))
+        error = EACCES;
+    if (error == 0)
+        return true;
+    *why = QStringLiteral("the trash folder %1 cannot be written (%2)").arg(native(folder.path()), systemError(error));
+    return false;
+}
+
+// A trash folder (files/ or info/ or the trash itself) of the running user's own,
+// made when missing, a real folder and no link, opened once. `why` says what is
+// wrong with it; it stays empty when the folder is fine but lies on another device
+// (another trash is then looked for, as the desktop does).
+CheckedFolder trashFolder(const CheckedFolder& in, const QString& name, dev_t device, QString* why)
+{
+    CheckedFolder folder = in.sub(name, true, kTrashFolder);
+    if (!folder.isOpen()) {
+        *why = folder.whyNot();
+        return {};
     }
-    if (st.st_uid != ::geteuid()) {
-        *why = QStringLiteral("the trash folder %1 belongs to another user (%2)")
-                   .arg(native(path), OwnHome::userName(st.st_uid));
-        return false;
-    }
-    if (::access(encoded(path).constData(), W_OK | X_OK) != 0) {
-        *why = QStringLiteral("the trash folder %1 cannot be written (%2)").arg(native(path), systemError(errno));
-        return false;
-    }
-    return st.st_dev == device;
+    if (!writable(folder, why))
+        return {};
+    if (folder.device() != device)
+        return {};
+    return folder;
 }
 
 struct Trash {
-    QString root;   // holds files/ and info/
-    QString topdir; // empty for the home trash; else the mount point the Path= lines are relative to
+    CheckedFolder root; // holds files/ and info/
+    QString topdir;     // empty for the home trash; else the mount point the Path= lines are relative to
 };
+
+// The running user's data folder, opened part by part. The folder the own-home rules
+// give is checked again on the way; when a folder or link on it has become another
+// user's since, the data folder in the home of the user database is taken, as for
+// any data folder that is not the user's own.
+CheckedFolder ownDataFolder(QString* why)
+{
+    const OwnHome::Place home = OwnHome::dataHome();
+    if (home.folder.isEmpty()) {
+        *why = QStringLiteral("there is no trash of your own: ") + home.whyNot;
+        return {};
+    }
+    CheckedFolder data = CheckedFolder::open(home.folder, CheckedFolder::Owners::OwnOnly, true);
+    if (data.isOpen() || !data.anotherUsersOnTheWay()) {
+        *why = data.whyNot();
+        return data;
+    }
+    const QString own = OwnHome::passwordHome();
+    CheckedFolder inOwnHome;
+    if (!own.isEmpty() && QDir::isAbsolutePath(own)
+        && QDir::cleanPath(own + QStringLiteral("/.local/share")) != QDir::cleanPath(home.folder))
+        inOwnHome = CheckedFolder::open(own + QStringLiteral("/.local/share"), CheckedFolder::Owners::OwnOnly, true);
+    *why = inOwnHome.isOpen() ? QString() : data.whyNot();
+    return inOwnHome.isOpen() ? std::move(inOwnHome) : CheckedFolder();
+}
 
 // The trash an item on `device` goes to, by the desktop's trash rules: the home
 // trash (in the running user's own home, never in another user's) when it lies on the
-// same device; otherwise the mount's own $topdir/.Trash/$uid (only below a sticky,
+// same device, and none when that one refuses; otherwise the mount's own $topdir/.Trash/$uid (only below a sticky,
 // real .Trash folder) or $topdir/.Trash-$uid. None, with the reason, when no trash on
 // the item's device can be had (a move across devices would be a copy).
-std::optional<Trash> trashFor(const QString& absoluteItem, dev_t device, QString* why)
+std::optional<Trash> trashFor(const QString& itemFolder, dev_t device, QString* why)
 {
     QString homeWhy;
-    const OwnHome::Place home = OwnHome::dataHome();
-    if (home.folder.isEmpty()) {
-        homeWhy = QStringLiteral("there is no trash of your own: ") + home.whyNot;
-    } else if (makeOwnFolder(home.folder, &homeWhy)) {
-        const QString root = home.folder + QStringLiteral("/Trash");
-        if (trashFolder(root, device, &homeWhy))
-            return Trash{root, {}};
+    const CheckedFolder data = ownDataFolder(&homeWhy);
+    if (data.isOpen()) {
+        CheckedFolder root = trashFolder(data, QStringLiteral("Trash"), device, &homeWhy);
+        if (root.isOpen())
+            return Trash{std::move(root), {}};
+        // An item beside the home trash goes there or nowhere: a refusing home trash
+        // is told, not passed over for a trash at the top of the user's system disk.
+        if (data.device() == device && !homeWhy.isEmpty()) {
+            *why = homeWhy;
+            return std::nullopt;
+        }
     }
-    const QString topdir = QDir::cleanPath(QStorageInfo(QFileInfo(absoluteItem).absolutePath()).rootPath());
+    const QString topdir = QDir::cleanPath(QStorageInfo(itemFolder).rootPath());
     QString diskWhy;
     if (!topdir.isEmpty()) {
+        const CheckedFolder top = CheckedFolder::open(topdir, CheckedFolder::Owners::Any, false);
         const QString uid = QString::number(::getuid());
-        const QString shared = topdir + QStringLiteral("/.Trash");
-        struct stat st {};
-        if (::lstat(encoded(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
-            && st.st_dev == device) {
-            const QString root = shared + u'/' + uid;
-            if (trashFolder(root, device, &diskWhy))
-                return Trash{root, topdir};
+        if (top.isOpen() && top.device() == device) {
+            const CheckedFolder shared = top.sub(QStringLiteral(".Trash"), false, kTrashFolder, CheckedFolder::Owners::Any);
+            struct stat st {};
+            if (shared.isOpen() && ::fstat(shared.fd(), &st) == 0 && (st.st_mode & S_ISVTX) && st.st_dev == device) {
+                CheckedFolder root = trashFolder(shared, uid, device, &diskWhy);
+                if (root.isOpen())
+                    return Trash{std::move(root), top.path()};
+            }
+            QString ownWhy;
+            CheckedFolder root = trashFolder(top, QStringLiteral(".Trash-") + uid, device, &ownWhy);
+            if (root.isOpen())
+                return Trash{std::move(root), top.path()};
+            if (diskWhy.isEmpty())
+                diskWhy = ownWhy;
         }
-        const QString own = topdir + QStringLiteral("/.Trash-") + uid;
-        QString ownWhy;
-        if (trashFolder(own, device, &ownWhy))
-            return Trash{own, topdir};
-        if (diskWhy.isEmpty())
-            diskWhy = ownWhy;
     }
     // The home trash's trouble is the one to mend; the disk's own trash is a stand-in.
     *why = !homeWhy.isEmpty() ? homeWhy : diskWhy;
@@ -112,72 +151,122 @@ std::optional<Trash> trashFor(const QString& absoluteItem, dev_t device, QString
     return std::nullopt;
 }
 
+// The folder an open descriptor stands for, without links; empty when unknown.
+QString pathOf(int fd)
+{
+    char buffer[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), buffer, sizeof buffer);
+    if (length <= 0 || size_t(length) >= sizeof buffer || buffer[0] != '/')
+        return {};
+    return QFile::decodeName(QByteArray(buffer, length));
+}
+
+// A rename that never replaces what is at the target; where the file system cannot
+// promise that, the target is looked at first (the trash folder is the user's alone).
+int renameWithoutReplacing(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
+{
+    if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    struct stat st {};
+    if (::fstatat(toFolder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(fromFolder, from.constData(), toFolder, to.constData());
+}
+
+// Closes a descriptor when leaving.
+struct ClosedAtEnd {
+    int fd;
+    ~ClosedAtEnd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 } // namespace
 
 TrashMove moveToTrash(const QString& path)
 {
     const QString item = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString base = QFileInfo(item).fileName();
+    if (base.isEmpty())
+        return {{}, QStringLiteral("it is not a file or folder of its own")};
+    // The item's folder is opened once; the item is looked at and moved through it.
+    const ClosedAtEnd itemFolder{::open(QFile::encodeName(QFileInfo(item).absolutePath()).constData(),
+                                        O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (itemFolder.fd < 0)
+        return {{}, systemError(errno)};
+    const QByteArray itemName = QFile::encodeName(base);
     struct stat st {};
-    if (::lstat(encoded(item).constData(), &st) != 0)
+    if (::fstatat(itemFolder.fd, itemName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {{}, systemError(errno)};
     QString why;
-    const std::optional<Trash> trash = trashFor(item, st.st_dev, &why);
+    const QString folder = pathOf(itemFolder.fd);
+    const std::optional<Trash> trash = trashFor(folder.isEmpty() ? QFileInfo(item).absolutePath() : folder, st.st_dev, &why);
     if (!trash)
         return {{}, why};
-    const QString files = trash->root + QStringLiteral("/files");
-    const QString info = trash->root + QStringLiteral("/info");
-    if (!trashFolder(files, st.st_dev, &why) || !trashFolder(info, st.st_dev, &why)) {
+    const CheckedFolder files = trashFolder(trash->root, QStringLiteral("files"), st.st_dev, &why);
+    const CheckedFolder info = files.isOpen() ? trashFolder(trash->root, QStringLiteral("info"), st.st_dev, &why)
+                                              : CheckedFolder();
+    if (!files.isOpen() || !info.isOpen()) {
         if (why.isEmpty())
-            why = QStringLiteral("the trash folder %1 lies on another disk").arg(native(trash->root));
+            why = QStringLiteral("the trash folder %1 lies on another disk").arg(native(trash->root.path()));
         return {{}, why};
     }
     // Where the item came from, as the trash records it: relative to the mount's
     // top for a trash of its own, else absolute; its folder without links.
-    const QString folder = QFileInfo(QFileInfo(item).absolutePath()).canonicalFilePath();
-    QString origin = (folder.isEmpty() ? QFileInfo(item).absolutePath() : folder) + u'/' + QFileInfo(item).fileName();
+    QString origin = (folder.isEmpty() ? QFileInfo(item).absolutePath() : folder) + u'/' + base;
     if (!trash->topdir.isEmpty() && origin.startsWith(trash->topdir + u'/'))
         origin = origin.mid(trash->topdir.size() + 1);
     const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(origin, "/") + "\nDeletionDate="
                               + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1()
                               + "\n";
 
-    const QString base = QFileInfo(item).fileName();
     for (int n = 1; n < 10000; ++n) {
         const QString name = n == 1 ? base : base + u'.' + QString::number(n);
-        const QString infoFile = info + u'/' + name + QStringLiteral(".trashinfo");
-        const int fd = ::open(encoded(infoFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const QByteArray infoName = QFile::encodeName(name + QStringLiteral(".trashinfo"));
+        const int fd = ::openat(info.fd(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return {{}, QStringLiteral("the trash folder %1 cannot be written (%2)").arg(native(info), systemError(errno))};
+            return {{}, QStringLiteral("the trash folder %1 cannot be written (%2)").arg(native(info.path()), systemError(errno))};
         }
         const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size()
                              && ::fsync(fd) == 0;
         const int writeError = errno;
         ::close(fd);
-        const QString target = files + u'/' + name;
-        struct stat taken {};
-        if (!written || ::lstat(encoded(target).constData(), &taken) == 0) {
-            ::unlink(encoded(infoFile).constData());
-            if (!written)
-                return {{}, QStringLiteral("the trash folder %1 cannot be written (%2)")
-                                .arg(native(info), systemError(writeError))};
-            continue;
+        // No record stays without its item.
+        const auto dropRecord = [&] { ::unlinkat(info.fd(), infoName.constData(), 0); };
+        if (!written) {
+            dropRecord();
+            return {{}, QStringLiteral("the trash folder %1 cannot be written (%2)")
+                            .arg(native(info.path()), systemError(writeError))};
         }
-        if (::rename(encoded(item).constData(), encoded(target).constData()) != 0) {
+        // Still the item that was looked at: what took its place meanwhile stays.
+        struct stat now {};
+        if (::fstatat(itemFolder.fd, itemName.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino
+            || now.st_dev != st.st_dev) {
+            dropRecord();
+            return {{}, QStringLiteral("it was changed or moved by something else meanwhile")};
+        }
+        const QByteArray target = QFile::encodeName(name);
+        if (renameWithoutReplacing(itemFolder.fd, itemName, files.fd(), target) != 0) {
             const int error = errno;
-            ::unlink(encoded(infoFile).constData());
+            dropRecord();
+            if (error == EEXIST)
+                continue;
             return {{}, QStringLiteral("it could not be moved into the trash folder %1 (%2)")
-                            .arg(native(files), systemError(error))};
+                            .arg(native(files.path()), systemError(error))};
         }
-        // Really there, and really gone from where it was.
-        struct stat moved {};
-        if (::lstat(encoded(target).constData(), &moved) != 0 || moved.st_ino != st.st_ino
-            || ::lstat(encoded(item).constData(), &taken) == 0)
-            return {{}, QStringLiteral("it did not arrive whole in the trash folder %1").arg(native(files))};
-        return {target, {}};
+        // The rename is the move: the item is in the trash folder that was checked.
+        return {files.path() + u'/' + name, {}};
     }
-    return {{}, QStringLiteral("the trash folder %1 holds too many items of that name").arg(native(files))};
+    return {{}, QStringLiteral("the trash folder %1 holds too many items of that name").arg(native(files.path()))};
 }
 
 RecycleResult recycleFile(const QString& path, bool confirm)

@@ -1474,8 +1474,10 @@ void frmMain::cmdStartErrors_Click()
 
 void frmMain::cmdStartErrors_RightClick()
 {
-    recycleFile(startErrorsPath());
-    cmdStartErrors->hide();
+    // The button stays while the report does: a No or a refusing trash keeps it.
+    const RecycleResult result = recycleFile(startErrorsPath());
+    if (result == RecycleResult::Recycled || result == RecycleResult::Missing)
+        cmdStartErrors->hide();
 }
 
 // ---- Window events ----

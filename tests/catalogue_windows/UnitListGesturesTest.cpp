@@ -92,6 +92,38 @@ TEST_F(GesturesTest, DelSendsTheLinesOwnFolderToTheTrashWhenTwoUnitsShareAFileNa
     EXPECT_EQ(state.engineTable.at(0).displayName, QStringLiteral("EMD GP38-2"));
 }
 
+// The trash refuses (no trash can be made): the refusal is told and the gesture
+// stops there, in both editions: no rescan, no search of consists "after deleting";
+// only the description window comes back as it was.
+TEST_F(GesturesTest, DelThatTheTrashRefusesStopsAfterTheMessage)
+{
+    writeBytes(home.path("data/Trash"), "not a folder");
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light edition" : "full edition");
+        events.clear();
+        state.lightEdition = light;
+        state.engineTable.clear();
+        addEngine("GP38", "gp38.eng", "GP38");
+        QList<DependencyTarget> opened;
+        hooks.openDependencies = [&](const DependencyTarget& t) { opened << t; };
+        UnitListGestures gestures(state, hooks);
+        ScopedScriptedQuestions q;
+        q.script.queue(Answer::Yes);
+        gestures.keyDown(UnitKind::Engine, lineOf(UnitKind::Engine, 0), Qt::Key_Delete, Qt::NoModifier);
+
+        ASSERT_EQ(q.script.asked.size(), 2);
+        EXPECT_TRUE(q.script.asked[1].text.startsWith(
+            QStringLiteral("\"%1\" could not be moved to the trash and was not deleted: ")
+                .arg(QDir::toNativeSeparators(trainset + QStringLiteral("/GP38")))))
+            << q.script.asked[1].text.toStdString();
+        EXPECT_EQ(q.script.asked[1].icon, MessageIcon::Critical);
+        EXPECT_EQ(events, QStringList({"close", "open"}));
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(trainset + "/GP38/gp38.eng"));
+        EXPECT_EQ(state.engineTable.count(), 1);
+    }
+}
+
 TEST_F(GesturesTest, DelOnAWagonRescansOnlyTheWagonList)
 {
     const UnitRecord w = unit(trainset + "/COACH", "coach.wag", "Coach", "Carriage");

@@ -125,3 +125,59 @@ TEST(ProgramTitle, DefaultsToTheFullEdition)
     EXPECT_EQ(programTitle(), QStringLiteral("Vantorel Light"));
     setProgramTitle(QStringLiteral("Vantorel"));
 }
+
+namespace {
+
+struct ProgramPlaceCase {
+    const char* name;
+    bool folderOfAnother; // the program's folder itself is another user's
+    bool aboveOfAnother;  // a folder it lies in is another user's
+    bool own;             // so it is this run's program folder
+};
+
+const ProgramPlaceCase kProgramPlaceCases[] = {
+    {"the user's own build", false, false, true},
+    {"another user's build", true, true, false},
+    {"a folder of the user's own inside another user's", false, true, false},
+};
+
+} // namespace
+
+// A program folder that is another user's, or lies in another user's folder (a build in
+// that user's home, started with "sudo -E"), is not this run's own even where it can be
+// written: the running user's data folder is used, and nothing is made in it. Tried by
+// the super-user and by an ordinary user; the folders lie where that user can reach them.
+TEST(ProgramFolderOwner, AProgramFolderOfAnotherUserIsNotThisRunsOwn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files can be given to another user only by the super-user";
+    QTemporaryDir dir(QStringLiteral("/tmp/vantorel-program-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    for (const uid_t runner : {uid_t(0), kNobody}) {
+        for (const ProgramPlaceCase& c : kProgramPlaceCases) {
+            SCOPED_TRACE(std::string(runner == 0 ? "super-user, " : "ordinary user, ") + c.name);
+            const QString tag = QStringLiteral("%1-%2").arg(runner).arg(&c - kProgramPlaceCases);
+            const QString above = dir.filePath(QStringLiteral("above-") + tag);
+            const QString exe = above + QStringLiteral("/build/apps");
+            const QString data = dir.filePath(QStringLiteral("data-") + tag + QStringLiteral("/Vantorel"));
+            ASSERT_TRUE(QDir().mkpath(exe));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(data).path()));
+            ASSERT_TRUE(giveTree(above, c.aboveOfAnother ? kAnotherUser : runner));
+            ASSERT_EQ(::chown(QFile::encodeName(exe).constData(), c.folderOfAnother ? kAnotherUser : runner, 0), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(exe).constData(), 0777), 0); // anyone may write it
+            ASSERT_TRUE(giveTree(QFileInfo(data).path(), runner));
+            const auto before = snapshotOf(exe);
+            const auto pick = [&] {
+                const QString folder = programFolderFor(QString(), exe, data);
+                return folder == (c.own ? exe : data) ? QString() : QStringLiteral("chose ") + folder;
+            };
+            QString whyNot;
+            const std::optional<QString> failure = runner == 0 ? std::optional<QString>(pick()) : checkedAsUser(runner, pick, &whyNot);
+            if (!failure)
+                GTEST_SKIP() << whyNot.toStdString();
+            EXPECT_EQ(failure->toStdString(), "");
+            EXPECT_EQ(changesBetween(before, snapshotOf(exe)).toStdString(), "");
+        }
+    }
+}

@@ -9,7 +9,12 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QStorageInfo>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -280,7 +285,7 @@ protected:
         return {home, units + QStringLiteral("/Dash9")};
     }
 
-    QTemporaryDir base;
+    QTemporaryDir base{QStringLiteral("/tmp/vantorel-trash-XXXXXX")}; // reachable by another user wherever $TMPDIR lies
     QString foreign;
 
 private:
@@ -328,3 +333,275 @@ TEST_F(Recycle, ATrashFolderOfAnotherUserIsNamed)
 }
 
 } // namespace
+
+namespace {
+
+// Folders another user must reach lie directly below /tmp, whatever folder the
+// checkout or $TMPDIR lies in.
+QString reachableBase(QTemporaryDir& dir)
+{
+    if (!dir.isValid() || ::chmod(QFile::encodeName(dir.path()).constData(), 0755) != 0)
+        return {};
+    return dir.path();
+}
+
+QString entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' ');
+}
+
+// Every item in the trash has its record and every record its item.
+QString unpairedIn(const QString& trash)
+{
+    QStringList unpaired;
+    const QStringList items = QDir(trash + QStringLiteral("/files")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList records = QDir(trash + QStringLiteral("/info")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& item : items)
+        if (!records.contains(item + QStringLiteral(".trashinfo")))
+            unpaired << item;
+    for (const QString& record : records)
+        if (!items.contains(record.chopped(10)))
+            unpaired << record;
+    return unpaired.join(u' ');
+}
+
+// Where the running user's trash goes when its data folder is named through a link:
+// the link is followed only when it is the user's own and leads to a folder of the
+// user's own; otherwise the trash is the one in the user's own home (from the user
+// database), and nothing is made where the link led.
+struct LinkedDataCase {
+    const char* name;
+    bool linkOfAnotherUser;
+    bool leadsIntoAnotherUsersFolder;
+    bool followed;
+};
+
+const LinkedDataCase kLinkedDataCases[] = {
+    {"own link to an own folder", false, false, true},
+    {"another user's link to an own folder", true, false, false},
+    {"own link into another user's folder", false, true, false},
+};
+
+class TrashThroughLinks : public ::testing::TestWithParam<uid_t> {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "giving links and folders to other users needs the super-user";
+        base = reachableBase(dir);
+        ASSERT_FALSE(base.isEmpty());
+        m_oldHome = qgetenv("HOME");
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+    }
+    void TearDown() override
+    {
+        OwnHome::setPasswordHomeForTesting(std::nullopt);
+        qputenv("HOME", m_oldHome);
+        if (m_oldDataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_oldDataHome);
+    }
+    // Runs `check` as the parameter's user (in a child for anyone but the super-user).
+    std::optional<QString> asRunner(const std::function<QString()>& check, QString* whyNot)
+    {
+        if (GetParam() == 0)
+            return check();
+        return checkedAsUser(GetParam(), check, whyNot);
+    }
+
+    QTemporaryDir dir{QStringLiteral("/tmp/vantorel-trash-XXXXXX")};
+    QString base;
+
+private:
+    QByteArray m_oldHome;
+    QByteArray m_oldDataHome;
+};
+
+TEST_P(TrashThroughLinks, ALinkIsFollowedOnlyWhenItAndWhereItLeadsAreTheUsersOwn)
+{
+    const uid_t runner = GetParam();
+    const QString own = base + QStringLiteral("/own");
+    const QString alice = base + QStringLiteral("/alice");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(QDir().mkpath(alice + QStringLiteral("/share")));
+    ASSERT_TRUE(giveTree(own, runner));
+    ::chmod(QFile::encodeName(alice).constData(), 0777);
+    ::chmod(QFile::encodeName(alice + QStringLiteral("/share")).constData(), 0777);
+    ASSERT_TRUE(giveTree(alice, kAnotherUser));
+    const QMap<QString, QString> aliceBefore = snapshotOf(alice);
+
+    for (const LinkedDataCase& c : kLinkedDataCases) {
+        SCOPED_TRACE(c.name);
+        const QString tag = QString::number(&c - kLinkedDataCases);
+        const QString ownData = base + QStringLiteral("/own-data-") + tag;
+        const QString links = base + QStringLiteral("/links-") + tag;
+        const QString link = links + QStringLiteral("/data");
+        const QString item = base + QStringLiteral("/units-") + tag + QStringLiteral("/Dash9_") + tag;
+        ASSERT_TRUE(QDir().mkpath(ownData));
+        ASSERT_TRUE(QDir().mkpath(links));
+        ASSERT_TRUE(writeBytes(item + QStringLiteral("/dash9.eng"), "engine"));
+        ASSERT_TRUE(QFile::link(c.leadsIntoAnotherUsersFolder ? alice + QStringLiteral("/share") : ownData, link));
+        ASSERT_TRUE(giveTree(ownData, runner) && giveTree(links, runner) && giveTree(QFileInfo(item).path(), runner));
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOfAnotherUser ? kAnotherUser : runner,
+                           c.linkOfAnotherUser ? kAnotherUser : runner),
+                  0);
+        const QString expected = (c.followed ? ownData : own + QStringLiteral("/.local/share")) + QStringLiteral("/Trash");
+
+        QString whyNot;
+        const std::optional<QString> failure = asRunner(
+            [&] {
+                qputenv("HOME", QFile::encodeName(alice));
+                qputenv("XDG_DATA_HOME", QFile::encodeName(link));
+                OwnHome::setPasswordHomeForTesting(own);
+                const TrashMove moved = moveToTrash(item);
+                OwnHome::setPasswordHomeForTesting(std::nullopt);
+                if (!moved)
+                    return QStringLiteral("not moved: ") + moved.error;
+                if (moved.inTrash != expected + QStringLiteral("/files/Dash9_") + tag)
+                    return QStringLiteral("moved to ") + moved.inTrash;
+                if (QFileInfo::exists(item) || readBytes(moved.inTrash + QStringLiteral("/dash9.eng")) != "engine")
+                    return QStringLiteral("not whole in the trash");
+                if (!unpairedIn(expected).isEmpty())
+                    return QStringLiteral("unpaired: ") + unpairedIn(expected);
+                return QString();
+            },
+            &whyNot);
+        if (!failure)
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(failure->toStdString(), "");
+        if (!c.followed) {
+            EXPECT_EQ(entriesOf(ownData).toStdString(), "");
+        }
+    }
+    EXPECT_EQ(changesBetween(aliceBefore, snapshotOf(alice)).toStdString(), "");
+}
+
+// The other user turns the link its home's data folder is reached through, between
+// the running user's own folder and one of its own that anyone may write into, while
+// the program deletes. Whatever the timing, every item goes to the running user's own
+// trash with its record, and nothing is made in the other user's folders.
+TEST_P(TrashThroughLinks, ALinkTurnedMeanwhileNeverLeadsTheTrashIntoAnotherUsersHome)
+{
+    const uid_t runner = GetParam();
+    const QString own = base + QStringLiteral("/own");
+    const QString alice = base + QStringLiteral("/alice");
+    const QString theirs = alice + QStringLiteral("/theirs");
+    const QString units = base + QStringLiteral("/units");
+    ASSERT_TRUE(QDir().mkpath(own + QStringLiteral("/.local/share")));
+    ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral("/share/Trash/files")));
+    ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral("/share/Trash/info")));
+    ASSERT_TRUE(QDir().mkpath(units));
+    QDirIterator open(theirs, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (open.hasNext())
+        ::chmod(QFile::encodeName(open.next()).constData(), 0777);
+    ::chmod(QFile::encodeName(theirs).constData(), 0777);
+    ::chmod(QFile::encodeName(alice).constData(), 0777);
+    ASSERT_TRUE(giveTree(own, runner) && giveTree(units, runner));
+    ASSERT_TRUE(giveTree(alice, kAnotherUser));
+    const QMap<QString, QString> theirsBefore = snapshotOf(theirs);
+
+    // The turning is done with what was prepared here only: the child that deletes is
+    // forked while it runs.
+    const QByteArray link = QFile::encodeName(alice + QStringLiteral("/.local"));
+    const QByteArray fresh = QFile::encodeName(alice + QStringLiteral("/.local.new"));
+    const QByteArray targets[2] = {QFile::encodeName(own + QStringLiteral("/.local")), QFile::encodeName(theirs)};
+    std::atomic<bool> stop{false};
+    std::atomic<int> turns{0};
+    std::thread turner([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            ::unlink(fresh.constData());
+            if (::symlink(targets[i % 2].constData(), fresh.constData()) == 0
+                && ::lchown(fresh.constData(), kAnotherUser, kAnotherUser) == 0
+                && ::rename(fresh.constData(), link.constData()) == 0)
+                turns.fetch_add(1);
+        }
+    });
+    constexpr int kItems = 100;
+    QString whyNot;
+    const std::optional<QString> failure = asRunner(
+        [&] {
+            qputenv("HOME", QFile::encodeName(alice));
+            qunsetenv("XDG_DATA_HOME");
+            OwnHome::setPasswordHomeForTesting(own);
+            QString failures;
+            for (int i = 0; i < kItems; ++i) {
+                const QString item = units + QStringLiteral("/unit%1.eng").arg(i);
+                if (!writeBytes(item, "engine")) {
+                    failures += QStringLiteral("cannot write %1\n").arg(item);
+                    break;
+                }
+                ScopedScriptedQuestions told;
+                const RecycleResult result = recycleFile(item, false);
+                if (result != RecycleResult::Recycled)
+                    failures += QStringLiteral("%1: %2\n").arg(i).arg(told.script.asked.isEmpty() ? QString() : told.script.asked[0].text);
+            }
+            OwnHome::setPasswordHomeForTesting(std::nullopt);
+            const QString trash = own + QStringLiteral("/.local/share/Trash");
+            if (const QString unpaired = unpairedIn(trash); !unpaired.isEmpty())
+                failures += QStringLiteral("unpaired: ") + unpaired;
+            const int inTrash = QDir(trash + QStringLiteral("/files")).entryList(QDir::Files).size();
+            if (inTrash != kItems)
+                failures += QStringLiteral("%1 items in the own trash\n").arg(inTrash);
+            return failures;
+        },
+        &whyNot);
+    stop = true;
+    turner.join();
+    if (!failure)
+        GTEST_SKIP() << whyNot.toStdString();
+    EXPECT_GT(turns.load(), 0);
+    EXPECT_EQ(failure->toStdString(), "");
+    EXPECT_EQ(changesBetween(theirsBefore, snapshotOf(theirs)).toStdString(), "");
+    EXPECT_EQ(entriesOf(units).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, TrashThroughLinks, ::testing::Values(uid_t(0), kNobody),
+                         [](const ::testing::TestParamInfo<uid_t>& info) {
+                             return info.param == 0 ? std::string("SuperUser") : std::string("OrdinaryUser");
+                         });
+
+} // namespace
+
+// A move the item's folder does not allow leaves the item where it was and no record
+// of it in the trash.
+TEST_F(Recycle, NoRecordStaysWhenTheMoveFails)
+{
+    const QString file = item + QStringLiteral("/dash9.eng");
+    ASSERT_TRUE(QDir().mkpath(dataHome.filePath(QStringLiteral("Trash/info"))));
+    RecycleResult result = RecycleResult::Recycled;
+    {
+        VANTOREL_READ_ONLY_FOLDER(readOnly, item);
+        result = recycleFile(file, false);
+    }
+    EXPECT_EQ(result, RecycleResult::Failed);
+    EXPECT_EQ(readBytes(file), QByteArray("engine"));
+    EXPECT_EQ(entriesOf(dataHome.filePath(QStringLiteral("Trash/info"))).toStdString(), "");
+    EXPECT_EQ(entriesOf(dataHome.filePath(QStringLiteral("Trash/files"))).toStdString(), "");
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_TRUE(answers.script.asked[0].text.startsWith(
+        QStringLiteral("\"%1\" could not be moved to the trash and was not deleted: ").arg(QDir::toNativeSeparators(file))))
+        << answers.script.asked[0].text.toStdString();
+}
+
+// A home trash that refuses is told: an item beside it is never sent to a trash at
+// the top of the disk instead.
+TEST_F(Recycle, ARefusingHomeTrashIsToldAndNoOtherTrashIsMade)
+{
+    ASSERT_TRUE(writeBytes(dataHome.filePath(QStringLiteral("Trash")), "not a folder"));
+    const QString file = item + QStringLiteral("/dash9.eng");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    const QString top = QDir::cleanPath(QStorageInfo(item).rootPath());
+    const QString diskTrash = top + QStringLiteral("/.Trash-") + QString::number(::getuid());
+    const bool hadDiskTrash = QFileInfo::exists(diskTrash);
+    EXPECT_EQ(recycleFile(file, false), RecycleResult::Failed);
+    EXPECT_EQ(readBytes(file), QByteArray("engine"));
+    EXPECT_EQ(QFileInfo::exists(diskTrash), hadDiskTrash);
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_EQ(answers.script.asked[0].text.toStdString(),
+              QStringLiteral("\"%1\" could not be moved to the trash and was not deleted: the trash folder %2 is not a "
+                             "folder.")
+                  .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(dataHome.filePath(QStringLiteral("Trash"))))
+                  .toStdString());
+}

@@ -235,6 +235,38 @@ TEST_F(TorelinoTest, ListDelOpensTheLightWindowOfConsistsUsingTheUnit)
     EXPECT_EQ(m_questions.script.unscripted, 0);
 }
 
+// Del where the trash refuses: told, and nothing more; the unit stays on its list.
+TEST_F(TorelinoTest, DelThatTheTrashRefusesStopsAfterTheMessage)
+{
+    storeInstallation();
+    const QString data = m_msts.filePath(QStringLiteral("refusing-data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    QFile blocker(data + QStringLiteral("/Trash"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScopedEnvironment trashHome("XDG_DATA_HOME", data);
+    ASSERT_TRUE(start());
+    QListWidget* list = m_window->wagList;
+    ASSERT_GT(list->count(), 1);
+    const int count = list->count();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    const UnitRecord wagon = m_state.wagonTable.at(m_window->unitIndexOf(list->item(0)));
+    const QString status = m_window->statusPanel1->text();
+
+    list->setFocus();
+    m_questions.script.asked.clear();
+    m_questions.script.queue(Answer::Yes); // delete the folder
+    m_questions.script.queue(Answer::No);  // were a search offered: no window that waits
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(m_questions.script.asked.size(), 2);
+    EXPECT_TRUE(m_questions.script.asked[1].text.contains(QStringLiteral("could not be moved to the trash and was not deleted")))
+        << qPrintable(m_questions.script.asked[1].text);
+    EXPECT_TRUE(QFileInfo::exists(m_generated.trainsetPath + u'/' + wagon.folderName));
+    EXPECT_EQ(list->count(), count);
+    EXPECT_EQ(m_window->statusPanel1->text(), status);
+    frmDesc::closeCurrent();
+}
+
 // After Del sent a unit's folder to the trash, the status line no longer names it.
 TEST_F(TorelinoTest, DelLeavesTheStatusLineNamingNoDeletedUnit)
 {

@@ -362,6 +362,52 @@ TEST_F(MainWiringTest, DelHandsTheDeletedUnitToTheListOfConsistsUsingIt)
     EXPECT_EQ(answers.script.unscripted, 0);
 }
 
+// Del where the trash refuses (a first start where no trash can be made beside the
+// installation): the refusal is told, and then nothing goes on as if the folder had
+// gone: the lists are not read again and no search of the consists is offered.
+TEST_F(MainWiringTest, DelThatTheTrashRefusesStopsAfterTheMessage)
+{
+    const QString data = generated.mstsPath + QStringLiteral("/refusing-data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    QFile blocker(data + QStringLiteral("/Trash"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScopedEnvironment trashHome("XDG_DATA_HOME", data);
+    start();
+    for (QListWidget* list : {window->locList, window->wagList}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        const QStringList lines = [list] {
+            QStringList all;
+            for (int i = 0; i < list->count(); ++i)
+                all << list->item(i)->text();
+            return all;
+        }();
+        const UnitRecord unit = unitOfRow(list, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect(list, 0).center());
+        const QString status = window->statusPanel1->text();
+        list->setFocus();
+        list->setCurrentRow(0);
+        answers.script.asked.clear();
+        answers.script.queue(Answer::Yes); // delete the folder
+        answers.script.queue(Answer::No);  // were a search offered: no window that waits
+        QTest::keyClick(list, Qt::Key_Delete);
+
+        ASSERT_EQ(answers.script.asked.size(), 2);
+        EXPECT_TRUE(answers.script.asked[1].text.startsWith(
+            QStringLiteral("\"%1\" could not be moved to the trash and was not deleted: ")
+                .arg(QDir::toNativeSeparators(MstsPath::join(generated.trainsetPath, unit.folderName)))))
+            << qPrintable(answers.script.asked[1].text);
+        EXPECT_EQ(answers.script.asked[1].icon, MessageIcon::Critical);
+        EXPECT_TRUE(QFileInfo::exists(unit.folderPath + u'/' + unit.fileName));
+        QStringList after;
+        for (int i = 0; i < list->count(); ++i)
+            after << list->item(i)->text();
+        EXPECT_EQ(after, lines);
+        EXPECT_EQ(window->statusPanel1->text(), status);
+        frmDesc::closeCurrent();
+    }
+    }
+
 // The status line names the unit clicked last as it is now: with the name "Edit this
 // unit" gave it, and no more once Del sent its folder to the trash.
 TEST_F(MainWiringTest, StatusLineNamesTheRenamedUnitAndForgetsTheDeletedOne)

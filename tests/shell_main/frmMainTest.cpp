@@ -821,6 +821,12 @@ TEST_F(frmMainTest, StartErrorsButtonOpensTheReportAndRightClickRecyclesIt)
                                                            "Please check if the given path is correct."));
     EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Critical);
 
+    // Right click answered No: the report stays, and so does its button.
+    answers.script.queue(Answer::No);
+    w.cmdStartErrors_RightClick();
+    EXPECT_TRUE(w.cmdStartErrors->isVisibleTo(&w));
+    EXPECT_TRUE(QFile::exists(startErrorsPath()));
+
     // Right click: the report goes to the trash (after the recycle question) and the button hides.
     answers.script.queue(Answer::Yes);
     w.cmdStartErrors_RightClick();

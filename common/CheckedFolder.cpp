@@ -1,0 +1,229 @@
+#include "common/CheckedFolder.h"
+
+#include "common/OwnHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// As many links as the system itself follows in one path.
+constexpr int kMostLinks = 40;
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool trusted(uid_t owner)
+{
+    return owner == ::geteuid() || owner == 0;
+}
+
+QString joined(const QStringList& parts)
+{
+    return u'/' + parts.join(u'/');
+}
+
+int openRoot()
+{
+    return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Makes `name` in `at` (0700, whatever the umask) and opens it; -1 with errno set
+// when that fails. EEXIST when something appeared there meanwhile.
+int makeAndOpen(int at, const QByteArray& name)
+{
+    if (::mkdirat(at, name.constData(), 0700) != 0)
+        return -1;
+    const int made = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (made >= 0 && ::fchmod(made, 0700) != 0) {
+        const int error = errno;
+        ::close(made);
+        errno = error;
+        return -1;
+    }
+    return made;
+}
+
+} // namespace
+
+CheckedFolder::~CheckedFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+CheckedFolder::CheckedFolder(CheckedFolder&& other) noexcept
+    : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_device(other.m_device), m_whyNot(std::move(other.m_whyNot)),
+      m_anotherUsers(other.m_anotherUsers)
+{
+    other.m_fd = -1;
+}
+
+CheckedFolder& CheckedFolder::operator=(CheckedFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        m_device = other.m_device;
+        m_whyNot = std::move(other.m_whyNot);
+        m_anotherUsers = other.m_anotherUsers;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make)
+{
+    CheckedFolder folder;
+    const auto fail = [&folder](const QString& why, bool anotherUsers = false) {
+        if (folder.m_fd >= 0)
+            ::close(folder.m_fd);
+        folder.m_fd = -1;
+        folder.m_whyNot = why;
+        folder.m_anotherUsers = anotherUsers;
+        return std::move(folder);
+    };
+    if (!QDir::isAbsolutePath(path))
+        return fail(QStringLiteral("%1 is not a full path").arg(native(path)));
+    // Folders above the user's own home are the system's, whoever owns them.
+    QString ownHome;
+    if (owners == Owners::OwnOnly) {
+        const QString home = OwnHome::passwordHome();
+        ownHome = home.isEmpty() ? QString() : QFileInfo(home).canonicalFilePath();
+    }
+
+    QStringList pending = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
+    QStringList reached; // the parts of the path without links, as opened
+    int links = 0;
+    folder.m_fd = openRoot();
+    if (folder.m_fd < 0)
+        return fail(QStringLiteral("the folder / could not be opened (%1)").arg(systemError(errno)));
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == QStringLiteral("."))
+            continue;
+        if (part == QStringLiteral("..")) {
+            // The real parent of a folder that was checked on the way down.
+            if (reached.isEmpty())
+                continue;
+            const int up = ::openat(folder.m_fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (up < 0)
+                return fail(QStringLiteral("the folder %1 could not be opened (%2)")
+                                .arg(native(joined(reached.mid(0, reached.size() - 1))), systemError(errno)));
+            ::close(folder.m_fd);
+            folder.m_fd = up;
+            reached.removeLast();
+            continue;
+        }
+        const QByteArray name = QFile::encodeName(part);
+        const QString here = joined(reached + QStringList{part});
+        struct stat st {};
+        int next = -1;
+        if (::fstatat(folder.m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || !make)
+                return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(here), systemError(errno)));
+            next = makeAndOpen(folder.m_fd, name);
+            if (next < 0)
+                return fail(QStringLiteral("the folder %1 could not be made (%2)").arg(native(here), systemError(errno)));
+        } else if (S_ISLNK(st.st_mode)) {
+            if (!trusted(st.st_uid))
+                return fail(QStringLiteral("the link %1 belongs to another user (%2)")
+                                .arg(native(here), OwnHome::userName(st.st_uid)),
+                            true);
+            if (++links > kMostLinks)
+                return fail(QStringLiteral("%1 leads through too many links").arg(native(path)));
+            char target[PATH_MAX];
+            const ssize_t length = ::readlinkat(folder.m_fd, name.constData(), target, sizeof target);
+            if (length <= 0 || size_t(length) >= sizeof target)
+                return fail(QStringLiteral("the link %1 could not be read").arg(native(here)));
+            const QString to = QFile::decodeName(QByteArray(target, length));
+            pending = to.split(u'/', Qt::SkipEmptyParts) + pending;
+            if (to.startsWith(u'/')) {
+                ::close(folder.m_fd);
+                folder.m_fd = openRoot();
+                reached.clear();
+                if (folder.m_fd < 0)
+                    return fail(QStringLiteral("the folder / could not be opened (%1)").arg(systemError(errno)));
+            }
+            continue;
+        } else if (!S_ISDIR(st.st_mode)) {
+            return fail(QStringLiteral("%1 is not a folder").arg(native(here)));
+        } else {
+            next = ::openat(folder.m_fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0)
+                return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(here), systemError(errno)));
+        }
+        ::close(folder.m_fd);
+        folder.m_fd = next;
+        reached.append(part);
+        // What was opened is what is checked, whatever stood at the name a moment before.
+        if (::fstat(folder.m_fd, &st) != 0)
+            return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(here), systemError(errno)));
+        if (owners == Owners::OwnOnly && !trusted(st.st_uid) && !ownHome.startsWith(here + u'/'))
+            return fail(QStringLiteral("the folder %1 belongs to another user (%2)")
+                            .arg(native(here), OwnHome::userName(st.st_uid)),
+                        true);
+    }
+    struct stat st {};
+    if (::fstat(folder.m_fd, &st) != 0)
+        return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(joined(reached)), systemError(errno)));
+    folder.m_device = st.st_dev;
+    folder.m_path = joined(reached);
+    return folder;
+}
+
+CheckedFolder CheckedFolder::sub(const QString& name, bool make, const QString& what, Owners owners) const
+{
+    CheckedFolder folder;
+    const QString here = (m_path == QStringLiteral("/") ? QString() : m_path) + u'/' + name;
+    const auto fail = [&folder](const QString& why) {
+        if (folder.m_fd >= 0)
+            ::close(folder.m_fd);
+        folder.m_fd = -1;
+        folder.m_whyNot = why;
+        return std::move(folder);
+    };
+    if (m_fd < 0)
+        return fail(m_whyNot);
+    const QByteArray encoded = QFile::encodeName(name);
+    folder.m_fd = ::openat(m_fd, encoded.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder.m_fd < 0 && errno == ENOENT && make) {
+        folder.m_fd = makeAndOpen(m_fd, encoded);
+        if (folder.m_fd < 0 && errno == EEXIST)
+            folder.m_fd = ::openat(m_fd, encoded.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        else if (folder.m_fd < 0)
+            return fail(QStringLiteral("%1 %2 could not be made (%3)").arg(what, native(here), systemError(errno)));
+    }
+    if (folder.m_fd < 0) {
+        // A link, or anything else that is not a folder, is never used in its place.
+        if (errno == ENOTDIR || errno == ELOOP)
+            return fail(QStringLiteral("%1 %2 is not a folder").arg(what, native(here)));
+        return fail(QStringLiteral("%1 %2 could not be opened (%3)").arg(what, native(here), systemError(errno)));
+    }
+    struct stat st {};
+    if (::fstat(folder.m_fd, &st) != 0)
+        return fail(QStringLiteral("%1 %2 could not be opened (%3)").arg(what, native(here), systemError(errno)));
+    if (owners == Owners::OwnOnly && st.st_uid != ::geteuid())
+        return fail(QStringLiteral("%1 %2 belongs to another user (%3)").arg(what, native(here), OwnHome::userName(st.st_uid)));
+    folder.m_device = st.st_dev;
+    folder.m_path = here;
+    return folder;
+}

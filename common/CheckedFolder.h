@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+// A folder opened once, part by part from the root, and then used only through its
+// descriptor (openat, mkdirat, renameat, unlinkat): whatever anyone turns or renames
+// on the way afterwards, what is done lands in the folder that was checked.
+//
+// On the way, a link is followed only when it is the running user's or the
+// super-user's; with OwnOnly, every folder reached must be the running user's or the
+// super-user's too (the folders above the running user's own home aside, however they
+// are owned), so neither a link nor a folder of another user's can steer the way.
+class CheckedFolder {
+public:
+    enum class Owners {
+        OwnOnly, // every folder on the way is the running user's (or the super-user's)
+        Any,     // folders may be anyone's (a disk's mount point); links still are not
+    };
+
+    CheckedFolder() = default;
+    ~CheckedFolder();
+    CheckedFolder(CheckedFolder&& other) noexcept;
+    CheckedFolder& operator=(CheckedFolder&& other) noexcept;
+    CheckedFolder(const CheckedFolder&) = delete;
+    CheckedFolder& operator=(const CheckedFolder&) = delete;
+
+    // Opens the folder at `path` (absolute). With `make`, missing folders on the way
+    // are made, each 0700 whatever the umask.
+    static CheckedFolder open(const QString& path, Owners owners, bool make);
+
+    // A folder directly inside this one, named `name`: a real folder (never a link),
+    // with OwnOnly the running user's own, made 0700 when missing and `make` is set.
+    // `what` names it in the reason ("the trash folder").
+    CheckedFolder sub(const QString& name, bool make, const QString& what, Owners owners = Owners::OwnOnly) const;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    // The folder's path without links, as reached; for messages and for the caller's
+    // records, never to be used again for a change.
+    QString path() const { return m_path; }
+    dev_t device() const { return m_device; }
+    // Why it could not be opened, in words for a message; empty when open.
+    QString whyNot() const { return m_whyNot; }
+    // Whether it was not opened because a folder or link on the way is another user's.
+    bool anotherUsersOnTheWay() const { return m_anotherUsers; }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+    dev_t m_device = 0;
+    QString m_whyNot;
+    bool m_anotherUsers = false;
+};

@@ -1,0 +1,93 @@
+#include "common/CheckedFolder.h"
+
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WayCase {
+    const char* name;
+    const char* path;     // below the test folder
+    const char* reaches;  // the folder opened, below the test folder; nullptr: not opened
+    const char* whyStart; // how the reason begins when not opened
+};
+
+// Links the user owns are followed wherever they point, absolute or relative, with
+// ".." taken on the folder really reached; what is not a folder stops the way.
+const WayCase kWays[] = {
+    {"plain folders", "real/inner", "real/inner", nullptr},
+    {"a relative link", "relative/inner", "real/inner", nullptr},
+    {"an absolute link", "absolute/inner", "real/inner", nullptr},
+    {"a link, then up", "relative/inner/../inner", "real/inner", nullptr},
+    {"a link to a link", "twice/inner", "real/inner", nullptr},
+    {"a file in the way", "file/inner", nullptr, "%1/file is not a folder"},
+    {"links in a circle", "circle/inner", nullptr, "%1/circle/inner leads through too many links"},
+    {"a missing folder", "missing/inner", nullptr, "the folder %1/missing could not be opened"},
+};
+
+} // namespace
+
+TEST(CheckedFolder, OpensTheFolderTheWayLeadsToAndNamesItWithoutLinks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/real/inner")));
+    ASSERT_TRUE(writeBytes(base + QStringLiteral("/file"), "x"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real"), base + QStringLiteral("/relative")));
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/real"), base + QStringLiteral("/absolute")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("relative"), base + QStringLiteral("/twice")));
+    ASSERT_EQ(::symlink("circle", QFile::encodeName(base + QStringLiteral("/circle")).constData()), 0);
+    ASSERT_TRUE(writeBytes(base + QStringLiteral("/real/inner/marker"), "here"));
+
+    for (const WayCase& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const CheckedFolder folder =
+            CheckedFolder::open(base + u'/' + QLatin1String(way.path), CheckedFolder::Owners::OwnOnly, false);
+        if (way.reaches) {
+            ASSERT_TRUE(folder.isOpen()) << folder.whyNot().toStdString();
+            EXPECT_EQ(folder.path(), base + u'/' + QLatin1String(way.reaches));
+            struct stat st {};
+            EXPECT_EQ(::fstatat(folder.fd(), "marker", &st, 0), 0);
+        } else {
+            EXPECT_FALSE(folder.isOpen());
+            EXPECT_TRUE(folder.whyNot().startsWith(QString::fromLatin1(way.whyStart).arg(base)))
+                << folder.whyNot().toStdString();
+        }
+    }
+}
+
+// Made on the way when asked: each missing folder 0700 whatever the umask; a sub-folder
+// is never a link, and is the user's own.
+TEST(CheckedFolder, MakesMissingFoldersForTheUserAloneAndTakesNoLinkAsASubFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = QFileInfo(dir.path()).canonicalFilePath();
+    const mode_t oldMask = ::umask(0);
+    const CheckedFolder made = CheckedFolder::open(base + QStringLiteral("/a/b"), CheckedFolder::Owners::OwnOnly, true);
+    const CheckedFolder sub = made.sub(QStringLiteral("c"), true, QStringLiteral("the trash folder"));
+    ::umask(oldMask);
+    ASSERT_TRUE(made.isOpen()) << made.whyNot().toStdString();
+    ASSERT_TRUE(sub.isOpen()) << sub.whyNot().toStdString();
+    for (const char* part : {"/a", "/a/b", "/a/b/c"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(base + QLatin1String(part)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << part;
+    }
+    EXPECT_EQ(sub.path(), base + QStringLiteral("/a/b/c"));
+
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/a"), base + QStringLiteral("/a/b/linked")));
+    const CheckedFolder linked = made.sub(QStringLiteral("linked"), true, QStringLiteral("the trash folder"));
+    EXPECT_FALSE(linked.isOpen());
+    EXPECT_EQ(linked.whyNot(), QStringLiteral("the trash folder %1 is not a folder").arg(base + QStringLiteral("/a/b/linked")));
+}
