@@ -10,6 +10,8 @@
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -21,6 +23,24 @@ const char kOpenerName[] = "open";
 #else
 const char kOpenerName[] = "xdg-open";
 #endif
+
+// True when the desktop's opener ended saying it found no program for the file. Killed
+// or crashed, it tells nothing of what it found.
+bool openerFoundNoProgram(bool crashed, int exitCode)
+{
+    if (crashed)
+        return false;
+#if defined(Q_OS_MACOS)
+    // open hands the file over and never waits for the program, so any failure it
+    // reports is about finding one.
+    return exitCode != 0;
+#else
+    // xdg-open: 3 is "no method available for opening" the file. 4 is the program it
+    // found, or the desktop's own tool it handed the file to, ending with an error after
+    // it ran; 1, 2 and 5 are a refused call (arguments, a missing or unreadable file).
+    return exitCode == 3;
+#endif
+}
 
 void prepare(QProcess& process, const QString& program, const QStringList& arguments, WindowShow show)
 {
@@ -51,7 +71,7 @@ public:
     }
 
     qint64 startWatched(const QString& program, const QStringList& arguments, WindowShow show,
-                        std::function<void()> failed) override
+                        std::function<void()> foundNoProgram) override
     {
         // Never owned and never deleted while it runs: a process object that goes ends
         // its process, and some desktops' openers run the program they found in the
@@ -59,14 +79,23 @@ public:
         auto* process = new QProcess;
         ++g_watchedRunning;
         prepare(*process, program, arguments, show);
-        process->setStandardInputFile(QProcess::nullDevice());
+        // As a detached start has it: this program's input and output, so a program
+        // the opener runs in the foreground reads and writes where this one does...
+        process->setInputChannelMode(QProcess::ForwardedInputChannel);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
+#if !defined(Q_OS_WIN)
+        // ...and a session of its own, without this program's terminal: Ctrl+C or a
+        // hang-up there reaches this program alone, and the opener starts an editor that
+        // needs a terminal in a terminal window of its own instead of sharing this one.
+        process->setChildProcessModifier([] { ::setsid(); });
+#endif
         QObject::connect(process, &QProcess::finished, process,
-                         [process, failed = std::move(failed)](int exitCode, QProcess::ExitStatus status) {
+                         [process, foundNoProgram = std::move(foundNoProgram)](int exitCode,
+                                                                              QProcess::ExitStatus status) {
                              process->deleteLater();
                              --g_watchedRunning;
-                             if ((status != QProcess::NormalExit || exitCode != 0) && failed)
-                                 failed();
+                             if (openerFoundNoProgram(status != QProcess::NormalExit, exitCode) && foundNoProgram)
+                                 foundNoProgram();
                          });
         process->start();
         if (!process->waitForStarted()) {

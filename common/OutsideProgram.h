@@ -17,11 +17,13 @@ public:
     // desktops place the program's window themselves.
     virtual qint64 startDetached(const QString& program, const QStringList& arguments,
                                  WindowShow show = WindowShow::Normal) = 0;
-    // As startDetached, for a program whose exit status tells whether it did its work:
-    // `failed` runs (on this thread, later) when it ends with another status than 0 or
-    // crashes. It is not waited for, and it is left running when this program ends.
+    // As startDetached, for the desktop's opener, whose exit status tells whether it found
+    // a program for the file: `foundNoProgram` runs (on this thread, later) when it ends
+    // saying it found none, and on no other end. Like a detached program it has a session
+    // of its own, away from this program's terminal, and this program's input and output;
+    // it is not waited for, and it is left running when this program ends.
     virtual qint64 startWatched(const QString& program, const QStringList& arguments, WindowShow show,
-                                std::function<void()> failed);
+                                std::function<void()> foundNoProgram);
 };
 
 ProgramLauncher& launcher();
@@ -39,7 +41,8 @@ bool isDesktopOpener(const QString& program);
 // Starts program with the single argument (a file path; none when empty), without
 // waiting; false when it failed. The desktop's opener is watched: it finds the program
 // for the file only after it started, and when it reports that it found none the user
-// is told so (openerFoundNoProgramText).
+// is told so (openerFoundNoProgramText); whatever else it reports, the program it found
+// speaks for itself.
 bool startOutsideProgram(const QString& program, const QString& argument, qint64* pid = nullptr,
                          WindowShow show = WindowShow::Normal);
 
@@ -56,16 +59,16 @@ public:
         return succeed ? ++lastPid : 0;
     }
     qint64 startWatched(const QString& program, const QStringList& arguments, WindowShow show,
-                        std::function<void()> failed) override
+                        std::function<void()> foundNoProgram) override
     {
-        calls.append({program, arguments, show, std::move(failed)});
+        calls.append({program, arguments, show, std::move(foundNoProgram)});
         return succeed ? ++lastPid : 0;
     }
     struct Call {
         QString program;
         QStringList arguments;
         WindowShow show = WindowShow::Normal;
-        std::function<void()> failed; // a watched start: what its failure report runs
+        std::function<void()> foundNoProgram; // a watched start: what its "found none" runs
     };
     QList<Call> calls;
     bool succeed = true;

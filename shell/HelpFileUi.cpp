@@ -16,16 +16,17 @@ UrlOpener& urlOpener()
 }
 
 // A file goes to the desktop's opener where there is one, which tells only once it has
-// looked for a program whether it found one: then `failed` runs. Qt's own hand-over
-// starts the same opener but never hears its answer.
-bool openUrl(const QUrl& url, std::function<void()> failed = {})
+// looked for a program whether it found one: when it found none, `foundNoProgram` runs.
+// Qt's own hand-over starts the same opener but never hears its answer.
+bool openUrl(const QUrl& url, std::function<void()> foundNoProgram = {})
 {
     if (urlOpener())
         return urlOpener()(url);
     if (url.isLocalFile()) {
         const QString opener = desktopOpenerPath();
         if (!opener.isEmpty())
-            return launcher().startWatched(opener, {url.toLocalFile()}, WindowShow::Normal, std::move(failed)) != 0;
+            return launcher().startWatched(opener, {url.toLocalFile()}, WindowShow::Normal,
+                                           std::move(foundNoProgram)) != 0;
     }
     return QDesktopServices::openUrl(url);
 }

@@ -292,37 +292,52 @@ TEST_F(TorelinoTest, DelLeavesTheStatusLineNamingNoDeletedUnit)
 
 #if defined(Q_OS_LINUX)
 // F1 and the start-errors report in an editor chosen as "Wordpad" both go to the desktop's
-// opener; when it ends reporting that it found no program, the user is told so.
+// opener; when it ends reporting that it found no program, the user is told so; when the
+// program it found ran and then failed, nothing is said.
 TEST_F(TorelinoTest, HelpAndReportTellWhenTheDesktopsOpenerFoundNoProgram)
 {
     FakeDesktopOpener opener;
-    opener.endWith(QStringLiteral("3"));
     storeInstallation();
     m_registry.setValue(SettingKey::editorPath, opener.path());
     ASSERT_TRUE(start());
     m_window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
-
-    QTest::keyClick(m_window.get(), Qt::Key_F1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
-    ASSERT_EQ(opener.handed().size(), 1);
-    const QString page = opener.handed()[0];
-    EXPECT_TRUE(page.endsWith(QStringLiteral("/Vantorel Light help.html"))) << qPrintable(page);
-    ASSERT_EQ(m_questions.script.asked.size(), 1);
-    EXPECT_EQ(m_questions.script.asked[0].text, HelpFile::helpNotOpenedText(page));
-
-    // The start-errors button opens the report in the editor.
     QFile report(startErrorsPath());
     ASSERT_TRUE(report.open(QIODevice::WriteOnly));
     report.write("Folder X\r\n\r\n");
     report.close();
     m_window->cmdStartErrors->show();
-    QTest::mouseClick(m_window->cmdStartErrors, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
-    EXPECT_EQ(opener.handed(), (QStringList{page, startErrorsPath()}));
-    ASSERT_EQ(m_questions.script.asked.size(), 2);
-    EXPECT_EQ(m_questions.script.asked[1].text, openerFoundNoProgramText(startErrorsPath()));
-    EXPECT_EQ(m_questions.script.asked[1].icon, MessageIcon::Exclamation);
+
+    struct Ending {
+        const char* how;
+        bool foundNoProgram;
+    };
+    for (const Ending& ending : {Ending{"4", false}, Ending{"3", true}}) {
+        SCOPED_TRACE(ending.how);
+        opener.endWith(QString::fromLatin1(ending.how));
+        m_questions.script.asked.clear();
+        const qsizetype before = opener.handed().size();
+
+        QTest::keyClick(m_window.get(), Qt::Key_F1);
+        ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+        ASSERT_EQ(opener.handed().size(), before + 1);
+        const QString page = opener.handed().last();
+        EXPECT_TRUE(page.endsWith(QStringLiteral("/Vantorel Light help.html"))) << qPrintable(page);
+        // The start-errors button opens the report in the editor.
+        QTest::mouseClick(m_window->cmdStartErrors, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+        EXPECT_EQ(opener.handed().mid(before), (QStringList{page, startErrorsPath()}));
+
+        QStringList told;
+        for (const Message& message : std::as_const(m_questions.script.asked)) {
+            told << message.text;
+            EXPECT_EQ(message.icon, MessageIcon::Exclamation);
+        }
+        QStringList expected;
+        if (ending.foundNoProgram)
+            expected << HelpFile::helpNotOpenedText(page) << openerFoundNoProgramText(startErrorsPath());
+        EXPECT_EQ(told, expected);
+    }
 }
 #endif
 

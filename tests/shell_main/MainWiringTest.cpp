@@ -230,7 +230,7 @@ TEST_F(MainWiringTest, CtrlClickSelectsTheLineAndOpensItsFileInTheEditor)
     ASSERT_TRUE(list->currentItem()->isSelected());
     ASSERT_EQ(launcher.recorder.calls.size(), 1);
     EXPECT_EQ(launcher.recorder.calls[0].program, QStringLiteral("/usr/bin/editor"));
-    EXPECT_FALSE(launcher.recorder.calls[0].failed); // an editor is not waited for
+    EXPECT_FALSE(launcher.recorder.calls[0].foundNoProgram); // an editor is not waited for
     const UnitRecord& unit = unitOfRow(list, 2);
     EXPECT_EQ(launcher.recorder.calls[0].arguments,
               QStringList{MstsPath::join(unit.folderPath, unit.fileName)});
@@ -278,9 +278,9 @@ TEST_F(MainWiringTest, EditorThatIsTheDesktopsOpenerTellsWhenItFoundNoProgram)
         ASSERT_EQ(launcher.recorder.calls.size(), 1);
         const RecordingLauncher::Call call = launcher.recorder.calls[0];
         EXPECT_EQ(call.arguments, QStringList{way.file});
-        ASSERT_TRUE(call.failed) << "the opener is not watched";
+        ASSERT_TRUE(call.foundNoProgram) << "the opener is not watched";
         EXPECT_TRUE(answers.script.asked.isEmpty()); // nothing said while it looks
-        call.failed();
+        call.foundNoProgram();
         ASSERT_EQ(answers.script.asked.size(), 1);
         EXPECT_EQ(answers.script.asked[0].text, openerFoundNoProgramText(way.file));
         EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Exclamation);

@@ -33,6 +33,9 @@
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QString makeProgram(const QString& path, bool executable = true)
@@ -417,8 +420,9 @@ namespace {
 
 // "Wordpad" makes the desktop's opener the text editor, and F1 hands the help page to the
 // same opener. The opener tells only when it ends whether it found a program for the
-// file: when it found none, or it was killed, the user is told so; when it opened the
-// file, nothing is said.
+// file: when it says it found none (its status 3), the user is told so. Whatever else it
+// says, nothing: it opened the file, or the program it found ran and failed (4), or it
+// refused the call (1, 2, 5), or it was killed before it said anything.
 TEST_F(OutsideSetupTest, WhatTheDesktopsOpenerReportsIsToldToTheUser)
 {
     FakeDesktopOpener opener;
@@ -433,9 +437,10 @@ TEST_F(OutsideSetupTest, WhatTheDesktopsOpenerReportsIsToldToTheUser)
 
     struct Ending {
         const char* how;
-        bool failed;
+        bool foundNoProgram;
     };
-    const Ending endings[] = {{"0", false}, {"3", true}, {"4", true}, {"killed", true}};
+    const Ending endings[] = {{"0", false}, {"1", false}, {"2", false},      {"3", true},
+                              {"4", false}, {"5", false}, {"killed", false}};
     QStringList handed;
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.how);
@@ -451,7 +456,7 @@ TEST_F(OutsideSetupTest, WhatTheDesktopsOpenerReportsIsToldToTheUser)
             EXPECT_EQ(message.icon, MessageIcon::Exclamation);
         }
         QStringList expected;
-        if (ending.failed)
+        if (ending.foundNoProgram)
             expected << HelpFile::helpNotOpenedText(page) << openerFoundNoProgramText(report);
         // The two openers end in either order.
         told.sort();
@@ -463,6 +468,63 @@ TEST_F(OutsideSetupTest, WhatTheDesktopsOpenerReportsIsToldToTheUser)
     seen.sort();
     handed.sort();
     EXPECT_EQ(seen, handed);
+}
+
+// This program's input for a while: a file.
+class ScopedInput {
+public:
+    explicit ScopedInput(const QString& path) : m_saved(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0))
+    {
+        const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        m_ok = file >= 0 && ::dup2(file, STDIN_FILENO) == STDIN_FILENO;
+        if (file >= 0)
+            ::close(file);
+    }
+    ~ScopedInput()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDIN_FILENO);
+            ::close(m_saved);
+        } else {
+            ::close(STDIN_FILENO); // it had none
+        }
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    int m_saved;
+    bool m_ok = false;
+};
+
+// The opener, and what it runs, have this program's input, not an empty one, as a
+// program started detached has. It runs in a session of its own, without this program's
+// terminal: a Ctrl+C or hang-up there does not reach it or the program it found, and an
+// editor that needs a terminal gets a terminal window of its own.
+TEST_F(OutsideSetupTest, TheDesktopsOpenerRunsInASessionOfItsOwnWithThisProgramsInput)
+{
+    FakeDesktopOpener opener;
+    opener.readInput();
+    const QString report = writeFile(home.path() + QStringLiteral("/Reports/StartErrors.txt"), "Folder x\r\n");
+    const QString typed = writeFile(home.path() + QStringLiteral("/typed.txt"), "first line\nsecond line\n");
+    {
+        ScopedInput input(typed);
+        ASSERT_TRUE(input.ok());
+        // One after the other, so that each reads its own line.
+        EXPECT_TRUE(startOutsideProgram(opener.path(), report));
+        ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+        EXPECT_TRUE(openHelpFile());
+        ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+    }
+    EXPECT_EQ(opener.inputs(), (QStringList{QStringLiteral("first line"), QStringLiteral("second line")}));
+
+    const QList<FakeDesktopOpener::Run> runs = opener.runs();
+    ASSERT_EQ(runs.size(), 2);
+    for (const FakeDesktopOpener::Run& run : runs) {
+        EXPECT_EQ(run.session, run.pid) << "not the leader of a session of its own";
+        EXPECT_NE(run.session, qint64(::getsid(0)));
+        EXPECT_NE(run.group, qint64(::getpgrp()));
+    }
+    EXPECT_TRUE(answers.script.asked.isEmpty());
 }
 
 } // namespace
