@@ -301,7 +301,8 @@ OwnHome::Place OwnHome::ownFolder(const QString& wanted, const QString& belowHom
     if (done.whyNot.isEmpty())
         return {done.path, {}};
     if (!done.owner.isEmpty())
-        return none(QStringLiteral("%1 in your own home folder belongs to another user (%2)").arg(native(folder), done.owner));
+        return none(QStringLiteral("%1 in your own home folder belongs to another user (%2)")
+                        .arg(native(folder), done.owner));
     return none(done.whyNot);
 }
 

@@ -31,7 +31,7 @@ constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 
 // What the user can be told about the settings file. Each is said once per file and
 // run: a trouble that lasts would otherwise come back with every value.
-enum class Trouble { NotAFile, TooLarge, Damaged, NotStored, Unreadable, Busy, NoTurns, NoOwnPlace, NotKept };
+enum class Trouble { NotAFile, TooLarge, Damaged, NotStored, Unreadable, Busy, NoTurns, NoOwnPlace, NotKept, NowALink };
 
 QSet<QString>& toldTroubles()
 {
@@ -90,6 +90,15 @@ QString notAFileText(const QString& file)
                           "is not an ordinary file: it is a folder, a named pipe, a device, or a link "
                           "that does not lead to an ordinary file. Remove or rename it so that %2 can "
                           "store your choices again.")
+        .arg(QDir::toNativeSeparators(file), programTitle());
+}
+
+QString nowALinkText(const QString& file)
+{
+    return QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
+                          "was replaced by a link while %2 was running, and a link put there after the start "
+                          "is not followed. Start %2 again to use the file the link leads to. Choices made now "
+                          "are lost when the program ends.")
         .arg(QDir::toNativeSeparators(file), programTitle());
 }
 
@@ -173,13 +182,18 @@ QString busyText(const QString& file, int seconds)
 // telling the user once) when it must not be read. An absent file reads as no bytes; so
 // does one that cannot be read (the user is told), unless the bytes are wanted for
 // writing the file again, which would lose what it holds. Only an ordinary file is
-// opened, never through a link (one there now was put there after the check), never a
-// FIFO that would block the open, and never more than a settings file's size is read.
+// opened, never through a link (one there now was put there after the check: the user
+// is told), never a FIFO that would block the open, and never more than a settings
+// file's size is read.
 std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = false)
 {
     const QByteArray name = QFile::encodeName(file);
     const auto notAFile = [&file] {
         tellOnce(file, Trouble::NotAFile, notAFileText(file));
+        return std::nullopt;
+    };
+    const auto nowALink = [&file] {
+        tellOnce(file, Trouble::NowALink, nowALinkText(file));
         return std::nullopt;
     };
     const auto tooLarge = [&file] {
@@ -197,6 +211,8 @@ std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = fals
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0)
         return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : unreadable();
+    if (S_ISLNK(st.st_mode))
+        return nowALink();
     if (!S_ISREG(st.st_mode))
         return notAFile();
     if (st.st_size > kMaxSettingsFileBytes)
@@ -205,7 +221,7 @@ std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = fals
     if (fd < 0) {
         if (errno == ENOENT)
             return QByteArray();
-        return errno == ELOOP ? notAFile() : unreadable();
+        return errno == ELOOP ? nowALink() : unreadable();
     }
     QByteArray bytes;
     bool ok = ::fstat(fd, &st) == 0;

@@ -105,7 +105,8 @@ SettingsFileLock::Outcome SettingsFileLock::acquire(std::chrono::milliseconds bo
         return Outcome::NotLockable;
     }
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        m_error = QStringLiteral("the file %1 in it is not an ordinary file of yours").arg(QString::fromLatin1(kTurnsName));
+        m_error = QStringLiteral("the file %1 in it is not an ordinary file of yours")
+                      .arg(QString::fromLatin1(kTurnsName));
         release();
         return Outcome::NotLockable;
     }

@@ -6,6 +6,7 @@
 #include "light/RegistrySettings.h"
 
 #include "common/OwnHome.h"
+#include "common/ProgramFolder.h"
 #include "common/Questions.h"
 
 #include "AsAnotherUser.h"
@@ -258,14 +259,25 @@ TEST_F(SettingsPlaces, ASettingsFileTurnedIntoALinkDuringWritesNeverSendsAWriteW
             }
         });
         int stored = 0;
+        QStringList said;
         {
             ScopedScriptedQuestions told;
             for (int i = 0; i < 300; ++i)
                 stored += RegistrySettings::write(RegistrySettings::kSettings, QStringLiteral("Value %1").arg(i % 41),
                                                   QString::number(i));
+            for (const Message& message : told.script.asked)
+                said << message.text;
         }
         stop = true;
         swapper.join();
+        // Where a write met the link, the user hears once what happened.
+        const QString expected =
+            QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\nwas replaced by a link while "
+                           "%2 was running, and a link put there after the start is not followed. Start %2 again to "
+                           "use the file the link leads to. Choices made now are lost when the program ends.")
+                .arg(QDir::toNativeSeparators(file), programTitle());
+        if (said.size() > 1 || (said.size() == 1 && said[0] != expected))
+            return QStringLiteral("said: ") + said.join(u'\n');
         if (bytesOf(home + QStringLiteral("/notes.txt")) != notes)
             return QStringLiteral("the notes were written: ") + QString::fromUtf8(bytesOf(home + QStringLiteral("/notes.txt")));
         if (swaps == 0)
