@@ -214,6 +214,12 @@ Walk walk(const QString& path)
             out.whyNot = whyOthersCanChange(resolved, folder, true, &out.owner);
             if (!out.whyNot.isEmpty())
                 return out;
+            // Only names to be made: a way back up from a folder that is not there yet
+            // would lead somewhere unchecked.
+            if (pending.contains(QStringLiteral(".."))) {
+                out.whyNot = QStringLiteral("%1 cannot be used (%2)").arg(native(at), systemError(ENOENT));
+                return out;
+            }
             pending.prepend(name);
             out.path = QDir::cleanPath(joined(resolved, pending.join(u'/')));
             return out;

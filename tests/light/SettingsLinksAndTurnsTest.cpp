@@ -443,3 +443,92 @@ TEST_F(SettingsPlaces, AnotherUserHoldingTheSettingsFolderKeepsNoChoiceWaiting)
         EXPECT_FALSE(other.opensTheTurns());
     }
 }
+
+TEST_F(SettingsPlaces, AnotherUsersTurningLinkLeadsNoStartIntoTheirFilesOrThroughTheirLinks)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a home to another user needs the super-user";
+    // Started with the other user's home while that user turns its ~/.config between
+    // the running user's own settings folder, a folder of its own with its own choices,
+    // and one whose settings file leads to a file only the running user may write.
+    // Each of a hundred starts reads and stores in the running user's own file only.
+    constexpr int kStarts = 100;
+    const QByteArray secret = "[Paths]\nEditor%20Path=/only/mine\n";
+    const QByteArray theirs = "[Paths]\nEditor%20Path=/home/alice/editor\n";
+    for (const uid_t user : {kNobody, uid_t(0)}) {
+        SCOPED_TRACE(user == 0 ? "the super-user" : "an ordinary user");
+        const QString own = at(QStringLiteral("own-%1").arg(user));
+        const QString alice = at(QStringLiteral("alice-%1").arg(user));
+        const QString mine = at(QStringLiteral("mine-%1.conf").arg(user));
+        ASSERT_TRUE(put(own + QStringLiteral("/.config/Vantorel Light/Vantorel Light.conf"), kStored, 0600));
+        ASSERT_TRUE(put(mine, secret, 0600));
+        ASSERT_TRUE(put(alice + QStringLiteral("/theirs/Vantorel Light/Vantorel Light.conf"), theirs, 0644));
+        ASSERT_TRUE(QDir().mkpath(alice + QStringLiteral("/trap/Vantorel Light")));
+        ASSERT_TRUE(QFile::link(mine, alice + QStringLiteral("/trap/Vantorel Light/Vantorel Light.conf")));
+        ASSERT_TRUE(giveTree(own, user));
+        ASSERT_TRUE(giveTree(alice, kAnotherUser));
+        ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), user, user), 0);
+        QMap<QString, QString> before = snapshotOf(alice);
+
+        std::atomic<bool> stop{false};
+        std::thread turner([&] {
+            const QByteArray targets[] = {QFile::encodeName(own + QStringLiteral("/.config")),
+                                          QFile::encodeName(alice + QStringLiteral("/theirs")),
+                                          QFile::encodeName(alice + QStringLiteral("/trap"))};
+            const QByteArray next = QFile::encodeName(alice + QStringLiteral("/next"));
+            const QByteArray config = QFile::encodeName(alice + QStringLiteral("/.config"));
+            for (int turn = 0; !stop; ++turn) {
+                ::unlink(next.constData());
+                if (::symlink(targets[turn % 3].constData(), next.constData()) == 0
+                    && ::lchown(next.constData(), kAnotherUser, kAnotherUser) == 0)
+                    ::rename(next.constData(), config.constData());
+            }
+        });
+        // Each start a process of its own, as the program's runs are.
+        const auto starts = [&]() -> QString {
+            QString failures;
+            for (int start = 0; start < kStarts && failures.isEmpty(); ++start) {
+                const pid_t run = ::fork();
+                if (run == 0) {
+                    settingsFolderAt(alice + QStringLiteral("/.config"));
+                    OwnHome::setPasswordHomeForTesting(own);
+                    ScopedScriptedQuestions told;
+                    RegistrySettingsStore store;
+                    if (store.value(SettingKey::editorPath).has_value())
+                        ::_exit(1);
+                    if (!store.setValue(SettingKey::debugMode, QStringLiteral("on")))
+                        ::_exit(2);
+                    ::_exit(told.script.asked.isEmpty() ? 0 : 3);
+                }
+                int status = 0;
+                ::waitpid(run, &status, 0);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    failures = QStringLiteral("start %1 ended with %2 (1: read an editor, 2: not stored, 3: said something)")
+                                   .arg(start)
+                                   .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            }
+            return failures;
+        };
+        QString failure;
+        if (user == 0) {
+            failure = starts();
+        } else {
+            QString whyNot;
+            const std::optional<QString> asUser = checkedAsUser(user, starts, &whyNot);
+            failure = asUser ? *asUser : QStringLiteral("not run: ") + whyNot;
+        }
+        stop = true;
+        turner.join();
+        EXPECT_EQ(failure.toStdString(), "");
+        EXPECT_EQ(bytesOf(mine), secret);
+        EXPECT_EQ(bytesOf(alice + QStringLiteral("/theirs/Vantorel Light/Vantorel Light.conf")), theirs);
+        QMap<QString, QString> after = snapshotOf(alice);
+        for (QMap<QString, QString>* tree : {&before, &after}) {
+            tree->remove(QStringLiteral("."));       // the turns themselves
+            tree->remove(QStringLiteral(".config"));
+            tree->remove(QStringLiteral("next"));
+        }
+        EXPECT_EQ(changesBetween(before, after).toStdString(), "");
+        EXPECT_TRUE(bytesOf(own + QStringLiteral("/.config/Vantorel Light/Vantorel Light.conf")).contains("Dbg%20mode=on"));
+    }
+}
