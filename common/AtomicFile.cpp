@@ -1,12 +1,17 @@
 #include "common/AtomicFile.h"
 
 #include "common/SafeRewrite.h"
+#include "common/ScratchFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +50,54 @@ WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
     // QSaveFile would write to the link's target, wherever that lies. The bytes go to
     // a new file beside the link instead, which then replaces the link itself.
     return replaceWithNewFile(path, bytes);
+}
+
+WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, unsigned mode)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const ScratchFolder::Temporary temporary = ScratchFolder::makeTemporaryOfThisRun(path, 0600);
+    const auto failed = [](int error) {
+        return WriteResult{false, error == ENOSPC || error == EFBIG || error == EDQUOT
+                                      ? QStringLiteral("The disk is full: only part of the file could be written.")
+                                      : QString::fromLocal8Bit(std::strerror(error))};
+    };
+    if (temporary.fd < 0)
+        return failed(temporary.error);
+    const QByteArray made = QFile::encodeName(temporary.path);
+    struct stat madeSt {};
+    const bool known = ::fstat(temporary.fd, &madeSt) == 0;
+    int error = 0;
+    for (qsizetype done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(temporary.fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            error = ENOSPC;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (error == 0 && ::fsync(temporary.fd) != 0)
+        error = errno;
+    if (error == 0 && ::fchmod(temporary.fd, mode_t(mode)) != 0)
+        error = errno;
+    if (::close(temporary.fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(made.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        // Removed only while it is still the file made above.
+        struct stat now {};
+        if (known && ::lstat(made.constData(), &now) == 0 && now.st_dev == madeSt.st_dev && now.st_ino == madeSt.st_ino)
+            ::unlink(made.constData());
+        return failed(error);
+    }
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {true, {}};
 }
 
 WriteResult appendFileAtomically(const QString& path, QByteArrayView bytes)

@@ -5,9 +5,13 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <mutex>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <grp.h>
+#include <mutex>
 #include <pwd.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,12 +36,6 @@ QString native(const QString& path)
 QString absoluteClean(const QString& path)
 {
     return QDir::cleanPath(QDir(path).absolutePath());
-}
-
-QString parentOf(const QString& path)
-{
-    const QString parent = QFileInfo(path).absolutePath();
-    return parent.isEmpty() ? QStringLiteral("/") : parent;
 }
 
 } // namespace
@@ -103,47 +101,200 @@ void OwnHome::setPasswordHomeForTesting(const std::optional<QString>& home)
     passwordHomeStandIn() = home;
 }
 
+namespace {
+
+// The outcome of a walk: the path with its links resolved, else why not and, where
+// another user's folder, file or link is why, whose.
+struct Walk {
+    QString path;
+    QString whyNot;
+    QString owner;
+};
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A group that holds the running user alone: the user's own group, which a umask of
+// 002 leaves able to write what the user makes.
+bool groupOfTheUserAlone(gid_t gid)
+{
+    struct passwd user {};
+    struct passwd* foundUser = nullptr;
+    char userBuffer[4096];
+    if (::getpwuid_r(::geteuid(), &user, userBuffer, sizeof userBuffer, &foundUser) != 0 || !foundUser
+        || foundUser->pw_gid != gid)
+        return false;
+    struct group entry {};
+    struct group* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    for (char** member = found->gr_mem; member && *member; ++member) {
+        if (std::strcmp(*member, foundUser->pw_name) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Why someone other than the user and the super-user could rename or replace entries
+// of the folder `st` describes (`newEntries`: or make new ones); empty when nobody
+// could. The sticky bit keeps others from renaming what is not theirs, not from making
+// things of their own.
+QString whyOthersCanChange(const QString& folder, const struct stat& st, bool newEntries, QString* owner)
+{
+    if (belongsToAnother(st.st_uid)) {
+        *owner = OwnHome::userName(st.st_uid);
+        return QStringLiteral("%1 belongs to another user (%2)").arg(native(folder), *owner);
+    }
+    const bool others = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) && !groupOfTheUserAlone(st.st_gid));
+    if (others && (newEntries || !(st.st_mode & S_ISVTX)))
+        return QStringLiteral("%1 can be changed by other users").arg(native(folder));
+    return {};
+}
+
+// Whether `folder` lies strictly above `home` (both absolute, without links).
+bool above(const QString& folder, const QString& home)
+{
+    if (home.isEmpty())
+        return false;
+    return folder == QStringLiteral("/") || home.startsWith(folder + u'/');
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return (folder == QStringLiteral("/") ? QString() : folder) + u'/' + name;
+}
+
+Walk walk(const QString& path)
+{
+    Walk out;
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+        out.whyNot = QStringLiteral("%1 is no absolute path").arg(native(path));
+        return out;
+    }
+    QString ownHome;
+    if (const QString home = OwnHome::passwordHome(); !home.isEmpty()) {
+        if (char* real = ::realpath(encoded(home).constData(), nullptr)) {
+            ownHome = QFile::decodeName(real);
+            ::free(real);
+        }
+    }
+    QStringList pending = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
+    QString resolved = QStringLiteral("/");
+    struct stat folder {};
+    if (::lstat("/", &folder) != 0) {
+        out.whyNot = QStringLiteral("/ cannot be used (%1)").arg(systemError(errno));
+        return out;
+    }
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeFirst();
+        if (name == u'.')
+            continue;
+        if (name == QStringLiteral("..")) {
+            // The folder above one reached without links is the one on its way.
+            resolved = QFileInfo(resolved).path();
+            if (::lstat(encoded(resolved).constData(), &folder) != 0) {
+                out.whyNot = QStringLiteral("%1 cannot be used (%2)").arg(native(resolved), systemError(errno));
+                return out;
+            }
+            continue;
+        }
+        const QString at = joined(resolved, name);
+        struct stat st {};
+        if (::lstat(encoded(at).constData(), &st) != 0) {
+            if (errno != ENOENT) {
+                out.whyNot = QStringLiteral("%1 cannot be used (%2)").arg(native(at), systemError(errno));
+                return out;
+            }
+            // What is made here later must land where it was meant to: nobody else may
+            // make or turn a thing in the folder it goes into.
+            out.whyNot = whyOthersCanChange(resolved, folder, true, &out.owner);
+            if (!out.whyNot.isEmpty())
+                return out;
+            // Only names to be made: a way back up from a folder that is not there yet
+            // would lead somewhere unchecked.
+            if (pending.contains(QStringLiteral(".."))) {
+                out.whyNot = QStringLiteral("%1 cannot be used (%2)").arg(native(at), systemError(ENOENT));
+                return out;
+            }
+            pending.prepend(name);
+            out.path = QDir::cleanPath(joined(resolved, pending.join(u'/')));
+            return out;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (belongsToAnother(st.st_uid)) {
+                out.owner = OwnHome::userName(st.st_uid);
+                out.whyNot = QStringLiteral("%1 is a link of another user (%2)").arg(native(at), out.owner);
+                return out;
+            }
+            QByteArray target(qsizetype(PATH_MAX) + 1, Qt::Uninitialized);
+            const ssize_t length = ::readlink(encoded(at).constData(), target.data(), size_t(target.size()));
+            if (++links > 40 || length <= 0 || length >= target.size()) {
+                out.whyNot = QStringLiteral("%1 cannot be used (%2)")
+                                 .arg(native(at), systemError(length < 0 ? errno : ELOOP));
+                return out;
+            }
+            const QString to = QFile::decodeName(target.left(length));
+            pending = to.split(u'/', Qt::SkipEmptyParts) + pending;
+            if (to.startsWith(u'/')) {
+                resolved = QStringLiteral("/");
+                ::lstat("/", &folder);
+            }
+            continue;
+        }
+        const bool last = pending.isEmpty();
+        if (!S_ISDIR(st.st_mode)) {
+            if (!last) {
+                out.whyNot = QStringLiteral("%1 is not a folder").arg(native(at));
+                return out;
+            }
+            if (belongsToAnother(st.st_uid)) {
+                out.owner = OwnHome::userName(st.st_uid);
+                out.whyNot = QStringLiteral("%1 belongs to another user (%2)").arg(native(at), out.owner);
+                return out;
+            }
+        } else if (last || !above(at, ownHome)) {
+            out.whyNot = whyOthersCanChange(at, st, false, &out.owner);
+            if (!out.whyNot.isEmpty())
+                return out;
+        }
+        resolved = at;
+        folder = st;
+    }
+    out.path = resolved;
+    return out;
+}
+
+} // namespace
+
+OwnHome::Place OwnHome::checked(const QString& path)
+{
+    const Walk done = walk(path);
+    return {done.path, done.whyNot};
+}
+
 QString OwnHome::otherOwner(const QString& path)
 {
-    if (path.isEmpty())
-        return {};
-    // What is made at a path that does not exist yet goes into the nearest folder
-    // that does; links are followed to where things would really land.
-    QString existing = absoluteClean(path);
-    struct stat st {};
-    while (::stat(encoded(existing).constData(), &st) != 0) {
-        if (existing == QStringLiteral("/"))
-            return {};
-        existing = parentOf(existing);
-    }
-    QString at = QFileInfo(existing).canonicalFilePath();
-    if (at.isEmpty())
-        at = existing;
-    const QString home = passwordHome();
-    const QString ownHome = home.isEmpty() ? QString() : QFileInfo(home).canonicalFilePath();
-    for (;;) {
-        if (::stat(encoded(at).constData(), &st) == 0 && belongsToAnother(st.st_uid))
-            return OwnHome::userName(st.st_uid);
-        // Above the user's own home lie the system's folders, however they are owned.
-        if (at == ownHome || at == QStringLiteral("/"))
-            return {};
-        at = parentOf(at);
-    }
+    return path.isEmpty() ? QString() : walk(path).owner;
 }
 
 bool OwnHome::isOwn(const QString& path)
 {
-    return otherOwner(path).isEmpty();
+    return walk(path).whyNot.isEmpty();
 }
 
 OwnHome::Place OwnHome::ownFolder(const QString& wanted, const QString& belowHome)
 {
     QString why;
     if (!wanted.isEmpty()) {
-        const QString owner = otherOwner(wanted);
-        if (owner.isEmpty())
-            return {absoluteClean(wanted), {}};
-        why = QStringLiteral("%1 belongs to another user (%2)").arg(native(wanted), owner);
+        const Walk done = walk(absoluteClean(wanted));
+        if (done.whyNot.isEmpty())
+            return {done.path, {}};
+        why = done.owner.isEmpty() ? done.whyNot
+                                   : QStringLiteral("%1 belongs to another user (%2)").arg(native(wanted), done.owner);
     }
     const auto none = [&why](const QString& also) { return Place{{}, why.isEmpty() ? also : why + QStringLiteral(", and ") + also}; };
     const QString home = passwordHome();
@@ -152,9 +303,13 @@ OwnHome::Place OwnHome::ownFolder(const QString& wanted, const QString& belowHom
     if (!QFileInfo(home).isDir())
         return none(QStringLiteral("your own home folder %1 does not exist").arg(native(home)));
     const QString folder = QDir::cleanPath(home + u'/' + belowHome);
-    if (const QString owner = otherOwner(folder); !owner.isEmpty())
-        return none(QStringLiteral("%1 in your own home folder belongs to another user (%2)").arg(native(folder), owner));
-    return {folder, {}};
+    const Walk done = walk(folder);
+    if (done.whyNot.isEmpty())
+        return {done.path, {}};
+    if (!done.owner.isEmpty())
+        return none(QStringLiteral("%1 in your own home folder belongs to another user (%2)")
+                        .arg(native(folder), done.owner));
+    return none(done.whyNot);
 }
 
 OwnHome::Place OwnHome::configHome()

@@ -12,6 +12,11 @@
 // program made there would belong to the running user and lock the home's owner out
 // of it. Such a folder is never used; the home the password database gives the running
 // user is used instead, and where that cannot be had either, nothing is.
+//
+// Every folder handed out is a checked path: its links resolved once, here, and each
+// of its parts a real folder nobody but the user and the super-user can change. A later
+// use of that path reaches what was checked, whatever anyone turns meanwhile; the
+// caller goes on through it, never again through the path it asked about.
 class OwnHome {
 public:
     struct Place {
@@ -28,13 +33,20 @@ public:
     // password database.
     static Place ownFolder(const QString& wanted, const QString& belowHome);
 
+    // `path` (absolute) checked part by part from the root down, each part once: a link
+    // on the way is followed only when it is the user's or the super-user's, and every
+    // folder reached must be the user's or the super-user's and writable by nobody else
+    // (the sticky bit, or a group of the user alone, aside); the folders on the way
+    // above the user's own home are the system's, whoever owns them. What does not exist yet is
+    // kept as written, below a folder nobody else can write to. The folder member is the
+    // path with its links resolved, empty with whyNot when the check fails.
+    static Place checked(const QString& path);
+
     // Whether the program may make and replace things at `path` (a folder or a file,
-    // which need not exist yet): neither it nor any folder it lies in belongs to a user
-    // other than the running user (the super-user's system folders aside for the
-    // others), counted up to the running user's own home when it lies there.
+    // which need not exist yet): it passes checked().
     static bool isOwn(const QString& path);
-    // The user who owns what is at `path` or the nearest folder above it, by name
-    // (or number); empty when it is the running user or the super-user.
+    // The other user whose folder, file or link makes checked(path) fail, by name (or
+    // number); empty when none does.
     static QString otherOwner(const QString& path);
 
     // A user's name in the password database, else the number.

@@ -5,7 +5,6 @@
 #include "common/Questions.h"
 
 #include "common/AtomicFile.h"
-#include "common/MstsText.h"
 #include "light/SettingsFileLock.h"
 #include "light/SettingsFileText.h"
 
@@ -32,7 +31,7 @@ constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 
 // What the user can be told about the settings file. Each is said once per file and
 // run: a trouble that lasts would otherwise come back with every value.
-enum class Trouble { NotAFile, TooLarge, Damaged, NotStored, Unreadable, Busy, NoTurns, NoOwnPlace, NotKept };
+enum class Trouble { NotAFile, TooLarge, Damaged, NotStored, Unreadable, Busy, NoTurns, NoOwnPlace, NotKept, NowALink };
 
 QSet<QString>& toldTroubles()
 {
@@ -91,6 +90,15 @@ QString notAFileText(const QString& file)
                           "is not an ordinary file: it is a folder, a named pipe, a device, or a link "
                           "that does not lead to an ordinary file. Remove or rename it so that %2 can "
                           "store your choices again.")
+        .arg(QDir::toNativeSeparators(file), programTitle());
+}
+
+QString nowALinkText(const QString& file)
+{
+    return QStringLiteral("Your choices cannot be read or stored: the settings file\n%1\n"
+                          "was replaced by a link while %2 was running, and a link put there after the start "
+                          "is not followed. Start %2 again to use the file the link leads to. Choices made now "
+                          "are lost when the program ends.")
         .arg(QDir::toNativeSeparators(file), programTitle());
 }
 
@@ -170,49 +178,74 @@ QString busyText(const QString& file, int seconds)
         .arg(seconds);
 }
 
-enum class FileState { Usable, NotAFile, TooLarge };
-
-// Whether `path` may be opened: absent, or a regular file of a settings file's size.
-// A FIFO would block the open for good, a directory or a device reads as nothing.
-FileState fileState(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return FileState::Usable;
-    if (!info.isFile())
-        return FileState::NotAFile;
-    if (info.size() > kMaxSettingsFileBytes)
-        return FileState::TooLarge;
-    return FileState::Usable;
-}
-
-// The bytes of the store's file, nullopt (after telling the user once) when it must not
-// be read. An absent file reads as no bytes; so does one that cannot be read (the user
-// is told), unless the bytes are wanted for writing the file again, which would lose
-// what it holds.
+// The bytes of the store's file (a checked path: see OwnHome::checked), nullopt (after
+// telling the user once) when it must not be read. An absent file reads as no bytes; so
+// does one that cannot be read (the user is told), unless the bytes are wanted for
+// writing the file again, which would lose what it holds. Only an ordinary file is
+// opened, never through a link (one there now was put there after the check: the user
+// is told), never a FIFO that would block the open, and never more than a settings
+// file's size is read.
 std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = false)
 {
-    switch (fileState(file)) {
-    case FileState::NotAFile: tellOnce(file, Trouble::NotAFile, notAFileText(file)); return std::nullopt;
-    case FileState::TooLarge: tellOnce(file, Trouble::TooLarge, tooLargeText(file)); return std::nullopt;
-    case FileState::Usable: break;
-    }
-    // Read without blocking or following a swap to a pipe made after the look above.
-    UserFileRead in = readUserFile(file, kMaxSettingsFileBytes);
-    if (in.failure == ReadFailure::TooLarge) {
+    const QByteArray name = QFile::encodeName(file);
+    const auto notAFile = [&file] {
+        tellOnce(file, Trouble::NotAFile, notAFileText(file));
+        return std::nullopt;
+    };
+    const auto nowALink = [&file] {
+        tellOnce(file, Trouble::NowALink, nowALinkText(file));
+        return std::nullopt;
+    };
+    const auto tooLarge = [&file] {
         tellOnce(file, Trouble::TooLarge, tooLargeText(file));
         return std::nullopt;
-    }
-    if (in.ok())
-        return std::move(in.bytes);
-    if (QFileInfo::exists(file)) {
+    };
+    const auto unreadable = [&file, forWriting]() -> std::optional<QByteArray> {
         // Said when it is first read, before the user answers questions whose
         // answers cannot be kept.
         tellOnce(file, Trouble::Unreadable, unreadableText(file));
         if (forWriting)
             return std::nullopt;
+        return QByteArray();
+    };
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : unreadable();
+    if (S_ISLNK(st.st_mode))
+        return nowALink();
+    if (!S_ISREG(st.st_mode))
+        return notAFile();
+    if (st.st_size > kMaxSettingsFileBytes)
+        return tooLarge();
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return QByteArray();
+        return errno == ELOOP ? nowALink() : unreadable();
     }
-    return QByteArray();
+    QByteArray bytes;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notAFile();
+    }
+    // One byte past the cap at most: a file growing while it is read is still caught.
+    char buffer[65536];
+    while (ok && bytes.size() <= kMaxSettingsFileBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            bytes.append(buffer, std::min<qsizetype>(n, kMaxSettingsFileBytes + 1 - bytes.size()));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            ok = false;
+    }
+    ::close(fd);
+    if (!ok)
+        return unreadable();
+    if (bytes.size() > kMaxSettingsFileBytes)
+        return tooLarge();
+    return bytes;
 }
 
 // The lines without "=" that begin with the name of one of the program's values: a
@@ -278,26 +311,22 @@ const SettingsFileText& textOf(const QString& file, const QByteArray& bytes)
 // How long a write waits for its turn while other copies of the program write.
 constexpr std::chrono::seconds kTurnWait(3);
 
-// A new settings file is the user's alone, whatever the umask: it names the editor
-// program this one starts. Made empty first, so that the atomic writer keeps its mode;
-// an empty file reads as no file.
-bool makePrivateFile(const QString& file)
-{
-    const QByteArray path = QFile::encodeName(file);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno == EEXIST;
-    const bool made = ::fchmod(fd, 0600) == 0;
-    ::close(fd);
-    return made;
-}
+// The file and the settings folder behind the store, both checked paths (see
+// OwnHome::checked): every read and write goes through them, never again through the
+// links that led there.
+struct StoreFile {
+    QString folder; // the settings folder, where copies take turns
+    QString file;   // the settings file, or the file a link of the user's own names
+    QString whyNot; // empty when there is a file
+};
 
 // Writes one value into the store's file while this writer holds its turn: re-read,
 // changed and written back, so values another copy wrote meanwhile are kept, and
 // through the atomic writer, so a failure leaves the old file whole.
-bool writeInTurn(const QString& file, const QString& section, const QString& name, const QString& text)
+bool writeInTurn(const StoreFile& place, const QString& section, const QString& name, const QString& text)
 {
-    const QString folder = QFileInfo(file).absolutePath();
+    const QString& file = place.file;
+    const QString& folder = place.folder;
     if (!makeOwnFolder(folder)) {
         tellOnce(file, Trouble::NotStored, notStoredText(file));
         return false;
@@ -305,6 +334,7 @@ bool writeInTurn(const QString& file, const QString& section, const QString& nam
     SettingsFileLock turn(folder);
     switch (turn.acquire(kTurnWait)) {
     case SettingsFileLock::Outcome::Held:
+    case SettingsFileLock::Outcome::Unwritable: // and the write below fails there, as it is told
         break;
     case SettingsFileLock::Outcome::NotLockable:
         tellOnce(folder, Trouble::NoTurns, noTurnsText(folder, turn.error()));
@@ -321,19 +351,26 @@ bool writeInTurn(const QString& file, const QString& section, const QString& nam
         tellOnce(file, Trouble::NotKept, notKeptText(file));
         return false;
     }
-    if (*changed == *bytes && QFileInfo::exists(file)) // it holds the text already
+    // A new settings file is the user's alone, whatever the umask: it names the editor
+    // program this one starts. One there keeps its mode; one of another user's, or one
+    // its user made read-only, is not replaced.
+    struct stat st {};
+    const bool exists = ::lstat(QFile::encodeName(file).constData(), &st) == 0;
+    if (exists && *changed == *bytes) // it holds the text already
         return true;
-    if ((!QFileInfo::exists(file) && !makePrivateFile(file)) || !writeFileAtomically(file, *changed)) {
+    const bool mayReplace =
+        !exists || (st.st_uid == ::geteuid() && (::geteuid() == 0 || (st.st_mode & S_IWUSR)));
+    if (!mayReplace || !replaceFileAtomically(file, *changed, exists ? unsigned(st.st_mode & 07777) : 0600u)) {
         tellOnce(file, Trouble::NotStored, notStoredText(file));
         return false;
     }
     return true;
 }
 
-bool writeStoreFile(const QString& file, const QString& section, const QString& name, const QString& text)
+bool writeStoreFile(const StoreFile& place, const QString& section, const QString& name, const QString& text)
 {
     const MessagesAfterTurn later; // shown once the turn is given back
-    return writeInTurn(file, section, name, text);
+    return writeInTurn(place, section, name, text);
 }
 
 QString valueKey(const QString& section, const QString& name)
@@ -354,8 +391,14 @@ namespace {
 
 // Where the store's file lies: in the user's settings folder, or, when that belongs to
 // another user, in the settings folder of the running user's own home; none when
-// neither can be had. Never in the registry's place (Windows).
-OwnHome::Place storePlace()
+// neither can be had. Never in the registry's place (Windows). A settings folder or
+// file that is the user's own link to a folder or file of the user's own is used
+// where it leads.
+//
+// Checked once for each place asked for, at its first use in the run: every later use
+// goes through what was checked, so a link that appears afterwards in the file's
+// place, or a turned link on the way, never steers a read or a write.
+StoreFile storePlace()
 {
     // Qt decides where a user's settings live (and tests move that place with
     // QSettings::setPath). Asking a store under a name no file has tells the folder
@@ -365,32 +408,40 @@ OwnHome::Place storePlace()
     const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, probeName, probeName);
     QString userFolder = QFileInfo(probe.fileName()).absolutePath();
     userFolder.chop(probeName.size() + 1);
-    const QString below = u'/' + kApplication + u'/' + kApplication + QStringLiteral(".conf");
-    // Started with another user's home (as "sudo -E" does), the file would be made
-    // there, the user's own replaced, and both left to the running user.
-    OwnHome::Place place = OwnHome::ownFolder(userFolder, QStringLiteral(".config"));
-    if (!place.folder.isEmpty() && !OwnHome::isOwn(place.folder + below)) {
-        place.whyNot = QStringLiteral("%1 belongs to another user (%2)")
-                           .arg(QDir::toNativeSeparators(place.folder + below), OwnHome::otherOwner(place.folder + below));
-        place.folder.clear();
-    }
-    if (!place.folder.isEmpty())
-        place.folder += below;
+    static QHash<QString, StoreFile> checkedPlaces;
+    const QString asked = userFolder + u'\n' + OwnHome::passwordHome() + u'\n' + QString::number(::geteuid());
+    if (const auto known = checkedPlaces.constFind(asked); known != checkedPlaces.constEnd())
+        return *known;
+    const StoreFile place = [&userFolder]() -> StoreFile {
+        // Started with another user's home (as "sudo -E" does), the file would be made
+        // there, the user's own replaced, and both left to the running user.
+        const OwnHome::Place config = OwnHome::ownFolder(userFolder, QStringLiteral(".config"));
+        if (config.folder.isEmpty())
+            return {{}, {}, config.whyNot};
+        const OwnHome::Place folder = OwnHome::checked(config.folder + u'/' + kApplication);
+        if (folder.folder.isEmpty())
+            return {{}, {}, folder.whyNot};
+        const OwnHome::Place file = OwnHome::checked(folder.folder + u'/' + kApplication + QStringLiteral(".conf"));
+        if (file.folder.isEmpty())
+            return {{}, {}, file.whyNot};
+        return {folder.folder, file.folder, {}};
+    }();
+    checkedPlaces.insert(asked, place);
     return place;
 }
 
 // The store's file; empty, after telling the user once, when there is none.
-QString usableStoreFile(const OwnHome::Place& place)
+QString usableStoreFile(const StoreFile& place)
 {
-    if (place.folder.isEmpty())
+    if (place.file.isEmpty())
         tellOnce(place.whyNot, Trouble::NoOwnPlace, noOwnPlaceText(place.whyNot));
-    return place.folder;
+    return place.file;
 }
 
 // A value kept for this run when it could not be stored, by the place it belongs to.
-QString unsavedKey(const OwnHome::Place& place, const QString& key)
+QString unsavedKey(const StoreFile& place, const QString& key)
 {
-    return (place.folder.isEmpty() ? place.whyNot : place.folder) + u'\n' + key;
+    return (place.file.isEmpty() ? place.whyNot : place.file) + u'\n' + key;
 }
 
 } // namespace
@@ -400,14 +451,14 @@ QString RegistrySettings::storeFile()
 #ifdef Q_OS_WIN
     return {};
 #else
-    return storePlace().folder;
+    return storePlace().file;
 #endif
 }
 
 std::optional<QString> RegistrySettings::stored(const QString& section, const QString& name)
 {
     const QString key = valueKey(section, name);
-    const OwnHome::Place place = storePlace();
+    const StoreFile place = storePlace();
     const auto unsaved = unsavedValues().constFind(unsavedKey(place, key));
     if (unsaved != unsavedValues().constEnd())
         return *unsaved;
@@ -439,7 +490,7 @@ QString RegistrySettings::read(const QString& section, const QString& name, cons
 bool RegistrySettings::write(const QString& section, const QString& name, const QString& text)
 {
     const QString key = valueKey(section, name);
-    const OwnHome::Place place = storePlace();
+    const StoreFile place = storePlace();
 #ifdef Q_OS_WIN
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, kApplication, kApplication);
     store.setValue(key, text);
@@ -449,7 +500,7 @@ bool RegistrySettings::write(const QString& section, const QString& name, const 
         tellOnce(store.fileName(), Trouble::NotStored, notStoredText(store.fileName()));
 #else
     const QString file = usableStoreFile(place);
-    const bool written = !file.isEmpty() && writeStoreFile(file, section, name, text);
+    const bool written = !file.isEmpty() && writeStoreFile(place, section, name, text);
 #endif
     if (written) {
         unsavedValues().remove(unsavedKey(place, key));

@@ -18,15 +18,22 @@ public:
     // The file behind the store; empty where the store is the registry, and where the
     // user's settings folder belongs to another user (started with that user's $HOME,
     // as "sudo -E" does) and the running user's own home has none either. The file and
-    // its folder are made for the user alone (0600 and 0700).
+    // its folder are made for the user alone (0600 and 0700). A settings folder or file
+    // that is the user's own link to a folder or file of the user's own is used where it
+    // leads, and this is where: the path holds no link, every folder on it was checked,
+    // and reads and writes go through it alone. A link of another user's, or one leading
+    // into another user's folder, is never followed: nothing is stored then, and the
+    // user is told once why.
     static QString storeFile();
     // Before the store's file is opened it is checked: a FIFO, a folder or a huge file
     // in its place is never opened, so no value reads and none is stored. The user is
     // told once per file, naming it, when choices cannot be read or stored (from the
     // first read on), and when a line of the file holds a choice that cannot be read.
     // Every other line of the file, a person's comments included, is kept as it is when
-    // a value is written. Writers of several copies of the program take turns; a write
-    // that waits a few seconds in vain for its turn has failed. Messages are shown only
+    // a value is written, and the file is replaced whole by a rename: a link put in its
+    // place after the check is replaced, never written through. Writers of several
+    // copies of the program take turns at a lock only the user can open; a write that
+    // waits a few seconds in vain for its turn has failed. Messages are shown only
     // after the turn is given back.
     // The stored text; nullopt when the value is absent (an empty value is present).
     static std::optional<QString> stored(const QString& section, const QString& name);

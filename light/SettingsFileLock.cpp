@@ -13,11 +13,11 @@
 
 namespace {
 
-// The writer whose turn it is holds the folder for itself (flock, which needs no
+// The writer whose turn it is holds the lock file for itself (flock, which needs no
 // write access); every writer that waits holds a shared record lock on one byte of it
-// (a read lock, which needs none either). Both belong to the open folder, not to the
+// (a read lock, which needs none either). Both belong to the open file, not to the
 // process: two writers of one process exclude each other as two copies do, and
-// closing the folder drops them.
+// closing the file drops them.
 constexpr off_t kWaitingByte = 0;
 
 bool setWaiting(int fd, short type)
@@ -68,11 +68,50 @@ SettingsFileLock::Outcome SettingsFileLock::acquire(std::chrono::milliseconds bo
 {
     release();
     m_error.clear();
-    m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (m_fd < 0) {
+    const int folder = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
         m_error = QStringLiteral("the folder cannot be opened (%1)").arg(systemError(errno));
         return Outcome::NotLockable;
     }
+    // The settings name the editor this program starts: earlier versions left the folder
+    // open to everyone's eyes.
+    struct stat st {};
+    if (::fstat(folder, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077))
+        ::fchmod(folder, st.st_mode & 07700);
+    int failure = 0;
+    bool making = false;
+    for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
+        making = false;
+        m_fd = ::openat(folder, kTurnsName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        failure = errno;
+        if (m_fd >= 0 || failure != ENOENT)
+            break;
+        // Made for the user alone, whatever the umask, before anyone else could open it.
+        making = true;
+        m_fd = ::openat(folder, kTurnsName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        failure = errno;
+        if (m_fd >= 0)
+            ::fchmod(m_fd, 0600);
+        else if (failure != EEXIST) // another copy made it meanwhile: open that
+            break;
+    }
+    ::close(folder);
+    if (m_fd < 0) {
+        if (making
+            && (failure == EACCES || failure == EPERM || failure == EROFS || failure == ENOSPC || failure == EDQUOT))
+            return Outcome::Unwritable;
+        m_error = QStringLiteral("the file %1 in it cannot be opened (%2)")
+                      .arg(QString::fromLatin1(kTurnsName), systemError(failure));
+        return Outcome::NotLockable;
+    }
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        m_error = QStringLiteral("the file %1 in it is not an ordinary file of yours")
+                      .arg(QString::fromLatin1(kTurnsName));
+        release();
+        return Outcome::NotLockable;
+    }
+    if (st.st_mode & 077)
+        ::fchmod(m_fd, 0600);
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();

@@ -14,19 +14,23 @@
 // each write waits again: a copy that was kept waiting once is not given up on for
 // the rest of its run.
 //
-// The lock lies on the settings file's own folder, opened for reading only: nothing
-// has to be written to take a turn, so no lock file is needed that someone else's run
-// (or a backup restored read-only) could leave unwritable, or that could be replaced
-// by a pipe, a folder or a link. The system drops the lock when its holder ends, so a
-// copy that dies leaves nothing stale behind.
+// The lock lies on a file of its own in the settings folder, made for the user alone
+// (0600) and opened for reading only: nobody but the user can open it, so no other
+// user can hold a turn, nor make a copy wait while it "waits" itself, whatever mode
+// the folder had when an earlier version made it (that folder is made the user's
+// alone as well). Nothing is ever written to it, so a backup restored read-only does
+// not matter. The system drops the lock when its holder ends, so a copy that dies
+// leaves nothing stale behind.
 class SettingsFileLock {
 public:
     enum class Outcome {
         Held,        // this writer's turn
-        Busy,        // another copy held the folder for the whole wait
+        Busy,        // another copy held the lock for the whole wait
         NotLockable, // no turn can be taken here (see error())
+        Unwritable,  // nothing can be made in the folder, so nothing can be stored there to take turns at
     };
 
+    // `folder`: a checked path (see OwnHome::checked) of a folder of the user's own.
     explicit SettingsFileLock(const QString& folder);
     ~SettingsFileLock();
     SettingsFileLock(const SettingsFileLock&) = delete;
@@ -38,6 +42,8 @@ public:
     QString error() const { return m_error; }
 
 private:
+    static constexpr const char* kTurnsName = ".Vantorel Light.turns";
+
     QString m_folder;
     QString m_error;
     int m_fd = -1;

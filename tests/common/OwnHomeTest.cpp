@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,4 +116,86 @@ TEST_F(OwnHomeTest, FoldersAreMadeForTheUserAloneWhateverTheUmask)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(at("own")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+namespace {
+
+// Makes a link at `at` to `to` owned by `owner`.
+void linkOwnedBy(const QString& to, const QString& at, uid_t owner)
+{
+    ASSERT_TRUE(QFile::link(to, at));
+    ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner, owner), 0);
+}
+
+} // namespace
+
+TEST_F(OwnHomeTest, ACheckedPathHoldsNoLinkAndNamesTheFirstPartOthersCouldChange)
+{
+    OwnHome::setPasswordHomeForTesting(at("own"));
+    ASSERT_TRUE(QDir().mkpath(at("own/dotfiles/settings")));
+    ASSERT_TRUE(QDir().mkpath(at("own/open")));
+    ASSERT_TRUE(QDir().mkpath(at("own/sticky")));
+    ASSERT_EQ(::chmod(QFile::encodeName(at("own/open")).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(at("own/sticky")).constData(), 01777), 0);
+    ASSERT_TRUE(QDir().mkpath(at("own/sticky/mine")));
+    linkOwnedBy(at("own/dotfiles/settings"), at("own/.config/linked"), ::geteuid());
+    linkOwnedBy(QStringLiteral("../dotfiles"), at("own/.config/relative"), ::geteuid());
+    linkOwnedBy(at("own/dotfiles/settings"), at("own/.config/theirs"), kAnotherUser);
+    const QString name = OwnHome::userName(kAnotherUser);
+    const struct {
+        const char* path;
+        QString folder;
+        QString whyNot;
+    } cases[] = {
+        {"own/.config/linked/file.conf", at("own/dotfiles/settings/file.conf"), {}},
+        {"own/.config/relative/settings", at("own/dotfiles/settings"), {}},
+        {"own/.config/not/yet/made", at("own/.config/not/yet/made"), {}},
+        {"own/sticky/mine/file", at("own/sticky/mine/file"), {}}, // others cannot rename what is not theirs
+        {"own/.config/theirs/file.conf", {}, QStringLiteral("%1 is a link of another user (%2)").arg(at("own/.config/theirs"), name)},
+        {"own/link-to-alice/file", {}, QStringLiteral("%1 belongs to another user (%2)").arg(at("alice"), name)},
+        {"own/open/file", {}, QStringLiteral("%1 can be changed by other users").arg(at("own/open"))},
+        {"own/sticky/new", {}, QStringLiteral("%1 can be changed by other users").arg(at("own/sticky"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const OwnHome::Place place = OwnHome::checked(at(c.path));
+        EXPECT_EQ(place.folder, c.folder);
+        EXPECT_EQ(place.whyNot, c.whyNot);
+        EXPECT_EQ(OwnHome::isOwn(at(c.path)), c.whyNot.isEmpty());
+    }
+}
+
+TEST_F(OwnHomeTest, TheOtherUsersTurningLinkNeverSteersTheFolderHandedOut)
+{
+    // The other user turns its own ~/.config between the running user's settings
+    // folder and one of its own, while the program asks where its folder is: every
+    // answer is the running user's own folder, by a path without a link in it, and
+    // nothing names "another user ()".
+    OwnHome::setPasswordHomeForTesting(at("own"));
+    ASSERT_TRUE(QDir().mkpath(at("alice/theirs")));
+    ASSERT_TRUE(QDir(at("alice")).rmdir(QStringLiteral(".config")));
+    ASSERT_TRUE(giveTree(at("alice"), kAnotherUser));
+    ScopedEnvironment home("HOME", at("alice"));
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", QString());
+    std::atomic<bool> stop{false};
+    std::thread turner([&] {
+        for (int turn = 0; !stop; ++turn) {
+            const QString next = at("alice/next");
+            QFile::remove(next);
+            QFile::link(turn % 2 ? at("own/.config") : at("alice/theirs"), next);
+            ::lchown(QFile::encodeName(next).constData(), kAnotherUser, kAnotherUser);
+            ::rename(QFile::encodeName(next).constData(), QFile::encodeName(at("alice/.config")).constData());
+        }
+    });
+    QStringList wrong;
+    for (int ask = 0; ask < 400 && wrong.size() < 5; ++ask) {
+        const OwnHome::Place place = OwnHome::configHome();
+        if (place.folder != at("own/.config") || !place.whyNot.isEmpty())
+            wrong << place.folder + u' ' + place.whyNot;
+        if (const QString owner = OwnHome::otherOwner(at("alice/.config/x")); owner != OwnHome::userName(kAnotherUser))
+            wrong << QStringLiteral("owner: ") + owner;
+    }
+    stop = true;
+    turner.join();
+    EXPECT_EQ(wrong.join(u'\n').toStdString(), "");
 }

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -179,4 +181,87 @@ TEST_F(TorelinoOwnHome, AStartOnAnInstallationAddsToAHandTypedFileWithoutJoining
     expected.insert(QStringLiteral("Settings/Dbg mode"), QStringLiteral("on"));
     EXPECT_EQ(SettingsFileText(after).values(), expected) << after.toStdString();
     EXPECT_EQ(changesBetween(before, snapshotOf(m_foreign)).toStdString(), "");
+}
+
+TEST_F(TorelinoOwnHome, TheOtherUsersTurningLinkLeadsTheProgramNowhereButItsOwnHome)
+{
+    // The other user turns its ~/.config between the super-user's own settings folder
+    // and a folder of its own whose settings file leads to a file only the super-user
+    // may read: each start stores in the super-user's own file, and neither that other
+    // file nor anything of the other user's is touched.
+    const QString rootOnly = m_base.filePath(QStringLiteral("root-only.conf"));
+    const QByteArray secret = "[Paths]\nEditor%20Path=/root/secret-editor\n";
+    {
+        QFile file(rootOnly);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(secret);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(rootOnly).constData(), 0600), 0);
+    const QString theirs = m_foreign + QStringLiteral("/theirs");
+    ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral("/Vantorel Light")));
+    ASSERT_TRUE(QFile::link(rootOnly, theirs + QStringLiteral("/Vantorel Light/Vantorel Light.conf")));
+    ASSERT_TRUE(QDir(m_foreign + QStringLiteral("/.config")).removeRecursively());
+    ASSERT_TRUE(giveTree(m_foreign, kAnotherUser));
+    const QMap<QString, QString> before = snapshotOf(theirs);
+
+    // Inside the program's namespace the super-user's home is m_own.
+    const QByteArray toOwn = QFile::encodeName(m_realHome + QStringLiteral("/.config"));
+    const QByteArray toTheirs = QFile::encodeName(theirs);
+    const QByteArray config = QFile::encodeName(m_foreign + QStringLiteral("/.config"));
+    const QByteArray next = QFile::encodeName(m_foreign + QStringLiteral("/next"));
+    std::atomic<bool> stop{false};
+    std::thread turner([&] {
+        for (int turn = 0; !stop; ++turn) {
+            ::unlink(next.constData());
+            if (::symlink(turn % 2 ? toOwn.constData() : toTheirs.constData(), next.constData()) != 0)
+                continue;
+            ::lchown(next.constData(), kAnotherUser, kAnotherUser);
+            ::rename(next.constData(), config.constData());
+            QThread::usleep(200);
+        }
+    });
+    QString failures;
+    for (int start = 0; start < 3; ++start) {
+        QFile::remove(ownSettings());
+        QString whyNot;
+        if (!runUntilStored("Dbg%20mode=on", &whyNot)) {
+            stop = true;
+            turner.join();
+            GTEST_SKIP() << whyNot.toStdString();
+        }
+        if (!bytesOf(ownSettings()).contains("Dbg%20mode=on"))
+            failures += QStringLiteral("start %1 stored nothing in its own home\n").arg(start);
+    }
+    stop = true;
+    turner.join();
+    EXPECT_EQ(failures.toStdString(), "") << bytesOf(m_base.filePath("program.log")).toStdString();
+    EXPECT_EQ(bytesOf(rootOnly), secret);
+    EXPECT_EQ(changesBetween(before, snapshotOf(theirs)).toStdString(), "");
+    EXPECT_FALSE(bytesOf(ownSettings()).contains("secret-editor"));
+}
+
+TEST_F(TorelinoOwnHome, ASettingsFolderLinkedToTheUsersDotfilesWorksAsAFolder)
+{
+    // The super-user's own settings folder is its link into a folder of dotfiles, made
+    // 0755 as earlier versions made settings folders: the program stores there, takes its
+    // turns there, keeps the link, and makes that folder the user's alone.
+    const QString dotfiles = m_own + QStringLiteral("/dotfiles/light");
+    ASSERT_TRUE(QDir().mkpath(dotfiles));
+    ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(m_own + QStringLiteral("/.config")));
+    // Relative, so that it leads to the same folder inside the program's namespace,
+    // where the super-user's home is m_own, and outside it.
+    const QString link = QFileInfo(ownSettings()).absolutePath();
+    ASSERT_TRUE(QFile::link(QStringLiteral("../dotfiles/light"), link));
+    const QString stored = dotfiles + QStringLiteral("/Vantorel Light.conf");
+    QString whyNot;
+    if (!runUntilStored("Dbg%20mode=on", &whyNot))
+        GTEST_SKIP() << whyNot.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(bytesOf(stored).contains("Dbg%20mode=on")) << bytesOf(m_base.filePath("program.log")).toStdString();
+    EXPECT_EQ(modeOf(dotfiles), QStringLiteral("700"));
+    EXPECT_EQ(modeOf(stored), QStringLiteral("600"));
+    EXPECT_EQ(modeOf(dotfiles + QStringLiteral("/.Vantorel Light.turns")), QStringLiteral("600"));
 }
