@@ -132,13 +132,15 @@ struct ProgramPlaceCase {
     const char* name;
     bool folderOfAnother; // the program's folder itself is another user's
     bool aboveOfAnother;  // a folder it lies in is another user's
+    bool othersMayWrite;  // anyone may write the program's folder
     bool own;             // so it is this run's program folder
 };
 
 const ProgramPlaceCase kProgramPlaceCases[] = {
-    {"the user's own build", false, false, true},
-    {"another user's build", true, true, false},
-    {"a folder of the user's own inside another user's", false, true, false},
+    {"the user's own build", false, false, false, true},
+    {"the user's own build that anyone may write", false, false, true, false},
+    {"another user's build", true, true, true, false},
+    {"a folder of the user's own inside another user's", false, true, false, false},
 };
 
 } // namespace
@@ -165,7 +167,8 @@ TEST(ProgramFolderOwner, AProgramFolderOfAnotherUserIsNotThisRunsOwn)
             ASSERT_TRUE(QDir().mkpath(QFileInfo(data).path()));
             ASSERT_TRUE(giveTree(above, c.aboveOfAnother ? kAnotherUser : runner));
             ASSERT_EQ(::chown(QFile::encodeName(exe).constData(), c.folderOfAnother ? kAnotherUser : runner, 0), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(exe).constData(), 0777), 0); // anyone may write it
+            // The runner may write it in every case.
+            ASSERT_EQ(::chmod(QFile::encodeName(exe).constData(), c.othersMayWrite ? 0777 : 0755), 0);
             ASSERT_TRUE(giveTree(QFileInfo(data).path(), runner));
             const auto before = snapshotOf(exe);
             const auto pick = [&] {
