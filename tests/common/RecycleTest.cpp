@@ -280,7 +280,7 @@ protected:
         return {home, units + QStringLiteral("/Dash9")};
     }
 
-    QTemporaryDir base;
+    TemporaryDirOthersReach base;
     QString foreign;
 
 private:

@@ -849,7 +849,7 @@ protected:
         return home;
     }
 
-    QTemporaryDir m_base;
+    TemporaryDirOthersReach m_base;
     QString m_foreign;
 };
 
@@ -962,7 +962,7 @@ TEST_F(RegistrySettingsTest, CopiesTakeTurnsWhateverLiesWhereTheLockFileWas)
     };
     for (const LeftAtTheLockPath& c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir base;
+        TemporaryDirOthersReach base;
         ASSERT_TRUE(base.isValid());
         ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
         const QString config = base.filePath(QStringLiteral("config"));
@@ -1120,7 +1120,7 @@ QString unreadableIsSaidWhenRead(const QString& configFolder)
 
 TEST_F(BrokenStoreFile, AFileThatCannotBeReadIsSaidWhenReadAndNotWrittenOver)
 {
-    QTemporaryDir base;
+    TemporaryDirOthersReach base;
     ASSERT_TRUE(base.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
     const QString config = base.filePath(QStringLiteral("config"));
@@ -1170,7 +1170,7 @@ TEST_F(RegistrySettingsTest, WhatTheSuperUserLeftIsNamedWhereAChoiceCannotBeStor
         GTEST_SKIP() << "leaving files of the super-user's needs the super-user";
     for (const bool folderIsRoots : {false, true}) {
         SCOPED_TRACE(folderIsRoots ? "the super-user's settings folder" : "the super-user's file in the user's folder");
-        QTemporaryDir base;
+        TemporaryDirOthersReach base;
         ASSERT_TRUE(base.isValid());
         ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
         const QString config = base.filePath(QStringLiteral("config"));
