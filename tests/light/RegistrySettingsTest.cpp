@@ -960,6 +960,7 @@ TEST_F(RegistrySettingsTest, CopiesTakeTurnsWhateverLiesWhereTheLockFileWas)
         {"a link to nowhere", [](const QString& p) { ASSERT_TRUE(QFile::link(p + QStringLiteral(".gone"), p)); }, false,
          50},
     };
+    QString untried; // why the case of the super-user's lock could not be tried
     for (const LeftAtTheLockPath& c : cases) {
         SCOPED_TRACE(c.what);
         TemporaryDirOthersReach base;
@@ -974,6 +975,10 @@ TEST_F(RegistrySettingsTest, CopiesTakeTurnsWhateverLiesWhereTheLockFileWas)
             EXPECT_EQ(twoCopiesKeepEveryValue(config, c.count).toStdString(), "");
             continue;
         }
+        if (::geteuid() != 0) {
+            untried = QStringLiteral("giving the folders to an ordinary user needs the super-user");
+            continue;
+        }
         // The user owns the folders and the settings file; the super-user's lock stays its own.
         ASSERT_EQ(::chown(QFile::encodeName(config).constData(), kNobody, kNobody), 0);
         ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), kNobody, kNobody), 0);
@@ -983,11 +988,13 @@ TEST_F(RegistrySettingsTest, CopiesTakeTurnsWhateverLiesWhereTheLockFileWas)
         const std::optional<QString> failure =
             checkedAsUser(kNobody, [&] { return twoCopiesKeepEveryValue(config, c.count); }, &whyNot);
         if (!failure) {
-            std::cout << "not tried as an ordinary user: " << whyNot.toStdString() << '\n';
+            untried = whyNot;
             continue;
         }
         EXPECT_EQ(failure->toStdString(), "");
     }
+    if (!untried.isEmpty())
+        GTEST_SKIP() << "the super-user's lock file was not tried as an ordinary user: " << untried.toStdString();
 }
 
 namespace {
