@@ -16,7 +16,15 @@ dpkg -s qt6-translations-l10n >/dev/null 2>&1 || need+=(qt6-translations-l10n)
 # The desktop's opener (xdg-open): the "Wordpad" editor choice and the help page go through it.
 dpkg -s xdg-utils >/dev/null 2>&1 || need+=(xdg-utils)
 if ((${#need[@]})); then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "Missing packages: ${need[*]}" >&2
+      echo "Installing them needs the super-user: apt-get install ${need[*]}" >&2
+      exit 1
+    fi
+    SUDO=sudo
+  fi
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${need[@]}"
 fi

@@ -285,7 +285,7 @@ protected:
         return {home, units + QStringLiteral("/Dash9")};
     }
 
-    QTemporaryDir base{QStringLiteral("/tmp/vantorel-trash-XXXXXX")}; // reachable by another user wherever $TMPDIR lies
+    TemporaryDirOthersReach base;
     QString foreign;
 
 private:

@@ -287,8 +287,11 @@ public:
             for (const QString& file : QDir(source.filePath(folder)).entryList({"*.eng", "*.wag"}, QDir::Files))
                 QFile::copy(source.filePath(folder) + "/" + file, trainset + "/" + folder + "/" + file);
         }
-        for (const QString& name : QDir(corpusTrains() + "/CONSISTS").entryList({"*.con"}, QDir::Files))
+        // The consists are the test's to write, whatever modes the corpus's files have.
+        for (const QString& name : QDir(corpusTrains() + "/CONSISTS").entryList({"*.con"}, QDir::Files)) {
             QFile::copy(corpusTrains() + "/CONSISTS/" + name, consists + "/" + name);
+            QFile::setPermissions(consists + "/" + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
         state.paths.mstsPath = msts.path();
         state.paths.trainsetPath = trainset;
         state.paths.consistsPath = consists;

@@ -212,9 +212,11 @@ public:
         m_timer.start(100);
     }
 
-    // Waits a moment for windows opened without blocking.
+    // Waits for the window the action opens, however late a busy machine shows it, and
+    // a moment more for windows opened without blocking.
     void settle()
     {
+        (void)QTest::qWaitFor([this] { return !seen.isEmpty() || !m_pending.isEmpty(); }, 15000);
         (void)QTest::qWaitFor([this] { return m_pending.isEmpty(); }, 15000);
         QTest::qWait(300);
         (void)QTest::qWaitFor([this] { return m_pending.isEmpty(); }, 15000);

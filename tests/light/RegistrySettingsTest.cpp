@@ -849,7 +849,7 @@ protected:
         return home;
     }
 
-    QTemporaryDir m_base;
+    TemporaryDirOthersReach m_base;
     QString m_foreign;
 };
 
@@ -960,9 +960,10 @@ TEST_F(RegistrySettingsTest, CopiesTakeTurnsWhateverLiesWhereTheLockFileWas)
         {"a link to nowhere", [](const QString& p) { ASSERT_TRUE(QFile::link(p + QStringLiteral(".gone"), p)); }, false,
          50},
     };
+    QString untried; // why the case of the super-user's lock could not be tried
     for (const LeftAtTheLockPath& c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir base;
+        TemporaryDirOthersReach base;
         ASSERT_TRUE(base.isValid());
         ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
         const QString config = base.filePath(QStringLiteral("config"));
@@ -974,6 +975,10 @@ TEST_F(RegistrySettingsTest, CopiesTakeTurnsWhateverLiesWhereTheLockFileWas)
             EXPECT_EQ(twoCopiesKeepEveryValue(config, c.count).toStdString(), "");
             continue;
         }
+        if (::geteuid() != 0) {
+            untried = QStringLiteral("giving the folders to an ordinary user needs the super-user");
+            continue;
+        }
         // The user owns the folders and the settings file; the super-user's lock stays its own.
         ASSERT_EQ(::chown(QFile::encodeName(config).constData(), kNobody, kNobody), 0);
         ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), kNobody, kNobody), 0);
@@ -983,11 +988,13 @@ TEST_F(RegistrySettingsTest, CopiesTakeTurnsWhateverLiesWhereTheLockFileWas)
         const std::optional<QString> failure =
             checkedAsUser(kNobody, [&] { return twoCopiesKeepEveryValue(config, c.count); }, &whyNot);
         if (!failure) {
-            std::cout << "not tried as an ordinary user: " << whyNot.toStdString() << '\n';
+            untried = whyNot;
             continue;
         }
         EXPECT_EQ(failure->toStdString(), "");
     }
+    if (!untried.isEmpty())
+        GTEST_SKIP() << "the super-user's lock file was not tried as an ordinary user: " << untried.toStdString();
 }
 
 namespace {
@@ -1120,7 +1127,7 @@ QString unreadableIsSaidWhenRead(const QString& configFolder)
 
 TEST_F(BrokenStoreFile, AFileThatCannotBeReadIsSaidWhenReadAndNotWrittenOver)
 {
-    QTemporaryDir base;
+    TemporaryDirOthersReach base;
     ASSERT_TRUE(base.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
     const QString config = base.filePath(QStringLiteral("config"));
@@ -1170,7 +1177,7 @@ TEST_F(RegistrySettingsTest, WhatTheSuperUserLeftIsNamedWhereAChoiceCannotBeStor
         GTEST_SKIP() << "leaving files of the super-user's needs the super-user";
     for (const bool folderIsRoots : {false, true}) {
         SCOPED_TRACE(folderIsRoots ? "the super-user's settings folder" : "the super-user's file in the user's folder");
-        QTemporaryDir base;
+        TemporaryDirOthersReach base;
         ASSERT_TRUE(base.isValid());
         ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
         const QString config = base.filePath(QStringLiteral("config"));

@@ -8,6 +8,7 @@
 #include "common/ScratchFolder.h"
 #include "common/UnitRecord.h"
 #include "shell/HelpFile.h"
+#include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
 #include "SmallDisk.h"
 #include "FileTree.h"
@@ -373,10 +374,9 @@ protected:
         return problems;
     }
 
-    // Beside the test program, not in /tmp: one test puts a file system of its own over
-    // /tmp.
-    QTemporaryDir root{QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
-                       + QStringLiteral("/scratch-places-XXXXXX")};
+    // Where "nobody" reaches it, whatever folder the checkout lies in. Where that is in
+    // /tmp, the test that lays a file system of its own over /tmp keeps it in view.
+    TemporaryDirOthersReach root{QStringLiteral("scratch-places")};
     QString home;
     QString temporary;
     GeneratorResult generated;
@@ -537,6 +537,8 @@ TEST_P(TurnedPlaces, NothingGoesWhereAnotherUserTurnedTheWay)
         GTEST_SKIP() << kNeedsNobody;
     const Turn turn = GetParam();
     const User runner = turn == Turn::OwnFolderInASharedFolder ? *nobody : User{0, 0};
+    if (const QString why = root.whyOthersCannotReach(); runner.uid != 0 && !why.isEmpty())
+        GTEST_SKIP() << "\"nobody\" cannot reach the test's folders: " << why.toStdString();
     // Two activities with a loose wagon to replace: the second a copy of the first
     // under another name.
     QList<LoosePlan> plans = loosePlans();
@@ -708,6 +710,8 @@ TEST_P(KilledInTheTemporaryFolder, TheNextStartRemovesWhatTheDeadRunLeftAndNothi
     const bool ordinary = GetParam() == Runner::OrdinaryUser;
     const User runner = ordinary ? *nobody : User{0, 0};
     const User other = ordinary ? User{0, 0} : *nobody;
+    if (const QString why = root.whyOthersCannotReach(); ordinary && !why.isEmpty())
+        GTEST_SKIP() << "\"nobody\" cannot reach the test's folders: " << why.toStdString();
     const QList<LoosePlan> plans = loosePlans();
     ASSERT_FALSE(plans.isEmpty());
     const LoosePlan& plan = plans.first();

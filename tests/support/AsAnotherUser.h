@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QStringList>
 #include <QString>
+#include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -30,6 +34,65 @@
 inline constexpr uid_t kAnotherUser = 4242;
 // The ordinary user checks run as.
 inline constexpr uid_t kNobody = 65534;
+
+// Why another user cannot reach `folder`: a folder on its way (links followed, as the
+// other user's lookups follow them) that does not let others pass. Empty when it can.
+inline QString whyOthersCannotReach(const QString& folder)
+{
+    QString path = QFileInfo(folder).canonicalFilePath();
+    if (path.isEmpty())
+        return QStringLiteral("%1 does not exist").arg(folder);
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (!(st.st_mode & S_IXOTH))
+            return QStringLiteral("%1 (mode %2) does not let other users pass").arg(path).arg(st.st_mode & 07777, 0, 8);
+        if (path == QStringLiteral("/"))
+            return {};
+        path = QFileInfo(path).path();
+    }
+}
+
+// A temporary folder of a test whose files another user works on: such a user must
+// reach it whatever folder the checkout, the build or the super-user's own temporary
+// folder lies in (a home of mode 0700, a folder of mktemp -d). It lies in the
+// temporary folder when every folder on the way lets others pass, else in the first of
+// /tmp and /var/tmp that does, and is made 0755. Where none can be found it lies in
+// the temporary folder all the same, for the tests that need no other user, and
+// whyOthersCannotReach() says why: tests that act as another user skip with that.
+class TemporaryDirOthersReach {
+public:
+    explicit TemporaryDirOthersReach(const QString& name = QStringLiteral("vantorel-test"))
+        : m_dir(placeOthersReach() + u'/' + name + QStringLiteral("-XXXXXX"))
+    {
+        if (m_dir.isValid())
+            ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+    }
+    TemporaryDirOthersReach(const TemporaryDirOthersReach&) = delete;
+    TemporaryDirOthersReach& operator=(const TemporaryDirOthersReach&) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString whyOthersCannotReach() const
+    {
+        return m_dir.isValid() ? ::whyOthersCannotReach(m_dir.path())
+                               : QStringLiteral("no temporary folder could be made: ") + m_dir.errorString();
+    }
+
+private:
+    static QString placeOthersReach()
+    {
+        for (const QString& place : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
+            if (::whyOthersCannotReach(place).isEmpty())
+                return QFileInfo(place).canonicalFilePath();
+        }
+        return QDir::tempPath();
+    }
+
+    QTemporaryDir m_dir;
+};
 
 // Gives `path` and everything below it to `uid` (links themselves, never followed).
 inline bool giveTree(const QString& path, uid_t uid)

@@ -8,6 +8,8 @@
 #include "unitfiles/AliasTexts.h"
 #include "unitfiles/Aliasing.h"
 
+#include "AsAnotherUser.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -151,9 +153,10 @@ protected:
         EXPECT_EQ(answers.script.asked[0].icon, icon);
     }
 
-    QTemporaryDir home;
-    QTemporaryDir msts;
-    QTemporaryDir trash;
+    // Where another user reaches them: one test restores as an ordinary user.
+    TemporaryDirOthersReach home{QStringLiteral("alias-home")};
+    TemporaryDirOthersReach msts{QStringLiteral("alias-msts")};
+    TemporaryDirOthersReach trash{QStringLiteral("alias-trash")};
     QByteArray oldHome;
     QByteArray oldData;
     UnitTable engines{kEngineTableLimit};

@@ -753,7 +753,7 @@ TEST_F(AliasSafetyTest, ARestoreThatTheTrashRefusesNamesTheTrash)
         reset();
         ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
         ASSERT_TRUE(QDir().mkpath(files));
-        for (const QTemporaryDir* folder : {&home, &msts, &trash}) {
+        for (const TemporaryDirOthersReach* folder : {&home, &msts, &trash}) {
             ASSERT_EQ(::chmod(QFile::encodeName(folder->path()).constData(), 0755), 0);
             ASSERT_TRUE(giveTree(folder->path(), user));
         }
