@@ -55,7 +55,7 @@ WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
 WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, unsigned mode)
 {
     const QByteArray target = QFile::encodeName(path);
-    const ScratchFolder::Temporary temporary = ScratchFolder::makeTemporaryOfThisRun(path, 0600);
+    const ScratchFolder::Temporary temporary = ScratchFolder::makeTemporaryOfThisRun(path, 0600, true);
     const auto failed = [](int error) {
         return WriteResult{false, error == ENOSPC || error == EFBIG || error == EDQUOT
                                       ? QStringLiteral("The disk is full: only part of the file could be written.")
@@ -66,7 +66,8 @@ WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, uns
     const QByteArray made = QFile::encodeName(temporary.path);
     struct stat madeSt {};
     const bool known = ::fstat(temporary.fd, &madeSt) == 0;
-    int error = 0;
+    // Each step reports to the test probe, which may fail it or end the run there.
+    int error = probedFileOperation("create");
     for (qsizetype done = 0; error == 0 && done < bytes.size();) {
         const ssize_t n = ::write(temporary.fd, bytes.data() + done, size_t(bytes.size() - done));
         if (n > 0)
@@ -76,12 +77,20 @@ WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, uns
         else if (errno != EINTR)
             error = errno;
     }
+    if (error == 0)
+        error = probedFileOperation("write");
     if (error == 0 && ::fsync(temporary.fd) != 0)
         error = errno;
+    if (error == 0)
+        error = probedFileOperation("sync");
     if (error == 0 && ::fchmod(temporary.fd, mode_t(mode)) != 0)
         error = errno;
+    if (error == 0)
+        error = probedFileOperation("mode");
     if (::close(temporary.fd) != 0 && error == 0)
         error = errno;
+    if (error == 0)
+        error = probedFileOperation("close");
     if (error == 0 && ::rename(made.constData(), target.constData()) != 0)
         error = errno;
     if (error != 0) {
@@ -91,12 +100,14 @@ WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, uns
             ::unlink(made.constData());
         return failed(error);
     }
+    probedFileOperation("rename"); // the new file is in place: from here on only a kill matters
     const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
     }
+    probedFileOperation("sync folder"); // likewise
     return {true, {}};
 }
 

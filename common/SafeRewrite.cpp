@@ -364,3 +364,8 @@ void setFileOperationProbe(FileOperationProbe newProbe)
 {
     probe() = std::move(newProbe);
 }
+
+int probedFileOperation(const char* operation)
+{
+    return probed(operation);
+}

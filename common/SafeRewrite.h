@@ -67,9 +67,12 @@ RewriteResult restoreUserFile(const QString& source, const QString& target,
 // change check and backup, for the atomic writer.
 WriteResult replaceWithNewFile(const QString& path, QByteArrayView bytes);
 
-// For tests: called after each file operation of a rewrite or restore with its name
-// ("create", "write", "sync", "verify", "close", "rename", "sync folder"). It stands in
-// for a kill or a full disk right there: a probe that throws leaves everything as a
-// killed run would, and a non-zero error number it returns fails that operation.
+// For tests: called after each file operation of a rewrite or restore, and of
+// replaceFileAtomically, with its name ("create", "write", "sync", "verify", "mode",
+// "close", "rename", "sync folder"). It stands in for a kill or a full disk right
+// there: a probe that throws leaves everything as a killed run would, and a non-zero
+// error number it returns fails that operation.
 using FileOperationProbe = std::function<int(const char* operation)>;
 void setFileOperationProbe(FileOperationProbe probe);
+// What the probe says after `operation`: 0 when none is set.
+int probedFileOperation(const char* operation);

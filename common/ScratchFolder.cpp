@@ -28,10 +28,12 @@ namespace {
 const char kLockName[] = ".run.lock";
 const char kJournalName[] = ".temporaries";
 const char kJournalRewriteName[] = ".temporaries.new";
-// A note's lines: a temporary's exact path, noted before it is made, and one that
-// turned out not to be made by us. Lines of any other form (the bare target paths an
-// earlier version noted) prove nothing.
+// A note's lines: a temporary's exact path, noted before it is made (for a file of the
+// program's own: under its own kind), and one that turned out not to be made by us.
+// Lines of any other form (the bare target paths an earlier version noted) prove
+// nothing.
 const char kNotedLine[] = "temporary ";
+const char kOwnNotedLine[] = "own temporary ";
 const char kNotMadeLine[] = "not made ";
 const char kTemporarySuffix[] = ".vtmp";
 constexpr int kRandomLength = 12;
@@ -447,7 +449,8 @@ QString randomName(const QString& target)
 // Where this program writes users' files, and so the only places whose temporaries a
 // start-up removes: inside an MSTS installation (a folder holding TRAINS\TRAINSET, any
 // letter case), or the program folder and its Reports folder. A note naming anything
-// else is ignored.
+// else is ignored, but for a temporary noted as made for a file of the program's own
+// (its settings file), which is removed on the same proofs wherever it lies.
 class UserFilePlaces {
 public:
     UserFilePlaces()
@@ -509,8 +512,9 @@ private:
 };
 
 // The temporaries a note says its run made: exact, absolute, clean paths of names
-// makeTemporaryBeside gives, less those it then found were not its own.
-QStringList notedTemporaries(const QString& runFolder)
+// makeTemporaryBeside gives, less those it then found were not its own. Those made for
+// a file of the program's own go to `programsOwn` as well.
+QStringList notedTemporaries(const QString& runFolder, QSet<QString>* programsOwn = nullptr)
 {
     QByteArray bytes;
     if (!readSmallOwnFile(runFolder + QLatin1Char('/') + QLatin1String(kJournalName), kJournalCap, &bytes, nullptr))
@@ -520,17 +524,22 @@ QStringList notedTemporaries(const QString& runFolder)
     for (const QByteArray& line : bytes.split('\n')) {
         if (line.contains('\0'))
             continue;
-        const bool made = line.startsWith(kNotedLine);
+        const bool own = line.startsWith(kOwnNotedLine);
+        const bool made = own || line.startsWith(kNotedLine);
         if (!made && !line.startsWith(kNotMadeLine))
             continue;
-        const qsizetype start = made ? qsizetype(sizeof kNotedLine - 1) : qsizetype(sizeof kNotMadeLine - 1);
+        const qsizetype start = own ? qsizetype(sizeof kOwnNotedLine - 1)
+            : made                  ? qsizetype(sizeof kNotedLine - 1)
+                                    : qsizetype(sizeof kNotMadeLine - 1);
         const QString path = QString::fromUtf8(line.mid(start));
         if (!path.startsWith(u'/') || QDir::cleanPath(path) != path
             || targetOfTemporary(path.mid(path.lastIndexOf(u'/') + 1)).isEmpty())
             continue;
         if (made)
             noted << path;
-        else
+        if (own && programsOwn)
+            programsOwn->insert(path);
+        if (!made)
             notMade.insert(path);
     }
     noted.removeIf([&notMade](const QString& path) { return notMade.contains(path); });
@@ -910,9 +919,10 @@ void ScratchFolder::shortenNote()
         struct stat st {};
         return ::lstat(encoded(temporary).constData(), &st) != 0;
     });
+    m_programsOwn.removeIf([this](const QString& temporary) { return !m_temporaries.contains(temporary); });
     QByteArray note;
     for (const QString& temporary : std::as_const(m_temporaries))
-        note += kNotedLine + temporary.toUtf8() + '\n';
+        note += (m_programsOwn.contains(temporary) ? kOwnNotedLine : kNotedLine) + temporary.toUtf8() + '\n';
     const QByteArray rewritten = encoded(m_notedIn + QLatin1Char('/') + QLatin1String(kJournalRewriteName));
     ::unlink(rewritten.constData());
     const int fd = ::open(rewritten.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -927,7 +937,8 @@ void ScratchFolder::shortenNote()
         ::unlink(rewritten.constData());
 }
 
-ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& target, unsigned permissions)
+ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& target, unsigned permissions,
+                                                            bool programsOwn)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -944,13 +955,15 @@ ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& targe
         // A kill between here and the rename or removal leaves the file: the next
         // start-up finds it by this note. Noted before it exists, so that no kill
         // leaves a file of ours unnoted.
-        const bool noted = appendToNote(kNotedLine + made.path.toUtf8() + '\n');
+        const bool noted = appendToNote((programsOwn ? kOwnNotedLine : kNotedLine) + made.path.toUtf8() + '\n');
         made.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                          mode_t(permissions));
         made.error = made.fd < 0 ? errno : 0;
         if (made.fd >= 0) {
             if (noted)
                 m_temporaries << made.path;
+            if (noted && programsOwn)
+                m_programsOwn.insert(made.path);
             return made;
         }
         // Whatever lies there now was not made by us.
@@ -963,10 +976,11 @@ ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& targe
     return made;
 }
 
-ScratchFolder::Temporary ScratchFolder::makeTemporaryOfThisRun(const QString& target, unsigned permissions)
+ScratchFolder::Temporary ScratchFolder::makeTemporaryOfThisRun(const QString& target, unsigned permissions,
+                                                               bool programsOwn)
 {
     QMutexLocker locker(&runMutex());
-    return forThisRun().makeTemporaryBeside(target, permissions);
+    return forThisRun().makeTemporaryBeside(target, permissions, programsOwn);
 }
 
 QString ScratchFolder::privateBase()
@@ -1040,8 +1054,10 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
             living.insert(where + u'/' + name);
     }
     QHash<QString, NotedTemporaries> byFolder;
+    QHash<QString, NotedTemporaries> ownByFolder; // made for a file of the program's own
     for (FoundRun& run : dead) {
-        for (const QString& temporary : notedTemporaries(run.path)) {
+        QSet<QString> programsOwn;
+        for (const QString& temporary : notedTemporaries(run.path, &programsOwn)) {
             const auto [where, name] = split(temporary);
             if (where.isEmpty())
                 continue;
@@ -1049,7 +1065,7 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
                 run.waits = true; // a later start-up finishes it
                 continue;
             }
-            QDateTime& notBefore = byFolder[where][name];
+            QDateTime& notBefore = (programsOwn.contains(temporary) ? ownByFolder : byFolder)[where][name];
             if (!notBefore.isValid() || run.started < notBefore)
                 notBefore = run.started;
         }
@@ -1059,6 +1075,8 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
         if (places.writtenByUs(it.key()))
             removed += removeTemporariesIn(it.key(), *it, before);
     }
+    for (auto it = ownByFolder.cbegin(); it != ownByFolder.cend(); ++it)
+        removed += removeTemporariesIn(it.key(), *it, before);
     for (FoundRun& run : dead) {
         if (!run.waits)
             removed += removeDeadRunFolder(run);

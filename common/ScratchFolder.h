@@ -65,9 +65,12 @@ public:
         QString path;
         int error = 0;
     };
-    Temporary makeTemporaryBeside(const QString& target, unsigned permissions);
+    // `programsOwn`: the target is a file of the program's own (the settings file), which
+    // may lie outside the places where it writes users' files; a start-up removes such a
+    // temporary wherever it lies, on the same proofs.
+    Temporary makeTemporaryBeside(const QString& target, unsigned permissions, bool programsOwn = false);
     // The same in the run's own scratch folder (any thread).
-    static Temporary makeTemporaryOfThisRun(const QString& target, unsigned permissions);
+    static Temporary makeTemporaryOfThisRun(const QString& target, unsigned permissions, bool programsOwn = false);
 
     // At start-up: removes the run folders that killed runs left in `base` (empty: the
     // per-user place, and the temporary folder a run of this session would use), and
@@ -99,6 +102,7 @@ private:
     void shortenNote();
 
     QStringList m_temporaries; // noted and made, as long as they may still exist
+    QSet<QString> m_programsOwn; // those of them made for a file of the program's own
     qint64 m_noteSize = 0;     // of the note in m_notedIn
     QString m_notedIn;         // the folder whose note that is
 };

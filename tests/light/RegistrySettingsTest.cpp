@@ -4,6 +4,8 @@
 #include "common/OwnHome.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "common/SafeRewrite.h"
+#include "common/ScratchFolder.h"
 #include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
 #include "ScopedEnvironment.h"
@@ -13,6 +15,7 @@
 
 #include <QLocale>
 #include <QSettings>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -1194,5 +1197,115 @@ TEST_F(RegistrySettingsTest, WhatTheSuperUserLeftIsNamedWhereAChoiceCannotBeStor
         if (!failure)
             GTEST_SKIP() << whyNot.toStdString();
         EXPECT_EQ(failure->toStdString(), "");
+    }
+}
+
+namespace {
+
+// Every name in a folder, hidden ones too.
+std::string entriesOf(const QString& folder)
+{
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+        .join(QStringLiteral(" | "))
+        .toStdString();
+}
+
+} // namespace
+
+TEST_F(BrokenStoreFile, AFullDiskOrAKillAfterAnyFileOperationLeavesTheFileWhole)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    ScopedEnvironment privatePlace("VANTOREL_SCRATCH_BASE", scratch.path());
+    const QString section = RegistrySettings::kPaths;
+    const QString name = QStringLiteral("Editor Path");
+
+    // A fresh settings folder holding a settings file in a mode its user chose, and the
+    // lock file a write leaves: the names in it are what must be there after a write.
+    std::optional<QTemporaryDir> folder;
+    std::string before;
+    const auto startFrom = [&] {
+        folder.emplace();
+        ASSERT_TRUE(folder->isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder->path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder->path());
+        putFile(file(), kWrittenByTheProgram);
+        ASSERT_EQ(::chmod(QFile::encodeName(file()).constData(), 0640), 0);
+        // Holds that value already: the turn is taken, nothing is written.
+        ASSERT_TRUE(RegistrySettings::write(RegistrySettings::kSettings, QStringLiteral("MainLeft"), QStringLiteral("1200")));
+        ASSERT_EQ(fileBytes(file()), kWrittenByTheProgram);
+        before = entriesOf(QFileInfo(file()).absolutePath());
+    };
+
+    // A clean write names the operations.
+    ASSERT_NO_FATAL_FAILURE(startFrom());
+    QList<QByteArray> operations;
+    setFileOperationProbe([&operations](const char* operation) { return operations << operation, 0; });
+    EXPECT_TRUE(RegistrySettings::write(section, name, QStringLiteral("/usr/bin/vim")));
+    setFileOperationProbe({});
+    const QByteArray changed = fileBytes(file());
+    ASSERT_TRUE(changed.contains("Editor%20Path=/usr/bin/vim")) << changed.toStdString();
+    // From the rename on the new file is in place: a failure reported there is none.
+    const qsizetype renamedAt = operations.indexOf("rename");
+    ASSERT_GE(renamedAt, 1) << QByteArrayList(operations).join(", ").toStdString();
+
+    for (qsizetype step = 0; step < operations.size(); ++step) {
+        SCOPED_TRACE("after \"" + operations[step].toStdString() + '"');
+        {
+            // The disk is full right there.
+            ASSERT_NO_FATAL_FAILURE(startFrom());
+            ScopedScriptedQuestions told;
+            qsizetype count = 0;
+            setFileOperationProbe([&](const char*) { return count++ == step ? ENOSPC : 0; });
+            const bool written = RegistrySettings::write(section, name, QStringLiteral("/usr/bin/vim"));
+            setFileOperationProbe({});
+            EXPECT_EQ(written, step >= renamedAt);
+            if (written) {
+                EXPECT_EQ(fileBytes(file()), changed);
+                EXPECT_TRUE(told.script.asked.isEmpty());
+            } else {
+                EXPECT_EQ(fileBytes(file()), kWrittenByTheProgram);
+                expectToldOnceAboutTheFile(told.script);
+                EXPECT_TRUE(told.script.asked.value(0).text.contains(QStringLiteral("cannot be stored")));
+            }
+            EXPECT_EQ(modeOf(file()), QStringLiteral("640"));
+            EXPECT_EQ(entriesOf(QFileInfo(file()).absolutePath()), before);
+        }
+        {
+            // The run is killed right there.
+            ASSERT_NO_FATAL_FAILURE(startFrom());
+            fflush(nullptr);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                qsizetype count = 0;
+                setFileOperationProbe([&](const char*) {
+                    if (count++ == step)
+                        ::_exit(0);
+                    return 0;
+                });
+                RegistrySettings::write(section, name, QStringLiteral("/usr/bin/vim"));
+                ::_exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
+            const QByteArray left = fileBytes(file());
+            EXPECT_TRUE(left == kWrittenByTheProgram || left == changed) << left.toStdString();
+            EXPECT_EQ(modeOf(file()), QStringLiteral("640"));
+
+            // The next run's start-up removes what the killed one left, and it stores again.
+            ScratchFolder::removeLeftovers(scratch.path(), QDateTime::currentDateTimeUtc().addSecs(2));
+            EXPECT_EQ(entriesOf(QFileInfo(file()).absolutePath()), before);
+            ScopedScriptedQuestions told;
+            EXPECT_TRUE(RegistrySettings::write(section, name, QStringLiteral("/usr/bin/nano")));
+            EXPECT_TRUE(told.script.asked.isEmpty());
+            EXPECT_EQ(RegistrySettings::stored(section, name), QStringLiteral("/usr/bin/nano"));
+            QByteArray expected = changed;
+            expected.replace("/usr/bin/vim", "/usr/bin/nano");
+            EXPECT_EQ(fileBytes(file()), expected);
+            EXPECT_EQ(entriesOf(QFileInfo(file()).absolutePath()), before);
+        }
     }
 }
