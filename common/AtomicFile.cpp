@@ -57,9 +57,11 @@ WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, uns
     const QByteArray target = QFile::encodeName(path);
     const ScratchFolder::Temporary temporary = ScratchFolder::makeTemporaryOfThisRun(path, 0600, true);
     const auto failed = [](int error) {
-        return WriteResult{false, error == ENOSPC || error == EFBIG || error == EDQUOT
-                                      ? QStringLiteral("The disk is full: only part of the file could be written.")
-                                      : QString::fromLocal8Bit(std::strerror(error))};
+        const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
+        return WriteResult{false,
+                           full ? QStringLiteral("The disk is full: only part of the file could be written.")
+                                : QString::fromLocal8Bit(std::strerror(error)),
+                           full};
     };
     if (temporary.fd < 0)
         return failed(temporary.error);

@@ -10,6 +10,7 @@
 struct WriteResult {
     bool ok = false;
     QString error; // human-readable reason when !ok
+    bool diskFull = false; // the reason is a full disk (or a size limit)
     explicit operator bool() const { return ok; }
 };
 

@@ -130,13 +130,16 @@ QString ownedByAnother(const QString& file)
     return {};
 }
 
-QString notStoredText(const QString& file)
+// `diskFull`: the write itself ran out of room, so no guess at the cause is needed.
+QString notStoredText(const QString& file, bool diskFull = false)
 {
     const QString owner = ownedByAnother(file);
     return QStringLiteral("Your choices cannot be stored: the settings file\n%1\ncannot be written "
                           "(%2). Choices made now are lost when the program ends.")
         .arg(QDir::toNativeSeparators(file),
-             owner.isEmpty() ? QStringLiteral("it or its folder may be read-only") : owner);
+             diskFull               ? QStringLiteral("the disk is full")
+                 : owner.isEmpty() ? QStringLiteral("it or its folder may be read-only")
+                                   : owner);
 }
 
 QString unreadableText(const QString& file)
@@ -360,8 +363,13 @@ bool writeInTurn(const StoreFile& place, const QString& section, const QString& 
         return true;
     const bool mayReplace =
         !exists || (st.st_uid == ::geteuid() && (::geteuid() == 0 || (st.st_mode & S_IWUSR)));
-    if (!mayReplace || !replaceFileAtomically(file, *changed, exists ? unsigned(st.st_mode & 07777) : 0600u)) {
+    if (!mayReplace) {
         tellOnce(file, Trouble::NotStored, notStoredText(file));
+        return false;
+    }
+    if (const WriteResult written = replaceFileAtomically(file, *changed, exists ? unsigned(st.st_mode & 07777) : 0600u);
+        !written) {
+        tellOnce(file, Trouble::NotStored, notStoredText(file, written.diskFull));
         return false;
     }
     return true;

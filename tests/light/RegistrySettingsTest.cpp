@@ -1268,6 +1268,7 @@ TEST_F(BrokenStoreFile, AFullDiskOrAKillAfterAnyFileOperationLeavesTheFileWhole)
                 EXPECT_EQ(fileBytes(file()), kWrittenByTheProgram);
                 expectToldOnceAboutTheFile(told.script);
                 EXPECT_TRUE(told.script.asked.value(0).text.contains(QStringLiteral("cannot be stored")));
+                EXPECT_TRUE(told.script.asked.value(0).text.contains(QStringLiteral("(the disk is full)")));
             }
             EXPECT_EQ(modeOf(file()), QStringLiteral("640"));
             EXPECT_EQ(entriesOf(QFileInfo(file()).absolutePath()), before);
