@@ -112,20 +112,9 @@ protected:
             *whyNot = QStringLiteral("no child process");
             return false;
         }
-        int status = 0;
-        bool ended = false;
-        for (int tenths = 0; tenths < 600 && !bytesOf(ownSettings()).contains(until); ++tenths) {
-            if (::waitpid(child, &status, WNOHANG) == child) {
-                ended = true;
-                break;
-            }
-            QThread::msleep(100);
-        }
-        if (!ended) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-        }
-        if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) {
+        const std::optional<int> exited =
+            endChildWhen(child, [&] { return bytesOf(ownSettings()).contains(until); });
+        if (exited == kNoNamespace) {
             *whyNot = QStringLiteral("no mount namespace can be had here");
             return false;
         }

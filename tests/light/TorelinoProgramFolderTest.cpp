@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -110,23 +109,10 @@ protected:
             *whyNot = QStringLiteral("no child process");
             return false;
         }
-        int status = 0;
-        bool ended = false;
-        const auto made = [this] {
+        const std::optional<int> exited = endChildWhen(child, [this] {
             return QFileInfo(ownReports()).isDir() || QFileInfo::exists(m_apps + QStringLiteral("/Reports"));
-        };
-        for (int tenths = 0; tenths < 600 && !made(); ++tenths) {
-            if (::waitpid(child, &status, WNOHANG) == child) {
-                ended = true;
-                break;
-            }
-            QThread::msleep(100);
-        }
-        if (!ended) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-        }
-        if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kNotArranged) {
+        });
+        if (exited == kNotArranged) {
             *whyNot = QStringLiteral("no mount namespace or other user can be had here");
             return false;
         }

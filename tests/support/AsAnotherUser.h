@@ -142,6 +142,23 @@ inline QString changesBetween(const QMap<QString, QString>& before, const QMap<Q
     return changed.join(u'\n');
 }
 
+// Waits up to a minute for `child` to end or for `done` to hold, then kills a child
+// still running (a program that never ends its own run). The exit code of a child that
+// ended by itself; nullopt when it was killed or ended by a signal.
+inline std::optional<int> endChildWhen(pid_t child, const std::function<bool()>& done)
+{
+    int status = 0;
+    for (int tenths = 0; tenths < 600 && !done(); ++tenths) {
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+        const timespec pause{0, 100 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return std::nullopt;
+}
+
 // Runs `check` in a child process that has become `uid` (group the same number) and
 // gives what it reported: empty when all went well. nullopt, with `whyNot`, when such
 // a child cannot be had here (only the super-user can become another user) or when it
