@@ -132,27 +132,45 @@ bool unicodeFirstLineTest(const QString& path)
     return reader.open(path) && reader.firstLinePasses();
 }
 
-QString decodeUtf16Le(QByteArrayView bytes)
+namespace {
+
+// One character of every pair of bytes (an odd last byte is no character), its high
+// byte first or last.
+QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
     const qsizetype pairs = bytes.size() / 2;
+    const int high = bigEndian ? 0 : 1;
     QString text(pairs, Qt::Uninitialized);
     QChar* out = text.data();
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     for (qsizetype i = 0; i < pairs; ++i)
-        out[i] = QChar(char16_t(in[2 * i] | (in[2 * i + 1] << 8)));
+        out[i] = QChar(char16_t((in[2 * i + high] << 8) | in[2 * i + 1 - high]));
     return text;
 }
 
-QByteArray makeUnicode(QStringView text)
+QByteArray utf16Bytes(QStringView text, bool bigEndian)
 {
+    const int high = bigEndian ? 0 : 1;
     QByteArray out(text.size() * 2, Qt::Uninitialized);
     char* p = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        p[2 * i] = char(c & 0xFF);
-        p[2 * i + 1] = char(c >> 8);
+        p[2 * i + high] = char(c >> 8);
+        p[2 * i + 1 - high] = char(c & 0xFF);
     }
     return out;
+}
+
+} // namespace
+
+QString decodeUtf16Le(QByteArrayView bytes)
+{
+    return decodeUtf16(bytes, false);
+}
+
+QByteArray makeUnicode(QStringView text)
+{
+    return utf16Bytes(text, false);
 }
 
 QByteArray encodeMstsUnicode(QStringView text)
@@ -169,29 +187,6 @@ WriteResult writeMstsUnicodeFile(const QString& path, QStringView text)
 
 namespace {
 
-QString decodeUtf16Be(QByteArrayView bytes)
-{
-    const qsizetype pairs = bytes.size() / 2;
-    QString text(pairs, Qt::Uninitialized);
-    QChar* out = text.data();
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (qsizetype i = 0; i < pairs; ++i)
-        out[i] = QChar(char16_t((in[2 * i] << 8) | in[2 * i + 1]));
-    return text;
-}
-
-QByteArray utf16BeBytes(QStringView text)
-{
-    QByteArray out(text.size() * 2, Qt::Uninitialized);
-    char* p = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        p[2 * i] = char(c >> 8);
-        p[2 * i + 1] = char(c & 0xFF);
-    }
-    return out;
-}
-
 bool allAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char b) { return uchar(b) < 0x80; });
@@ -207,7 +202,7 @@ std::optional<MstsFormText> decodeMstsText(QByteArrayView bytes)
         const QByteArrayView body = bytes.sliced(2);
         if (body.size() % 2 != 0)
             return std::nullopt;
-        out.text = out.form == MstsTextForm::Utf16Le ? decodeUtf16Le(body) : decodeUtf16Be(body);
+        out.text = out.form == MstsTextForm::Utf16Le ? decodeUtf16Le(body) : decodeUtf16(body, true);
         return out;
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -244,7 +239,7 @@ std::optional<QByteArray> encodeMstsText(QStringView text, MstsTextForm form)
     case MstsTextForm::Utf16Le:
         return encodeMstsUnicode(text);
     case MstsTextForm::Utf16Be:
-        return QByteArray("\xFE\xFF", 2) + utf16BeBytes(text);
+        return QByteArray("\xFE\xFF", 2) + utf16Bytes(text, true);
     case MstsTextForm::Utf8Marked:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     case MstsTextForm::Utf8:
