@@ -54,8 +54,6 @@ WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
 
 WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, unsigned mode)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const ScratchFolder::Temporary temporary = ScratchFolder::makeTemporaryOfThisRun(path, 0600, true);
     const auto failed = [](int error) {
         const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
         return WriteResult{false,
@@ -63,13 +61,29 @@ WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, uns
                                 : QString::fromLocal8Bit(std::strerror(error)),
                            full};
     };
-    if (temporary.fd < 0)
+    // The folder is opened once: the new file is found, renamed and, on failure, removed
+    // through it, so nothing done after the check goes by the path again.
+    const QFileInfo info(path);
+    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return failed(errno);
+    const QByteArray target = QFile::encodeName(info.fileName());
+    const ScratchFolder::Temporary temporary = ScratchFolder::makeTemporaryOfThisRun(path, 0600, true);
+    if (temporary.fd < 0) {
+        ::close(folder);
         return failed(temporary.error);
-    const QByteArray made = QFile::encodeName(temporary.path);
+    }
+    const QByteArray made = QFile::encodeName(QFileInfo(temporary.path).fileName());
+    // The file made is the one the folder holds under its name: only then is it ours to
+    // rename or remove. Otherwise it is left for the next start-up, which checks again.
     struct stat madeSt {};
-    const bool known = ::fstat(temporary.fd, &madeSt) == 0;
+    struct stat listed {};
+    const bool ours = ::fstat(temporary.fd, &madeSt) == 0
+        && ::fstatat(folder, made.constData(), &listed, AT_SYMLINK_NOFOLLOW) == 0
+        && listed.st_dev == madeSt.st_dev && listed.st_ino == madeSt.st_ino;
     // Each step reports to the test probe, which may fail it or end the run there.
-    int error = probedFileOperation("create");
+    int error = ours ? probedFileOperation("create") : ESTALE;
     for (qsizetype done = 0; error == 0 && done < bytes.size();) {
         const ssize_t n = ::write(temporary.fd, bytes.data() + done, size_t(bytes.size() - done));
         if (n > 0)
@@ -93,22 +107,20 @@ WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, uns
         error = errno;
     if (error == 0)
         error = probedFileOperation("close");
-    if (error == 0 && ::rename(made.constData(), target.constData()) != 0)
+    if (error == 0 && ::renameat(folder, made.constData(), folder, target.constData()) != 0)
         error = errno;
     if (error != 0) {
         // Removed only while it is still the file made above.
         struct stat now {};
-        if (known && ::lstat(made.constData(), &now) == 0 && now.st_dev == madeSt.st_dev && now.st_ino == madeSt.st_ino)
-            ::unlink(made.constData());
+        if (ours && ::fstatat(folder, made.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+            && now.st_dev == madeSt.st_dev && now.st_ino == madeSt.st_ino)
+            ::unlinkat(folder, made.constData(), 0);
+        ::close(folder);
         return failed(error);
     }
     probedFileOperation("rename"); // the new file is in place: from here on only a kill matters
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    ::fsync(folder);
+    ::close(folder);
     probedFileOperation("sync folder"); // likewise
     return {true, {}};
 }

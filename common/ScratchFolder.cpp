@@ -1,5 +1,6 @@
 #include "common/ScratchFolder.h"
 
+#include "common/OwnHome.h"
 #include "common/ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -450,7 +451,7 @@ QString randomName(const QString& target)
 // start-up removes: inside an MSTS installation (a folder holding TRAINS\TRAINSET, any
 // letter case), or the program folder and its Reports folder. A note naming anything
 // else is ignored, but for a temporary noted as made for a file of the program's own
-// (its settings file), which is removed on the same proofs wherever it lies.
+// (its settings file), which is removed on the same proofs in a folder of the user's own.
 class UserFilePlaces {
 public:
     UserFilePlaces()
@@ -1075,8 +1076,12 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
         if (places.writtenByUs(it.key()))
             removed += removeTemporariesIn(it.key(), *it, before);
     }
-    for (auto it = ownByFolder.cbegin(); it != ownByFolder.cend(); ++it)
-        removed += removeTemporariesIn(it.key(), *it, before);
+    // The program's own files lie in the user's own places: a folder reached through
+    // anything another user could change is left alone, whatever a note says of it.
+    for (auto it = ownByFolder.cbegin(); it != ownByFolder.cend(); ++it) {
+        if (OwnHome::checked(it.key()).folder == it.key())
+            removed += removeTemporariesIn(it.key(), *it, before);
+    }
     for (FoundRun& run : dead) {
         if (!run.waits)
             removed += removeDeadRunFolder(run);

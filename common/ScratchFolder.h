@@ -67,7 +67,7 @@ public:
     };
     // `programsOwn`: the target is a file of the program's own (the settings file), which
     // may lie outside the places where it writes users' files; a start-up removes such a
-    // temporary wherever it lies, on the same proofs.
+    // temporary on the same proofs, in a folder of the user's own (OwnHome::checked).
     Temporary makeTemporaryBeside(const QString& target, unsigned permissions, bool programsOwn = false);
     // The same in the run's own scratch folder (any thread).
     static Temporary makeTemporaryOfThisRun(const QString& target, unsigned permissions, bool programsOwn = false);

@@ -400,6 +400,34 @@ TEST_F(Cleanup, NotesActOnlyWhereTheProgramWritesUsersFiles)
     EXPECT_FALSE(QFileInfo::exists(dead));
 }
 
+// A temporary made for a file of the program's own (the settings file) goes wherever
+// that file lies, but only from a folder of the user's own: one that others may change
+// keeps it, whatever the note says.
+TEST_F(Cleanup, TheProgramsOwnTemporaryGoesOnlyFromAFolderOfTheUsersOwn)
+{
+    const QString own = at(home, "config");
+    const QString open = at(home, "shared");
+    for (const QString& folder : {own, open})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(encoded(own).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(encoded(open).constData(), 0777), 0);
+    const QStringList targets = {at(own, "settings.conf"), at(open, "settings.conf")};
+    const KilledRun killed = killedRun(base, [&](ScratchFolder& run, QStringList& made) {
+        for (const QString& target : targets) {
+            const ScratchFolder::Temporary temporary = run.makeTemporaryBeside(target, 0600, true);
+            if (temporary.fd < 0)
+                return false;
+            ::close(temporary.fd);
+            made << temporary.path;
+        }
+        return true;
+    });
+    ASSERT_EQ(killed.temporaries.size(), 2);
+    ASSERT_TRUE(cleanUp().has_value());
+    EXPECT_FALSE(QFileInfo::exists(killed.temporaries[0]));
+    EXPECT_TRUE(QFileInfo::exists(killed.temporaries[1]));
+}
+
 // A FIFO where a note, a lock or a mark belongs is never opened for reading: the
 // clean-up ends.
 TEST_F(Cleanup, AFifoForANoteOrALockNeverHangs)
