@@ -33,8 +33,11 @@ QString programFolderFor(const QString& home, const QString& exeDir, const QStri
     // run made there would lock its owner out of it.
     if (!exeDir.isEmpty()) {
         const QFileInfo info(exeDir);
-        if (info.isDir() && info.isWritable() && OwnHome::isOwn(info.absoluteFilePath()))
-            return QDir::cleanPath(info.absoluteFilePath());
+        if (info.isDir() && info.isWritable()) {
+            const OwnHome::Place own = OwnHome::checked(QDir::cleanPath(info.absoluteFilePath()));
+            if (own.whyNot.isEmpty())
+                return own.folder; // without links, each part checked
+        }
     }
     // Made through the folders as they are checked: every link on the way is then the
     // user's own (or the super-user's), so nobody else can turn it afterwards. When a
@@ -42,7 +45,10 @@ QString programFolderFor(const QString& home, const QString& exeDir, const QStri
     // chosen, the one in the home of the user database is taken, as for any data
     // folder that is not the user's own, and named without links.
     const QString clean = QDir::cleanPath(QDir(appData).absolutePath());
-    if (CheckedFolder::open(clean, CheckedFolder::Owners::OwnOnly, true).anotherUsersOnTheWay()) {
+    const CheckedFolder data = CheckedFolder::open(clean, CheckedFolder::Owners::OwnOnly, true);
+    if (data.isOpen())
+        return data.path(); // later uses go by the way that was checked, without links
+    if (data.anotherUsersOnTheWay()) {
         const QString own = OwnHome::passwordHome();
         const CheckedFolder inOwnHome =
             QDir::isAbsolutePath(own) ? CheckedFolder::open(own + QStringLiteral("/.local/share/") + QFileInfo(clean).fileName(),
