@@ -629,20 +629,11 @@ qsizetype indexOfKeywordUpper(QStringView text, QStringView upperKeyword, qsizet
 
 QString unitTextFromBytes(QByteArrayView bytes)
 {
-    if (bytes.startsWith("\xFE\xFF")) {
-        // Big-endian UTF-16: read in little-endian order, the mark then reads FF FE.
-        QByteArray swapped(bytes.size() & ~qsizetype(1), Qt::Uninitialized);
-        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-            swapped[i] = bytes[i + 1];
-            swapped[i + 1] = bytes[i];
-        }
-        return unitTextFromBytes(swapped);
-    }
-    const qsizetype n = bytes.size() / 2;
-    const auto unitAt = [&bytes](qsizetype i) {
-        return char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8));
-    };
-    const char* raw = bytes.data();
+    // Either byte order through the one UTF-16 reader; the mark of a big-endian file
+    // reads as U+FEFF as well, so both give the same text.
+    const QString chars = decodeUtf16(bytes, bytes.startsWith("\xFE\xFF"));
+    const qsizetype n = chars.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(chars.constData());
     // A CR becomes three characters, every other character at most two: room for the
     // worst case costs less than counting the line ends first.
     QString out(3 * n, Qt::Uninitialized);
@@ -669,34 +660,32 @@ QString unitTextFromBytes(QByteArrayView bytes)
         }
     };
 #if defined(__SSE2__)
-    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        // Eight characters at a time: tabs become blanks in the register, and a CR or
-        // LF ends the block there. The output never runs short of the input, so a
-        // whole block may be stored even when only part of it counts.
-        const __m128i tab = _mm_set1_epi16(short(u'\t'));
-        const __m128i tabToBlank = _mm_set1_epi16(short(u'\t' ^ u' '));
-        const __m128i cr = _mm_set1_epi16(short(u'\r'));
-        const __m128i lf = _mm_set1_epi16(short(u'\n'));
-        while (i + 8 <= n) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 2 * i));
-            v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi16(v, tab), tabToBlank));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + o), v);
-            const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
-            if (ends == 0) {
-                i += 8;
-                o += 8;
-                continue;
-            }
-            const qsizetype k = qCountTrailingZeroBits(ends) / 2;
-            i += k;
-            o += k;
-            putSpecial(unitAt(i));
-            ++i;
+    // Eight characters at a time: tabs become blanks in the register, and a CR or LF
+    // ends the block there. The output never runs short of the input, so a whole block
+    // may be stored even when only part of it counts.
+    const __m128i tab = _mm_set1_epi16(short(u'\t'));
+    const __m128i tabToBlank = _mm_set1_epi16(short(u'\t' ^ u' '));
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    while (i + 8 <= n) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi16(v, tab), tabToBlank));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + o), v);
+        const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
+        if (ends == 0) {
+            i += 8;
+            o += 8;
+            continue;
         }
+        const qsizetype k = qCountTrailingZeroBits(ends) / 2;
+        i += k;
+        o += k;
+        putSpecial(in[i]);
+        ++i;
     }
 #endif
     for (; i < n; ++i)
-        putSpecial(unitAt(i));
+        putSpecial(in[i]);
     out.truncate(o);
     return out;
 }

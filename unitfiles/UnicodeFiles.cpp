@@ -62,21 +62,83 @@ QStringList findNonUnicodeFiles(const QString& trainsetPath)
     return found;
 }
 
-QString unicodeBackupPath(const QString& path)
+QString unicodeBackupPath(const QString& path, int number)
 {
-    return path + QStringLiteral(".bak");
+    if (number <= 1)
+        return path + QStringLiteral(".bak");
+    return path + QLatin1Char('.') + QString::number(number) + QStringLiteral(".bak");
 }
 
-QByteArray widenedToUnicode(QByteArrayView eightBitText)
+namespace {
+
+// Every line end CR LF, as MSTS writes them: a CR LF stays, a CR alone and an LF
+// alone become CR LF.
+QString withCrLfLineEnds(QStringView text)
 {
-    QByteArray out;
-    out.reserve(2 + 2 * eightBitText.size());
-    out.append("\xFF\xFE", 2);
-    for (const char b : eightBitText) {
-        out.append(b);
-        out.append('\0');
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out += QStringLiteral("\r\n");
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else if (c == u'\n') {
+            out += QStringLiteral("\r\n");
+        } else {
+            out += c;
+        }
     }
     return out;
+}
+
+UnicodeForm refused(const QString& reason)
+{
+    UnicodeForm form;
+    form.reason = reason;
+    return form;
+}
+
+// The most characters whose MSTS Unicode text every window can still read whole.
+constexpr qint64 kMostConvertedCharacters = (kMstsFileCap - 2) / 2;
+
+} // namespace
+
+UnicodeForm mstsUnicodeFormOf(QByteArrayView bytes)
+{
+    const bool sixteenBitMark = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    // A mark before 8-bit text: read as 16-bit text it is nonsense, and read as 8-bit
+    // text the mark would become two characters of it.
+    if (sixteenBitMark && bytes.size() > 2 && !bytes.contains('\0'))
+        return refused(kStrayByteOrderMark);
+    // The scan takes the file as it is; whatever else it holds, there is nothing to
+    // convert, and MSTS's own form is never touched.
+    if (unicodeFirstLineTestBytes(bytes)) {
+        UnicodeForm form;
+        form.verdict = UnicodeForm::Verdict::AlreadyUnicode;
+        return form;
+    }
+    if (sixteenBitMark && bytes.size() % 2 != 0)
+        return refused(kHalfCharacter);
+    const bool utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
+    if (!sixteenBitMark && !utf8Mark && bytes.contains('\0'))
+        return refused(kUnmarkedSixteenBit);
+    const std::optional<MstsFormText> read = decodeMstsText(bytes);
+    if (!read)
+        return refused(utf8Mark ? kBrokenUtf8 : kHalfCharacter);
+    if (read->text.size() > kMostConvertedCharacters)
+        return refused(kConvertedTooLarge);
+    const QString text = withCrLfLineEnds(read->text);
+    if (text.size() > kMostConvertedCharacters)
+        return refused(kConvertedTooLarge);
+    UnicodeForm form;
+    form.bytes = encodeMstsUnicode(text);
+    // 8-bit text is converted whatever its first line, as it always was; text in a
+    // form that names itself is rewritten only to be taken by the scan.
+    if (read->form != MstsTextForm::Ansi && !unicodeFirstLineTestBytes(form.bytes))
+        return refused(kNoHeaderLine);
+    form.verdict = UnicodeForm::Verdict::Convert;
+    return form;
 }
 
 UnicodeConversion convertToUnicode(const QString& path)
@@ -88,43 +150,48 @@ UnicodeConversion convertToUnicode(const QString& path)
         result.reason = snapshot.error;
         return result;
     }
-    // Widening is only right for 8-bit text; 16-bit text widened again is ruined.
-    const QByteArray& bytes = snapshot.bytes;
-    const bool marked = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    if (marked && bytes.size() > 2 && !bytes.contains('\0')) {
-        result.outcome = UnicodeConversion::Outcome::Refused;
-        result.reason = kStrayByteOrderMark;
+    const UnicodeForm form = mstsUnicodeFormOf(snapshot.bytes);
+    if (form.verdict == UnicodeForm::Verdict::AlreadyUnicode) {
+        result.outcome = UnicodeConversion::Outcome::AlreadyUnicode;
         return result;
     }
-    if (marked || bytes.contains('\0')) {
+    if (form.verdict == UnicodeForm::Verdict::Refuse) {
         result.outcome = UnicodeConversion::Outcome::Refused;
-        result.reason = QStringLiteral("it already holds 16-bit text");
-        return result;
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        result.outcome = UnicodeConversion::Outcome::Refused;
-        result.reason = QStringLiteral("it holds UTF-8 text");
-        return result;
-    }
-    // Every window reads files of at most kMstsFileCap bytes; a converted file beyond
-    // that could never be opened again.
-    if (2 + 2 * qint64(bytes.size()) > kMstsFileCap) {
-        result.outcome = UnicodeConversion::Outcome::Refused;
-        result.reason = kConvertedTooLarge;
+        result.reason = form.reason;
         return result;
     }
     if (!QFileInfo(path).isWritable()) {
         result.reason = QStringLiteral("The file ") + native + QStringLiteral(" is read-only.");
         return result;
     }
-    const RewriteResult written =
-        rewriteUserFile(snapshot, widenedToUnicode(bytes), unicodeBackupPath(path), BackupRule::KeepFirst);
+    // The backup must hold these very bytes: a backup of an earlier conversion that
+    // holds others is kept, and the next free name is taken. One that holds them
+    // already serves as it is.
+    QString backup;
+    for (int number = 1; number < 1000 && backup.isEmpty(); ++number) {
+        const QString candidate = unicodeBackupPath(path, number);
+        const QFileInfo info(candidate);
+        if (info.isSymLink())
+            continue; // what a link holds can change under us: never the only backup
+        if (!info.exists()) {
+            backup = candidate;
+        } else {
+            const UserFileRead existing = readUserFile(candidate, snapshot.bytes.size());
+            if (existing.ok() && existing.bytes == snapshot.bytes)
+                backup = candidate;
+        }
+    }
+    if (backup.isEmpty()) {
+        result.reason = QStringLiteral("No free name was left for the backup of ") + native + QLatin1Char('.');
+        return result;
+    }
+    const RewriteResult written = rewriteUserFile(snapshot, form.bytes, backup, BackupRule::KeepFirst);
     if (written.outcome == RewriteOutcome::Failed) {
         result.reason = written.error;
         return result;
     }
     result.outcome = UnicodeConversion::Outcome::Converted;
-    result.backupPath = written.backupMade ? written.backupPath : QString();
+    result.backupPath = backup;
     return result;
 }
 

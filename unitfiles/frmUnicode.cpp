@@ -138,7 +138,9 @@ void frmUnicode::Command3_Click()
     while (row < List1->count()) {
         const QString path = List1->item(row)->text();
         const UnicodeConversion result = convertToUnicode(path);
-        if (result.outcome == UnicodeConversion::Outcome::Converted) {
+        if (result.outcome == UnicodeConversion::Outcome::Converted
+            || result.outcome == UnicodeConversion::Outcome::AlreadyUnicode) {
+            // Either way the scan takes the file now: it is listed no longer.
             delete List1->takeItem(row);
         } else if (result.outcome == UnicodeConversion::Outcome::Refused) {
             // Left listed and untouched; the run goes on with the next file.

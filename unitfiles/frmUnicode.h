@@ -7,7 +7,7 @@ class QListWidget;
 class QPushButton;
 
 // "Non-Unicode files": lists the rolling-stock files directly in the TRAINSET
-// sub-folders that are not MSTS Unicode text ("&Verify") and converts the 8-bit ones
+// sub-folders that are not MSTS Unicode text ("&Verify") and converts them to it
 // ("Con&vert"). Not modal; one at a time.
 class frmUnicode : public QWidget {
     Q_OBJECT

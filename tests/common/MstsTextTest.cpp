@@ -19,6 +19,17 @@ QByteArray utf16(const QString& text)
     return out;
 }
 
+// FE FF and the big-endian UTF-16 of a text.
+QByteArray utf16Be(const QString& text)
+{
+    QByteArray out("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        out.append(char(c.unicode() >> 8));
+        out.append(char(c.unicode() & 0xFF));
+    }
+    return out;
+}
+
 const QByteArray kBom("\xFF\xFE", 2);
 const QString kHeader = QString::fromLatin1(kMstsHeader);
 
@@ -82,6 +93,13 @@ TEST(UnicodeFirstLineTest, CountsTheBytesOfTheFirstLine)
         {"zero bytes are not counted", QByteArray("\0\0ab", 4) + QByteArray(30, 'c') + "\r", true},
         {"empty file", QByteArray(), false},
         {"only a line end", QByteArray("\r\n"), false},
+        // Other editors' forms: only a first line ended by a CR, in 16-bit text after
+        // its mark, counts 32.
+        {"UTF-16LE with LF line ends", kBom + utf16(QString(kHeader + body).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))), false},
+        {"UTF-16LE with CR line ends", kBom + utf16(QString(kHeader + body).replace(QStringLiteral("\r\n"), QStringLiteral("\r"))), true},
+        {"UTF-16BE with CR LF line ends", utf16Be(kHeader + body), true},
+        {"UTF-16BE with LF line ends", utf16Be(QString(kHeader + body).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))), false},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + (kHeader + body).toUtf8(), false},
     };
     QTemporaryDir dir;
     int i = 0;
@@ -288,6 +306,7 @@ TEST(UnitText, DecodesWidensLineEndsAndBlanksTabsAtAnyPlace)
             + u'\u00E9';
     }
     EXPECT_EQ(unitTextFromBytes(kBom + utf16(plain) + 'Z'), expected);
+    EXPECT_EQ(unitTextFromBytes(utf16Be(plain) + 'Z'), expected) << "big-endian, its mark read as U+FEFF too";
     EXPECT_EQ(unitTextFromBytes(QByteArray()), QString());
 }
 

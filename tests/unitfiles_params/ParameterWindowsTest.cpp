@@ -404,6 +404,31 @@ TEST_F(UnicodeWindowTest, VerifyListsAndConvertWidensOnlyThe8BitFiles)
     EXPECT_EQ(listed(), (QStringList{native("B/nobom.eng"), native("C/short.sd")})) << "the 8-bit file passes now";
 }
 
+// Unit files saved with LF line ends, in UTF-16 and in UTF-8 with its mark: Verify
+// lists them, Convert takes them all out of the list without a word, and the next
+// Verify finds every file in Unicode format.
+TEST_F(UnicodeWindowTest, ConvertMakesFilesWithLineFeedEndsPass)
+{
+    const QString text = QString::fromLatin1(kMstsHeader) + QStringLiteral("\nWagon ( x\n\tName ( \"K\u00e4se\" )\n)\n");
+    put("A/sixteen.wag", encodeMstsText(text, MstsTextForm::Utf16Le).value());
+    put("B/eight.eng", encodeMstsText(text, MstsTextForm::Utf8Marked).value());
+    window->show();
+    QTest::mouseClick(window->Command1, Qt::LeftButton);
+    EXPECT_EQ(listed(), (QStringList{native("A/sixteen.wag"), native("B/eight.eng")}));
+
+    QTest::mouseClick(window->Command3, Qt::LeftButton);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
+    const QByteArray mstsForm = encodeMstsUnicode(QString(text).replace(u'\n', QStringLiteral("\r\n")));
+    EXPECT_EQ(bytesOf(trainset + "/A/sixteen.wag"), mstsForm);
+    EXPECT_EQ(bytesOf(trainset + "/B/eight.eng"), mstsForm);
+
+    QTest::mouseClick(window->Command1, Qt::LeftButton);
+    EXPECT_TRUE(listed().isEmpty());
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].text, QStringLiteral("All scanned files are in Unicode format"));
+}
+
 TEST_F(UnicodeWindowTest, NothingToListSaysSo)
 {
     put("A/fine.eng", "\xFF\xFE" + utf16(QByteArray(kMstsHeader) + "\r\n"));
