@@ -429,6 +429,25 @@ TEST_F(UnicodeWindowTest, ConvertMakesFilesWithLineFeedEndsPass)
     EXPECT_EQ(questions.script.asked[0].text, QStringLiteral("All scanned files are in Unicode format"));
 }
 
+// A listed file that the scan takes by the time Convert runs (saved again in MSTS's own
+// form meanwhile) leaves the list without a word and is not touched.
+TEST_F(UnicodeWindowTest, AFileThatPassesByNowLeavesTheListUntouched)
+{
+    const QString text = QString::fromLatin1(kMstsHeader) + QStringLiteral("\nWagon ( x )\n");
+    const QString path = put("A/later.wag", encodeMstsText(text, MstsTextForm::Utf16Le).value());
+    window->show();
+    QTest::mouseClick(window->Command1, Qt::LeftButton);
+    ASSERT_EQ(listed(), QStringList{native("A/later.wag")});
+
+    const QByteArray saved = encodeMstsUnicode(QString(text).replace(u'\n', QStringLiteral("\r\n")));
+    ASSERT_TRUE(writeFile(path, saved));
+    QTest::mouseClick(window->Command3, Qt::LeftButton);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
+    EXPECT_EQ(bytesOf(path), saved);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bak")));
+}
+
 TEST_F(UnicodeWindowTest, NothingToListSaysSo)
 {
     put("A/fine.eng", "\xFF\xFE" + utf16(QByteArray(kMstsHeader) + "\r\n"));

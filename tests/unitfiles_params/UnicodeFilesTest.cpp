@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -435,10 +436,13 @@ TEST_F(UnicodeFilesTest, CorpusUnitsInOtherFormsConvertBackToThemselves)
     struct Form {
         MstsTextForm form;
         QString end;
+        bool operator==(const Form&) const = default;
     };
+    // 16-bit text with CR alone passes the first-line test: the scan takes it as it is.
     const QList<Form> forms = {{MstsTextForm::Utf16Le, "\n"}, {MstsTextForm::Utf16Be, "\n"},
                                {MstsTextForm::Utf8Marked, "\n"}, {MstsTextForm::Utf8, "\n"},
                                {MstsTextForm::Utf8Marked, "\r"}, {MstsTextForm::Utf8, "\r"}};
+    const QList<Form> takenAsTheyAre = {{MstsTextForm::Utf16Le, "\r"}, {MstsTextForm::Utf16Be, "\r"}};
     struct Placed {
         QString path;
         QString folder; // native
@@ -447,16 +451,21 @@ TEST_F(UnicodeFilesTest, CorpusUnitsInOtherFormsConvertBackToThemselves)
         QByteArray edited;
     };
     QList<Placed> placed;
+    QList<Placed> asTheyAre;
     QStringList listed;
     for (const Source& source : sources) {
         ASSERT_FALSE(source.text.contains(QRegularExpression(QStringLiteral("\r(?!\n)|(?<!\r)\n"))))
             << "only CR LF line ends: " << qPrintable(source.file);
-        for (const Form& form : forms) {
+        for (const Form& form : forms + takenAsTheyAre) {
             const QString folder = QStringLiteral("%1 %2 %3").arg(source.folder, formName(form.form), endName(form.end));
             const QByteArray edited = encodeMstsText(withLineEnds(source.text, form.end), form.form).value();
             const QString path = put(folder + '/' + source.file, edited);
-            placed.append({path, native(folder), source.file, source.bytes, edited});
-            listed.append(QDir::toNativeSeparators(path));
+            if (forms.contains(form)) {
+                placed.append({path, native(folder), source.file, source.bytes, edited});
+                listed.append(QDir::toNativeSeparators(path));
+            } else {
+                asTheyAre.append({path, native(folder), source.file, source.bytes, edited});
+            }
         }
     }
 
@@ -470,9 +479,26 @@ TEST_F(UnicodeFilesTest, CorpusUnitsInOtherFormsConvertBackToThemselves)
         readWagonFiles(trainset, wagons, options);
     };
     scanAll();
-    EXPECT_EQ(engines.count() + wagons.count(), 0) << "every edited unit is left out at start";
+    const auto unitsIn = [&](const QList<Placed>& files) {
+        QSet<QString> folders;
+        for (const Placed& p : files)
+            folders.insert(p.folder);
+        int n = 0;
+        for (const UnitTable* table : {&engines, &wagons}) {
+            for (int i = 0; i < table->count(); ++i)
+                n += folders.contains(table->at(i).folderPath);
+        }
+        return n;
+    };
+    EXPECT_EQ(unitsIn(placed), 0) << "every unit the check lists is left out at start";
+    EXPECT_GT(unitsIn(asTheyAre), 0);
     EXPECT_EQ(findNonUnicodeFiles(trainset), sortedAlphabetically(listed));
 
+    for (const Placed& p : asTheyAre) {
+        SCOPED_TRACE(p.path.toStdString());
+        EXPECT_EQ(convertToUnicode(p.path).outcome, UnicodeConversion::Outcome::AlreadyUnicode);
+        EXPECT_EQ(bytesOf(p.path), p.edited);
+    }
     for (const Placed& p : placed) {
         SCOPED_TRACE(p.path.toStdString());
         const UnicodeConversion result = convertToUnicode(p.path);
@@ -489,7 +515,7 @@ TEST_F(UnicodeFilesTest, CorpusUnitsInOtherFormsConvertBackToThemselves)
             taken.insert(table->at(i).folderPath + '|' + table->at(i).fileName.toLower(), table->at(i));
     }
     int compared = 0;
-    for (const Placed& p : placed) {
+    for (const Placed& p : placed + asTheyAre) {
         SCOPED_TRACE(p.path.toStdString());
         const bool engine = p.file.endsWith(QStringLiteral(".eng"), Qt::CaseInsensitive);
         const UnitFileOutcome original = engine ? readEngineBytes(p.file, p.folder, p.original)
@@ -501,7 +527,7 @@ TEST_F(UnicodeFilesTest, CorpusUnitsInOtherFormsConvertBackToThemselves)
         ASSERT_NE(found, taken.constEnd());
         EXPECT_EQ(*found, original.unit);
     }
-    EXPECT_GT(compared, placed.size() / 2);
+    EXPECT_GT(compared, (placed.size() + asTheyAre.size()) / 2);
 
     if (oldHome.isNull())
         qunsetenv("VANTOREL_HOME");
