@@ -134,17 +134,24 @@ bool unicodeFirstLineTest(const QString& path)
 
 namespace {
 
+// The character of one pair of bytes, its high byte first (big-endian) or last: the
+// one UTF-16 reader of every text read here.
+inline char16_t utf16Unit(const unsigned char* pair, bool bigEndian)
+{
+    const int high = bigEndian ? 0 : 1;
+    return char16_t((pair[high] << 8) | pair[1 - high]);
+}
+
 // One character of every pair of bytes (an odd last byte is no character), its high
 // byte first or last.
 QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
     const qsizetype pairs = bytes.size() / 2;
-    const int high = bigEndian ? 0 : 1;
     QString text(pairs, Qt::Uninitialized);
     QChar* out = text.data();
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     for (qsizetype i = 0; i < pairs; ++i)
-        out[i] = QChar(char16_t((in[2 * i + high] << 8) | in[2 * i + 1 - high]));
+        out[i] = QChar(utf16Unit(in + 2 * i, bigEndian));
     return text;
 }
 
@@ -629,11 +636,13 @@ qsizetype indexOfKeywordUpper(QStringView text, QStringView upperKeyword, qsizet
 
 QString unitTextFromBytes(QByteArrayView bytes)
 {
-    // Either byte order through the one UTF-16 reader; the mark of a big-endian file
-    // reads as U+FEFF as well, so both give the same text.
-    const QString chars = decodeUtf16(bytes, bytes.startsWith("\xFE\xFF"));
-    const qsizetype n = chars.size();
-    const char16_t* in = reinterpret_cast<const char16_t*>(chars.constData());
+    // Read in the byte order its mark names, through the one UTF-16 reader: a
+    // big-endian file's mark reads as U+FEFF as well, so both give the same text. The
+    // pairs are read straight into the widened text; a decoded copy first would cost
+    // an allocation per file.
+    const bool bigEndian = bytes.startsWith("\xFE\xFF");
+    const qsizetype n = bytes.size() / 2;
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
     // A CR becomes three characters, every other character at most two: room for the
     // worst case costs less than counting the line ends first.
     QString out(3 * n, Qt::Uninitialized);
@@ -660,32 +669,37 @@ QString unitTextFromBytes(QByteArrayView bytes)
         }
     };
 #if defined(__SSE2__)
-    // Eight characters at a time: tabs become blanks in the register, and a CR or LF
-    // ends the block there. The output never runs short of the input, so a whole block
-    // may be stored even when only part of it counts.
-    const __m128i tab = _mm_set1_epi16(short(u'\t'));
-    const __m128i tabToBlank = _mm_set1_epi16(short(u'\t' ^ u' '));
-    const __m128i cr = _mm_set1_epi16(short(u'\r'));
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
-    while (i + 8 <= n) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi16(v, tab), tabToBlank));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + o), v);
-        const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
-        if (ends == 0) {
-            i += 8;
-            o += 8;
-            continue;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        // Eight characters at a time (the pairs of a big-endian file swapped in the
+        // register): tabs become blanks there, and a CR or LF ends the block there. The
+        // output never runs short of the input, so a whole block may be stored even
+        // when only part of it counts.
+        const __m128i tab = _mm_set1_epi16(short(u'\t'));
+        const __m128i tabToBlank = _mm_set1_epi16(short(u'\t' ^ u' '));
+        const __m128i cr = _mm_set1_epi16(short(u'\r'));
+        const __m128i lf = _mm_set1_epi16(short(u'\n'));
+        while (i + 8 <= n) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 2 * i));
+            if (bigEndian)
+                v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+            v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi16(v, tab), tabToBlank));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + o), v);
+            const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf))));
+            if (ends == 0) {
+                i += 8;
+                o += 8;
+                continue;
+            }
+            const qsizetype k = qCountTrailingZeroBits(ends) / 2;
+            i += k;
+            o += k;
+            putSpecial(utf16Unit(raw + 2 * i, bigEndian));
+            ++i;
         }
-        const qsizetype k = qCountTrailingZeroBits(ends) / 2;
-        i += k;
-        o += k;
-        putSpecial(in[i]);
-        ++i;
     }
 #endif
     for (; i < n; ++i)
-        putSpecial(in[i]);
+        putSpecial(utf16Unit(raw + 2 * i, bigEndian));
     out.truncate(o);
     return out;
 }
