@@ -186,17 +186,23 @@ private:
         if (asked && !skipIfPending(point, couplingNotChangedText())) {
             const qsizetype open = line.indexOf(u'(');
             const qsizetype close = line.lastIndexOf(u')');
+            bool written = false;
             if (close > open) {
                 const QString value = trimBlanks(line.mid(open + 1, close - open - 1));
-                if (!value.isEmpty())
+                // An empty Type holds no word to replace: the line stays, and the block
+                // does not count as taking the box's word.
+                if (!value.isEmpty()) {
                     line.replace(value, box, Qt::CaseSensitive);
+                    written = true;
+                }
             } else {
                 // No value to replace: the next change point of this rewrite is skipped.
                 m_pending = true;
             }
             if (const auto code = couplerCode(box))
                 (first ? m_out.rearCoupler : m_out.frontCoupler) = *code;
-            made(point);
+            if (written)
+                made(point);
         }
         (first ? m_firstDone : m_secondDone) = true;
         return true;
@@ -387,6 +393,9 @@ std::optional<QString> editsRefusal(UnitKind kind, const UnitEdits& edits)
     const QStringView bare = u"()\"\r\n";
     if (kind == UnitKind::Engine && edits.valueAsked && holdsAny(edits.value + edits.powerUnit, bare))
         return powerRefusedText();
+    // Without a digit the statement would hold no number at all ("MaxPower ( kW )").
+    if (edits.valueAsked && !holdsAny(edits.value, u"0123456789"))
+        return valueMissingText(kind);
     if ((edits.frontAsked && holdsAny(edits.frontBox, bare)) || (edits.rearAsked && holdsAny(edits.rearBox, bare)))
         return couplingRefusedText();
     return std::nullopt;
@@ -427,6 +436,8 @@ UnitFileRewrite rewriteUnitFile(const QString& path, UnitKind kind, const UnitEd
     const RewriteResult written = rewriteUserFile(snapshot, *bytes);
     result.written = written.outcome != RewriteOutcome::Failed;
     result.error = written.error;
+    if (result.written)
+        result.bytes = *bytes;
     return result;
 }
 
@@ -470,6 +481,12 @@ QString nameRefusedText()
 QString powerRefusedText()
 {
     return QStringLiteral("The power cannot contain a bracket, a double quote or a line break.");
+}
+
+QString valueMissingText(UnitKind kind)
+{
+    return kind == UnitKind::Engine ? QStringLiteral("The power must contain a number.")
+                                    : QStringLiteral("The weight must contain a number.");
 }
 
 QString couplingRefusedText()

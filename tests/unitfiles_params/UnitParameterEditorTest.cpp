@@ -267,7 +267,7 @@ TEST_F(UnitParameterEditorTest, ASkippedChangeLeavesItsMemberAsTheFileHasIt)
     const QString line = editor.ok();
     const UnitRecord& unit = wagons.at(index);
     EXPECT_EQ(unit.frontCoupler, QStringLiteral("C")) << "its Type line still names Chain";
-    EXPECT_EQ(unit.rearCoupler, QStringLiteral("B"));
+    EXPECT_EQ(unit.rearCoupler, QStringLiteral("A")) << "its Type line, without a value to replace, stays";
     EXPECT_FLOAT_EQ(unit.mass, 80.0f);
     EXPECT_EQ(unit.displayName, QStringLiteral("New"));
     EXPECT_EQ(line, unitListLine(unit, false));
