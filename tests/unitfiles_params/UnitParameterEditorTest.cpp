@@ -12,6 +12,8 @@
 #include "tester/TestObserver.h"
 #include "BracketBalance.h"
 #include "ReadOnlyFolder.h"
+#include "UnitTextShapes.h"
+#include "tools/mstsgen/MstsGenerator.h"
 #include "ScopedEnvironment.h"
 
 #include <QDir>
@@ -828,5 +830,139 @@ TEST_F(UnitParameterEditorTest, OnlyTheStatementOfAChangedBoxIsWritten)
             EXPECT_EQ(after[name], lines[name]);
         if (box != u"value")
             EXPECT_EQ(after[mass], lines[mass]);
+    }
+}
+
+namespace {
+
+// One unit shaped as real files are, the boxes the user changes, and what OK must give.
+struct FileShapeCase {
+    const char* what;
+    UnitKind kind;
+    QStringList couplings;                   // the Coupling blocks' words, in file order
+    QString (*shape)(const QString&);        // the generated text reshaped; null: as generated
+    QString name;                            // typed into the name box; empty: left
+    QString value;                           // typed into the value box; null: left
+    QString front;                           // chosen from the front box's list; empty: left
+    QString rear;                            // chosen from the rear box's list; empty: left
+    QString rearTyped;                       // typed into the rear box; empty: left
+    QString couplers;                        // the list line's couplers after OK
+    QStringList messages;
+    bool fileStays;
+};
+
+QString asGenerated(const QString& text) { return text; }
+QString includeOnly(const QString& text) { return UnitTextShapes::couplingsFromAnInclude(text, true); }
+
+} // namespace
+
+// After OK the catalogue entry and its list line are what a fresh scan of the written
+// file gives, whichever boxes were changed; a coupler word the file has no Type line
+// for is said, and a value box without a number is refused.
+TEST_F(UnitParameterEditorTest, AfterOkTheEntryAndLineAreWhatTheFileReads)
+{
+    using namespace UnitTextShapes;
+    const UnitKind E = UnitKind::Engine;
+    const UnitKind W = UnitKind::Wagon;
+    const QString coupling = couplingNotChangedText();
+    const QString A = QStringLiteral("Automatic");
+    const QList<FileShapeCase> cases = {
+        {"one Coupling block, Bar in the front box", E, {A}, nullptr, {}, {}, "Bar", {}, {}, "AA", {coupling}, true},
+        {"a wagon with one Coupling block, Bar in the front box", W, {A}, nullptr, {}, {}, "Bar", {}, {}, "AA",
+         {coupling}, true},
+        {"one Coupling block, Chain in both boxes", W, {A}, nullptr, {}, {}, "Chain", "Chain", {}, "CC", {}, false},
+        {"couplers from an include, Bar in the front box", E, {A, A}, includeOnly, {}, {}, "Bar", {}, {}, "??",
+         {coupling}, true},
+        {"Coupling blocks after BrakeEquipmentType, Bar in the rear box", W, {A, A}, couplingsAfterBrakes, {}, {}, {},
+         "Bar", {}, "AA", {coupling}, true},
+        {"an engine's Coupling blocks after BrakeEquipmentType, Chain in both", E, {A, A}, couplingsAfterBrakes, {},
+         {}, "Chain", "Chain", {}, "AA", {coupling}, true},
+        {"unknown coupler words, the power left", E, {"Screw", "Screw"}, nullptr, {}, {}, {}, {}, {}, "AA", {}, false},
+        {"unknown coupler words, the power changed", E, {"Screw", "Screw"}, nullptr, {}, "1750", {}, {}, {}, "AA", {},
+         false},
+        {"a typed rear word, the power left", E, {A, A}, nullptr, {}, {}, {}, {}, "Screw", "A?", {}, false},
+        {"a typed rear word, the power changed", E, {A, A}, nullptr, {}, "1750", {}, {}, "Screw", "A?", {}, false},
+        {"a typed rear word on a wagon, the mass changed", W, {A, A}, nullptr, {}, "72.5", {}, {}, "bar", "AB", {},
+         false},
+        {"an engine's Name sharing its block's )", E, {A}, nameClosesItsBlock, "Renamed", {}, {}, {}, {}, "AA", {},
+         false},
+        {"a wagon's Name sharing its block's )", W, {A}, nameClosesItsBlock, "Renamed", "61", {}, {}, {}, "AA", {},
+         false},
+        {"an empty power box", E, {A, A}, nullptr, {}, "", {}, {}, {}, "AA", {valueMissingText(E)}, true},
+        {"a power box of blanks", E, {A, A}, nullptr, "Renamed", "  ", {}, {}, {}, "AA", {valueMissingText(E)}, true},
+        {"an empty mass box", W, {A, A}, nullptr, {}, "", "Bar", {}, {}, "AA", {valueMissingText(W)}, true},
+        {"a mass box of letters", W, {A, A}, nullptr, {}, "heavy", {}, {}, {}, "AA", {valueMissingText(W)}, true},
+    };
+    int run = 0;
+    for (const FileShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool isEngine = c.kind == E;
+        const QString unitName = QStringLiteral("unit%1").arg(++run);
+        QString text;
+        if (isEngine) {
+            EngineSpec spec;
+            spec.wagonName = unitName;
+            spec.displayName = QStringLiteral("Shaped engine");
+            spec.couplingTypes = c.couplings;
+            text = engineFileText(spec);
+        } else {
+            WagonSpec spec;
+            spec.wagonName = unitName;
+            spec.displayName = QStringLiteral("Shaped wagon");
+            spec.couplingTypes = c.couplings;
+            text = wagonFileText(spec);
+        }
+        if (c.shape) {
+            const QString shaped = c.shape(text);
+            ASSERT_NE(shaped, text) << "the shape applies";
+            text = shaped;
+        }
+        const QString folder = dir.filePath(unitName);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + '/' + unitName + (isEngine ? ".eng" : ".wag");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(encodeMstsUnicode(text));
+        }
+        const QByteArray before = bytesOf(path);
+        const UnitFileOutcome first = scanOf(c.kind, path);
+        ASSERT_TRUE(first.added) << qPrintable(first.blocks.join(u'\n'));
+        UnitTable table(isEngine ? kEngineTableLimit : kWagonTableLimit);
+        ASSERT_TRUE(table.add(first.unit));
+        const QString oldLine = unitListLine(first.unit, isEngine);
+        questions.script.asked.clear();
+
+        UnitParameterEditor editor(c.kind, table);
+        ASSERT_TRUE(editor.load(oldLine, 0, 0));
+        if (!c.name.isEmpty())
+            editor.nameBox = c.name;
+        if (!c.value.isNull())
+            editor.valueBox = c.value;
+        if (!c.front.isEmpty())
+            editor.chooseFront(c.front);
+        if (!c.rear.isEmpty())
+            editor.chooseRear(c.rear);
+        if (!c.rearTyped.isEmpty())
+            editor.rearBox = c.rearTyped;
+        const QString line = editor.ok();
+
+        QStringList asked;
+        for (const Message& m : questions.script.asked)
+            asked.append(m.text);
+        EXPECT_EQ(asked.join(u'|').toStdString(), c.messages.join(u'|').toStdString());
+        if (c.fileStays)
+            EXPECT_EQ(bytesOf(path), before) << "byte for byte as before";
+        else
+            EXPECT_NE(bytesOf(path), before);
+        const UnitFileOutcome again = scanOf(c.kind, path);
+        ASSERT_TRUE(again.added);
+        EXPECT_EQ(table.at(0), again.unit);
+        EXPECT_EQ(line.toStdString(), unitListLine(again.unit, isEngine).toStdString());
+        EXPECT_TRUE(line.contains('[' + c.couplers + ']')) << qPrintable(line);
+        if (c.fileStays)
+            EXPECT_EQ(line.toStdString(), oldLine.toStdString());
+        else if (!c.name.isEmpty())
+            EXPECT_TRUE(line.startsWith(c.name)) << qPrintable(line);
     }
 }
