@@ -851,8 +851,56 @@ struct FileShapeCase {
     bool fileStays;
 };
 
-QString asGenerated(const QString& text) { return text; }
+// OK on the unit file at path with the case's boxes: the messages, the file, and the
+// entry and line as a fresh scan of the file reads them.
+void expectWhatTheFileReads(const FileShapeCase& c, const QString& path, ScopedScriptedQuestions& questions)
+{
+    using namespace UnitTextShapes;
+    const bool isEngine = c.kind == UnitKind::Engine;
+    const QByteArray before = bytesOf(path);
+    const UnitFileOutcome first = scanOf(c.kind, path);
+    ASSERT_TRUE(first.added) << qPrintable(first.blocks.join(u'\n'));
+    UnitTable table(isEngine ? kEngineTableLimit : kWagonTableLimit);
+    ASSERT_TRUE(table.add(first.unit));
+    const QString oldLine = unitListLine(first.unit, isEngine);
+    questions.script.asked.clear();
+
+    UnitParameterEditor editor(c.kind, table);
+    ASSERT_TRUE(editor.load(oldLine, 0, 0));
+    if (!c.name.isEmpty())
+        editor.nameBox = c.name;
+    if (!c.value.isNull())
+        editor.valueBox = c.value;
+    if (!c.front.isEmpty())
+        editor.chooseFront(c.front);
+    if (!c.rear.isEmpty())
+        editor.chooseRear(c.rear);
+    if (!c.rearTyped.isEmpty())
+        editor.rearBox = c.rearTyped;
+    const QString line = editor.ok();
+
+    QStringList asked;
+    for (const Message& m : questions.script.asked)
+        asked.append(m.text);
+    EXPECT_EQ(asked.join(u'|').toStdString(), c.messages.join(u'|').toStdString());
+    if (c.fileStays)
+        EXPECT_EQ(bytesOf(path), before) << "byte for byte as before";
+    else
+        EXPECT_NE(bytesOf(path), before);
+    const UnitFileOutcome again = scanOf(c.kind, path);
+    ASSERT_TRUE(again.added);
+    EXPECT_EQ(table.at(0), again.unit);
+    EXPECT_EQ(line.toStdString(), unitListLine(again.unit, isEngine).toStdString());
+    EXPECT_TRUE(line.contains('[' + c.couplers + ']')) << qPrintable(line);
+    if (c.fileStays)
+        EXPECT_EQ(line.toStdString(), oldLine.toStdString());
+    else if (!c.name.isEmpty())
+        EXPECT_TRUE(line.startsWith(c.name)) << qPrintable(line);
+}
+
 QString includeOnly(const QString& text) { return UnitTextShapes::couplingsFromAnInclude(text, true); }
+QString includeBesideBuffers(const QString& text) { return UnitTextShapes::couplingsFromAnInclude(text, false); }
+QString screwCouplings(const QString& text) { return UnitTextShapes::couplingWords(text, QStringLiteral("Screw")); }
 
 } // namespace
 
@@ -925,44 +973,78 @@ TEST_F(UnitParameterEditorTest, AfterOkTheEntryAndLineAreWhatTheFileReads)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(encodeMstsUnicode(text));
         }
-        const QByteArray before = bytesOf(path);
-        const UnitFileOutcome first = scanOf(c.kind, path);
-        ASSERT_TRUE(first.added) << qPrintable(first.blocks.join(u'\n'));
-        UnitTable table(isEngine ? kEngineTableLimit : kWagonTableLimit);
-        ASSERT_TRUE(table.add(first.unit));
-        const QString oldLine = unitListLine(first.unit, isEngine);
-        questions.script.asked.clear();
+        expectWhatTheFileReads(c, path, questions);
+    }
+}
 
-        UnitParameterEditor editor(c.kind, table);
-        ASSERT_TRUE(editor.load(oldLine, 0, 0));
-        if (!c.name.isEmpty())
-            editor.nameBox = c.name;
-        if (!c.value.isNull())
-            editor.valueBox = c.value;
-        if (!c.front.isEmpty())
-            editor.chooseFront(c.front);
-        if (!c.rear.isEmpty())
-            editor.chooseRear(c.rear);
-        if (!c.rearTyped.isEmpty())
-            editor.rearBox = c.rearTyped;
-        const QString line = editor.ok();
-
-        QStringList asked;
-        for (const Message& m : questions.script.asked)
-            asked.append(m.text);
-        EXPECT_EQ(asked.join(u'|').toStdString(), c.messages.join(u'|').toStdString());
-        if (c.fileStays)
-            EXPECT_EQ(bytesOf(path), before) << "byte for byte as before";
-        else
-            EXPECT_NE(bytesOf(path), before);
-        const UnitFileOutcome again = scanOf(c.kind, path);
-        ASSERT_TRUE(again.added);
-        EXPECT_EQ(table.at(0), again.unit);
-        EXPECT_EQ(line.toStdString(), unitListLine(again.unit, isEngine).toStdString());
-        EXPECT_TRUE(line.contains('[' + c.couplers + ']')) << qPrintable(line);
-        if (c.fileStays)
-            EXPECT_EQ(line.toStdString(), oldLine.toStdString());
-        else if (!c.name.isEmpty())
-            EXPECT_TRUE(line.startsWith(c.name)) << qPrintable(line);
+// Real engines and wagons, as they are and edited into the shapes above: after OK each
+// reads as a fresh scan of the written file reads it, and a coupler word the file has no
+// Type line for is said and leaves the file byte for byte as it was.
+TEST_F(UnitParameterEditorTest, CorpusUnitsAfterOkAreWhatTheFileReads)
+{
+    using namespace UnitTextShapes;
+    const QString trainset = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/TRAINSET/");
+    const char* oneBlockWagon = "LLW 89' Flat Cars/rttx2_mt.wag";
+    const char* oneBlockEngine = "SF F45Set/SF_5986.eng";
+    const char* twoBlockWagon = "40ft_Hi-Cube_Boxcars/ATSF_14005_LD.wag";
+    const char* twoBlockEngine = "ATSF_C40-8W_837/ATSF_8-40CW_837.eng";
+    if (!QFile::exists(trainset + QString::fromUtf8(twoBlockEngine)))
+        GTEST_SKIP() << "corpus not present";
+    const UnitKind E = UnitKind::Engine;
+    const UnitKind W = UnitKind::Wagon;
+    const QString coupling = couplingNotChangedText();
+    struct CorpusCase {
+        const char* source;
+        FileShapeCase c;
+    };
+    const QList<CorpusCase> cases = {
+        {oneBlockWagon, {"one Coupling block, Bar in the front box", W, {}, nullptr, {}, {}, "Bar", {}, {}, "AA",
+                         {coupling}, true}},
+        {oneBlockEngine, {"an engine with one Coupling block, Bar in the front box", E, {}, nullptr, {}, {}, "Bar", {},
+                          {}, "AA", {coupling}, true}},
+        {oneBlockEngine, {"one Coupling block, Chain in both boxes", E, {}, nullptr, {}, {}, "Chain", "Chain", {},
+                          "CC", {}, false}},
+        {oneBlockEngine, {"couplers from an include, Bar in the front box", E, {}, includeBesideBuffers, {}, {},
+                          "Bar", {}, {}, "??", {coupling}, true}},
+        {twoBlockWagon, {"Coupling blocks after BrakeEquipmentType, Bar in the rear box", W, {}, couplingsAfterBrakes,
+                         {}, {}, {}, "Bar", {}, "AA", {coupling}, true}},
+        {twoBlockEngine, {"an engine's Coupling blocks after BrakeEquipmentType, Bar in the rear box", E, {},
+                          couplingsAfterBrakes, {}, {}, {}, "Bar", {}, "AA", {coupling}, true}},
+        {twoBlockWagon, {"unknown coupler words, the mass left", W, {}, screwCouplings, {}, {}, {}, {}, {}, "AA", {},
+                         false}},
+        {twoBlockWagon, {"unknown coupler words, the mass changed", W, {}, screwCouplings, {}, "64.5", {}, {}, {}, "AA",
+                         {}, false}},
+        {twoBlockEngine, {"a typed rear word, the power left", E, {}, nullptr, {}, {}, {}, {}, "Screw", "A?", {},
+                          false}},
+        {twoBlockEngine, {"a typed rear word, the power changed", E, {}, nullptr, {}, "3100", {}, {}, "Screw", "A?", {},
+                          false}},
+        {twoBlockEngine, {"an engine's Name sharing its block's )", E, {}, nameClosesItsBlock, "Renamed", {}, {}, {},
+                          {}, "AA", {}, false}},
+        {twoBlockWagon, {"a wagon's Name sharing its block's )", W, {}, nameClosesItsBlock, "Renamed", {}, {}, {}, {},
+                         "AA", {}, false}},
+        {oneBlockWagon, {"an empty mass box", W, {}, nullptr, {}, "", {}, {}, {}, "AA", {valueMissingText(W)}, true}},
+        {twoBlockEngine, {"an empty power box", E, {}, nullptr, "Renamed", "", {}, {}, {}, "AA",
+                          {valueMissingText(E)}, true}},
+    };
+    int run = 0;
+    for (const CorpusCase& corpus : cases) {
+        const FileShapeCase& c = corpus.c;
+        SCOPED_TRACE(std::string(corpus.source) + ": " + c.what);
+        const QString source = QString::fromUtf8(corpus.source);
+        QString text = decodeMstsText(bytesOf(trainset + source)).value().text;
+        if (c.shape) {
+            const QString shaped = c.shape(text);
+            ASSERT_NE(shaped, text) << "the shape applies";
+            text = shaped;
+        }
+        const QString folder = dir.filePath(QStringLiteral("corpus%1/").arg(++run) + source.section(u'/', 0, 0));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + '/' + QFileInfo(source).fileName();
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(encodeMstsUnicode(text));
+        }
+        expectWhatTheFileReads(c, path, questions);
     }
 }
