@@ -127,16 +127,6 @@ UnitRecord& UnitParameterEditor::entry()
     return m_table.entry(unitIndex);
 }
 
-QString UnitParameterEditor::listLine() const
-{
-    UnitRecord shown = m_table.at(unitIndex);
-    shown.displayName = nameBox;
-    shown.frontCoupler = frontCode;
-    shown.rearCoupler = rearCode;
-    shown.maxPower = valueBox + powerUnit;
-    return unitListLine(shown, m_kind == UnitKind::Engine);
-}
-
 UnitEdits UnitParameterEditor::edits() const
 {
     UnitEdits edits{nameBox, valueBox, powerUnit, frontBox, rearBox};
@@ -181,7 +171,6 @@ QString UnitParameterEditor::ok()
     }
     unit.frontCoupler = frontCode.left(1);
     unit.rearCoupler = rearCode.left(1);
-    QString line = listLine();
 
     if (!writeToUnitFile()) {
         // The file still holds the old values: so do the entry and its line.

@@ -76,7 +76,6 @@ public:
 
 private:
     UnitRecord& entry();
-    QString listLine() const;
     // After a written rewrite: the entry as the file now reads; false when the
     // catalogue's scan does not take the written file.
     bool takeWrittenFile();
