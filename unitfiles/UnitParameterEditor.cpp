@@ -8,6 +8,8 @@
 #include "common/Questions.h"
 #include "common/UnitRecord.h"
 
+#include <QFileInfo>
+
 namespace {
 
 QString trimmed(QStringView text)
@@ -192,9 +194,12 @@ QString UnitParameterEditor::ok()
 bool UnitParameterEditor::takeWrittenFile()
 {
     UnitRecord& unit = entry();
+    // The file's name as the folder spells it, as the catalogue's walk found it: a unit
+    // without a Name statement is named after it.
+    const QString onDisk = QFileInfo(m_unitFilePath).fileName();
     const UnitFileOutcome read = m_kind == UnitKind::Engine
-        ? readEngineBytes(unit.fileName, unit.folderPath, m_lastRewrite.bytes)
-        : readWagonBytes(unit.fileName, unit.folderPath, m_lastRewrite.bytes);
+        ? readEngineBytes(onDisk, unit.folderPath, m_lastRewrite.bytes)
+        : readWagonBytes(onDisk, unit.folderPath, m_lastRewrite.bytes);
     if (!read.added)
         return false;
     // Where the unit lives stays as the catalogue found it.

@@ -17,6 +17,7 @@
 #include "ScopedEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -1047,4 +1048,96 @@ TEST_F(UnitParameterEditorTest, CorpusUnitsAfterOkAreWhatTheFileReads)
         }
         expectWhatTheFileReads(c, path, questions);
     }
+}
+
+// Every real unit the catalogue reads, given another front coupler: after OK its entry
+// and line are what a fresh scan of the file reads. Where the file has no place for the
+// word (one Coupling block, blocks after BrakeEquipmentType) it is said, and the file
+// stays byte for byte as it was.
+TEST_F(UnitParameterEditorTest, EveryCorpusUnitGivenAnotherFrontCouplerReadsAsItsFile)
+{
+    using namespace UnitTextShapes;
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
+    if (!QDir(corpus + QStringLiteral("/amtrak115+ORTS-Activity")).exists())
+        GTEST_SKIP() << "corpus not present";
+    int run = 0;
+    int catalogued = 0;
+    int said = 0;
+    QDirIterator files(corpus, {"*.eng", "*.wag"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        SCOPED_TRACE(source.mid(corpus.size()).toStdString());
+        const UnitKind kind = source.endsWith(QStringLiteral(".eng"), Qt::CaseInsensitive) ? UnitKind::Engine
+                                                                                           : UnitKind::Wagon;
+        const QString folder = dir.filePath(QStringLiteral("unit%1").arg(++run));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + '/' + QFileInfo(source).fileName();
+        ASSERT_TRUE(QFile::copy(source, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const UnitFileOutcome first = scanOf(kind, path);
+        if (!first.added)
+            continue; // not in the catalogue, so never edited
+        ++catalogued;
+        const bool isEngine = kind == UnitKind::Engine;
+        UnitTable table(isEngine ? kEngineTableLimit : kWagonTableLimit);
+        ASSERT_TRUE(table.add(first.unit));
+        const QByteArray before = bytesOf(path);
+        questions.script.asked.clear();
+
+        UnitParameterEditor editor(kind, table);
+        ASSERT_TRUE(editor.load(unitListLine(first.unit, isEngine), 0, 0));
+        const QString word = first.unit.frontCoupler == u"B" ? QStringLiteral("Chain") : QStringLiteral("Bar");
+        editor.chooseFront(word);
+        const QString line = editor.ok();
+
+        const UnitFileOutcome again = scanOf(kind, path);
+        ASSERT_TRUE(again.added);
+        EXPECT_EQ(table.at(0), again.unit);
+        EXPECT_EQ(line.toStdString(), unitListLine(again.unit, isEngine).toStdString());
+        if (questions.script.asked.isEmpty()) {
+            EXPECT_TRUE(bytesOf(path) != before || again.unit.frontCoupler == word.left(1));
+            continue;
+        }
+        ++said;
+        ASSERT_EQ(questions.script.asked.size(), 1);
+        EXPECT_EQ(questions.script.asked[0].text, couplingNotChangedText());
+        EXPECT_EQ(bytesOf(path), before) << "byte for byte as before";
+        EXPECT_NE(again.unit.frontCoupler, word.left(1));
+    }
+    EXPECT_GT(catalogued, 100);
+    EXPECT_GT(said, 0) << "real units with one Coupling block say so";
+}
+
+// A unit without a Name statement is named after its file as the folder spells it, which
+// may differ in letter case from its Wagon line: after OK it keeps that name.
+TEST_F(UnitParameterEditorTest, AUnitWithoutANameKeepsTheNameOfItsFile)
+{
+    using namespace UnitTextShapes;
+    WagonSpec spec;
+    spec.wagonName = QStringLiteral("MixedCase");
+    const QString text = wagonFileText(spec);
+    ASSERT_FALSE(text.contains(QStringLiteral("Name (")));
+    const QString path = dir.filePath(QStringLiteral("mixed/mixedcase.wag"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("mixed"))));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeMstsUnicode(text));
+    }
+    const UnitFileOutcome first = scanOf(UnitKind::Wagon, path);
+    ASSERT_TRUE(first.added);
+    ASSERT_EQ(first.unit.displayName, QStringLiteral("mixedcase"));
+    ASSERT_EQ(first.unit.fileName, QStringLiteral("MixedCase.wag"));
+    wagons.add(first.unit);
+
+    UnitParameterEditor editor(UnitKind::Wagon, wagons);
+    ASSERT_TRUE(editor.load(unitListLine(first.unit, false), 0, 0));
+    editor.valueBox = QStringLiteral("48");
+    const QString line = editor.ok();
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+    const UnitFileOutcome again = scanOf(UnitKind::Wagon, path);
+    EXPECT_EQ(wagons.at(0), again.unit);
+    EXPECT_EQ(line.toStdString(), unitListLine(again.unit, false).toStdString());
+    EXPECT_TRUE(line.startsWith(QStringLiteral("mixedcase "))) << qPrintable(line);
+    EXPECT_FLOAT_EQ(wagons.at(0).mass, 48.0f);
 }
