@@ -2,10 +2,13 @@
 
 #include "catalogue/UnitFileRules.h"
 #include "catalogue/UnitLists.h"
+#include "catalogue/UnitScan.h"
 #include "common/MstsPath.h"
 #include "common/Numbers.h"
 #include "common/Questions.h"
 #include "common/UnitRecord.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -90,6 +93,7 @@ bool UnitParameterEditor::load(const QString& selectedLine, int row, int tableIn
     rearCode = unit.rearCoupler;
     rearBox = couplerWordOf(rearCode);
     m_loaded = {nameBox, valueBox, powerUnit, frontBox, rearBox};
+    m_shown = m_loaded;
     // A coupler word the lists do not know opens as "Automatic", which OK then writes:
     // the box shows no reading of the file to keep.
     if (codeOfWord(frontBox) != frontCode)
@@ -123,16 +127,6 @@ bool UnitParameterEditor::keyPasses(int code) const
 UnitRecord& UnitParameterEditor::entry()
 {
     return m_table.entry(unitIndex);
-}
-
-QString UnitParameterEditor::listLine() const
-{
-    UnitRecord shown = m_table.at(unitIndex);
-    shown.displayName = nameBox;
-    shown.frontCoupler = frontCode;
-    shown.rearCoupler = rearCode;
-    shown.maxPower = valueBox + powerUnit;
-    return unitListLine(shown, m_kind == UnitKind::Engine);
 }
 
 UnitEdits UnitParameterEditor::edits() const
@@ -179,7 +173,6 @@ QString UnitParameterEditor::ok()
     }
     unit.frontCoupler = frontCode.left(1);
     unit.rearCoupler = rearCode.left(1);
-    QString line = listLine();
 
     if (!writeToUnitFile()) {
         // The file still holds the old values: so do the entry and its line.
@@ -187,8 +180,40 @@ QString UnitParameterEditor::ok()
         return oldLine;
     }
     const UnitTextRewrite& pass = m_lastRewrite.pass;
-    UnitRecord& after = entry();
     valueBox = pass.valueBox;
+    if (!takeWrittenFile())
+        keepWhatTheFileTook(before);
+    // A power or mass the file holds no statement for is said to be not changed.
+    if (!pass.made.contains(ChangePoint::Value) && !pass.skipped.contains(ChangePoint::Value) &&
+        valueBox != m_loaded.value)
+        showMessage(valueNotChangedText(m_kind), MessageIcon::Critical);
+    tellCouplersNotTaken();
+    return unitListLine(entry(), m_kind == UnitKind::Engine);
+}
+
+bool UnitParameterEditor::takeWrittenFile()
+{
+    UnitRecord& unit = entry();
+    // The file's name as the folder spells it, as the catalogue's walk found it: a unit
+    // without a Name statement is named after it.
+    const QString onDisk = QFileInfo(m_unitFilePath).fileName();
+    const UnitFileOutcome read = m_kind == UnitKind::Engine
+        ? readEngineBytes(onDisk, unit.folderPath, m_lastRewrite.bytes)
+        : readWagonBytes(onDisk, unit.folderPath, m_lastRewrite.bytes);
+    if (!read.added)
+        return false;
+    // Where the unit lives stays as the catalogue found it.
+    UnitRecord scanned = read.unit;
+    scanned.folderPath = unit.folderPath;
+    scanned.folderName = unit.folderName;
+    unit = scanned;
+    return true;
+}
+
+void UnitParameterEditor::keepWhatTheFileTook(const UnitRecord& before)
+{
+    const UnitTextRewrite& pass = m_lastRewrite.pass;
+    UnitRecord& after = entry();
     if (pass.rearCoupler)
         after.rearCoupler = *pass.rearCoupler;
     if (pass.frontCoupler)
@@ -199,33 +224,41 @@ QString UnitParameterEditor::ok()
         after.mass = *pass.mass;
     if (pass.displayName)
         after.displayName = *pass.displayName;
-    // A change the rewrite skipped leaves its member as the file has it. So does a
-    // value the file holds no statement for, so the list never shows a power or mass
-    // the file does not hold; a new one is said to be not changed.
-    QList<ChangePoint> unchanged = pass.skipped;
-    if (!pass.made.contains(ChangePoint::Value) && !pass.skipped.contains(ChangePoint::Value)) {
-        unchanged.append(ChangePoint::Value);
-        if (valueBox != m_loaded.value)
-            showMessage(valueNotChangedText(m_kind), MessageIcon::Critical);
+    if (!pass.made.contains(ChangePoint::FirstCoupling))
+        after.rearCoupler = before.rearCoupler;
+    if (!pass.made.contains(ChangePoint::SecondCoupling))
+        after.frontCoupler = before.frontCoupler;
+    if (!pass.made.contains(ChangePoint::Value)) {
+        after.maxPower = before.maxPower;
+        after.mass = before.mass;
     }
-    for (const ChangePoint skipped : std::as_const(unchanged)) {
-        switch (skipped) {
-        case ChangePoint::FirstCoupling:
-            after.rearCoupler = before.rearCoupler;
-            break;
-        case ChangePoint::SecondCoupling:
-            after.frontCoupler = before.frontCoupler;
-            break;
-        case ChangePoint::Value:
-            after.maxPower = before.maxPower;
-            after.mass = before.mass;
-            break;
-        case ChangePoint::Name:
-            after.displayName = before.displayName;
-            break;
-        }
+    if (pass.skipped.contains(ChangePoint::Name))
+        after.displayName = before.displayName;
+}
+
+void UnitParameterEditor::tellCouplersNotTaken()
+{
+    const UnitTextRewrite& pass = m_lastRewrite.pass;
+    const UnitRecord& unit = entry();
+    struct End {
+        ChangePoint point;
+        const QString& box;
+        const QString& shown;
+        const QString& code;
+    };
+    // A skipped Coupling change has said it already, for both ends.
+    if (pass.skipped.contains(ChangePoint::FirstCoupling) || pass.skipped.contains(ChangePoint::SecondCoupling))
+        return;
+    // The rear box goes into the first Coupling block, the front box into the second.
+    for (const End& end : {End{ChangePoint::FirstCoupling, rearBox, m_shown.rearBox, unit.rearCoupler},
+                           End{ChangePoint::SecondCoupling, frontBox, m_shown.frontBox, unit.frontCoupler}}) {
+        if (end.box == end.shown || pass.made.contains(end.point))
+            continue; // not asked, or taken
+        // A file with one Coupling block reads its front coupler from it: a front word
+        // equal to the rear one is in the file all the same.
+        if (end.code == couplerCode(trimBlanks(end.box)))
+            continue;
+        showMessage(couplingNotChangedText(), MessageIcon::Critical);
+        return; // once for both ends
     }
-    if (!unchanged.isEmpty())
-        line = unitListLine(after, m_kind == UnitKind::Engine);
-    return line;
 }

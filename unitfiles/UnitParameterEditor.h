@@ -43,10 +43,12 @@ public:
 
     // OK: sets the catalogue entry, has the unit file rewritten and gives the text the
     // list line at lineIndex shows afterwards. When the file could not be written the
-    // entry goes back to what it was and the line keeps its old text; a change the
-    // rewrite had to skip, and a power or mass the file holds no statement for, leave
-    // their member as the file still has it. Boxes that are refused change nothing,
-    // after the refusal's message.
+    // entry goes back to what it was and the line keeps its old text. Once written, the
+    // entry and its line are what the catalogue's scan reads from the file now, so they
+    // never show a change the file did not take: a coupler word the file has no Type
+    // line for says "The Coupling could not be changed!", a power or mass it holds no
+    // statement for says so too. Boxes that are refused change nothing, after the
+    // refusal's message.
     QString ok();
 
     // The rewrite itself (writeToEngFile / writeToWagFile), with its messages; false
@@ -74,14 +76,23 @@ public:
 
 private:
     UnitRecord& entry();
-    QString listLine() const;
+    // After a written rewrite: the entry as the file now reads; false when the
+    // catalogue's scan does not take the written file.
+    bool takeWrittenFile();
+    // The entry as the rewrite left the file when the scan does not take it: a change
+    // the file did not take leaves its member as it was before OK.
+    void keepWhatTheFileTook(const UnitRecord& before);
+    // "The Coupling could not be changed!" when a coupler box the user changed reached
+    // no Type line and the file does not read as that word either.
+    void tellCouplersNotTaken();
 
     UnitKind m_kind;
     UnitTable& m_table;
     QLocale m_locale;
     QString m_unitFilePath;
     UnitFileRewrite m_lastRewrite;
-    UnitEdits m_loaded; // every box as load filled it
+    UnitEdits m_loaded; // every box as load filled it (a coupler word that is no reading of the file: empty)
+    UnitEdits m_shown;  // every box as the window showed it at load
     // The boxes, each marked asked where it differs from what load filled it with.
     UnitEdits edits() const;
 };

@@ -31,43 +31,19 @@ bool opensWith(const QString& line, QLatin1StringView keywordAndParen)
     return indexOfKeywordUpper(QStringView(line).mid(firstWordStart(line)), keyword) == 0;
 }
 
-// Walks `s` from `from`, adding each "(" and ")" outside quoted strings to `depth`.
-// With `stopAtClose`, returns where a ")" brings the depth back to zero; else, or when
-// the text ends first, -1.
-qsizetype walkParentheses(QStringView s, qsizetype from, int& depth, bool stopAtClose)
-{
-    bool quoted = false;
-    for (qsizetype i = from; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (quoted) {
-            if (c == u'\\')
-                ++i;
-            else if (c == u'"')
-                quoted = false;
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')' && --depth == 0 && stopAtClose) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-// The change of parenthesis depth over a piece of text.
+// The change of bracket depth over a piece of text, by MSTS's own token rule (a bracket
+// inside a quoted text does not count).
 int depthChange(QStringView s)
 {
+    const MstsStatements read = MstsStatements::read(s);
     int depth = 0;
-    walkParentheses(s, 0, depth, false);
+    for (const MstsToken& token : read.tokens()) {
+        if (token.kind == MstsToken::Kind::Open)
+            ++depth;
+        else if (token.kind == MstsToken::Kind::Close)
+            --depth;
+    }
     return depth;
-}
-
-// The ")" that closes the "(" at open, on the same line; -1 when the line ends first.
-qsizetype closingParenthesis(const QString& line, qsizetype open)
-{
-    int depth = 0;
-    return walkParentheses(line, open, depth, true);
 }
 
 std::optional<QString> couplerCode(const QString& word)
@@ -81,15 +57,18 @@ std::optional<QString> couplerCode(const QString& word)
     return std::nullopt;
 }
 
-// Where the statement that opens the line at start ends: one past the ")" that closes
-// its own "(" on the same line; -1 when the line ends first. keywordAndParen as for
-// opensWith, which must hold.
-qsizetype statementEnd(const QString& line, qsizetype start, QLatin1StringView keywordAndParen)
+// Where the statement that opens the line at start ends: one past its own ")" on the
+// same line; -1 when the line ends first. The line must open with a statement there
+// (opensWith).
+qsizetype statementEnd(const QString& line, qsizetype start)
 {
-    qsizetype matched = 0;
-    indexOfKeywordUpper(QStringView(line).mid(start), QString(keywordAndParen), 0, &matched);
-    const qsizetype close = closingParenthesis(line, start + matched - 1);
-    return close < 0 ? -1 : close + 1;
+    const MstsStatements read = MstsStatements::read(QStringView(line).mid(start));
+    if (read.topLevel().isEmpty())
+        return -1;
+    const int statement = read.topLevel().first();
+    if (read.statements()[statement].close < 0)
+        return -1;
+    return start + read.end(statement);
 }
 
 // True when the text holds one of the characters.
@@ -186,17 +165,23 @@ private:
         if (asked && !skipIfPending(point, couplingNotChangedText())) {
             const qsizetype open = line.indexOf(u'(');
             const qsizetype close = line.lastIndexOf(u')');
+            bool written = false;
             if (close > open) {
                 const QString value = trimBlanks(line.mid(open + 1, close - open - 1));
-                if (!value.isEmpty())
+                // An empty Type holds no word to replace: the line stays, and the block
+                // does not count as taking the box's word.
+                if (!value.isEmpty()) {
                     line.replace(value, box, Qt::CaseSensitive);
+                    written = true;
+                }
             } else {
                 // No value to replace: the next change point of this rewrite is skipped.
                 m_pending = true;
             }
             if (const auto code = couplerCode(box))
                 (first ? m_out.rearCoupler : m_out.frontCoupler) = *code;
-            made(point);
+            if (written)
+                made(point);
         }
         (first ? m_firstDone : m_secondDone) = true;
         return true;
@@ -214,7 +199,7 @@ private:
         // whatever stands around it on the line (the indentation, an author's Comment
         // after it) stays, and blanks or tabs inside it do not matter.
         const qsizetype start = firstWordStart(line);
-        const qsizetype end = statementEnd(line, start, keyword);
+        const qsizetype end = statementEnd(line, start);
         if (end < 0) {
             // The value goes on past the line: rewriting the line alone would unbalance
             // the file's brackets, so the line stays and the user is told.
@@ -252,7 +237,7 @@ private:
                 if (skipIfPending(ChangePoint::Name, nameNotChangedText(), true))
                     return;
                 const qsizetype start = firstWordStart(line);
-                const qsizetype end = statementEnd(line, start, keyword);
+                const qsizetype end = statementEnd(line, start);
                 if (end < 0) {
                     // The name goes on past its line: the line alone cannot take the new one.
                     skip(ChangePoint::Name, nameNotChangedText());
@@ -387,6 +372,9 @@ std::optional<QString> editsRefusal(UnitKind kind, const UnitEdits& edits)
     const QStringView bare = u"()\"\r\n";
     if (kind == UnitKind::Engine && edits.valueAsked && holdsAny(edits.value + edits.powerUnit, bare))
         return powerRefusedText();
+    // Without a digit the statement would hold no number at all ("MaxPower ( kW )").
+    if (edits.valueAsked && !holdsAny(edits.value, u"0123456789"))
+        return valueMissingText(kind);
     if ((edits.frontAsked && holdsAny(edits.frontBox, bare)) || (edits.rearAsked && holdsAny(edits.rearBox, bare)))
         return couplingRefusedText();
     return std::nullopt;
@@ -427,6 +415,8 @@ UnitFileRewrite rewriteUnitFile(const QString& path, UnitKind kind, const UnitEd
     const RewriteResult written = rewriteUserFile(snapshot, *bytes);
     result.written = written.outcome != RewriteOutcome::Failed;
     result.error = written.error;
+    if (result.written)
+        result.bytes = *bytes;
     return result;
 }
 
@@ -470,6 +460,12 @@ QString nameRefusedText()
 QString powerRefusedText()
 {
     return QStringLiteral("The power cannot contain a bracket, a double quote or a line break.");
+}
+
+QString valueMissingText(UnitKind kind)
+{
+    return kind == UnitKind::Engine ? QStringLiteral("The power must contain a number.")
+                                    : QStringLiteral("The weight must contain a number.");
 }
 
 QString couplingRefusedText()

@@ -33,7 +33,7 @@ struct UnitTextRewrite {
     QString text;                 // the new whole text (header first, no byte-order mark)
     QStringList messages;         // the messages of skipped changes, in the order they arose
     QList<ChangePoint> skipped;   // the skipped change points, in order
-    QList<ChangePoint> made;      // the change points the text took (a Coupling block whose Type line was reached counts)
+    QList<ChangePoint> made;      // the change points the text took (a Coupling block whose Type line held a word to replace counts)
     QString valueBox;             // the value box after the pass (wagons: normalised once a Mass line was met)
     // Catalogue members the pass sets again; nullopt: left as they are.
     std::optional<QString> rearCoupler;
@@ -74,7 +74,9 @@ UnitTextRewrite rewriteUnitText(const QStringList& lines, UnitKind kind, const U
 // Why the boxes cannot be written as they stand, or nullopt. A text that would leave a
 // double quote or a bracket open in the file, or end a statement's line within it, is
 // refused, never written: the name as a quoted text, the power and the coupler words
-// as bare values. (The wagon's mass box is made readable by the rewrite itself.)
+// as bare values. (The wagon's mass box is made readable by the rewrite itself.) A
+// power or mass box without a digit is refused too: it would write a statement
+// without a number.
 std::optional<QString> editsRefusal(UnitKind kind, const UnitEdits& edits);
 
 // MSTS's own file form of a rewritten text: FF FE followed by its UTF-16LE characters.
@@ -89,6 +91,7 @@ struct UnitFileRewrite {
     bool written = false;  // the file holds the new text (or held it already)
     QString error;         // why not, when !written (native paths)
     UnitTextRewrite pass;  // meaningful when the file could be read
+    QByteArray bytes;      // what the file holds now, when written
 };
 UnitFileRewrite rewriteUnitFile(const QString& path, UnitKind kind, const UnitEdits& edits);
 
@@ -105,6 +108,7 @@ QString unitFileNotWrittenText(const QString& nativePath, const QString& error);
 QString nameRefusedText();              // a double quote, a backslash or a line break in the name
 QString powerRefusedText();             // a bracket, a double quote or a line break in the power
 QString couplingRefusedText();          // the same in a coupler box
+QString valueMissingText(UnitKind);     // a power or mass box without a digit
 QString lineTooLongText();              // the reason a file with an overlong line stays
 QString unreadableFormText();           // the reason a file whose form cannot be kept stays
 

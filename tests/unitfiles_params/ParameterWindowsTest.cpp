@@ -15,6 +15,7 @@
 #include "shell/frmWait.h"
 #include "tools/mstsgen/MstsGenerator.h"
 #include "ReadOnlyFolder.h"
+#include "UnitTextShapes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -638,5 +639,155 @@ TEST(ParameterWindowTexts, FitTheirControlsAtBothScales)
                 EXPECT_GE(button->width(), button->sizeHint().width()) << qPrintable(button->objectName());
             window->hide();
         }
+    }
+}
+
+namespace {
+
+// What the user does in the window, with real keys and mouse clicks, and what OK gives.
+struct WindowEditCase {
+    const char* what;
+    UnitKind kind;
+    QStringList couplings;                // the generated unit's Coupling words
+    QString (*shape)(const QString&);     // null: as generated
+    QString typedName;                    // typed over the name; empty: left
+    QString typedValue;                   // typed over the value; null: left, empty: cleared
+    int frontDowns;                       // Down keys in the front box (1: Bar, 2: Chain)
+    QString typedRear;                    // typed over the rear box's text; empty: left
+    QString couplers;                     // the list line's couplers after OK
+    QStringList messages;
+    bool refused;                         // OK leaves the window open and the file as it was
+};
+
+QString afterBrakes(const QString& text) { return UnitTextShapes::couplingsAfterBrakes(text); }
+QString withoutCouplers(const QString& text) { return UnitTextShapes::couplingsFromAnInclude(text, true); }
+
+} // namespace
+
+// The cases of a coupler the file has no place for, of couplers the list read as "?" or
+// a typed word, of a Name sharing its block's ")" and of an empty value box, each done
+// in the window with keys and the mouse: after OK the list line and the entry are what a
+// fresh scan of the written file gives, and what the file could not take is said.
+TEST_F(EditWindowTest, AfterOkTheLineIsWhatAScanOfTheFileGives)
+{
+    using namespace UnitTextShapes;
+    const UnitKind E = UnitKind::Engine;
+    const UnitKind W = UnitKind::Wagon;
+    const QString A = QStringLiteral("Automatic");
+    const QString coupling = couplingNotChangedText();
+    const QList<WindowEditCase> cases = {
+        {"one Coupling block, Bar in the front box", E, {A}, nullptr, {}, {}, 1, {}, "AA", {coupling}, false},
+        {"a wagon with one Coupling block, Chain in the front box", W, {A}, nullptr, {}, {}, 2, {}, "AA", {coupling},
+         false},
+        {"couplers from an include, Bar in the front box", E, {A, A}, withoutCouplers, {}, {}, 1, {}, "??", {coupling},
+         false},
+        {"Coupling blocks after BrakeEquipmentType, a rear word", W, {A, A}, afterBrakes, {}, {}, 0, "Bar", "AA",
+         {coupling}, false},
+        {"unknown coupler words, the power left", E, {"Screw", "Screw"}, nullptr, {}, {}, 0, {}, "AA", {}, false},
+        {"unknown coupler words, the power changed", E, {"Screw", "Screw"}, nullptr, {}, "1750", 0, {}, "AA", {},
+         false},
+        {"a typed rear word, the power left", E, {A, A}, nullptr, {}, {}, 0, "Screw", "A?", {}, false},
+        {"a typed rear word, the power changed", E, {A, A}, nullptr, {}, "1750", 0, "Screw", "A?", {}, false},
+        {"a Name sharing its block's )", E, {A}, nameClosesItsBlock, "Renamed", {}, 0, {}, "AA", {}, false},
+        {"an empty power box", E, {A, A}, nullptr, {}, "", 0, {}, "AA", {valueMissingText(E)}, true},
+        {"an empty mass box", W, {A, A}, nullptr, {}, "", 1, {}, "AA", {valueMissingText(W)}, true},
+    };
+    int run = 0;
+    for (const WindowEditCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool isEngine = c.kind == E;
+        const QString name = QStringLiteral("Unit%1").arg(++run);
+        QString text;
+        if (isEngine) {
+            EngineSpec spec;
+            spec.wagonName = name;
+            spec.displayName = name;
+            spec.couplingTypes = c.couplings;
+            text = engineFileText(spec);
+        } else {
+            WagonSpec spec;
+            spec.wagonName = name;
+            spec.displayName = name;
+            spec.couplingTypes = c.couplings;
+            text = wagonFileText(spec);
+        }
+        if (c.shape)
+            text = c.shape(text);
+        const QString path = dir.filePath(name + '/' + name + (isEngine ? ".eng" : ".wag"));
+        ASSERT_TRUE(writeFile(path, encodeMstsUnicode(text)));
+        const QByteArray before = bytesOf(path);
+        const UnitFileOutcome first = scanOf(c.kind, path);
+        ASSERT_TRUE(first.added) << qPrintable(first.blocks.join(u'\n'));
+        UnitTable& table = isEngine ? state.engineTable : state.wagonTable;
+        table.clear();
+        ASSERT_TRUE(table.add(first.unit));
+        list.clear();
+        const QString oldLine = unitListLine(first.unit, isEngine);
+        list.addItem(makeUnitListItem(oldLine, {c.kind, 0, first.unit.fileName}));
+        list.setCurrentRow(0);
+        questions.script.asked.clear();
+
+        bool openAfterOk = false;
+        bool closedByEsc = false;
+        ModalCatcher catcher;
+        catcher.act = [&](QWidget* modal) {
+            auto* window = qobject_cast<ParameterEditWindow*>(modal);
+            if (!window) {
+                modal->close();
+                return;
+            }
+            if (!c.typedName.isEmpty()) {
+                window->Text1->setFocus();
+                QTest::keyClick(window->Text1, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(window->Text1, c.typedName);
+            }
+            if (!c.typedValue.isNull()) {
+                window->Text2->setFocus();
+                QTest::keyClick(window->Text2, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(window->Text2, Qt::Key_Backspace);
+                QTest::keyClicks(window->Text2, c.typedValue);
+            }
+            window->Combo1->setFocus();
+            for (int i = 0; i < c.frontDowns; ++i)
+                QTest::keyClick(window->Combo1, Qt::Key_Down);
+            if (!c.typedRear.isEmpty()) {
+                window->Combo2->setFocus();
+                QTest::keyClick(window->Combo2->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(window->Combo2->lineEdit(), c.typedRear);
+            }
+            QTest::mouseClick(window->Command1, Qt::LeftButton);
+            openAfterOk = window->isVisible();
+            if (openAfterOk) {
+                QTest::keyClick(window, Qt::Key_Escape);
+                closedByEsc = !window->isVisible();
+            }
+        };
+        catcher.arm();
+        if (isEngine)
+            frmEngEdit::open(state.engineTable, &list, nullptr);
+        else
+            frmWagEdit::open(state.wagonTable, &list, nullptr);
+        ASSERT_FALSE(catcher.className.isEmpty()) << "the window opened";
+
+        QStringList asked;
+        for (const Message& m : questions.script.asked)
+            asked.append(m.text);
+        EXPECT_EQ(asked.join(u'|').toStdString(), c.messages.join(u'|').toStdString());
+        EXPECT_EQ(openAfterOk, c.refused);
+        EXPECT_EQ(closedByEsc, c.refused);
+        const QString line = list.item(0)->text();
+        const UnitFileOutcome again = scanOf(c.kind, path);
+        ASSERT_TRUE(again.added);
+        EXPECT_EQ(table.at(0), again.unit);
+        EXPECT_EQ(line.toStdString(), unitListLine(again.unit, isEngine).toStdString());
+        EXPECT_TRUE(line.contains('[' + c.couplers + ']')) << qPrintable(line);
+        if (!c.messages.isEmpty()) {
+            EXPECT_EQ(bytesOf(path), before) << "byte for byte as before";
+            EXPECT_EQ(line.toStdString(), oldLine.toStdString());
+        }
+        if (!c.typedName.isEmpty())
+            EXPECT_TRUE(line.startsWith(c.typedName)) << qPrintable(line);
+        if (!c.typedValue.isEmpty())
+            EXPECT_TRUE(line.contains(c.typedValue)) << qPrintable(line);
     }
 }

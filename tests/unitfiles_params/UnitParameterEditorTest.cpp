@@ -12,9 +12,12 @@
 #include "tester/TestObserver.h"
 #include "BracketBalance.h"
 #include "ReadOnlyFolder.h"
+#include "UnitTextShapes.h"
+#include "tools/mstsgen/MstsGenerator.h"
 #include "ScopedEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -267,7 +270,7 @@ TEST_F(UnitParameterEditorTest, ASkippedChangeLeavesItsMemberAsTheFileHasIt)
     const QString line = editor.ok();
     const UnitRecord& unit = wagons.at(index);
     EXPECT_EQ(unit.frontCoupler, QStringLiteral("C")) << "its Type line still names Chain";
-    EXPECT_EQ(unit.rearCoupler, QStringLiteral("B"));
+    EXPECT_EQ(unit.rearCoupler, QStringLiteral("A")) << "its Type line, without a value to replace, stays";
     EXPECT_FLOAT_EQ(unit.mass, 80.0f);
     EXPECT_EQ(unit.displayName, QStringLiteral("New"));
     EXPECT_EQ(line, unitListLine(unit, false));
@@ -829,4 +832,312 @@ TEST_F(UnitParameterEditorTest, OnlyTheStatementOfAChangedBoxIsWritten)
         if (box != u"value")
             EXPECT_EQ(after[mass], lines[mass]);
     }
+}
+
+namespace {
+
+// One unit shaped as real files are, the boxes the user changes, and what OK must give.
+struct FileShapeCase {
+    const char* what;
+    UnitKind kind;
+    QStringList couplings;                   // the Coupling blocks' words, in file order
+    QString (*shape)(const QString&);        // the generated text reshaped; null: as generated
+    QString name;                            // typed into the name box; empty: left
+    QString value;                           // typed into the value box; null: left
+    QString front;                           // chosen from the front box's list; empty: left
+    QString rear;                            // chosen from the rear box's list; empty: left
+    QString rearTyped;                       // typed into the rear box; empty: left
+    QString couplers;                        // the list line's couplers after OK
+    QStringList messages;
+    bool fileStays;
+};
+
+// OK on the unit file at path with the case's boxes: the messages, the file, and the
+// entry and line as a fresh scan of the file reads them.
+void expectWhatTheFileReads(const FileShapeCase& c, const QString& path, ScopedScriptedQuestions& questions)
+{
+    using namespace UnitTextShapes;
+    const bool isEngine = c.kind == UnitKind::Engine;
+    const QByteArray before = bytesOf(path);
+    const UnitFileOutcome first = scanOf(c.kind, path);
+    ASSERT_TRUE(first.added) << qPrintable(first.blocks.join(u'\n'));
+    UnitTable table(isEngine ? kEngineTableLimit : kWagonTableLimit);
+    ASSERT_TRUE(table.add(first.unit));
+    const QString oldLine = unitListLine(first.unit, isEngine);
+    questions.script.asked.clear();
+
+    UnitParameterEditor editor(c.kind, table);
+    ASSERT_TRUE(editor.load(oldLine, 0, 0));
+    if (!c.name.isEmpty())
+        editor.nameBox = c.name;
+    if (!c.value.isNull())
+        editor.valueBox = c.value;
+    if (!c.front.isEmpty())
+        editor.chooseFront(c.front);
+    if (!c.rear.isEmpty())
+        editor.chooseRear(c.rear);
+    if (!c.rearTyped.isEmpty())
+        editor.rearBox = c.rearTyped;
+    const QString line = editor.ok();
+
+    QStringList asked;
+    for (const Message& m : questions.script.asked)
+        asked.append(m.text);
+    EXPECT_EQ(asked.join(u'|').toStdString(), c.messages.join(u'|').toStdString());
+    if (c.fileStays)
+        EXPECT_EQ(bytesOf(path), before) << "byte for byte as before";
+    else
+        EXPECT_NE(bytesOf(path), before);
+    const UnitFileOutcome again = scanOf(c.kind, path);
+    ASSERT_TRUE(again.added);
+    EXPECT_EQ(table.at(0), again.unit);
+    EXPECT_EQ(line.toStdString(), unitListLine(again.unit, isEngine).toStdString());
+    EXPECT_TRUE(line.contains('[' + c.couplers + ']')) << qPrintable(line);
+    if (c.fileStays)
+        EXPECT_EQ(line.toStdString(), oldLine.toStdString());
+    else if (!c.name.isEmpty())
+        EXPECT_TRUE(line.startsWith(c.name)) << qPrintable(line);
+}
+
+QString includeOnly(const QString& text) { return UnitTextShapes::couplingsFromAnInclude(text, true); }
+QString includeBesideBuffers(const QString& text) { return UnitTextShapes::couplingsFromAnInclude(text, false); }
+QString screwCouplings(const QString& text) { return UnitTextShapes::couplingWords(text, QStringLiteral("Screw")); }
+
+} // namespace
+
+// After OK the catalogue entry and its list line are what a fresh scan of the written
+// file gives, whichever boxes were changed; a coupler word the file has no Type line
+// for is said, and a value box without a number is refused.
+TEST_F(UnitParameterEditorTest, AfterOkTheEntryAndLineAreWhatTheFileReads)
+{
+    using namespace UnitTextShapes;
+    const UnitKind E = UnitKind::Engine;
+    const UnitKind W = UnitKind::Wagon;
+    const QString coupling = couplingNotChangedText();
+    const QString A = QStringLiteral("Automatic");
+    const QList<FileShapeCase> cases = {
+        {"one Coupling block, Bar in the front box", E, {A}, nullptr, {}, {}, "Bar", {}, {}, "AA", {coupling}, true},
+        {"a wagon with one Coupling block, Bar in the front box", W, {A}, nullptr, {}, {}, "Bar", {}, {}, "AA",
+         {coupling}, true},
+        {"one Coupling block, Chain in both boxes", W, {A}, nullptr, {}, {}, "Chain", "Chain", {}, "CC", {}, false},
+        {"couplers from an include, Bar in the front box", E, {A, A}, includeOnly, {}, {}, "Bar", {}, {}, "??",
+         {coupling}, true},
+        {"Coupling blocks after BrakeEquipmentType, Bar in the rear box", W, {A, A}, couplingsAfterBrakes, {}, {}, {},
+         "Bar", {}, "AA", {coupling}, true},
+        {"an engine's Coupling blocks after BrakeEquipmentType, Chain in both", E, {A, A}, couplingsAfterBrakes, {},
+         {}, "Chain", "Chain", {}, "AA", {coupling}, true},
+        {"unknown coupler words, the power left", E, {"Screw", "Screw"}, nullptr, {}, {}, {}, {}, {}, "AA", {}, false},
+        {"unknown coupler words, the power changed", E, {"Screw", "Screw"}, nullptr, {}, "1750", {}, {}, {}, "AA", {},
+         false},
+        {"a typed rear word, the power left", E, {A, A}, nullptr, {}, {}, {}, {}, "Screw", "A?", {}, false},
+        {"a typed rear word, the power changed", E, {A, A}, nullptr, {}, "1750", {}, {}, "Screw", "A?", {}, false},
+        {"a typed rear word on a wagon, the mass changed", W, {A, A}, nullptr, {}, "72.5", {}, {}, "bar", "AB", {},
+         false},
+        {"an engine's Name sharing its block's )", E, {A}, nameClosesItsBlock, "Renamed", {}, {}, {}, {}, "AA", {},
+         false},
+        {"a wagon's Name sharing its block's )", W, {A}, nameClosesItsBlock, "Renamed", "61", {}, {}, {}, "AA", {},
+         false},
+        {"an empty power box", E, {A, A}, nullptr, {}, "", {}, {}, {}, "AA", {valueMissingText(E)}, true},
+        {"a power box of blanks", E, {A, A}, nullptr, "Renamed", "  ", {}, {}, {}, "AA", {valueMissingText(E)}, true},
+        {"an empty mass box", W, {A, A}, nullptr, {}, "", "Bar", {}, {}, "AA", {valueMissingText(W)}, true},
+        {"a mass box of letters", W, {A, A}, nullptr, {}, "heavy", {}, {}, {}, "AA", {valueMissingText(W)}, true},
+    };
+    int run = 0;
+    for (const FileShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool isEngine = c.kind == E;
+        const QString unitName = QStringLiteral("unit%1").arg(++run);
+        QString text;
+        if (isEngine) {
+            EngineSpec spec;
+            spec.wagonName = unitName;
+            spec.displayName = QStringLiteral("Shaped engine");
+            spec.couplingTypes = c.couplings;
+            text = engineFileText(spec);
+        } else {
+            WagonSpec spec;
+            spec.wagonName = unitName;
+            spec.displayName = QStringLiteral("Shaped wagon");
+            spec.couplingTypes = c.couplings;
+            text = wagonFileText(spec);
+        }
+        if (c.shape) {
+            const QString shaped = c.shape(text);
+            ASSERT_NE(shaped, text) << "the shape applies";
+            text = shaped;
+        }
+        const QString folder = dir.filePath(unitName);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + '/' + unitName + (isEngine ? ".eng" : ".wag");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(encodeMstsUnicode(text));
+        }
+        expectWhatTheFileReads(c, path, questions);
+    }
+}
+
+// Real engines and wagons, as they are and edited into the shapes above: after OK each
+// reads as a fresh scan of the written file reads it, and a coupler word the file has no
+// Type line for is said and leaves the file byte for byte as it was.
+TEST_F(UnitParameterEditorTest, CorpusUnitsAfterOkAreWhatTheFileReads)
+{
+    using namespace UnitTextShapes;
+    const QString trainset = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/TRAINSET/");
+    const char* oneBlockWagon = "LLW 89' Flat Cars/rttx2_mt.wag";
+    const char* oneBlockEngine = "SF F45Set/SF_5986.eng";
+    const char* twoBlockWagon = "40ft_Hi-Cube_Boxcars/ATSF_14005_LD.wag";
+    const char* twoBlockEngine = "ATSF_C40-8W_837/ATSF_8-40CW_837.eng";
+    if (!QFile::exists(trainset + QString::fromUtf8(twoBlockEngine)))
+        GTEST_SKIP() << "corpus not present";
+    const UnitKind E = UnitKind::Engine;
+    const UnitKind W = UnitKind::Wagon;
+    const QString coupling = couplingNotChangedText();
+    struct CorpusCase {
+        const char* source;
+        FileShapeCase c;
+    };
+    const QList<CorpusCase> cases = {
+        {oneBlockWagon, {"one Coupling block, Bar in the front box", W, {}, nullptr, {}, {}, "Bar", {}, {}, "AA",
+                         {coupling}, true}},
+        {oneBlockEngine, {"an engine with one Coupling block, Bar in the front box", E, {}, nullptr, {}, {}, "Bar", {},
+                          {}, "AA", {coupling}, true}},
+        {oneBlockEngine, {"one Coupling block, Chain in both boxes", E, {}, nullptr, {}, {}, "Chain", "Chain", {},
+                          "CC", {}, false}},
+        {oneBlockEngine, {"couplers from an include, Bar in the front box", E, {}, includeBesideBuffers, {}, {},
+                          "Bar", {}, {}, "??", {coupling}, true}},
+        {twoBlockWagon, {"Coupling blocks after BrakeEquipmentType, Bar in the rear box", W, {}, couplingsAfterBrakes,
+                         {}, {}, {}, "Bar", {}, "AA", {coupling}, true}},
+        {twoBlockEngine, {"an engine's Coupling blocks after BrakeEquipmentType, Bar in the rear box", E, {},
+                          couplingsAfterBrakes, {}, {}, {}, "Bar", {}, "AA", {coupling}, true}},
+        {twoBlockWagon, {"unknown coupler words, the mass left", W, {}, screwCouplings, {}, {}, {}, {}, {}, "AA", {},
+                         false}},
+        {twoBlockWagon, {"unknown coupler words, the mass changed", W, {}, screwCouplings, {}, "64.5", {}, {}, {}, "AA",
+                         {}, false}},
+        {twoBlockEngine, {"a typed rear word, the power left", E, {}, nullptr, {}, {}, {}, {}, "Screw", "A?", {},
+                          false}},
+        {twoBlockEngine, {"a typed rear word, the power changed", E, {}, nullptr, {}, "3100", {}, {}, "Screw", "A?", {},
+                          false}},
+        {twoBlockEngine, {"an engine's Name sharing its block's )", E, {}, nameClosesItsBlock, "Renamed", {}, {}, {},
+                          {}, "AA", {}, false}},
+        {twoBlockWagon, {"a wagon's Name sharing its block's )", W, {}, nameClosesItsBlock, "Renamed", {}, {}, {}, {},
+                         "AA", {}, false}},
+        {oneBlockWagon, {"an empty mass box", W, {}, nullptr, {}, "", {}, {}, {}, "AA", {valueMissingText(W)}, true}},
+        {twoBlockEngine, {"an empty power box", E, {}, nullptr, "Renamed", "", {}, {}, {}, "AA",
+                          {valueMissingText(E)}, true}},
+    };
+    int run = 0;
+    for (const CorpusCase& corpus : cases) {
+        const FileShapeCase& c = corpus.c;
+        SCOPED_TRACE(std::string(corpus.source) + ": " + c.what);
+        const QString source = QString::fromUtf8(corpus.source);
+        QString text = decodeMstsText(bytesOf(trainset + source)).value().text;
+        if (c.shape) {
+            const QString shaped = c.shape(text);
+            ASSERT_NE(shaped, text) << "the shape applies";
+            text = shaped;
+        }
+        const QString folder = dir.filePath(QStringLiteral("corpus%1/").arg(++run) + source.section(u'/', 0, 0));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + '/' + QFileInfo(source).fileName();
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(encodeMstsUnicode(text));
+        }
+        expectWhatTheFileReads(c, path, questions);
+    }
+}
+
+// Every real unit the catalogue reads, given another front coupler: after OK its entry
+// and line are what a fresh scan of the file reads. Where the file has no place for the
+// word (one Coupling block, blocks after BrakeEquipmentType) it is said, and the file
+// stays byte for byte as it was.
+TEST_F(UnitParameterEditorTest, EveryCorpusUnitGivenAnotherFrontCouplerReadsAsItsFile)
+{
+    using namespace UnitTextShapes;
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
+    if (!QDir(corpus + QStringLiteral("/amtrak115+ORTS-Activity")).exists())
+        GTEST_SKIP() << "corpus not present";
+    int run = 0;
+    int catalogued = 0;
+    int said = 0;
+    QDirIterator files(corpus, {"*.eng", "*.wag"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        SCOPED_TRACE(source.mid(corpus.size()).toStdString());
+        const UnitKind kind = source.endsWith(QStringLiteral(".eng"), Qt::CaseInsensitive) ? UnitKind::Engine
+                                                                                           : UnitKind::Wagon;
+        const QString folder = dir.filePath(QStringLiteral("unit%1").arg(++run));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + '/' + QFileInfo(source).fileName();
+        ASSERT_TRUE(QFile::copy(source, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const UnitFileOutcome first = scanOf(kind, path);
+        if (!first.added)
+            continue; // not in the catalogue, so never edited
+        ++catalogued;
+        const bool isEngine = kind == UnitKind::Engine;
+        UnitTable table(isEngine ? kEngineTableLimit : kWagonTableLimit);
+        ASSERT_TRUE(table.add(first.unit));
+        const QByteArray before = bytesOf(path);
+        questions.script.asked.clear();
+
+        UnitParameterEditor editor(kind, table);
+        ASSERT_TRUE(editor.load(unitListLine(first.unit, isEngine), 0, 0));
+        const QString word = first.unit.frontCoupler == u"B" ? QStringLiteral("Chain") : QStringLiteral("Bar");
+        editor.chooseFront(word);
+        const QString line = editor.ok();
+
+        const UnitFileOutcome again = scanOf(kind, path);
+        ASSERT_TRUE(again.added);
+        EXPECT_EQ(table.at(0), again.unit);
+        EXPECT_EQ(line.toStdString(), unitListLine(again.unit, isEngine).toStdString());
+        if (questions.script.asked.isEmpty()) {
+            EXPECT_TRUE(bytesOf(path) != before || again.unit.frontCoupler == word.left(1));
+            continue;
+        }
+        ++said;
+        ASSERT_EQ(questions.script.asked.size(), 1);
+        EXPECT_EQ(questions.script.asked[0].text, couplingNotChangedText());
+        EXPECT_EQ(bytesOf(path), before) << "byte for byte as before";
+        EXPECT_NE(again.unit.frontCoupler, word.left(1));
+    }
+    EXPECT_GT(catalogued, 100);
+    EXPECT_GT(said, 0) << "real units with one Coupling block say so";
+}
+
+// A unit without a Name statement is named after its file as the folder spells it, which
+// may differ in letter case from its Wagon line: after OK it keeps that name.
+TEST_F(UnitParameterEditorTest, AUnitWithoutANameKeepsTheNameOfItsFile)
+{
+    using namespace UnitTextShapes;
+    WagonSpec spec;
+    spec.wagonName = QStringLiteral("MixedCase");
+    const QString text = wagonFileText(spec);
+    ASSERT_FALSE(text.contains(QStringLiteral("Name (")));
+    const QString path = dir.filePath(QStringLiteral("mixed/mixedcase.wag"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("mixed"))));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeMstsUnicode(text));
+    }
+    const UnitFileOutcome first = scanOf(UnitKind::Wagon, path);
+    ASSERT_TRUE(first.added);
+    ASSERT_EQ(first.unit.displayName, QStringLiteral("mixedcase"));
+    ASSERT_EQ(first.unit.fileName, QStringLiteral("MixedCase.wag"));
+    wagons.add(first.unit);
+
+    UnitParameterEditor editor(UnitKind::Wagon, wagons);
+    ASSERT_TRUE(editor.load(unitListLine(first.unit, false), 0, 0));
+    editor.valueBox = QStringLiteral("48");
+    const QString line = editor.ok();
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+    const UnitFileOutcome again = scanOf(UnitKind::Wagon, path);
+    EXPECT_EQ(wagons.at(0), again.unit);
+    EXPECT_EQ(line.toStdString(), unitListLine(again.unit, false).toStdString());
+    EXPECT_TRUE(line.startsWith(QStringLiteral("mixedcase "))) << qPrintable(line);
+    EXPECT_FLOAT_EQ(wagons.at(0).mass, 48.0f);
 }
