@@ -744,3 +744,181 @@ void WorkingText::blankOut(QStringView piece, qsizetype start)
     w += n - r;
     m_text.truncate(m_begin + w);
 }
+
+// ---- MSTS statements -----------------------------------------------------------------
+
+MstsStatements MstsStatements::read(QStringView text)
+{
+    MstsStatements result;
+    result.m_text = text;
+    auto fail = [&result](Problem problem, qsizetype at) {
+        if (result.m_problem == Problem::None) {
+            result.m_problem = problem;
+            result.m_problemAt = at;
+        }
+    };
+
+    // The statements open at this point, innermost last; bounded by kMaxDepth.
+    QVector<int> open;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (isMstsSeparator(c)) {
+            ++i;
+            continue;
+        }
+        if (result.m_tokens.size() >= kMaxTokens) {
+            fail(Problem::TooManyTokens, i);
+            break;
+        }
+        MstsToken token;
+        token.begin = i;
+        if (c == u'(' || c == u')') {
+            token.kind = c == u'(' ? MstsToken::Kind::Open : MstsToken::Kind::Close;
+            token.end = ++i;
+        } else if (c == u'"') {
+            token.kind = MstsToken::Kind::Quoted;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == u'\\' && i + 1 < n) {
+                    i += 2;
+                } else if (text[i] == u'"') {
+                    ++i;
+                    closed = true;
+                    break;
+                } else {
+                    ++i;
+                }
+            }
+            if (!closed) {
+                i = n;
+                fail(Problem::UnclosedQuote, token.begin);
+            }
+            token.end = i;
+        } else {
+            token.kind = MstsToken::Kind::Word;
+            while (i < n && !isMstsSeparator(text[i]) && text[i] != u'(' && text[i] != u')' && text[i] != u'"')
+                ++i;
+            token.end = i;
+        }
+        const qsizetype index = result.m_tokens.size();
+        result.m_tokens.append(token);
+
+        if (token.kind == MstsToken::Kind::Open) {
+            if (open.size() >= kMaxDepth) {
+                fail(Problem::TooDeep, token.begin);
+                break;
+            }
+            Statement statement;
+            statement.parent = open.isEmpty() ? -1 : open.last();
+            statement.depth = int(open.size());
+            statement.open = index;
+            // A word right before the "(" is the statement's keyword, not a value.
+            if (index > 0 && result.m_tokens[index - 1].kind == MstsToken::Kind::Word) {
+                QVector<qsizetype>* values = open.isEmpty() ? nullptr : &result.m_statements[open.last()].values;
+                if (!values || values->isEmpty() || values->last() == index - 1) {
+                    statement.keyword = index - 1;
+                    if (values && !values->isEmpty())
+                        values->removeLast();
+                }
+            }
+            const int id = int(result.m_statements.size());
+            if (statement.parent < 0)
+                result.m_top.append(id);
+            else
+                result.m_statements[statement.parent].children.append(id);
+            result.m_statements.append(statement);
+            open.append(id);
+        } else if (token.kind == MstsToken::Kind::Close) {
+            if (open.isEmpty()) {
+                fail(Problem::StrayClose, token.begin);
+                continue;
+            }
+            result.m_statements[open.last()].close = index;
+            open.removeLast();
+        } else if (!open.isEmpty()) {
+            result.m_statements[open.last()].values.append(index);
+        }
+    }
+    if (!open.isEmpty())
+        fail(Problem::Unclosed, result.begin(open.first()));
+    return result;
+}
+
+QStringView MstsStatements::tokenText(qsizetype token) const
+{
+    if (token < 0 || token >= m_tokens.size())
+        return {};
+    const MstsToken& t = m_tokens[token];
+    if (t.kind != MstsToken::Kind::Quoted)
+        return m_text.sliced(t.begin, t.end - t.begin);
+    const qsizetype from = t.begin + 1;
+    qsizetype to = t.end;
+    if (to > from && m_text[to - 1] == u'"' && to - 1 >= from)
+        --to;
+    return m_text.sliced(from, to - from);
+}
+
+QStringView MstsStatements::keyword(int statement) const
+{
+    return tokenText(m_statements.value(statement).keyword);
+}
+
+bool MstsStatements::is(int statement, QStringView upperKeyword) const
+{
+    const QStringView word = keyword(statement);
+    return word.size() == upperKeyword.size() && indexOfUpper(word, upperKeyword) == 0;
+}
+
+qsizetype MstsStatements::begin(int statement) const
+{
+    const Statement& s = m_statements[statement];
+    return m_tokens[s.keyword >= 0 ? s.keyword : s.open].begin;
+}
+
+qsizetype MstsStatements::end(int statement) const
+{
+    const Statement& s = m_statements[statement];
+    return s.close >= 0 ? m_tokens[s.close].end : m_text.size();
+}
+
+QStringView MstsStatements::inside(int statement) const
+{
+    const Statement& s = m_statements[statement];
+    const qsizetype from = m_tokens[s.open].end;
+    const qsizetype to = s.close >= 0 ? m_tokens[s.close].begin : m_text.size();
+    return m_text.sliced(from, to - from);
+}
+
+int MstsStatements::child(int statement, QStringView upperKeyword) const
+{
+    for (const int c : m_statements[statement].children) {
+        if (is(c, upperKeyword))
+            return c;
+    }
+    return -1;
+}
+
+bool MstsStatements::within(int statement, std::initializer_list<QStringView> upperKeywords) const
+{
+    for (int p = m_statements[statement].parent; p >= 0; p = m_statements[p].parent) {
+        for (const QStringView k : upperKeywords) {
+            if (is(p, k))
+                return true;
+        }
+    }
+    return false;
+}
+
+int MstsStatements::lineOf(qsizetype position) const
+{
+    int line = 1;
+    const qsizetype to = qMin(position, m_text.size());
+    for (qsizetype i = 0; i < to; ++i) {
+        if (m_text[i] == u'\n' || (m_text[i] == u'\r' && (i + 1 >= m_text.size() || m_text[i + 1] != u'\n')))
+            ++line;
+    }
+    return line;
+}

@@ -209,3 +209,95 @@ ReadResult readWholeFile(const QString& path, qint64 maxBytes = kMstsFileCap);
 
 // splitTextLines of a whole file; nullopt when it cannot be opened or is larger than maxBytes.
 std::optional<QStringList> readTextLines(const QString& path, qint64 maxBytes = kMstsFileCap);
+
+// ---- MSTS statements -----------------------------------------------------------------
+// MSTS reads its text files as tokens, not lines. Blanks, tabs, CR and LF alike part
+// them (and the byte-order mark where it stands in the text); "(" and ")" are tokens of
+// their own wherever they stand; a double-quoted text is one token, to the next double
+// quote that a backslash does not take as its own; any other run of characters is a
+// word. A statement is a word followed by "(": its keyword (read in any letter case),
+// then the values and statements inside, to its own ")". This is the one bracket rule
+// of the program's MSTS readers.
+
+struct MstsToken {
+    enum class Kind { Word, Quoted, Open, Close };
+    Kind kind = Kind::Word;
+    qsizetype begin = 0; // first character (a quoted text's opening quote)
+    qsizetype end = 0;   // one past the last (past a quoted text's closing quote)
+};
+
+class MstsStatements {
+public:
+    // What keeps a text from being whole statements. The first problem found is kept.
+    enum class Problem {
+        None,
+        StrayClose,     // a ")" with no statement open
+        Unclosed,       // the text ends inside a statement
+        UnclosedQuote,  // the text ends inside a quoted text
+        TooManyTokens,  // reading stopped at kMaxTokens
+        TooDeep,        // reading stopped at a statement nested deeper than kMaxDepth
+    };
+
+    // Bounds of one reading: no MSTS file comes near them.
+    static constexpr qsizetype kMaxTokens = 2'000'000;
+    static constexpr int kMaxDepth = 64;
+
+    struct Statement {
+        int parent = -1;               // the enclosing statement, -1 at the top
+        int depth = 0;                 // 0 at the top
+        qsizetype keyword = -1;        // token of the keyword; -1 for a "(" after no word
+        qsizetype open = -1;           // token of its "("
+        qsizetype close = -1;          // token of its own ")"; -1 when the text ends first
+        QVector<qsizetype> values;     // tokens of the words and quoted texts directly inside
+        QVector<int> children;         // statements directly inside, in text order
+    };
+
+    // Reads text (kept by reference: it must outlive this object). Never recurses.
+    static MstsStatements read(QStringView text);
+
+    QStringView text() const { return m_text; }
+    const QVector<MstsToken>& tokens() const { return m_tokens; }
+    // Every statement, in the order their keywords stand in the text.
+    const QVector<Statement>& statements() const { return m_statements; }
+    // The statements at the top, in text order.
+    const QVector<int>& topLevel() const { return m_top; }
+
+    Problem problem() const { return m_problem; }
+    // Where the problem stands (a character position), -1 without one.
+    qsizetype problemAt() const { return m_problemAt; }
+    bool isWhole() const { return m_problem == Problem::None; }
+
+    // A token's text; a quoted text without its quotes (and as written inside them).
+    QStringView tokenText(qsizetype token) const;
+    QStringView keyword(int statement) const;
+    // Whether the statement's keyword is upperKeyword in any letter case.
+    bool is(int statement, QStringView upperKeyword) const;
+    // From the keyword's first character (the "(" without one) to past its own ")"
+    // (to the end of the text when unclosed).
+    qsizetype begin(int statement) const;
+    qsizetype end(int statement) const;
+    // The text between its "(" and its own ")".
+    QStringView inside(int statement) const;
+    // Its first direct child with the keyword, -1 when none.
+    int child(int statement, QStringView upperKeyword) const;
+    // Whether a statement with one of the keywords encloses it.
+    bool within(int statement, std::initializer_list<QStringView> upperKeywords) const;
+
+    // The 1-based line of a character position (lines end at LF, or at a CR not
+    // followed by LF).
+    int lineOf(qsizetype position) const;
+
+private:
+    QStringView m_text;
+    QVector<MstsToken> m_tokens;
+    QVector<Statement> m_statements;
+    QVector<int> m_top;
+    Problem m_problem = Problem::None;
+    qsizetype m_problemAt = -1;
+};
+
+// Blanks, tabs, CR, LF and the byte-order mark: what parts MSTS tokens.
+inline bool isMstsSeparator(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0xFEFF);
+}
