@@ -454,8 +454,8 @@ TEST_F(ConsistReaderTest, NamesOutsideLatin1SurviveAndLoneLineFeedsStayInTheLine
 TEST_F(ConsistReaderTest, KeywordsFollowedByTabsReadAsWithBlanks)
 {
     // Tabs, or blanks and tabs, between a keyword and its "(": read as one blank, and
-    // any indentation before the keyword. What has nothing before its "(" is still no
-    // such line.
+    // any indentation before the keyword. A keyword against its "(" is read as MSTS
+    // reads it: the bracket is a token of its own.
     struct Case {
         const char* what;
         QStringList header;
@@ -466,7 +466,7 @@ TEST_F(ConsistReaderTest, KeywordsFollowedByTabsReadAsWithBlanks)
         {"blanks and tabs", {"\t\tSerial \t ( 4 )", "\t\tMaxVelocity\t ( 20 1 )", "\t\tDurability  ( 1 )"}, "4",
          "20 1", "1"},
         {"no blank before the bracket", {"\t\tSerial( 3 )", "\t\tMaxVelocity( 33 1 )", "\t\tDurability( 1 )"},
-         std::nullopt, std::nullopt, std::nullopt},
+         "3", "33 1", "1"},
         {"one leading tab", {"\tSerial\t( 3 )", "\tMaxVelocity\t( 33 1 )", "\tDurability\t( 1 )"}, "3", "33 1",
          "1"},
         {"blanks for tabs", {"        Serial ( 3 )", "    MaxVelocity\t( 33 1 )", " \tDurability ( 1 )"}, "3", "33 1",
@@ -482,20 +482,17 @@ TEST_F(ConsistReaderTest, KeywordsFollowedByTabsReadAsWithBlanks)
         EXPECT_EQ(r.serial, c.serial) << c.what;
         EXPECT_EQ(r.maxVelocity, c.maxVelocity) << c.what;
         EXPECT_EQ(r.durability, c.durability) << c.what;
-        // The header ends at its Durability line, so the unit line right after it
-        // counts; without one, lines up to the tenth are header lines.
-        const bool headerEnded = c.durability.has_value();
         ASSERT_EQ(r.units.size(), 1) << c.what;
-        EXPECT_EQ(r.units[0].fileName, headerEnded ? "hopper.wag" : "") << c.what;
-        EXPECT_EQ(r.units[0].imageKey, headerEnded ? "WAGINV" : "") << c.what;
+        EXPECT_EQ(r.units[0].fileName, "hopper.wag") << c.what;
+        EXPECT_EQ(r.units[0].imageKey, "WAGINV") << c.what;
         EXPECT_EQ(r.units[0].uid, 3) << c.what;
         EXPECT_EQ(r.units[0].flipped, -1) << c.what;
     }
-    // A Flip line is still the whole line: nothing else may stand on it.
+    // A Flip statement is read whatever stands after it on its line.
     const auto r = readLines(header() + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )",
                                                     "\t\t\tFlip\t( ) x", "\t\t)"} + footer());
     ASSERT_EQ(r.units.size(), 1);
-    EXPECT_EQ(r.units[0].flipped, 0);
+    EXPECT_EQ(r.units[0].flipped, -1);
 }
 
 TEST_F(ConsistReaderTest, TabsBetweenTheValuesOfAReferenceReadAsBlanks)
