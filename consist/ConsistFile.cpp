@@ -873,15 +873,17 @@ QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
         break;
     }
 
-    QMap<QString, int> loaded; // upper-case unit name -> how many slots hold it
+    // The loaded units, each matched at most once: first by name and folder, then by
+    // name alone (a unit found through its file name alone keeps its own folder).
+    QVector<std::pair<QString, QString>> loaded;
     int flipsLoaded = 0;
     for (const UnitRecord& unit : result.units) {
         if (unit.displayName.isEmpty())
             continue;
-        ++loaded[unitNameOf(unit).toUpper()];
+        loaded.append({unitNameOf(unit).toUpper(), unit.folderName.toUpper()});
         flipsLoaded += unit.flipped != 0;
     }
-    QStringList missing;
+    QVector<UnitLine> named;
     QSet<int> flippedBlocks;
     for (int s = 0; s < read.statements().size(); ++s) {
         if (isPassedOver(read, s))
@@ -896,13 +898,29 @@ QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
             continue;
         }
         UnitLine unit;
-        if (!isReference(read, s) || !referenceOf(read, s, unit))
-            continue;
-        int& left = loaded[unit.name.toUpper()];
-        if (left > 0)
-            --left;
-        else
-            missing << (unit.folder.isEmpty() ? unit.name : unit.name + u' ' + unit.folder);
+        if (isReference(read, s) && referenceOf(read, s, unit))
+            named.append(unit);
+    }
+    QVector<bool> used(loaded.size(), false);
+    QVector<bool> matched(named.size(), false);
+    for (const bool byFolder : {true, false}) {
+        for (qsizetype i = 0; i < named.size(); ++i) {
+            if (matched[i])
+                continue;
+            const QString name = named[i].name.toUpper();
+            const QString folder = named[i].folder.toUpper();
+            for (qsizetype j = 0; j < loaded.size(); ++j) {
+                if (!used[j] && loaded[j].first == name && (!byFolder || loaded[j].second == folder)) {
+                    used[j] = matched[i] = true;
+                    break;
+                }
+            }
+        }
+    }
+    QStringList missing;
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        if (!matched[i])
+            missing << (named[i].folder.isEmpty() ? named[i].name : named[i].name + u' ' + named[i].folder);
     }
     constexpr int kNamed = 10; // a message box stays on the screen
     for (qsizetype i = 0; i < missing.size() && i < kNamed; ++i)

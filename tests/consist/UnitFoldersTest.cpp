@@ -265,6 +265,195 @@ TEST_F(UnitFoldersTest, AUnitItsFolderHoldsButTheCatalogueLeftOutKeepsThatFolder
     }
 }
 
+// A consist in MSTS's own form as this program writes it: flipped units of both kinds,
+// quoted folders, header values of its own.
+QString ownFormText()
+{
+    return QStringList{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( forms",
+                       "\t\tName ( \"All the forms\" )", "\t\tSerial ( 3 )", "\t\tMaxVelocity ( 32.63392 0.36330 )",
+                       "\t\tNextWagonUID ( 12 )", "\t\tDurability ( 0.50000 )", "\t\tEngine (", "\t\t\tFlip ( )",
+                       "\t\t\tUiD ( 7 )", "\t\t\tEngineData ( gp9 \"Loco B\" )", "\t\t)", "\t\tWagon (",
+                       "\t\t\tWagonData ( hopper \"LLW Bay Hoppers\" )", "\t\t\tUiD ( 8 )", "\t\t\tFlip ( )", "\t\t)",
+                       "\t\tWagon (", "\t\t\tWagonData ( hopper \"ALW Grain Set\" )", "\t\t\tUiD ( 9 )", "\t\t)",
+                       "\t\tEngine (", "\t\t\tUiD ( 11 )", "\t\t\tEngineData ( gp9 \"Loco A\" )", "\t\t)", "\t)", ")"}
+        .join("\r\n");
+}
+
+// Every piece of text after the first line with its line ends made blanks: one line.
+QString allOnOneLine(const QString& text)
+{
+    const qsizetype first = text.indexOf("\r\n") + 2;
+    QString rest = text.mid(first);
+    rest.replace(QRegularExpression("\r\n\t*"), " ");
+    return text.left(first) + rest;
+}
+
+// The forms MSTS reads as the same consist, each an edit of the written form.
+struct ConsistForm {
+    const char* what;
+    QString (*edit)(const QString& text);
+    bool fullEditionReads = true; // the full edition's first-line test passes it
+};
+
+const ConsistForm kConsistForms[] = {
+    {"a block's \")\" on its last statement's line", [](const QString& t) { return QString(t).replace("\r\n\t\t)", " )"); }},
+    {"a unit block on one line",
+     [](const QString& t) { return QString(t).replace("\r\n\t\t\t", " ").replace("\r\n\t\t)", " )"); }},
+    {"everything after the first line on one line", allOnOneLine},
+    {"a statement on the block's opening line",
+     [](const QString& t) { return QString(t).replace("Engine (\r\n\t\t\t", "Engine ( ").replace("Wagon (\r\n\t\t\t", "Wagon ( "); }},
+    {"keywords in other letter cases",
+     [](const QString& t) {
+         return QString(t).replace("EngineData", "ENGINEDATA").replace("WagonData", "wagondata").replace("UiD", "UID")
+             .replace("Flip", "FLIP").replace("Engine (", "ENGINE (").replace("Wagon (", "wagon (")
+             .replace("TrainCfg", "TRAINCFG").replace("Name (", "NAME (").replace("Serial", "serial")
+             .replace("MaxVelocity", "MAXVELOCITY").replace("Durability", "durability");
+     }},
+    {"Flip()", [](const QString& t) { return QString(t).replace("Flip ( )", "Flip()"); }},
+    {"flip ( )", [](const QString& t) { return QString(t).replace("Flip ( )", "flip ( )"); }},
+    {"a Flip over two lines", [](const QString& t) { return QString(t).replace("Flip ( )", "Flip (\r\n\t\t\t)"); }},
+    {"statements spread over two lines",
+     [](const QString& t) {
+         return QString(t).replace("UiD ( ", "UiD (\r\n\t\t\t\t").replace("Data ( ", "Data (\r\n\t\t\t\t")
+             .replace("\" )", "\"\r\n\t\t\t)").replace("MaxVelocity ( ", "MaxVelocity (\r\n\t\t\t")
+             .replace("Durability ( ", "Durability\r\n(\r\n");
+     }},
+    {"keywords against their brackets",
+     [](const QString& t) { return QString(t).replace(" ( ", "( ").replace(" (\r\n", "(\r\n"); }},
+    {"four comments before MaxVelocity",
+     [](const QString& t) {
+         return QString(t).replace("\t\tSerial", QString("\t\tComment ( \"a note\" )\r\n").repeated(4) + "\t\tSerial");
+     }},
+    {"LF line ends", [](const QString& t) { return QString(t).replace("\r\n", "\n"); }, false},
+};
+
+// Each form loads, in both editions, into the slots, UiDs, Flips, header values and totals
+// of the written form, says nothing, saves the written form byte for byte, and is found
+// by consists-using-a-unit for each of its units. The full edition tells a file of LF
+// line ends that it is not Unicode text, as it tells any file whose first line fails.
+TEST_F(UnitFoldersTest, EveryFormMstsReadsLoadsAndSavesAsTheWrittenForm)
+{
+    const QString path = consists + "/forms.con";
+    const QByteArray written = encodeMstsUnicode(ownFormText());
+    const auto slotsOf = [](const ConsistModel& model) {
+        QStringList texts;
+        for (int i = 0; i < 5; ++i) {
+            const UnitRecord& u = model.slot(i);
+            texts << QStringList{u.fileName, u.folderName, u.imageKey, QString::number(u.uid),
+                                 QString::number(u.flipped), QString::number(u.position)}
+                         .join(u'|');
+        }
+        return texts;
+    };
+    const auto headerOf = [](const ConsistModel& model) {
+        QStringList header;
+        for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box)
+            header << model.headerText(box);
+        return header << model.lengthText() << model.weightText() << model.wagonsText();
+    };
+    using namespace ConsistsUsingUnit;
+    const UnitToFind units[] = {{true, "gp9.eng", "Loco A", &state.engineTable, trainset, false},
+                                {true, "gp9.eng", "Loco B", &state.engineTable, trainset, false},
+                                {false, "hopper.wag", "ALW Grain Set", &state.wagonTable, trainset, false},
+                                {false, "hopper.wag", "LLW Bay Hoppers", &state.wagonTable, trainset, false}};
+
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        const Edition edition = way == Way::FullLoad ? Edition::Full : Edition::Light;
+        writeBytes(path, written);
+        answers.script.asked.clear();
+        ConsistModel model(state);
+        loadThrough(model, way, path);
+        ASSERT_TRUE(answers.script.asked.isEmpty());
+        const QStringList slotTexts = slotsOf(model);
+        ASSERT_EQ(model.slot(3).position, 4);
+        ASSERT_EQ(model.slot(0).flipped, -1);
+        ASSERT_EQ(model.slot(1).imageKey, "WAGINV");
+        const QStringList header = headerOf(model);
+        ASSERT_EQ(header[ConsistModel::MaxVelocityBox], "32.63392 0.36330");
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(model.saveConsistFile());
+        ASSERT_EQ(readBytes(path), written) << "the written form saves as itself";
+
+        for (const ConsistForm& form : kConsistForms) {
+            SCOPED_TRACE(form.what);
+            const QString text = form.edit(ownFormText());
+            ASSERT_NE(text, ownFormText());
+            EXPECT_EQ(consistStatements(text), consistStatements(ownFormText())) << "MSTS reads another consist";
+            const QByteArray bytes = encodeMstsUnicode(text);
+            writeBytes(path, bytes);
+            answers.script.asked.clear();
+            model.setConsistChanged(false);
+            model.loadConsistFile();
+            if (way == Way::FullLoad && !form.fullEditionReads) {
+                ASSERT_EQ(answers.script.asked.size(), 1);
+                EXPECT_EQ(answers.script.asked[0].text, "This consist isn't in Unicode format!");
+                EXPECT_TRUE(model.slot(0).fileName.isEmpty());
+                for (const UnitToFind& unit : units)
+                    EXPECT_TRUE(findConsists(consists, unit, edition).isEmpty());
+                continue;
+            }
+            ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.first().text);
+            EXPECT_EQ(slotsOf(model), slotTexts);
+            EXPECT_EQ(headerOf(model), header);
+            for (const UnitToFind& unit : units) {
+                const QVector<Entry> found = findConsists(consists, unit, edition);
+                ASSERT_EQ(found.size(), 1) << qPrintable(unit.folderName);
+                EXPECT_EQ(found[0].name, "forms.con");
+            }
+            answers.script.queue(Answer::Yes);
+            ASSERT_TRUE(model.saveConsistFile());
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_EQ(answers.script.asked[0].text, "Overwrite this consist?");
+            EXPECT_EQ(readBytes(path), written);
+        }
+    }
+}
+
+// Brackets that do not balance (a stray ")" after a comment in the first unit block,
+// which MSTS misreads too): the units are read line by line, where the first block runs
+// into the next; the user is told which unit was not placed, and a save asks before it
+// writes the consist without it.
+TEST_F(UnitFoldersTest, WhatTheEditorCannotPlaceIsNamedAndASaveAsksFirst)
+{
+    const QString path = consists + "/forms.con";
+    const QByteArray bytes = encodeMstsUnicode(ownFormText().replace(
+        "\t\t\tEngineData ( gp9 \"Loco B\" )", "\t\t\tEngineData ( gp9 \"Loco B\" )\r\n\t\t\tComment ( x ) )"));
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        writeBytes(path, bytes);
+        answers.script.asked.clear();
+        ConsistModel model(state);
+        loadThrough(model, way, path);
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        const Message told = answers.script.asked[0];
+        EXPECT_EQ(told.icon, MessageIcon::Exclamation);
+        EXPECT_TRUE(told.text.startsWith("This consist file holds what the editor cannot place:\n")) << qPrintable(told.text);
+        EXPECT_TRUE(told.text.contains("- the \")\" on line 30 closes no block")) << qPrintable(told.text);
+        EXPECT_TRUE(told.text.contains("- Flip statements not loaded: 1")) << qPrintable(told.text);
+        EXPECT_TRUE(told.text.contains("- a unit not loaded: gp9 Loco B")) << qPrintable(told.text);
+
+        // No: the file stays as it is; Yes: the consist as the editor shows it.
+        answers.script.queue(Answer::No);
+        EXPECT_FALSE(model.saveConsistFile());
+        EXPECT_EQ(answers.script.asked.last().text,
+                  "This consist was loaded from a file that holds what the editor could not place.\n"
+                  "Saving writes the consist as the editor shows it, without that.\nSave anyway?");
+        EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Question);
+        EXPECT_EQ(readBytes(path), bytes);
+        answers.script.queue(Answer::Yes);
+        answers.script.queue(Answer::Yes);
+        EXPECT_TRUE(model.saveConsistFile());
+        EXPECT_NE(readBytes(path), bytes);
+        // What was saved is what the editor shows: a second save asks only to overwrite.
+        const qsizetype before = answers.script.asked.size();
+        answers.script.queue(Answer::Yes);
+        EXPECT_TRUE(model.saveConsistFile());
+        ASSERT_EQ(answers.script.asked.size(), before + 1);
+        EXPECT_EQ(answers.script.asked.last().text, "Overwrite this consist?");
+    }
+}
+
 // The corpus's own TRAINSET, unit files only, copied below a temporary MSTS folder (the
 // corpus is never written), with the catalogue scan run on it.
 class CorpusInstallation {

@@ -19,8 +19,8 @@ struct ConsistUnitStatements {
 
 struct ConsistStatements {
     QString trainCfg;
-    // "Keyword=value" for each header statement but NextWagonUID, which the writer
-    // works out afresh.
+    // "KEYWORD=value" for each header statement but NextWagonUID, which the writer
+    // works out afresh, and comments.
     QStringList header;
     QVector<ConsistUnitStatements> units;
     bool balanced = false; // every bracket closed, nothing after the Train block
@@ -161,8 +161,9 @@ inline ConsistStatements consistStatements(const QString& text)
         }
         qsizetype from = at + 1;
         const QStringList values = valuesOf(tokens, from);
-        if (!is(t, "NextWagonUID"))
-            found.header << t.text + u'=' + values.join(u' ');
+        // Keywords in any letter case; comments are no part of the consist.
+        if (!is(t, "NextWagonUID") && !is(t, "Comment"))
+            found.header << t.text.toUpper() + u'=' + values.join(u' ');
         at = from - 1;
     }
     return found;
