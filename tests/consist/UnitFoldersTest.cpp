@@ -867,4 +867,95 @@ TEST(ConsistCorpusFolders, TheRealConsistAsEditorsIndentItLoadsAndSavesWhole)
     }
 }
 
+// The real C-YCMC1 (63 units) and H-BADV (50) in every form of the table: both editions
+// load each into the slots, header and totals of the file itself, say nothing, save the
+// bytes the file itself saves as, and the consists using each of their units stay the same.
+TEST(ConsistCorpusFolders, TheRealConsistsInEveryFormMstsReadsLoadAndSaveAsThemselves)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    ScopedScriptedQuestions answers;
+    using namespace ConsistsUsingUnit;
+    QTemporaryDir alone;
+    const struct {
+        const char* name;
+        int units;
+    } files[] = {{"C-YCMC1.con", 63}, {"H-BADV .con", 50}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString path = installation.consists + "/" + file.name;
+        const QByteArray original = readBytes(path);
+        const QString text = decodeUtf16Le(original.mid(2));
+        const ConsistStatements statements = consistStatements(text);
+        ASSERT_TRUE(statements.balanced);
+        ASSERT_EQ(statements.units.size(), file.units);
+        QVector<UnitToFind> units;
+        for (const ConsistUnitStatements& unit : statements.units) {
+            const UnitTable& table = unit.engine ? installation.state.engineTable : installation.state.wagonTable;
+            units.append(UnitToFind{unit.engine, unit.name + (unit.engine ? ".eng" : ".wag"), unit.folder, &table,
+                                    installation.trainset, false});
+        }
+
+        for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+            SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+            const Edition edition = way == Way::FullLoad ? Edition::Full : Edition::Light;
+            const auto usersOf = [&](const QByteArray& bytes) {
+                writeBytes(alone.path() + "/" + file.name, bytes);
+                QStringList found;
+                for (const UnitToFind& unit : units)
+                    found << QString::number(findConsists(alone.path(), unit, edition).size());
+                return found;
+            };
+            const auto stateOf = [](const ConsistModel& model) {
+                QStringList shown;
+                for (int i = 0; i < 64; ++i)
+                    shown << slotSummary(model.slot(i));
+                for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box)
+                    shown << model.headerText(box);
+                return shown << model.lengthText() << model.weightText() << model.wagonsText();
+            };
+            writeBytes(path, original);
+            answers.script.asked.clear();
+            ConsistModel model(installation.state);
+            loadThrough(model, way, path);
+            ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+            ASSERT_EQ(model.slot(file.units - 1).position, file.units);
+            const QStringList asRead = stateOf(model);
+            answers.script.queue(Answer::Yes);
+            ASSERT_TRUE(model.saveConsistFile());
+            const QByteArray savedOriginal = readBytes(path);
+            // H-BADV's hoppers that the catalogue passed over are used by no consist.
+            const QStringList users = usersOf(original);
+            EXPECT_GT(users.count("1"), file.units / 2);
+
+            for (const ConsistForm& form : kConsistForms) {
+                SCOPED_TRACE(form.what);
+                const QString edited = form.edit(text);
+                ASSERT_NE(edited, text);
+                EXPECT_EQ(consistStatements(edited), statements) << "the edit changed what MSTS reads";
+                const QByteArray bytes = encodeMstsUnicode(edited);
+                writeBytes(path, bytes);
+                model.setConsistChanged(false);
+                answers.script.asked.clear();
+                model.loadConsistFile();
+                if (way == Way::FullLoad && !form.fullEditionReads) {
+                    ASSERT_EQ(answers.script.asked.size(), 1);
+                    EXPECT_EQ(answers.script.asked[0].text, "This consist isn't in Unicode format!");
+                    EXPECT_FALSE(usersOf(bytes).contains("1"));
+                    continue;
+                }
+                ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+                EXPECT_EQ(stateOf(model), asRead);
+                answers.script.queue(Answer::Yes);
+                ASSERT_TRUE(model.saveConsistFile());
+                ASSERT_EQ(answers.script.asked.size(), 1) << "no notice, no refusal";
+                EXPECT_EQ(readBytes(path), savedOriginal);
+                EXPECT_EQ(usersOf(bytes), users);
+            }
+        }
+    }
+}
+
 } // namespace
