@@ -577,22 +577,6 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
 
 namespace {
 
-// The characters of a consist file: UTF-16 in the order its mark names, UTF-8 after its
-// mark, and otherwise every byte one Windows-1252 character with zero bytes dropped, as
-// the line reading takes them.
-QString consistText(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xFF\xFE"))
-        return decodeUtf16Le(QByteArrayView(bytes).sliced(2));
-    if (bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF")) {
-        if (const auto decoded = decodeMstsText(bytes))
-            return decoded->text;
-    }
-    QByteArray plain = bytes;
-    plain.removeIf([](char b) { return b == '\0'; });
-    return fromAnsi(plain);
-}
-
 bool hasLineBreak(QStringView text)
 {
     return text.contains(u'\r') || text.contains(u'\n');
@@ -956,7 +940,7 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
         result.status = ReadStatus::NotUnicode;
         return result;
     }
-    const QString text = consistText(*bytes);
+    const QString text = mstsStatementText(*bytes);
     if (holdsOverlongLine(text)) {
         result.status = ReadStatus::ContentError;
         return result;
@@ -981,7 +965,7 @@ QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
     std::optional<QByteArray> bytes = consistBytes(device);
     if (!bytes || (unicodeFirstLineTest && !unicodeFirstLineTestBytes(*bytes)))
         return {};
-    const QString text = consistText(*bytes);
+    const QString text = mstsStatementText(*bytes);
     const MstsStatements statements = MstsStatements::read(text);
     if (!statements.isWhole() || holdsOverlongLine(text)) {
         QBuffer buffer(&*bytes);
