@@ -919,10 +919,17 @@ QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
 // The bytes of a consist, at most the cap of a user's MSTS file; nullopt beyond it.
 std::optional<QByteArray> consistBytes(QIODevice& device)
 {
-    QByteArray bytes = device.read(kMstsFileCap + 1);
-    if (bytes.size() > kMstsFileCap)
-        return std::nullopt;
-    return bytes;
+    // In pieces: a read of the whole cap at once would set aside that much for every file.
+    QByteArray bytes;
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 got = device.read(piece, sizeof piece);
+        if (got <= 0)
+            return bytes;
+        if (bytes.size() + got > kMstsFileCap)
+            return std::nullopt;
+        bytes.append(piece, got);
+    }
 }
 
 } // namespace

@@ -313,6 +313,8 @@ TEST_F(ConsistReaderTest, BlocksBeyondTheSlotsStillCountInTheTotals)
     EXPECT_EQ(r.wagonCount, 605);
     EXPECT_FLOAT_EQ(r.totalLength, 605 * 25.0f);
     EXPECT_EQ(r.units[599].uid, 599);
+    // The units beyond the slots are named for the user.
+    EXPECT_EQ(r.notPlaced, QStringList(5, "- a unit not loaded: coach Cars"));
 }
 
 // A unit block ends at the ")" that closes it, however that line is indented: as
