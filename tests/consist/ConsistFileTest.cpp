@@ -528,6 +528,40 @@ TEST_F(ConsistReaderTest, TabsBetweenTheValuesOfAReferenceReadAsBlanks)
     }
 }
 
+// The writer quotes a wagon's values on blanks only, so a bare wagon name may hold
+// brackets: it reads back whole, spread over lines or not. A reference that holds a
+// statement of its own names no unit: MSTS cannot read the file either.
+TEST_F(ConsistReaderTest, BracketsInABareWagonNameAndStatementsInsideAReference)
+{
+    wagons.add(makeWagon("box(2)", "Box(3)", "Freight"));
+    const struct {
+        const char* what;
+        QStringList block;
+        ConsistFile::ReadStatus status;
+    } cases[] = {
+        {"as written", {"\t\tWagon (", "\t\t\tWagonData ( box(2) Box(3) )", "\t\t\tUiD ( 4 )", "\t\t)"},
+         ConsistFile::ReadStatus::Ok},
+        {"on one line", {"\t\tWagon ( WagonData (\tbox(2)\tBox(3) ) UiD ( 4 ) )"}, ConsistFile::ReadStatus::Ok},
+        {"a statement inside", {"\t\tWagon ( WagonData ( box(2) UiD ( 4 ) ) )"}, ConsistFile::ReadStatus::ContentError},
+        {"a reference inside", {"\t\tWagon ( WagonData ( box(2) WagonData ( box(2) Box(3) ) ) )"},
+         ConsistFile::ReadStatus::ContentError},
+        {"an empty reference", {"\t\tWagon ( WagonData ( ) UiD ( 4 ) )"}, ConsistFile::ReadStatus::ContentError},
+        {"an empty UiD", {"\t\tWagon ( WagonData ( box(2) Box(3) ) UiD ( ) )"}, ConsistFile::ReadStatus::ContentError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = readLines(header() + c.block + footer());
+        ASSERT_EQ(r.status, c.status);
+        if (c.status != ConsistFile::ReadStatus::Ok)
+            continue;
+        ASSERT_EQ(r.units.size(), 1);
+        EXPECT_EQ(r.units[0].fileName, "box(2).wag");
+        EXPECT_EQ(r.units[0].folderName, "Box(3)");
+        EXPECT_EQ(r.units[0].uid, 4);
+        EXPECT_TRUE(r.notPlaced.isEmpty());
+    }
+}
+
 TEST_F(ConsistReaderTest, OverlongLineIsAnError)
 {
     QStringList lines = header();
