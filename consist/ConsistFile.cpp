@@ -7,7 +7,7 @@
 #include "consist/ConsistTexts.h"
 
 #include <QBuffer>
-#include <QMap>
+#include <QHash>
 #include <QSet>
 
 #include <QIODevice>
@@ -885,20 +885,34 @@ QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
         if (isReference(read, s) && referenceOf(read, s, unit))
             named.append(unit);
     }
+    // The loaded units not matched yet, by name and folder and by name alone.
+    QHash<QString, QVector<qsizetype>> byNameAndFolder;
+    QHash<QString, QVector<qsizetype>> byName;
+    for (qsizetype j = loaded.size() - 1; j >= 0; --j) {
+        byNameAndFolder[loaded[j].first + u'|' + loaded[j].second].append(j);
+        byName[loaded[j].first].append(j);
+    }
     QVector<bool> used(loaded.size(), false);
     QVector<bool> matched(named.size(), false);
+    const auto take = [&used](QVector<qsizetype>* candidates) {
+        while (candidates && !candidates->isEmpty()) {
+            const qsizetype j = candidates->takeLast();
+            if (!used[j]) {
+                used[j] = true;
+                return true;
+            }
+        }
+        return false;
+    };
     for (const bool byFolder : {true, false}) {
         for (qsizetype i = 0; i < named.size(); ++i) {
             if (matched[i])
                 continue;
             const QString name = named[i].name.toUpper();
-            const QString folder = named[i].folder.toUpper();
-            for (qsizetype j = 0; j < loaded.size(); ++j) {
-                if (!used[j] && loaded[j].first == name && (!byFolder || loaded[j].second == folder)) {
-                    used[j] = matched[i] = true;
-                    break;
-                }
-            }
+            const auto candidates = byFolder ? byNameAndFolder.find(name + u'|' + named[i].folder.toUpper())
+                                             : byName.find(name);
+            const auto end = byFolder ? byNameAndFolder.end() : byName.end();
+            matched[i] = take(candidates == end ? nullptr : &*candidates);
         }
     }
     QStringList missing;
