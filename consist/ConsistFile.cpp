@@ -875,7 +875,9 @@ QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
         if (read.is(s, u"FLIP")) {
             for (int p = read.statements()[s].parent; p >= 0; p = read.statements()[p].parent) {
                 if (isUnitBlock(read, p)) {
-                    flippedBlocks.insert(p);
+                    // A block naming no unit file gives MSTS no unit to turn either.
+                    if (read.child(p, u"ENGINEDATA") >= 0 || read.child(p, u"WAGONDATA") >= 0)
+                        flippedBlocks.insert(p);
                     break;
                 }
             }
