@@ -925,3 +925,16 @@ int MstsStatements::lineOf(qsizetype position) const
     }
     return line;
 }
+
+QString mstsStatementText(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodeUtf16Le(bytes.sliced(2));
+    if (bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF")) {
+        if (const auto decoded = decodeMstsText(bytes))
+            return decoded->text;
+    }
+    QByteArray plain = bytes.toByteArray();
+    plain.removeIf([](char b) { return b == '\0'; });
+    return fromAnsi(plain);
+}

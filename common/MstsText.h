@@ -301,3 +301,8 @@ inline bool isMstsSeparator(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0xFEFF);
 }
+
+// The characters of an MSTS file's bytes for reading its statements: UTF-16 in the byte
+// order its mark names, UTF-8 after its mark, and otherwise every byte one Windows-1252
+// character with zero bytes dropped (as the line readers take unmarked files).
+QString mstsStatementText(QByteArrayView bytes);

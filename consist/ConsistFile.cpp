@@ -4,6 +4,11 @@
 #include "common/MstsLineReader.h"
 #include "common/MstsText.h"
 #include "common/Numbers.h"
+#include "consist/ConsistTexts.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QSet>
 
 #include <QIODevice>
 #include <cmath>
@@ -263,6 +268,66 @@ QString flippedKeyOfType(const QString& unitType)
     return base.isEmpty() ? QString() : base + QStringLiteral("INV");
 }
 
+// Fills target from the catalogue entry of the unit that reference names, or as a unit
+// not found; a found unit adds to the totals.
+void placeUnit(UnitRecord& target, const UnitLine& reference, const UnitTable& engines, const UnitTable& wagons,
+               const QString& trainsetPath, ReadResult& result)
+{
+    const bool engineLine = reference.engine;
+    const QString fileName = reference.name + (engineLine ? QStringLiteral(".eng") : QStringLiteral(".wag"));
+    const UnitTable& table = engineLine ? engines : wagons;
+    // The unit of the folder the line names: file names recur across folders.
+    const QString& folder = reference.folder;
+    const ReferencedUnit found = table.findReferencedUnit(trainsetPath, fileName, folder);
+    if (found.index >= 0) {
+        const UnitRecord& entry = table.at(found.index);
+        target.unitType = entry.unitType;
+        target.displayName = entry.displayName;
+        target.fileName = entry.fileName;
+        // A folder named in another letter case is written back as the file names it.
+        target.folderName = found.way == ReferencedUnit::Way::NamedFolder ? folder : entry.folderName;
+        target.folderPath = entry.folderPath;
+        target.frontCoupler = entry.frontCoupler;
+        target.rearCoupler = entry.rearCoupler;
+        target.shapeFile = entry.shapeFile;
+        if (engineLine) {
+            target.maxPower = entry.maxPower;
+            target.driveable = entry.driveable;
+        }
+        const QString key = baseKeyOfType(entry.unitType);
+        if (!key.isEmpty())
+            target.imageKey = key;
+        target.length = entry.length;
+        target.mass = entry.mass;
+        result.totalLength = round2(result.totalLength + entry.length);
+        result.totalMass = round2(result.totalMass + entry.mass);
+        if (!engineLine)
+            ++result.wagonCount;
+    } else {
+        target.imageKey = QStringLiteral("NOTFOUND");
+        target.displayName = reference.name;
+        if (found.way == ReferencedUnit::Way::OnDiskOnly) {
+            // Another folder's unit of that name must not take its place: the slot
+            // keeps the unit the line names, and a save writes it back.
+            target.fileName = fileName;
+            target.folderName = folder;
+            target.folderPath = found.folderPath;
+        }
+    }
+}
+
+// A closed unit block: its Flip, its place.
+void closeUnit(UnitRecord& target, bool flipped, qint64 counter)
+{
+    if (flipped) {
+        target.flipped = -1;
+        const QString key = flippedKeyOfType(target.unitType);
+        if (!key.isEmpty() && target.imageKey != QStringLiteral("NOTFOUND"))
+            target.imageKey = key;
+    }
+    target.position = qint16(counter + 1);
+}
+
 } // namespace
 
 UnitLineKind unitLineOf(const QString& line, UnitLine& unit)
@@ -282,7 +347,11 @@ UnitLineKind unitLineOf(const QString& line, UnitLine& unit)
     return UnitLineKind::Unit;
 }
 
-QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
+namespace {
+
+// Files whose brackets do not balance are read line by line, as before there was a
+// statement reader: what MSTS cannot read either keeps the loader's old answers.
+QVector<UnitLine> unitLinesByLines(QIODevice& device, bool unicodeFirstLineTest)
 {
     QVector<UnitLine> units;
     MstsLineReader reader(MstsLineReader::consistRule());
@@ -308,13 +377,17 @@ QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
     }
 }
 
+} // namespace
+
 bool isUnitOnDiskOnly(const UnitRecord& unit)
 {
     return unit.unitType.isEmpty() && !unit.fileName.isEmpty() && !unit.folderName.isEmpty();
 }
 
-ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
-                const QLocale& locale, bool unicodeFirstLineTest, const QString& trainsetPath)
+namespace {
+
+ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
+                       const QLocale& locale, bool unicodeFirstLineTest, const QString& trainsetPath)
 {
     ReadResult result;
     // A line ends at CR, an LF right after it is skipped, NULs are dropped and a lone
@@ -456,49 +529,7 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
         }
         if (kind == UnitLineKind::Unit) {
             inBlock();
-            const bool engineLine = reference.engine;
-            const QString fileName = reference.name + (engineLine ? QStringLiteral(".eng")
-                                                                   : QStringLiteral(".wag"));
-            const UnitTable& table = engineLine ? engines : wagons;
-            // The unit of the folder the line names: file names recur across folders.
-            const QString& folder = reference.folder;
-            const ReferencedUnit found = table.findReferencedUnit(trainsetPath, fileName, folder);
-            UnitRecord& target = slot();
-            if (found.index >= 0) {
-                const UnitRecord& entry = table.at(found.index);
-                target.unitType = entry.unitType;
-                target.displayName = entry.displayName;
-                target.fileName = entry.fileName;
-                // A folder named in another letter case is written back as the file names it.
-                target.folderName = found.way == ReferencedUnit::Way::NamedFolder ? folder : entry.folderName;
-                target.folderPath = entry.folderPath;
-                target.frontCoupler = entry.frontCoupler;
-                target.rearCoupler = entry.rearCoupler;
-                target.shapeFile = entry.shapeFile;
-                if (engineLine) {
-                    target.maxPower = entry.maxPower;
-                    target.driveable = entry.driveable;
-                }
-                const QString key = baseKeyOfType(entry.unitType);
-                if (!key.isEmpty())
-                    target.imageKey = key;
-                target.length = entry.length;
-                target.mass = entry.mass;
-                result.totalLength = round2(result.totalLength + entry.length);
-                result.totalMass = round2(result.totalMass + entry.mass);
-                if (!engineLine)
-                    ++result.wagonCount;
-            } else {
-                target.imageKey = QStringLiteral("NOTFOUND");
-                target.displayName = reference.name;
-                if (found.way == ReferencedUnit::Way::OnDiskOnly) {
-                    // Another folder's unit of that name must not take its place: the
-                    // slot keeps the unit the line names, and a save writes it back.
-                    target.fileName = fileName;
-                    target.folderName = folder;
-                    target.folderPath = found.folderPath;
-                }
-            }
+            placeUnit(slot(), reference, engines, wagons, trainsetPath, result);
             continue;
         }
         if (holdsUnitStatement(line, u"UiD")) {
@@ -532,19 +563,451 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
             continue;
         }
         blockDepth = 0;
-        UnitRecord& target = slot();
-        if (flipPending) {
-            target.flipped = -1;
-            const QString key = flippedKeyOfType(target.unitType);
-            if (!key.isEmpty() && target.imageKey != QStringLiteral("NOTFOUND"))
-                target.imageKey = key;
-            flipPending = false;
-        }
-        target.position = qint16(counter + 1);
+        closeUnit(slot(), flipPending, counter);
+        flipPending = false;
         ++counter;
         ++result.unitBlocks;
     }
     return result;
+}
+
+} // namespace
+
+// --- reading statements ------------------------------------------------------------
+
+namespace {
+
+bool hasLineBreak(QStringView text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+// Whether any line of the text is longer than a consist's line may be.
+bool holdsOverlongLine(QStringView text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = (c == u'\r' || c == u'\n') ? 0 : run + 1;
+        if (run > kMaxLineLength)
+            return true;
+    }
+    return false;
+}
+
+// What stands between a header statement's brackets: as written on one line (less the
+// blanks at its ends), or its values parted by one blank when it spreads over lines.
+QString headerValue(const MstsStatements& read, int statement)
+{
+    const QStringView inside = read.inside(statement);
+    if (!hasLineBreak(inside))
+        return trimBlanks(inside).toString();
+    QStringList values;
+    for (const qsizetype token : read.statements()[statement].values)
+        values << read.text().sliced(read.tokens()[token].begin, read.tokens()[token].end - read.tokens()[token].begin)
+                      .toString();
+    return values.join(u' ');
+}
+
+// The inside of a statement as one line: its line ends read as blanks.
+QString asOneLine(QStringView inside)
+{
+    QString line = inside.toString();
+    line.replace(u'\r', u' ');
+    line.replace(u'\n', u' ');
+    return line;
+}
+
+bool isUnitBlock(const MstsStatements& read, int statement)
+{
+    return read.is(statement, u"ENGINE") || read.is(statement, u"WAGON");
+}
+
+// Statements MSTS passes over with what they hold.
+bool isPassedOver(const MstsStatements& read, int statement)
+{
+    return read.is(statement, u"COMMENT") || read.is(statement, u"SKIP")
+        || read.within(statement, {u"COMMENT", u"SKIP"});
+}
+
+bool isReference(const MstsStatements& read, int statement)
+{
+    return read.is(statement, u"ENGINEDATA") || read.is(statement, u"WAGONDATA");
+}
+
+// The unit blocks of a consist: every Engine and Wagon statement that no other unit
+// block or passed-over statement holds, in file order.
+QVector<int> unitBlocksOf(const MstsStatements& read)
+{
+    QVector<int> blocks;
+    for (int s = 0; s < read.statements().size(); ++s) {
+        if (isUnitBlock(read, s) && !read.within(s, {u"ENGINE", u"WAGON"}) && !isPassedOver(read, s))
+            blocks.append(s);
+    }
+    return blocks;
+}
+
+// A reference statement as a unit line; false when it names no unit, or when it holds a
+// statement of its own (a keyword apart from its "("; a bracket against a bare wagon
+// name is the name's own, as the writer leaves it).
+bool referenceOf(const MstsStatements& read, int statement, UnitLine& unit)
+{
+    for (const int child : read.statements()[statement].children) {
+        const MstsStatements::Statement& c = read.statements()[child];
+        if (c.keyword < 0 || read.tokens()[c.keyword].end != read.tokens()[c.open].begin)
+            return false;
+    }
+    const QString line = u'(' + asOneLine(read.inside(statement));
+    // Each value in double quotes or bare, as on a written line; a bare wagon name may
+    // hold brackets (the writer quotes a wagon's values on blanks only).
+    const UnitReferenceValues values = unitReferenceValues(line, 0);
+    if (values.name.isEmpty() && !values.nameQuoted)
+        return false;
+    unit.engine = read.is(statement, u"ENGINEDATA");
+    unit.name = values.nameQuoted ? trimBlanks(values.name).toString() : values.name.toString();
+    unit.folder = values.folder.toString();
+    unit.nameQuoted = values.nameQuoted;
+    unit.folderQuoted = values.folderQuoted;
+    return true;
+}
+
+// One unit block as the loader takes it.
+struct UnitBlock {
+    bool hasReference = false;
+    UnitLine reference;
+    std::optional<float> uid;
+    bool flipped = false;
+};
+
+enum class BlockRead { Ok, Broken };
+
+BlockRead unitBlockOf(const MstsStatements& read, int block, const QLocale& locale, UnitBlock& unit)
+{
+    for (const int s : read.statements()[block].children) {
+        if (isReference(read, s)) {
+            if (!referenceOf(read, s, unit.reference))
+                return BlockRead::Broken;
+            unit.hasReference = true;
+        } else if (read.is(s, u"UID")) {
+            const QString inside = asOneLine(read.inside(s));
+            if (trimBlanksAndTabs(QStringView(inside)).isEmpty())
+                return BlockRead::Broken;
+            bool broken = false;
+            const auto value = uidValue(QStringLiteral("( ") + inside + u' ', locale, broken);
+            if (value)
+                unit.uid = *value;
+        } else if (read.is(s, u"FLIP")) {
+            unit.flipped = true;
+        }
+    }
+    return BlockRead::Ok;
+}
+
+// The first reference statement that names no unit (wherever it stands: MSTS cannot
+// read such a file either), -1 when none.
+int firstBrokenReference(const MstsStatements& read)
+{
+    for (int s = 0; s < read.statements().size(); ++s) {
+        UnitLine unit;
+        if (isReference(read, s) && !isPassedOver(read, s) && !referenceOf(read, s, unit))
+            return s;
+    }
+    return -1;
+}
+
+// The header statements: those of the TrainCfg block, else of the Train block, else of
+// the top of the file.
+QVector<int> headerStatementsOf(const MstsStatements& read, int trainCfg)
+{
+    if (trainCfg >= 0)
+        return read.statements()[trainCfg].children;
+    for (const int s : read.topLevel()) {
+        if (read.is(s, u"TRAIN"))
+            return read.statements()[s].children;
+    }
+    return read.topLevel();
+}
+
+int trainCfgOf(const MstsStatements& read)
+{
+    for (int s = 0; s < read.statements().size(); ++s) {
+        if (read.is(s, u"TRAINCFG") && !isPassedOver(read, s) && !read.within(s, {u"ENGINE", u"WAGON"}))
+            return s;
+    }
+    return -1;
+}
+
+// The name of the TrainCfg block: its values before its first statement.
+QString trainCfgNameOf(const MstsStatements& read, int trainCfg)
+{
+    const MstsStatements::Statement& s = read.statements()[trainCfg];
+    const qsizetype firstChild = s.children.isEmpty() ? read.tokens().size() : read.statements()[s.children.first()].open - 1;
+    QVector<qsizetype> values;
+    for (const qsizetype token : s.values) {
+        if (token < firstChild)
+            values.append(token);
+    }
+    if (values.isEmpty())
+        return {};
+    if (read.tokens()[values.first()].kind == MstsToken::Kind::Quoted)
+        return trimBlanks(read.tokenText(values.first())).toString();
+    const qsizetype from = read.tokens()[values.first()].begin;
+    const qsizetype to = read.tokens()[values.last()].end;
+    const QStringView span = read.text().sliced(from, to - from);
+    if (!hasLineBreak(span))
+        return span.toString();
+    QStringList words;
+    for (const qsizetype token : values)
+        words << read.tokenText(token).toString();
+    return words.join(u' ');
+}
+
+ReadResult readStatements(const MstsStatements& read, const UnitTable& engines, const UnitTable& wagons,
+                          const QLocale& locale, const QString& trainsetPath)
+{
+    ReadResult result;
+    const int trainCfg = trainCfgOf(read);
+    if (trainCfg >= 0)
+        result.trainCfgName = trainCfgNameOf(read, trainCfg);
+
+    for (const int s : headerStatementsOf(read, trainCfg)) {
+        if (read.is(s, u"NAME")) {
+            const MstsStatements::Statement& name = read.statements()[s];
+            if (!name.values.isEmpty() && read.tokens()[name.values.first()].kind == MstsToken::Kind::Quoted) {
+                result.description = trimBlanks(read.tokenText(name.values.first())).toString();
+                continue;
+            }
+            // A bare name is one word: a blank in it is an error in the name.
+            result.description = headerValue(read, s);
+            if (name.values.size() > 1 || !name.children.isEmpty()) {
+                result.status = ReadStatus::NameError;
+                return result;
+            }
+        } else if (read.is(s, u"SERIAL")) {
+            if (!result.serial)
+                result.serial = headerValue(read, s);
+        } else if (read.is(s, u"MAXVELOCITY")) {
+            if (!result.maxVelocity)
+                result.maxVelocity = headerValue(read, s);
+        } else if (read.is(s, u"DURABILITY")) {
+            if (!result.durability)
+                result.durability = headerValue(read, s);
+        }
+    }
+
+    if (firstBrokenReference(read) >= 0) {
+        result.status = ReadStatus::ContentError;
+        return result;
+    }
+    qint64 counter = 0;
+    UnitRecord spare; // blocks beyond the last slot still count
+    for (const int block : unitBlocksOf(read)) {
+        UnitBlock unit;
+        if (unitBlockOf(read, block, locale, unit) == BlockRead::Broken) {
+            result.status = ReadStatus::ContentError;
+            return result;
+        }
+        // A block that names no unit file gives MSTS no unit either.
+        if (!unit.hasReference)
+            continue;
+        UnitRecord* target = &spare;
+        if (counter < kSlotCount) {
+            result.units.resize(counter + 1);
+            target = &result.units[counter];
+        } else {
+            spare = UnitRecord();
+        }
+        placeUnit(*target, unit.reference, engines, wagons, trainsetPath, result);
+        if (unit.uid)
+            target->uid = *unit.uid;
+        closeUnit(*target, unit.flipped, counter);
+        ++counter;
+        ++result.unitBlocks;
+    }
+    return result;
+}
+
+QString unitNameOf(const UnitRecord& unit)
+{
+    return unit.fileName.isEmpty() ? unit.displayName : unit.fileName.chopped(qMin<qsizetype>(4, unit.fileName.size()));
+}
+
+// What the file holds that the editor did not place: the brackets that do not balance,
+// the units its reference statements name beyond those loaded, the Flips beyond those
+// of the loaded units. Empty when everything is in place.
+QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
+{
+    using namespace ConsistTexts;
+    QStringList notes;
+    const int line = read.problemAt() < 0 ? 0 : read.lineOf(read.problemAt());
+    switch (read.problem()) {
+    case MstsStatements::Problem::None:
+        break;
+    case MstsStatements::Problem::StrayClose:
+        notes << kStrayCloseAt.arg(line);
+        break;
+    case MstsStatements::Problem::Unclosed:
+        notes << kUnclosedAt.arg(line);
+        break;
+    case MstsStatements::Problem::UnclosedQuote:
+        notes << kUnclosedQuoteAt.arg(line);
+        break;
+    case MstsStatements::Problem::TooManyTokens:
+    case MstsStatements::Problem::TooDeep:
+        notes << kUnreadFrom.arg(line);
+        break;
+    }
+
+    // The loaded units, each matched at most once: first by name and folder, then by
+    // name alone (a unit found through its file name alone keeps its own folder).
+    QVector<std::pair<QString, QString>> loaded;
+    int flipsLoaded = 0;
+    for (const UnitRecord& unit : result.units) {
+        if (unit.displayName.isEmpty())
+            continue;
+        loaded.append({unitNameOf(unit).toUpper(), unit.folderName.toUpper()});
+        flipsLoaded += unit.flipped != 0;
+    }
+    QVector<UnitLine> named;
+    QSet<int> flippedBlocks;
+    for (int s = 0; s < read.statements().size(); ++s) {
+        if (isPassedOver(read, s))
+            continue;
+        if (read.is(s, u"FLIP")) {
+            for (int p = read.statements()[s].parent; p >= 0; p = read.statements()[p].parent) {
+                if (isUnitBlock(read, p)) {
+                    // A block naming no unit file gives MSTS no unit to turn either.
+                    if (read.child(p, u"ENGINEDATA") >= 0 || read.child(p, u"WAGONDATA") >= 0)
+                        flippedBlocks.insert(p);
+                    break;
+                }
+            }
+            continue;
+        }
+        UnitLine unit;
+        if (isReference(read, s) && referenceOf(read, s, unit))
+            named.append(unit);
+    }
+    // The loaded units not matched yet, by name and folder and by name alone.
+    QHash<QString, QVector<qsizetype>> byNameAndFolder;
+    QHash<QString, QVector<qsizetype>> byName;
+    for (qsizetype j = loaded.size() - 1; j >= 0; --j) {
+        byNameAndFolder[loaded[j].first + u'|' + loaded[j].second].append(j);
+        byName[loaded[j].first].append(j);
+    }
+    QVector<bool> used(loaded.size(), false);
+    QVector<bool> matched(named.size(), false);
+    const auto take = [&used](QVector<qsizetype>* candidates) {
+        while (candidates && !candidates->isEmpty()) {
+            const qsizetype j = candidates->takeLast();
+            if (!used[j]) {
+                used[j] = true;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const bool byFolder : {true, false}) {
+        for (qsizetype i = 0; i < named.size(); ++i) {
+            if (matched[i])
+                continue;
+            const QString name = named[i].name.toUpper();
+            const auto candidates = byFolder ? byNameAndFolder.find(name + u'|' + named[i].folder.toUpper())
+                                             : byName.find(name);
+            const auto end = byFolder ? byNameAndFolder.end() : byName.end();
+            matched[i] = take(candidates == end ? nullptr : &*candidates);
+        }
+    }
+    QStringList missing;
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        if (!matched[i])
+            missing << (named[i].folder.isEmpty() ? named[i].name : named[i].name + u' ' + named[i].folder);
+    }
+    constexpr int kNamed = 10; // a message box stays on the screen
+    for (qsizetype i = 0; i < missing.size() && i < kNamed; ++i)
+        notes << kUnitNotLoaded.arg(missing[i]);
+    if (missing.size() > kNamed)
+        notes << kMoreUnitsNotLoaded.arg(missing.size() - kNamed);
+    if (flippedBlocks.size() > flipsLoaded)
+        notes << kFlipsNotLoaded.arg(flippedBlocks.size() - flipsLoaded);
+    return notes;
+}
+
+// The bytes of a consist, at most the cap of a user's MSTS file; nullopt beyond it.
+std::optional<QByteArray> consistBytes(QIODevice& device)
+{
+    // In pieces: a read of the whole cap at once would set aside that much for every file.
+    QByteArray bytes;
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 got = device.read(piece, sizeof piece);
+        if (got <= 0)
+            return bytes;
+        if (bytes.size() + got > kMstsFileCap)
+            return std::nullopt;
+        bytes.append(piece, got);
+    }
+}
+
+} // namespace
+
+ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
+                const QLocale& locale, bool unicodeFirstLineTest, const QString& trainsetPath)
+{
+    ReadResult result;
+    std::optional<QByteArray> bytes = consistBytes(device);
+    if (!bytes) {
+        result.status = ReadStatus::ContentError;
+        return result;
+    }
+    if (unicodeFirstLineTest && !unicodeFirstLineTestBytes(*bytes)) {
+        result.status = ReadStatus::NotUnicode;
+        return result;
+    }
+    const QString text = mstsStatementText(*bytes);
+    if (holdsOverlongLine(text)) {
+        result.status = ReadStatus::ContentError;
+        return result;
+    }
+    // MSTS reads statements, whatever lines they stand on; a file whose brackets do not
+    // balance is read line by line as the editor always read it, and the user is told.
+    const MstsStatements statements = MstsStatements::read(text);
+    if (statements.isWhole()) {
+        result = readStatements(statements, engines, wagons, locale, trainsetPath);
+    } else {
+        QBuffer buffer(&*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        result = readByLines(buffer, engines, wagons, locale, unicodeFirstLineTest, trainsetPath);
+    }
+    if (result.status == ReadStatus::Ok)
+        result.notPlaced = notPlacedIn(statements, result);
+    return result;
+}
+
+QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
+{
+    std::optional<QByteArray> bytes = consistBytes(device);
+    if (!bytes || (unicodeFirstLineTest && !unicodeFirstLineTestBytes(*bytes)))
+        return {};
+    const QString text = mstsStatementText(*bytes);
+    const MstsStatements statements = MstsStatements::read(text);
+    if (!statements.isWhole() || holdsOverlongLine(text)) {
+        QBuffer buffer(&*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return unitLinesByLines(buffer, unicodeFirstLineTest);
+    }
+    QVector<UnitLine> units;
+    const QLocale c = QLocale::c();
+    const int broken = firstBrokenReference(statements);
+    for (const int block : unitBlocksOf(statements)) {
+        if (broken >= 0 && statements.begin(block) >= statements.begin(broken))
+            return units;
+        UnitBlock unit;
+        if (unitBlockOf(statements, block, c, unit) == BlockRead::Broken)
+            return units;
+        if (unit.hasReference)
+            units.append(unit.reference);
+    }
+    return units;
 }
 
 } // namespace ConsistFile

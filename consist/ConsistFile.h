@@ -75,9 +75,15 @@ struct ReadResult {
     float totalMass = 0;
     qint64 wagonCount = 0;
     qint64 unitBlocks = 0; // every closed unit block, also those beyond slot 599
+    // What the file holds that the editor could not place, one line each (brackets that
+    // do not balance, units and Flips its statements name beyond those loaded); a save
+    // would write the consist without it.
+    QStringList notPlaced;
 };
 
-// Reads a consist file from device. Lines longer than this are not a consist file;
+// Reads a consist file from device as MSTS does: statements, whatever lines, blanks, tabs
+// and letter case they are written in. A file whose brackets do not balance is read
+// line by line, keeping the loader's answers for MSTS's own written lines. Lines longer than this are not a consist file;
 // they end the reading with ContentError instead of growing without bound.
 inline constexpr qsizetype kMaxLineLength = MstsLineReader::kMaxLineLength;
 
@@ -106,10 +112,9 @@ enum class UnitLineKind { None, Unit, Broken };
 // line the loader stops on.
 UnitLineKind unitLineOf(const QString& line, UnitLine& unit);
 
-// Every unit line of a consist, in file order: the lines after its header part (which
-// ends after the Durability line or at line 10), as the loader reads them, whatever the
+// The unit reference of every unit block the loader places, in file order, whatever the
 // header's values; none when unicodeFirstLineTest is asked for and fails. Reading stops
-// at a line the loader stops on.
+// at a block (or, in a file whose brackets do not balance, a line) the loader stops on.
 QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest);
 
 // A slot of a unit that the folder its line names holds on disk, though the catalogue

@@ -257,6 +257,7 @@ bool ConsistModel::clearAll()
     if (!offerToSaveChanges())
         return false;
     m_slots.emptyAll();
+    m_loadedWithoutSome = false;
     // The calculator's value and the TrainCfg name belong to the consist they were
     // made for; a new consist starts without them.
     m_header.clear();
@@ -591,6 +592,9 @@ bool ConsistModel::saveConsistFile()
         showMessage(kSaveFailed + u'\n' + kNoConsistsFolder, MessageIcon::Critical);
         return false;
     }
+    if (m_loadedWithoutSome
+        && askQuestion(kSaveWithoutNotPlaced, MessageButtons::YesNo, MessageIcon::Question) != Answer::Yes)
+        return false;
     const QString fileName = name + QStringLiteral(".con");
     const QString path = ConsistFileAccess::savePath(folderOfConsists(), fileName);
     const QFileInfo existing(path);
@@ -617,6 +621,7 @@ bool ConsistModel::saveConsistFile()
         showMessage(kSaveFailed + u'\n' + written.error, MessageIcon::Critical);
         return false;
     }
+    m_loadedWithoutSome = false;
     return true;
 }
 
@@ -649,6 +654,7 @@ void ConsistModel::loadConsistFile()
 
     const MstsPath::Resolved resolved = MstsPath::resolvePath(m_consistFilePath);
 
+    m_loadedWithoutSome = false;
     auto startEmpty = [this] {
         m_currentPage = 0;
         m_slots.emptyAll();
@@ -710,4 +716,10 @@ void ConsistModel::loadConsistFile()
     setTotals(result.totalLength, result.totalMass, result.wagonCount);
     refreshPics();
     emit previewRefreshRequested();
+    // What the editor could not place is named now, and a save asks before it writes
+    // the consist without it.
+    m_loadedWithoutSome = !result.notPlaced.isEmpty();
+    if (m_loadedWithoutSome)
+        showMessage(kNotPlacedIntro + u'\n' + result.notPlaced.join(u'\n') + u'\n' + kNotPlacedOutro,
+                    MessageIcon::Exclamation);
 }

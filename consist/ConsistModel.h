@@ -231,6 +231,9 @@ private:
     ConsistTotals m_totals;
     RecentConsists m_recent;
     bool m_consistChanged = false;
+    // The consist was loaded from a file holding what the editor could not place: a
+    // save asks first.
+    bool m_loadedWithoutSome = false;
     int m_currentPage = 0;
     QString m_consistFilePath;
 };

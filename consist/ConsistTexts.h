@@ -43,4 +43,20 @@ inline const QString kNotInTheLists = QStringLiteral("   Not in the unit lists  
 inline const QString kNoRoomToInsert =
     QStringLiteral("There is no free slot left behind this place!\nThe unit cannot be inserted.");
 
+// A loaded file that holds what the editor cannot place: the first line, one line for
+// each thing, then the last line.
+inline const QString kNotPlacedIntro = QStringLiteral("This consist file holds what the editor cannot place:");
+inline const QString kStrayCloseAt = QStringLiteral("- the \")\" on line %1 closes no block");
+inline const QString kUnclosedAt = QStringLiteral("- the block that opens on line %1 is never closed");
+inline const QString kUnclosedQuoteAt = QStringLiteral("- the double quote on line %1 is never closed");
+inline const QString kUnreadFrom = QStringLiteral("- the statements from line %1 on are nested too deep or too many");
+inline const QString kUnitNotLoaded = QStringLiteral("- a unit not loaded: %1");
+inline const QString kMoreUnitsNotLoaded = QStringLiteral("- and %1 more units not loaded");
+inline const QString kFlipsNotLoaded = QStringLiteral("- Flip statements not loaded: %1");
+inline const QString kNotPlacedOutro = QStringLiteral("Saving writes the consist as the editor shows it, without these.");
+// Asked by a save of such a consist.
+inline const QString kSaveWithoutNotPlaced = QStringLiteral(
+    "This consist was loaded from a file that holds what the editor could not place.\n"
+    "Saving writes the consist as the editor shows it, without that.\nSave anyway?");
+
 } // namespace ConsistTexts

@@ -8,6 +8,9 @@
 #include "common/MstsLineReader.h"
 #include "tester/UnitLineRules.h"
 #include <QDir>
+#include <QHash>
+
+#include <functional>
 
 using namespace LineText;
 
@@ -37,6 +40,70 @@ struct ReferenceKind {
     QString spacedExample;
     bool quotesLineInParenthesisFinding;
 };
+
+// Statements MSTS passes over with what they hold.
+bool isPassedOver(const MstsStatements& read, int statement)
+{
+    return read.is(statement, u"COMMENT") || read.is(statement, u"SKIP")
+        || read.within(statement, {u"COMMENT", u"SKIP"});
+}
+
+// The line of the text around a position, without its line end.
+QString lineAround(QStringView text, qsizetype position)
+{
+    qsizetype from = position;
+    while (from > 0 && text[from - 1] != u'\r' && text[from - 1] != u'\n')
+        --from;
+    qsizetype to = position;
+    while (to < text.size() && text[to] != u'\r' && text[to] != u'\n')
+        ++to;
+    return text.sliced(from, to - from).toString();
+}
+
+// Each EngineData and WagonData of a file read as statements, in file order, outside
+// comments: as a statement, the text between its brackets on one line (its line ends
+// read as blanks); as a word without its bracket, nothing (the line lacks its
+// parenthesis). step gets the line the keyword stands on and returns false to stop.
+void checkStatements(const MstsStatements& read,
+                     const std::function<bool(const QString&, bool, const QString*)>& step)
+{
+    QHash<qsizetype, int> statementOfKeyword;
+    QHash<qsizetype, int> statementOfValue;
+    for (int s = 0; s < read.statements().size(); ++s) {
+        const MstsStatements::Statement& statement = read.statements()[s];
+        if (statement.keyword >= 0)
+            statementOfKeyword.insert(statement.keyword, s);
+        for (const qsizetype value : statement.values)
+            statementOfValue.insert(value, s);
+    }
+    const QVector<MstsToken>& tokens = read.tokens();
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != MstsToken::Kind::Word)
+            continue;
+        const QStringView word = read.tokenText(i);
+        const bool engine = word.size() == 10 && indexOfUpper(word, u"ENGINEDATA") == 0;
+        const bool wagon = word.size() == 9 && indexOfUpper(word, u"WAGONDATA") == 0;
+        if (!engine && !wagon)
+            continue;
+        const QString wholeLine = lineAround(read.text(), tokens[i].begin);
+        if (const auto s = statementOfKeyword.constFind(i); s != statementOfKeyword.constEnd()) {
+            if (isPassedOver(read, *s))
+                continue;
+            QString inside = read.inside(*s).toString();
+            inside.replace(u'\r', u' ');
+            inside.replace(u'\n', u' ');
+            inside = trimBlanksAndTabs(inside);
+            if (!step(wholeLine, engine, &inside))
+                return;
+            continue;
+        }
+        const int owner = statementOfValue.value(i, -1);
+        if (owner >= 0 && isPassedOver(read, owner))
+            continue;
+        if (!step(wholeLine, engine, nullptr))
+            return;
+    }
+}
 
 } // namespace
 
@@ -92,23 +159,29 @@ void FileTester::testThisConsist(const QString& con)
                                   QStringLiteral("wagon"), false};
 
     QString line;
+    auto parenthesisFinding = [&](const ReferenceKind& kind) {
+        finding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, [&] {
+            QStringList body{QStringLiteral("The consist file with the name ") + con,
+                             QStringLiteral("has missing parenthesis in the line \"") + kind.keyword + QStringLiteral("\".")};
+            if (kind.quotesLineInParenthesisFinding)
+                body << QStringLiteral("The error was found on this line: ") + line;
+            body << QStringLiteral("HINT: Edit this file and search for a line like: ") + kind.keyword
+                        + QStringLiteral(" ( ") + kind.example
+                 << QStringLiteral("and add the missing parenthesis so it will be like: ") + kind.keyword
+                        + QStringLiteral(" ( ") + kind.example + QStringLiteral(" )")
+                 << kEnterHint1 << kEnterHint2;
+            return body;
+        });
+    };
+    // The name and folder of a reference from the text between its brackets, checked.
+    // Returns false when the reading of the file stops here.
+    std::function<bool(const ReferenceKind&, const QString&)> valueSteps;
     // Returns false when the reading of the file stops here.
     auto referenceSteps = [&](const ReferenceKind& kind) -> bool {
         const qsizetype opening = instr(line, u'(');
         const qsizetype closing = instrRev(line, u')');
         if (opening == 0 || closing == 0) {
-            finding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, [&] {
-                QStringList body{QStringLiteral("The consist file with the name ") + con,
-                                 QStringLiteral("has missing parenthesis in the line \"") + kind.keyword + QStringLiteral("\".")};
-                if (kind.quotesLineInParenthesisFinding)
-                    body << QStringLiteral("The error was found on this line: ") + line;
-                body << QStringLiteral("HINT: Edit this file and search for a line like: ") + kind.keyword
-                            + QStringLiteral(" ( ") + kind.example
-                     << QStringLiteral("and add the missing parenthesis so it will be like: ") + kind.keyword
-                            + QStringLiteral(" ( ") + kind.example + QStringLiteral(" )")
-                     << kEnterHint1 << kEnterHint2;
-                return body;
-            });
+            parenthesisFinding(kind);
             // The reference cannot be told apart from the rest of such a line; the one
             // finding about it is enough.
             return true;
@@ -116,7 +189,9 @@ void FileTester::testThisConsist(const QString& con)
         // A tab parts and ends the values as a blank does; inside quotes it is the value's own.
         const QString t = trimBlanksAndTabs(UnitLineRules::between(line, opening, closing));
         line = t;
-
+        return valueSteps(kind, t);
+    };
+    valueSteps = [&](const ReferenceKind& kind, const QString& t) -> bool {
         QString name;
         QString folder;
         const qsizetype quotes = t.count(u'"');
@@ -183,6 +258,32 @@ void FileTester::testThisConsist(const QString& con)
         countTestedFile();
         return true;
     };
+
+    // MSTS reads statements, whatever lines they stand on: a consist whose brackets
+    // balance, its Train statement at the top, has its references checked as
+    // statements; any other file is checked line by line.
+    const UserFileRead whole = readUserFile(consistFile.path);
+    const QString text = whole.ok() ? mstsStatementText(whole.bytes) : QString();
+    const MstsStatements statements = MstsStatements::read(text);
+    bool trainAtTop = false;
+    for (const int s : statements.topLevel())
+        trainAtTop = trainAtTop || statements.is(s, u"TRAIN");
+    if (whole.ok() && statements.isWhole() && trainAtTop) {
+        checkStatements(statements, [&](const QString& wholeLine, bool engine, const QString* inside) {
+            yield();
+            const ReferenceKind& kind = engine ? engineKind : wagonKind;
+            line = wholeLine;
+            if (!inside) {
+                parenthesisFinding(kind);
+                return true;
+            }
+            return valueSteps(kind, *inside);
+        });
+        logShape(con);
+        reader.close();
+        m_observer->showTestedFiles(testedFilesCaption());
+        return;
+    }
 
     while (!reader.atEnd()) {
         reader.next(line);

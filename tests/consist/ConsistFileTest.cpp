@@ -313,6 +313,8 @@ TEST_F(ConsistReaderTest, BlocksBeyondTheSlotsStillCountInTheTotals)
     EXPECT_EQ(r.wagonCount, 605);
     EXPECT_FLOAT_EQ(r.totalLength, 605 * 25.0f);
     EXPECT_EQ(r.units[599].uid, 599);
+    // The units beyond the slots are named for the user.
+    EXPECT_EQ(r.notPlaced, QStringList(5, "- a unit not loaded: coach Cars"));
 }
 
 // A unit block ends at the ")" that closes it, however that line is indented: as
@@ -454,8 +456,8 @@ TEST_F(ConsistReaderTest, NamesOutsideLatin1SurviveAndLoneLineFeedsStayInTheLine
 TEST_F(ConsistReaderTest, KeywordsFollowedByTabsReadAsWithBlanks)
 {
     // Tabs, or blanks and tabs, between a keyword and its "(": read as one blank, and
-    // any indentation before the keyword. What has nothing before its "(" is still no
-    // such line.
+    // any indentation before the keyword. A keyword against its "(" is read as MSTS
+    // reads it: the bracket is a token of its own.
     struct Case {
         const char* what;
         QStringList header;
@@ -466,7 +468,7 @@ TEST_F(ConsistReaderTest, KeywordsFollowedByTabsReadAsWithBlanks)
         {"blanks and tabs", {"\t\tSerial \t ( 4 )", "\t\tMaxVelocity\t ( 20 1 )", "\t\tDurability  ( 1 )"}, "4",
          "20 1", "1"},
         {"no blank before the bracket", {"\t\tSerial( 3 )", "\t\tMaxVelocity( 33 1 )", "\t\tDurability( 1 )"},
-         std::nullopt, std::nullopt, std::nullopt},
+         "3", "33 1", "1"},
         {"one leading tab", {"\tSerial\t( 3 )", "\tMaxVelocity\t( 33 1 )", "\tDurability\t( 1 )"}, "3", "33 1",
          "1"},
         {"blanks for tabs", {"        Serial ( 3 )", "    MaxVelocity\t( 33 1 )", " \tDurability ( 1 )"}, "3", "33 1",
@@ -482,20 +484,17 @@ TEST_F(ConsistReaderTest, KeywordsFollowedByTabsReadAsWithBlanks)
         EXPECT_EQ(r.serial, c.serial) << c.what;
         EXPECT_EQ(r.maxVelocity, c.maxVelocity) << c.what;
         EXPECT_EQ(r.durability, c.durability) << c.what;
-        // The header ends at its Durability line, so the unit line right after it
-        // counts; without one, lines up to the tenth are header lines.
-        const bool headerEnded = c.durability.has_value();
         ASSERT_EQ(r.units.size(), 1) << c.what;
-        EXPECT_EQ(r.units[0].fileName, headerEnded ? "hopper.wag" : "") << c.what;
-        EXPECT_EQ(r.units[0].imageKey, headerEnded ? "WAGINV" : "") << c.what;
+        EXPECT_EQ(r.units[0].fileName, "hopper.wag") << c.what;
+        EXPECT_EQ(r.units[0].imageKey, "WAGINV") << c.what;
         EXPECT_EQ(r.units[0].uid, 3) << c.what;
         EXPECT_EQ(r.units[0].flipped, -1) << c.what;
     }
-    // A Flip line is still the whole line: nothing else may stand on it.
+    // A Flip statement is read whatever stands after it on its line.
     const auto r = readLines(header() + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )",
                                                     "\t\t\tFlip\t( ) x", "\t\t)"} + footer());
     ASSERT_EQ(r.units.size(), 1);
-    EXPECT_EQ(r.units[0].flipped, 0);
+    EXPECT_EQ(r.units[0].flipped, -1);
 }
 
 TEST_F(ConsistReaderTest, TabsBetweenTheValuesOfAReferenceReadAsBlanks)
@@ -526,6 +525,40 @@ TEST_F(ConsistReaderTest, TabsBetweenTheValuesOfAReferenceReadAsBlanks)
         EXPECT_EQ(r.units[1].imageKey, "WAG") << what;
         EXPECT_EQ(r.units[1].uid, 8) << what;
         EXPECT_EQ(r.wagonCount, 1) << what;
+    }
+}
+
+// The writer quotes a wagon's values on blanks only, so a bare wagon name may hold
+// brackets: it reads back whole, spread over lines or not. A reference that holds a
+// statement of its own names no unit: MSTS cannot read the file either.
+TEST_F(ConsistReaderTest, BracketsInABareWagonNameAndStatementsInsideAReference)
+{
+    wagons.add(makeWagon("box(2)", "Box(3)", "Freight"));
+    const struct {
+        const char* what;
+        QStringList block;
+        ConsistFile::ReadStatus status;
+    } cases[] = {
+        {"as written", {"\t\tWagon (", "\t\t\tWagonData ( box(2) Box(3) )", "\t\t\tUiD ( 4 )", "\t\t)"},
+         ConsistFile::ReadStatus::Ok},
+        {"on one line", {"\t\tWagon ( WagonData (\tbox(2)\tBox(3) ) UiD ( 4 ) )"}, ConsistFile::ReadStatus::Ok},
+        {"a statement inside", {"\t\tWagon ( WagonData ( box(2) UiD ( 4 ) ) )"}, ConsistFile::ReadStatus::ContentError},
+        {"a reference inside", {"\t\tWagon ( WagonData ( box(2) WagonData ( box(2) Box(3) ) ) )"},
+         ConsistFile::ReadStatus::ContentError},
+        {"an empty reference", {"\t\tWagon ( WagonData ( ) UiD ( 4 ) )"}, ConsistFile::ReadStatus::ContentError},
+        {"an empty UiD", {"\t\tWagon ( WagonData ( box(2) Box(3) ) UiD ( ) )"}, ConsistFile::ReadStatus::ContentError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = readLines(header() + c.block + footer());
+        ASSERT_EQ(r.status, c.status);
+        if (c.status != ConsistFile::ReadStatus::Ok)
+            continue;
+        ASSERT_EQ(r.units.size(), 1);
+        EXPECT_EQ(r.units[0].fileName, "box(2).wag");
+        EXPECT_EQ(r.units[0].folderName, "Box(3)");
+        EXPECT_EQ(r.units[0].uid, 4);
+        EXPECT_TRUE(r.notPlaced.isEmpty());
     }
 }
 

@@ -313,12 +313,15 @@ TEST_F(ConsistsUsingUnitTest, TabsOrBlanksBetweenNameAndFolderAreOneSpelling)
         for (const Edition edition : {Edition::Full, Edition::Light})
             EXPECT_EQ(namesOf(findConsists(consists, wagonToFind(unit, folder), edition)), QStringList{file}) << what;
     }
-    // Only blanks and tabs part the two: a line end, or anything else, does not.
+    // Blanks, tabs and line ends part the two, as MSTS reads them; anything else does not.
     addFile("Stock", "Box9.wag");
     catalogue.add(wagon(trainset, "Box9", "Stock"));
     MstsPath::clearCache();
-    write("broken.con", {"WagonData ( Box9\r\nStock )", "WagonData ( Box9\t-Stock )", "WagonData ( Box9Stock )"});
+    write("broken.con", {"WagonData ( Box9-\tStock )", "WagonData ( Box9Stock )", "WagonData ( Box9,Stock )"});
     EXPECT_TRUE(namesOf(findConsists(consists, wagonToFind("Box9.wag", "Stock"), Edition::Full)).isEmpty());
+    write("spread.con", {"WagonData ( Box9\r\nStock )"});
+    for (const Edition edition : {Edition::Full, Edition::Light})
+        EXPECT_EQ(namesOf(findConsists(consists, wagonToFind("Box9.wag", "Stock"), edition)), QStringList{"spread.con"});
 }
 
 TEST_F(ConsistsUsingUnitTest, NoUnitOrNoFolderFindsNothing)

@@ -1,4 +1,4 @@
-// libFuzzer target over the MSTS text module, the path resolver and the consist
+// libFuzzer target over the MSTS text module (its line and statement readers), the path resolver and the consist
 // chooser's line rules. The first byte picks what the rest is fed to; each part checks
 // the promises the rest of the program relies on.
 #include "common/MstsLineReader.h"
@@ -69,6 +69,28 @@ void readers(QByteArrayView bytes)
     (void)decodeUtf16Le(bytes);
 }
 
+// The statement reader: every statement lies inside its parent, its span runs from its
+// keyword to its own ")", and the bounds hold.
+void statementReader(QByteArrayView bytes)
+{
+    const QString text = mstsStatementText(bytes);
+    const MstsStatements read = MstsStatements::read(text);
+    check(read.tokens().size() <= MstsStatements::kMaxTokens);
+    for (int s = 0; s < read.statements().size(); ++s) {
+        const MstsStatements::Statement& statement = read.statements()[s];
+        check(statement.depth < MstsStatements::kMaxDepth);
+        check(read.begin(s) <= read.end(s) && read.end(s) <= text.size());
+        check(read.inside(s).size() <= read.end(s) - read.begin(s));
+        if (statement.close >= 0)
+            check(text[read.end(s) - 1] == u')');
+        if (statement.parent >= 0) {
+            check(read.begin(statement.parent) <= read.begin(s) && read.end(s) <= read.end(statement.parent));
+            check(statement.depth == read.statements()[statement.parent].depth + 1);
+        }
+    }
+    check(read.isWhole() == (read.problem() == MstsStatements::Problem::None));
+}
+
 void chooserLines(QByteArrayView bytes)
 {
     for (const QString& line : splitTextLines(bytes)) {
@@ -101,9 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const QByteArrayView rest(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         readers(rest);
+        break;
+    case 3:
+        statementReader(rest);
         break;
     case 1:
         chooserLines(rest);

@@ -265,6 +265,147 @@ TEST_F(UnitFoldersTest, AUnitItsFolderHoldsButTheCatalogueLeftOutKeepsThatFolder
     }
 }
 
+// A consist in MSTS's own form as this program writes it: flipped units of both kinds,
+// quoted folders, header values of its own.
+QString ownFormText()
+{
+    return QStringList{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( forms",
+                       "\t\tName ( \"All the forms\" )", "\t\tSerial ( 3 )", "\t\tMaxVelocity ( 32.63392 0.36330 )",
+                       "\t\tNextWagonUID ( 12 )", "\t\tDurability ( 0.50000 )", "\t\tEngine (", "\t\t\tFlip ( )",
+                       "\t\t\tUiD ( 7 )", "\t\t\tEngineData ( gp9 \"Loco B\" )", "\t\t)", "\t\tWagon (",
+                       "\t\t\tWagonData ( hopper \"LLW Bay Hoppers\" )", "\t\t\tUiD ( 8 )", "\t\t\tFlip ( )", "\t\t)",
+                       "\t\tWagon (", "\t\t\tWagonData ( hopper \"ALW Grain Set\" )", "\t\t\tUiD ( 9 )", "\t\t)",
+                       "\t\tEngine (", "\t\t\tUiD ( 11 )", "\t\t\tEngineData ( gp9 \"Loco A\" )", "\t\t)", "\t)", ")"}
+        .join("\r\n");
+}
+
+// Each form loads, in both editions, into the slots, UiDs, Flips, header values and totals
+// of the written form, says nothing, saves the written form byte for byte, and is found
+// by consists-using-a-unit for each of its units. The full edition tells a file of LF
+// line ends that it is not Unicode text, as it tells any file whose first line fails.
+TEST_F(UnitFoldersTest, EveryFormMstsReadsLoadsAndSavesAsTheWrittenForm)
+{
+    const QString path = consists + "/forms.con";
+    const QByteArray written = encodeMstsUnicode(ownFormText());
+    const auto slotsOf = [](const ConsistModel& model) {
+        QStringList texts;
+        for (int i = 0; i < 5; ++i) {
+            const UnitRecord& u = model.slot(i);
+            texts << QStringList{u.fileName, u.folderName, u.imageKey, QString::number(u.uid),
+                                 QString::number(u.flipped), QString::number(u.position)}
+                         .join(u'|');
+        }
+        return texts;
+    };
+    const auto headerOf = [](const ConsistModel& model) {
+        QStringList header;
+        for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box)
+            header << model.headerText(box);
+        return header << model.lengthText() << model.weightText() << model.wagonsText();
+    };
+    using namespace ConsistsUsingUnit;
+    const UnitToFind units[] = {{true, "gp9.eng", "Loco A", &state.engineTable, trainset, false},
+                                {true, "gp9.eng", "Loco B", &state.engineTable, trainset, false},
+                                {false, "hopper.wag", "ALW Grain Set", &state.wagonTable, trainset, false},
+                                {false, "hopper.wag", "LLW Bay Hoppers", &state.wagonTable, trainset, false}};
+
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        const Edition edition = way == Way::FullLoad ? Edition::Full : Edition::Light;
+        writeBytes(path, written);
+        answers.script.asked.clear();
+        ConsistModel model(state);
+        loadThrough(model, way, path);
+        ASSERT_TRUE(answers.script.asked.isEmpty());
+        const QStringList slotTexts = slotsOf(model);
+        ASSERT_EQ(model.slot(3).position, 4);
+        ASSERT_EQ(model.slot(0).flipped, -1);
+        ASSERT_EQ(model.slot(1).imageKey, "WAGINV");
+        const QStringList header = headerOf(model);
+        ASSERT_EQ(header[ConsistModel::MaxVelocityBox], "32.63392 0.36330");
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(model.saveConsistFile());
+        ASSERT_EQ(readBytes(path), written) << "the written form saves as itself";
+
+        for (const ConsistForm& form : kConsistForms) {
+            SCOPED_TRACE(form.what);
+            const QString text = form.edit(ownFormText());
+            ASSERT_NE(text, ownFormText());
+            EXPECT_EQ(consistStatements(text), consistStatements(ownFormText())) << "MSTS reads another consist";
+            const QByteArray bytes = encodeMstsUnicode(text);
+            writeBytes(path, bytes);
+            answers.script.asked.clear();
+            model.setConsistChanged(false);
+            model.loadConsistFile();
+            if (way == Way::FullLoad && !form.fullEditionReads) {
+                ASSERT_EQ(answers.script.asked.size(), 1);
+                EXPECT_EQ(answers.script.asked[0].text, "This consist isn't in Unicode format!");
+                EXPECT_TRUE(model.slot(0).fileName.isEmpty());
+                for (const UnitToFind& unit : units)
+                    EXPECT_TRUE(findConsists(consists, unit, edition).isEmpty());
+                continue;
+            }
+            ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.first().text);
+            EXPECT_EQ(slotsOf(model), slotTexts);
+            EXPECT_EQ(headerOf(model), header);
+            for (const UnitToFind& unit : units) {
+                const QVector<Entry> found = findConsists(consists, unit, edition);
+                ASSERT_EQ(found.size(), 1) << qPrintable(unit.folderName);
+                EXPECT_EQ(found[0].name, "forms.con");
+            }
+            answers.script.queue(Answer::Yes);
+            ASSERT_TRUE(model.saveConsistFile());
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_EQ(answers.script.asked[0].text, "Overwrite this consist?");
+            EXPECT_EQ(readBytes(path), written);
+        }
+    }
+}
+
+// Brackets that do not balance (a stray ")" after a comment in the first unit block,
+// which MSTS misreads too): the units are read line by line, where the first block runs
+// into the next; the user is told which unit was not placed, and a save asks before it
+// writes the consist without it.
+TEST_F(UnitFoldersTest, WhatTheEditorCannotPlaceIsNamedAndASaveAsksFirst)
+{
+    const QString path = consists + "/forms.con";
+    const QByteArray bytes = encodeMstsUnicode(ownFormText().replace(
+        "\t\t\tEngineData ( gp9 \"Loco B\" )", "\t\t\tEngineData ( gp9 \"Loco B\" )\r\n\t\t\tComment ( x ) )"));
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        writeBytes(path, bytes);
+        answers.script.asked.clear();
+        ConsistModel model(state);
+        loadThrough(model, way, path);
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        const Message told = answers.script.asked[0];
+        EXPECT_EQ(told.icon, MessageIcon::Exclamation);
+        EXPECT_TRUE(told.text.startsWith("This consist file holds what the editor cannot place:\n")) << qPrintable(told.text);
+        EXPECT_TRUE(told.text.contains("- the \")\" on line 30 closes no block")) << qPrintable(told.text);
+        EXPECT_TRUE(told.text.contains("- Flip statements not loaded: 1")) << qPrintable(told.text);
+        EXPECT_TRUE(told.text.contains("- a unit not loaded: gp9 Loco B")) << qPrintable(told.text);
+
+        // No: the file stays as it is; Yes: the consist as the editor shows it.
+        answers.script.queue(Answer::No);
+        EXPECT_FALSE(model.saveConsistFile());
+        EXPECT_EQ(answers.script.asked.last().text,
+                  "This consist was loaded from a file that holds what the editor could not place.\n"
+                  "Saving writes the consist as the editor shows it, without that.\nSave anyway?");
+        EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Question);
+        EXPECT_EQ(readBytes(path), bytes);
+        answers.script.queue(Answer::Yes);
+        answers.script.queue(Answer::Yes);
+        EXPECT_TRUE(model.saveConsistFile());
+        EXPECT_NE(readBytes(path), bytes);
+        // What was saved is what the editor shows: a second save asks only to overwrite.
+        const qsizetype before = answers.script.asked.size();
+        answers.script.queue(Answer::Yes);
+        EXPECT_TRUE(model.saveConsistFile());
+        ASSERT_EQ(answers.script.asked.size(), before + 1);
+        EXPECT_EQ(answers.script.asked.last().text, "Overwrite this consist?");
+    }
+}
+
 // The corpus's own TRAINSET, unit files only, copied below a temporary MSTS folder (the
 // corpus is never written), with the catalogue scan run on it.
 class CorpusInstallation {
@@ -674,6 +815,97 @@ TEST(ConsistCorpusFolders, TheRealConsistAsEditorsIndentItLoadsAndSavesWhole)
             EXPECT_EQ(answers.script.asked[0].text, "Overwrite this consist?");
             EXPECT_EQ(readBytes(path), savedOriginal);
             EXPECT_EQ(usersOf(bytes), users);
+        }
+    }
+}
+
+// The real C-YCMC1 (63 units) and H-BADV (50) in every form of the table: both editions
+// load each into the slots, header and totals of the file itself, say nothing, save the
+// bytes the file itself saves as, and the consists using each of their units stay the same.
+TEST(ConsistCorpusFolders, TheRealConsistsInEveryFormMstsReadsLoadAndSaveAsThemselves)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    ScopedScriptedQuestions answers;
+    using namespace ConsistsUsingUnit;
+    QTemporaryDir alone;
+    const struct {
+        const char* name;
+        int units;
+    } files[] = {{"C-YCMC1.con", 63}, {"H-BADV .con", 50}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString path = installation.consists + "/" + file.name;
+        const QByteArray original = readBytes(path);
+        const QString text = decodeUtf16Le(original.mid(2));
+        const ConsistStatements statements = consistStatements(text);
+        ASSERT_TRUE(statements.balanced);
+        ASSERT_EQ(statements.units.size(), file.units);
+        QVector<UnitToFind> units;
+        for (const ConsistUnitStatements& unit : statements.units) {
+            const UnitTable& table = unit.engine ? installation.state.engineTable : installation.state.wagonTable;
+            units.append(UnitToFind{unit.engine, unit.name + (unit.engine ? ".eng" : ".wag"), unit.folder, &table,
+                                    installation.trainset, false});
+        }
+
+        for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+            SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+            const Edition edition = way == Way::FullLoad ? Edition::Full : Edition::Light;
+            const auto usersOf = [&](const QByteArray& bytes) {
+                writeBytes(alone.path() + "/" + file.name, bytes);
+                QStringList found;
+                for (const UnitToFind& unit : units)
+                    found << QString::number(findConsists(alone.path(), unit, edition).size());
+                return found;
+            };
+            const auto stateOf = [](const ConsistModel& model) {
+                QStringList shown;
+                for (int i = 0; i < 64; ++i)
+                    shown << slotSummary(model.slot(i));
+                for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box)
+                    shown << model.headerText(box);
+                return shown << model.lengthText() << model.weightText() << model.wagonsText();
+            };
+            writeBytes(path, original);
+            answers.script.asked.clear();
+            ConsistModel model(installation.state);
+            loadThrough(model, way, path);
+            ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+            ASSERT_EQ(model.slot(file.units - 1).position, file.units);
+            const QStringList asRead = stateOf(model);
+            answers.script.queue(Answer::Yes);
+            ASSERT_TRUE(model.saveConsistFile());
+            const QByteArray savedOriginal = readBytes(path);
+            // H-BADV's hoppers that the catalogue passed over are used by no consist.
+            const QStringList users = usersOf(original);
+            EXPECT_GT(users.count("1"), file.units / 2);
+
+            for (const ConsistForm& form : kConsistForms) {
+                SCOPED_TRACE(form.what);
+                const QString edited = form.edit(text);
+                ASSERT_NE(edited, text);
+                EXPECT_EQ(consistStatements(edited), statements) << "the edit changed what MSTS reads";
+                const QByteArray bytes = encodeMstsUnicode(edited);
+                writeBytes(path, bytes);
+                model.setConsistChanged(false);
+                answers.script.asked.clear();
+                model.loadConsistFile();
+                if (way == Way::FullLoad && !form.fullEditionReads) {
+                    ASSERT_EQ(answers.script.asked.size(), 1);
+                    EXPECT_EQ(answers.script.asked[0].text, "This consist isn't in Unicode format!");
+                    EXPECT_FALSE(usersOf(bytes).contains("1"));
+                    continue;
+                }
+                ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+                EXPECT_EQ(stateOf(model), asRead);
+                answers.script.queue(Answer::Yes);
+                ASSERT_TRUE(model.saveConsistFile());
+                ASSERT_EQ(answers.script.asked.size(), 1) << "no notice, no refusal";
+                EXPECT_EQ(readBytes(path), savedOriginal);
+                EXPECT_EQ(usersOf(bytes), users);
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -19,8 +20,8 @@ struct ConsistUnitStatements {
 
 struct ConsistStatements {
     QString trainCfg;
-    // "Keyword=value" for each header statement but NextWagonUID, which the writer
-    // works out afresh.
+    // "KEYWORD=value" for each header statement but NextWagonUID, which the writer
+    // works out afresh, and comments.
     QStringList header;
     QVector<ConsistUnitStatements> units;
     bool balanced = false; // every bracket closed, nothing after the Train block
@@ -161,9 +162,59 @@ inline ConsistStatements consistStatements(const QString& text)
         }
         qsizetype from = at + 1;
         const QStringList values = valuesOf(tokens, from);
-        if (!is(t, "NextWagonUID"))
-            found.header << t.text + u'=' + values.join(u' ');
+        // Keywords in any letter case; comments are no part of the consist.
+        if (!is(t, "NextWagonUID") && !is(t, "Comment"))
+            found.header << t.text.toUpper() + u'=' + values.join(u' ');
         at = from - 1;
     }
     return found;
 }
+
+// Every piece of text after the first line with its line ends made blanks: one line.
+inline QString allOnOneLine(const QString& text)
+{
+    const qsizetype first = text.indexOf("\r\n") + 2;
+    QString rest = text.mid(first);
+    rest.replace(QRegularExpression("\r\n\t*"), " ");
+    return text.left(first) + rest;
+}
+
+// The forms MSTS reads as the same consist, each an edit of the written form.
+struct ConsistForm {
+    const char* what;
+    QString (*edit)(const QString& text);
+    bool fullEditionReads = true; // the full edition's first-line test passes it
+};
+
+inline const ConsistForm kConsistForms[] = {
+    {"a block's \")\" on its last statement's line", [](const QString& t) { return QString(t).replace("\r\n\t\t)", " )"); }},
+    {"a unit block on one line",
+     [](const QString& t) { return QString(t).replace("\r\n\t\t\t", " ").replace("\r\n\t\t)", " )"); }},
+    {"everything after the first line on one line", allOnOneLine},
+    {"a statement on the block's opening line",
+     [](const QString& t) { return QString(t).replace("Engine (\r\n\t\t\t", "Engine ( ").replace("Wagon (\r\n\t\t\t", "Wagon ( "); }},
+    {"keywords in other letter cases",
+     [](const QString& t) {
+         return QString(t).replace("EngineData", "ENGINEDATA").replace("WagonData", "wagondata").replace("UiD", "UID")
+             .replace("Flip", "FLIP").replace("Engine (", "ENGINE (").replace("Wagon (", "wagon (")
+             .replace("TrainCfg", "TRAINCFG").replace("Name (", "NAME (").replace("Serial", "serial")
+             .replace("MaxVelocity", "MAXVELOCITY").replace("Durability", "durability");
+     }},
+    {"Flip()", [](const QString& t) { return QString(t).replace("Flip ( )", "Flip()"); }},
+    {"flip ( )", [](const QString& t) { return QString(t).replace("Flip ( )", "flip ( )"); }},
+    {"a Flip over two lines", [](const QString& t) { return QString(t).replace("Flip ( )", "Flip (\r\n\t\t\t)"); }},
+    {"statements spread over two lines",
+     [](const QString& t) {
+         return QString(t).replace("UiD ( ", "UiD (\r\n\t\t\t\t").replace("Data ( ", "Data (\r\n\t\t\t\t")
+             .replace("\" )", "\"\r\n\t\t\t)").replace("MaxVelocity ( ", "MaxVelocity (\r\n\t\t\t")
+             .replace("Durability ( ", "Durability\r\n(\r\n");
+     }},
+    {"keywords against their brackets",
+     [](const QString& t) { return QString(t).replace(" ( ", "( ").replace(" (\r\n", "(\r\n"); }},
+    {"four comments before MaxVelocity",
+     [](const QString& t) {
+         return QString(t).replace("\t\tSerial", QString("\t\tComment ( \"a note\" )\r\n").repeated(4) + "\t\tSerial");
+     }},
+    {"LF line ends", [](const QString& t) { return QString(t).replace("\r\n", "\n"); }, false},
+};
+

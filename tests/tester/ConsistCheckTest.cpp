@@ -1,5 +1,6 @@
 #include "CheckExpect.h"
 #include "common/MstsText.h"
+#include "tests/support/ConsistStatements.h"
 #include "tests/support/IndentEdits.h"
 #include "tests/support/TabbedReferences.h"
 
@@ -199,6 +200,33 @@ TEST_F(ConsistCheckTest, QuotesFindingStopsTheReading)
     EXPECT_EQ(observer.testedCaption, QStringLiteral("1 files tested"));
 }
 
+// In a consist read as statements (its brackets balance, its Train statement at the
+// top) a reference is its statement wherever its lines end: a name holding "comment" is
+// a name, a reference inside a comment is no reference, and a keyword without its
+// bracket still lacks its parenthesis.
+TEST_F(ConsistCheckTest, ReferencesOfAConsistReadAsStatements)
+{
+    const auto consist = [](const QStringList& blocks) {
+        return QStringList{QStringLiteral("Train ("), QStringLiteral("\tTrainCfg ( test")} + blocks
+            + QStringList{QStringLiteral("\t)"), QStringLiteral(")")};
+    };
+    run(consist({QStringLiteral("\t\tWagon ( WagonData ( commentcar Hoppers ) )")}));
+    check({missingUnit(false, QStringLiteral("commentcar"), QStringLiteral("Hoppers"))});
+    run(consist({QStringLiteral("\t\tComment ( WagonData ( gone Hoppers ) )"),
+                 QStringLiteral("\t\tWagon ( WagonData (\r\nhopper\r\nHoppers ) )")}));
+    check({});
+    EXPECT_EQ(tester->testedCount, 1);
+    run(consist({QStringLiteral("\t\tEngine ( UiD ( 1 ) EngineData dash9 dash9 )")}));
+    check({{QStringLiteral("[SYNTAX ERROR]"),
+            {QStringLiteral("The consist file with the name test.con"),
+             QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
+             QStringLiteral("The error was found on this line: \t\tEngine ( UiD ( 1 ) EngineData dash9 dash9 )"),
+             QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
+             QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"), kEnter1,
+             kEnter2},
+            ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")}});
+}
+
 TEST_F(ConsistCheckTest, OddReferenceForms)
 {
     // One word: sought directly in the trainset folder.
@@ -219,9 +247,9 @@ TEST_F(ConsistCheckTest, OddReferenceForms)
 } // namespace
 
 // A real consist whose ATSF880 line parts its two values with a run of blanks and
-// tabs, or whose indentation an editor changed, and whose last wagon is not installed:
-// the lines are read as MSTS reads them, the check goes on, and the missing wagon after
-// them is reported.
+// tabs, or whose indentation or statements' lines an editor changed, and whose last
+// wagon is not installed: the references are read as MSTS reads them, the check goes
+// on, and the missing wagon after them is reported, nothing else.
 TEST_F(ConsistCheckTest, ARealConsistWithRunsBetweenItsValuesIsCheckedToTheEnd)
 {
     const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS");
@@ -257,16 +285,24 @@ TEST_F(ConsistCheckTest, ARealConsistWithRunsBetweenItsValuesIsCheckedToTheEnd)
                                                   engineLine, QStringLiteral("EngineData ( ATSF880") + parting
                                                                   + QStringLiteral("ATSF880 )"))});
     }
-    // However an editor left the indentation, the same lines are checked.
+    // However an editor left the indentation, the same lines are checked; so are the
+    // statements of every form MSTS reads as the same consist (one whose lines end in LF
+    // alone fails the first-line test as well).
     for (const IndentEdit& edit : kIndentEdits)
         edited.append({edit.what, reindented(withoutLast, edit)});
+    for (const ConsistForm& form : kConsistForms)
+        edited.append({form.what, form.edit(withoutLast)});
     for (const auto& [what, text] : edited) {
         SCOPED_TRACE(what);
         QDir(reportsFolder()).removeRecursively();
         ensureReportsFolder();
         writeConsist(makeUnicode(text));
         test();
-        check({missingUnit(false, QStringLiteral("ATSF_GONE"), QStringLiteral("Santa Fe Ga-152 Weathered"))});
+        const Expect gone = missingUnit(false, QStringLiteral("ATSF_GONE"), QStringLiteral("Santa Fe Ga-152 Weathered"));
+        if (text.contains(QStringLiteral("\r\n")))
+            check({gone});
+        else
+            check({notUnicode(), gone});
         EXPECT_EQ(tester->testedCount, units);
         EXPECT_EQ(observer.sounds, QStringList{QStringLiteral("test.con")});
     }
