@@ -102,7 +102,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make)
         return std::move(folder);
     };
     if (!QDir::isAbsolutePath(path))
-        return fail(QStringLiteral("%1 is not a full path").arg(native(path)));
+        return fail(OwnHome::notAbsoluteText(path));
     // Folders above the user's own home are the system's, whoever owns them.
     QString ownHome;
     if (owners == Owners::OwnOnly) {
@@ -140,6 +140,17 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make)
         if (::fstatat(folder.m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT || !make)
                 return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(here), systemError(errno)));
+            // What is made lands where it is meant to only in a folder nobody else can
+            // make things in.
+            struct stat parent {};
+            if (owners == Owners::OwnOnly && !ownHome.startsWith(joined(reached) + u'/')) {
+                if (::fstat(folder.m_fd, &parent) != 0)
+                    return fail(QStringLiteral("the folder %1 could not be opened (%2)")
+                                    .arg(native(joined(reached)), systemError(errno)));
+                const QString why = OwnHome::whyOthersCanChange(joined(reached), parent, true);
+                if (!why.isEmpty())
+                    return fail(why, true);
+            }
             next = makeAndOpen(folder.m_fd, name);
             if (next < 0)
                 return fail(QStringLiteral("the folder %1 could not be made (%2)").arg(native(here), systemError(errno)));
@@ -177,10 +188,11 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make)
         // What was opened is what is checked, whatever stood at the name a moment before.
         if (::fstat(folder.m_fd, &st) != 0)
             return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(here), systemError(errno)));
-        if (owners == Owners::OwnOnly && !trusted(st.st_uid) && !ownHome.startsWith(here + u'/'))
-            return fail(QStringLiteral("the folder %1 belongs to another user (%2)")
-                            .arg(native(here), OwnHome::userName(st.st_uid)),
-                        true);
+        if (owners == Owners::OwnOnly && !ownHome.startsWith(here + u'/')) {
+            const QString why = OwnHome::whyOthersCanChange(here, st, false);
+            if (!why.isEmpty())
+                return fail(why, true);
+        }
     }
     struct stat st {};
     if (::fstat(folder.m_fd, &st) != 0)
@@ -223,6 +235,10 @@ CheckedFolder CheckedFolder::sub(const QString& name, bool make, const QString& 
         return fail(QStringLiteral("%1 %2 could not be opened (%3)").arg(what, native(here), systemError(errno)));
     if (owners == Owners::OwnOnly && st.st_uid != ::geteuid())
         return fail(QStringLiteral("%1 %2 belongs to another user (%3)").arg(what, native(here), OwnHome::userName(st.st_uid)));
+    if (owners == Owners::OwnOnly) {
+        if (const QString why = OwnHome::whyOthersCanChange(here, st, false); !why.isEmpty())
+            return fail(QStringLiteral("%1 %2").arg(what, why));
+    }
     folder.m_device = st.st_dev;
     folder.m_path = here;
     return folder;

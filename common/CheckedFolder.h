@@ -9,13 +9,15 @@
 // on the way afterwards, what is done lands in the folder that was checked.
 //
 // On the way, a link is followed only when it is the running user's or the
-// super-user's; with OwnOnly, every folder reached must be the running user's or the
-// super-user's too (the folders above the running user's own home aside, however they
-// are owned), so neither a link nor a folder of another user's can steer the way.
+// super-user's; with OwnOnly, every folder reached must pass the one rule for the
+// user's own places, OwnHome::whyOthersCanChange() (the folders above the running
+// user's own home aside, however they are owned), and a folder is made only in one
+// nobody else can make things in, so nothing another user can write, turn or hold
+// steers the way.
 class CheckedFolder {
 public:
     enum class Owners {
-        OwnOnly, // every folder on the way is the running user's (or the super-user's)
+        OwnOnly, // every folder on the way is the running user's own (OwnHome's rule)
         Any,     // folders may be anyone's (a disk's mount point); links still are not
     };
 
@@ -43,7 +45,8 @@ public:
     dev_t device() const { return m_device; }
     // Why it could not be opened, in words for a message; empty when open.
     QString whyNot() const { return m_whyNot; }
-    // Whether it was not opened because a folder or link on the way is another user's.
+    // Whether it was not opened because a folder or link on the way is another user's or
+    // can be changed by other users.
     bool anotherUsersOnTheWay() const { return m_anotherUsers; }
 
 private:
