@@ -20,10 +20,11 @@
 // folder is one this program made.
 //
 // The run folder is used by its path, by us and by callers. That is safe because the
-// place is chosen by a path without links whose every folder, from the root down, is
-// the user's or the super-user's and writable by others only under the sticky bit:
-// nobody else can turn a link or rename a folder on the way to send a later write or
-// delete elsewhere. A place that cannot be shown so is passed over.
+// place is chosen by a path without links whose every folder, from the root down,
+// passes the one rule for the user's own places (OwnHome::checked): the user's or the
+// super-user's, and writable by others only under the sticky bit or through a group of
+// the user alone, so nobody else can turn a link or rename a folder on the way to send
+// a later write or delete elsewhere. A place that cannot be shown so is passed over.
 class ScratchFolder {
 public:
     static ScratchFolder& forThisRun();
@@ -95,8 +96,8 @@ public:
     // when set (tests), else "vantorel" in $XDG_RUNTIME_DIR when that is usable, else in
     // the user's cache folder (itself made 0700 when missing, but only inside a folder
     // of the user's own), the folders on its way without links. Empty when it is a
-    // link, not the user's own or writable by others, or a folder on its way could be
-    // changed by another user: then runs use folders in the temporary folder.
+    // link, or it or a folder on its way is not the user's own by OwnHome's rule: then
+    // runs use folders in the temporary folder.
     static QString privateBase();
 
 private:
