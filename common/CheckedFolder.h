@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -29,8 +30,11 @@ public:
     CheckedFolder& operator=(const CheckedFolder&) = delete;
 
     // Opens the folder at `path` (absolute). With `make`, missing folders on the way
-    // are made, each 0700 whatever the umask.
-    static CheckedFolder open(const QString& path, Owners owners, bool make);
+    // are made, each 0700 whatever the umask. With `rest` (and without `make`), what
+    // does not exist yet is no failure, and neither is a file of the user's own the path
+    // ends in: the folder opened is the deepest that exists (for names not made yet,
+    // one nobody else can make things in), and `rest` the names below it.
+    static CheckedFolder open(const QString& path, Owners owners, bool make, QStringList* rest = nullptr);
 
     // A folder directly inside this one, named `name`: a real folder (never a link),
     // with OwnOnly the running user's own, made 0700 when missing and `make` is set.
@@ -48,6 +52,8 @@ public:
     // Whether it was not opened because a folder or link on the way is another user's or
     // can be changed by other users.
     bool anotherUsersOnTheWay() const { return m_anotherUsers; }
+    // The other user whose folder, file or link it is not opened for; empty when none.
+    QString otherOwner() const { return m_otherOwner; }
 
 private:
     int m_fd = -1;
@@ -55,4 +61,5 @@ private:
     dev_t m_device = 0;
     QString m_whyNot;
     bool m_anotherUsers = false;
+    QString m_otherOwner;
 };

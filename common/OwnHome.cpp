@@ -1,5 +1,7 @@
 #include "common/OwnHome.h"
 
+#include "common/CheckedFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,11 +25,6 @@ std::optional<QString>& passwordHomeStandIn()
 {
     static std::optional<QString> home;
     return home;
-}
-
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
 }
 
 QString native(const QString& path)
@@ -113,11 +110,6 @@ struct Walk {
     QString owner;
 };
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Whether the group `gid` is the running user's alone: the user is in it (as primary
 // group or member) and no other user is, neither as a listed member nor as a user
 // whose primary group it is (those are never listed, as with a group "users" shared by
@@ -193,19 +185,8 @@ QString OwnHome::notAbsoluteText(const QString& path)
 
 namespace {
 
-// Whether `folder` lies strictly above `home` (both absolute, without links).
-bool above(const QString& folder, const QString& home)
-{
-    if (home.isEmpty())
-        return false;
-    return folder == QStringLiteral("/") || home.startsWith(folder + u'/');
-}
-
-QString joined(const QString& folder, const QString& name)
-{
-    return (folder == QStringLiteral("/") ? QString() : folder) + u'/' + name;
-}
-
+// The one walk: the descriptor walk of CheckedFolder, taken for a path whose end may
+// not exist yet or may be a file.
 Walk walk(const QString& path)
 {
     Walk out;
@@ -213,97 +194,15 @@ Walk walk(const QString& path)
         out.whyNot = OwnHome::notAbsoluteText(path);
         return out;
     }
-    QString ownHome;
-    if (const QString home = OwnHome::passwordHome(); !home.isEmpty()) {
-        if (char* real = ::realpath(encoded(home).constData(), nullptr)) {
-            ownHome = QFile::decodeName(real);
-            ::free(real);
-        }
-    }
-    QStringList pending = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
-    QString resolved = QStringLiteral("/");
-    struct stat folder {};
-    if (::lstat("/", &folder) != 0) {
-        out.whyNot = QStringLiteral("/ cannot be used (%1)").arg(systemError(errno));
+    QStringList rest;
+    const CheckedFolder folder = CheckedFolder::open(path, CheckedFolder::Owners::OwnOnly, false, &rest);
+    if (!folder.isOpen()) {
+        out.whyNot = folder.whyNot();
+        out.owner = folder.otherOwner();
         return out;
     }
-    int links = 0;
-    while (!pending.isEmpty()) {
-        const QString name = pending.takeFirst();
-        if (name == u'.')
-            continue;
-        if (name == QStringLiteral("..")) {
-            // The folder above one reached without links is the one on its way.
-            resolved = QFileInfo(resolved).path();
-            if (::lstat(encoded(resolved).constData(), &folder) != 0) {
-                out.whyNot = QStringLiteral("%1 cannot be used (%2)").arg(native(resolved), systemError(errno));
-                return out;
-            }
-            continue;
-        }
-        const QString at = joined(resolved, name);
-        struct stat st {};
-        if (::lstat(encoded(at).constData(), &st) != 0) {
-            if (errno != ENOENT) {
-                out.whyNot = QStringLiteral("%1 cannot be used (%2)").arg(native(at), systemError(errno));
-                return out;
-            }
-            // What is made here later must land where it was meant to: nobody else may
-            // make or turn a thing in the folder it goes into.
-            out.whyNot = OwnHome::whyOthersCanChange(resolved, folder, true, &out.owner);
-            if (!out.whyNot.isEmpty())
-                return out;
-            // Only names to be made: a way back up from a folder that is not there yet
-            // would lead somewhere unchecked.
-            if (pending.contains(QStringLiteral(".."))) {
-                out.whyNot = QStringLiteral("%1 cannot be used (%2)").arg(native(at), systemError(ENOENT));
-                return out;
-            }
-            pending.prepend(name);
-            out.path = QDir::cleanPath(joined(resolved, pending.join(u'/')));
-            return out;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (belongsToAnother(st.st_uid)) {
-                out.owner = OwnHome::userName(st.st_uid);
-                out.whyNot = QStringLiteral("%1 is a link of another user (%2)").arg(native(at), out.owner);
-                return out;
-            }
-            QByteArray target(qsizetype(PATH_MAX) + 1, Qt::Uninitialized);
-            const ssize_t length = ::readlink(encoded(at).constData(), target.data(), size_t(target.size()));
-            if (++links > 40 || length <= 0 || length >= target.size()) {
-                out.whyNot = QStringLiteral("%1 cannot be used (%2)")
-                                 .arg(native(at), systemError(length < 0 ? errno : ELOOP));
-                return out;
-            }
-            const QString to = QFile::decodeName(target.left(length));
-            pending = to.split(u'/', Qt::SkipEmptyParts) + pending;
-            if (to.startsWith(u'/')) {
-                resolved = QStringLiteral("/");
-                ::lstat("/", &folder);
-            }
-            continue;
-        }
-        const bool last = pending.isEmpty();
-        if (!S_ISDIR(st.st_mode)) {
-            if (!last) {
-                out.whyNot = QStringLiteral("%1 is not a folder").arg(native(at));
-                return out;
-            }
-            if (belongsToAnother(st.st_uid)) {
-                out.owner = OwnHome::userName(st.st_uid);
-                out.whyNot = QStringLiteral("%1 belongs to another user (%2)").arg(native(at), out.owner);
-                return out;
-            }
-        } else if (last || !above(at, ownHome)) {
-            out.whyNot = OwnHome::whyOthersCanChange(at, st, false, &out.owner);
-            if (!out.whyNot.isEmpty())
-                return out;
-        }
-        resolved = at;
-        folder = st;
-    }
-    out.path = resolved;
+    out.path = rest.isEmpty() ? folder.path()
+                              : QDir::cleanPath((folder.path() == u'/' ? QString() : folder.path()) + u'/' + rest.join(u'/'));
     return out;
 }
 
