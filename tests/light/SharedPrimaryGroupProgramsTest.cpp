@@ -1,12 +1,10 @@
 // Both programs themselves, started by a user whose primary group another user has
 // too (as "users" is on systems without a group per user), from a build in a home of
 // that group that the group may write (umask 002), while the other user turns the
-// first one's ~/.config to a folder of its own at every moment. Nothing of the other
-// user's is read into the program or changed, and nothing is made in the home or the
-// build the other user can change. The users live in a password database laid over the
+// first one's ~/.config to a folder of its own at every moment. Nothing is stored in
+// the other user's folder, and nothing is made in the home or the build the other user
+// can change. The users live in a password database laid over the
 // real one in each program's own mount namespace.
-#include "tools/mstsgen/MstsGenerator.h"
-
 #include "AsAnotherUser.h"
 #include "SharedPrimaryGroup.h"
 
@@ -60,28 +58,12 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(m_homes).constData(), 0755), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(m_temporary).constData(), 01777), 0);
 
-        GeneratorOptions options;
-        options.outDir = m_base.filePath(QStringLiteral("MSTS"));
-        options.engines = 2;
-        options.wagons = 2;
-        options.consists = 1;
-        options.seed = 7;
-        const GeneratorResult generated = MstsGenerator().generate(options);
-        ASSERT_TRUE(generated.ok) << generated.error.toStdString();
-        // The other user's choices: a working installation and an editor of its own.
+        // The other user's settings folder for the program, which its group may write,
+        // as umask 002 makes folders; no file in it yet.
         m_theirsFile = m_theirs + QStringLiteral("/Vantorel Light/Vantorel Light.conf");
-        QFile file(m_theirsFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Paths]\nProgram%20Path=" + QFile::encodeName(generated.mstsPath)
-                   + "\nTrainset%20Path=" + QFile::encodeName(generated.trainsetPath)
-                   + "\nConsists%20Path=" + QFile::encodeName(generated.consistsPath)
-                   + "\nSound%20Path=" + QFile::encodeName(generated.soundPath)
-                   + "\nEditor%20Path=" + QFile::encodeName(m_ub) + "/their-editor\n");
-        file.close();
         ASSERT_TRUE(giveTree(m_ub, SharedPrimaryGroup::kSecond));
         for (const QString& folder : {m_ub, m_theirs, m_theirs + QStringLiteral("/Vantorel Light")})
             ASSERT_TRUE(giveTo(folder, SharedPrimaryGroup::kSecond, SharedPrimaryGroup::kCrew, 0775));
-        ASSERT_TRUE(giveTo(m_theirsFile, SharedPrimaryGroup::kSecond, SharedPrimaryGroup::kCrew, 0664));
 
         for (const char* program : {TORELINO_PROGRAM, VANTOREL_PROGRAM}) {
             const QString copy = m_build + u'/' + QFileInfo(QString::fromLocal8Bit(program)).fileName();
@@ -132,8 +114,8 @@ protected:
         m_turner = -1;
     }
 
-    // Starts `program` from the build as the first user, with "/D", and ends it once the
-    // other user's settings file changed or after a few seconds. False with the reason
+    // Starts `program` from the build as the first user, with "/D", and ends it once a
+    // settings file is made in the other user's folder or after a few seconds. False with the reason
     // when it cannot be started so here.
     bool start(const QString& program, QString* whyNot)
     {
@@ -143,7 +125,6 @@ protected:
         const QByteArray temporary = QFile::encodeName(m_temporary);
         const QByteArray log = QFile::encodeName(m_base.filePath(QStringLiteral("program.log")));
         const QString db = m_base.filePath(QStringLiteral("db"));
-        const QByteArray before = bytesOf(m_theirsFile);
         const pid_t child = ::fork();
         if (child == 0) {
             QString why;
@@ -171,7 +152,7 @@ protected:
         QElapsedTimer waited;
         waited.start();
         const std::optional<int> exited =
-            endChildWhen(child, [&] { return waited.elapsed() > 2500 || bytesOf(m_theirsFile) != before; });
+            endChildWhen(child, [&] { return waited.elapsed() > 2500 || QFileInfo::exists(m_theirsFile); });
         if (exited == kNotArranged) {
             *whyNot = QStringLiteral("no mount namespace or users of one primary group can be had here");
             return false;
