@@ -32,7 +32,7 @@ struct ProgramPlace {
 
 QString noOwnFolderText(const QString& why, const QString& fallback)
 {
-    return QStringLiteral("There is no folder of your own to keep %1's reports and settings in: %2. "
+    return QStringLiteral("There is no folder of your own to keep %1's reports and files in: %2. "
                           "They are kept in %3 instead, which may not last.")
         .arg(programTitle(), why, QDir::toNativeSeparators(fallback));
 }

@@ -253,6 +253,16 @@ QStringList ownPlacesDisagree(const SharedGroupCase& c, const QString& home)
     else
         expect(!program.isEmpty() && !program.startsWith(home + u'/'), QStringLiteral("program folder: ") + program);
 
+    // Where the user has no data folder of their own: the one fallback, said once.
+    const QString notice = programFolderNotice();
+    if (c.own)
+        expect(notice.isEmpty(), QStringLiteral("notice: ") + notice);
+    else
+        expect(notice == QStringLiteral("There is no folder of your own to keep Vantorel's reports and files in: %1. "
+                                        "They are kept in %2 instead, which may not last.")
+                             .arg(changeable, programFolder()),
+               QStringLiteral("notice: ") + notice);
+
     const QString scratch = ScratchFolder::privateBase();
     if (c.own)
         expect(scratch == home + QStringLiteral("/.cache/vantorel"), QStringLiteral("scratch place: ") + scratch);
