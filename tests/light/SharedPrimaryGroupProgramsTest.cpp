@@ -95,12 +95,12 @@ protected:
         const QByteArray toTheirs = QFile::encodeName(m_theirs);
         for (;;) {
             ::rename(parked.constData(), config.constData());
-            ::usleep(300);
+            ::usleep(20000);
             ::rename(config.constData(), parked.constData());
             ::unlink(next.constData());
             if (::symlink(toTheirs.constData(), next.constData()) == 0)
                 ::rename(next.constData(), config.constData());
-            ::usleep(300);
+            ::usleep(20000);
             ::unlink(config.constData());
         }
     }
@@ -125,6 +125,7 @@ protected:
         const QByteArray temporary = QFile::encodeName(m_temporary);
         const QByteArray log = QFile::encodeName(m_base.filePath(QStringLiteral("program.log")));
         const QString db = m_base.filePath(QStringLiteral("db"));
+        const bool hadFile = QFileInfo::exists(m_theirsFile);
         const pid_t child = ::fork();
         if (child == 0) {
             QString why;
@@ -152,7 +153,7 @@ protected:
         QElapsedTimer waited;
         waited.start();
         const std::optional<int> exited =
-            endChildWhen(child, [&] { return waited.elapsed() > 2500 || QFileInfo::exists(m_theirsFile); });
+            endChildWhen(child, [&] { return waited.elapsed() > 2500 || (!hadFile && QFileInfo::exists(m_theirsFile)); });
         if (exited == kNotArranged) {
             *whyNot = QStringLiteral("no mount namespace or users of one primary group can be had here");
             return false;
