@@ -1,6 +1,7 @@
 #include "common/AppState.h"
 #include "common/ProgramFolder.h"
 #include "common/QtQuestions.h"
+#include "common/Questions.h"
 #include "common/ScratchFolder.h"
 #include "common/SettingsRouting.h"
 #include "common/SettingsStore.h"
@@ -22,8 +23,11 @@ int main(int argc, char* argv[])
     setProgramTitle(QStringLiteral("Vantorel Light"));
     QtQuestions questionsOnScreen;
     setQuestions(&questionsOnScreen);
-    // What killed runs left behind: their scratch folders and half-made temporaries.
-    ScratchFolder::removeLeftovers();
+    // What killed runs left behind: their scratch folders and half-made temporaries,
+    // those of the settings file only in the settings folder.
+    ScratchFolder::removeLeftovers({}, {}, RegistrySettings::storeFolder());
+    if (const QString notice = programFolderNotice(); !notice.isEmpty())
+        showMessage(notice, MessageIcon::Exclamation);
 
     // Settings in the registry store; the language, Qt's own texts included, is fixed
     // for the run before the first window shows a text.

@@ -1,6 +1,7 @@
 #include "common/AppState.h"
 #include "common/ProgramFolder.h"
 #include "common/QtQuestions.h"
+#include "common/Questions.h"
 #include "common/ScratchFolder.h"
 #include "shell/MainWiringUi.h"
 #include "shell/StartUp.h"
@@ -21,6 +22,8 @@ int main(int argc, char* argv[])
     setQuestions(&questionsOnScreen);
     // What killed runs left behind: their scratch folders and half-made temporaries.
     ScratchFolder::removeLeftovers();
+    if (const QString notice = programFolderNotice(); !notice.isEmpty())
+        showMessage(notice, MessageIcon::Exclamation);
 
     const CommandLine commandLine = parseCommandLine(commandLineText(app.arguments().mid(1)), QDir::currentPath());
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <optional>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -70,7 +71,7 @@ CheckedFolder::~CheckedFolder()
 
 CheckedFolder::CheckedFolder(CheckedFolder&& other) noexcept
     : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_device(other.m_device), m_whyNot(std::move(other.m_whyNot)),
-      m_anotherUsers(other.m_anotherUsers)
+      m_anotherUsers(other.m_anotherUsers), m_otherOwner(std::move(other.m_otherOwner))
 {
     other.m_fd = -1;
 }
@@ -85,24 +86,34 @@ CheckedFolder& CheckedFolder::operator=(CheckedFolder&& other) noexcept
         m_device = other.m_device;
         m_whyNot = std::move(other.m_whyNot);
         m_anotherUsers = other.m_anotherUsers;
+        m_otherOwner = std::move(other.m_otherOwner);
         other.m_fd = -1;
     }
     return *this;
 }
 
-CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make)
+CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make, QStringList* rest)
 {
     CheckedFolder folder;
-    const auto fail = [&folder](const QString& why, bool anotherUsers = false) {
+    if (rest)
+        rest->clear();
+    const auto fail = [&folder](const QString& why, bool anotherUsers = false, const QString& owner = {}) {
         if (folder.m_fd >= 0)
             ::close(folder.m_fd);
         folder.m_fd = -1;
         folder.m_whyNot = why;
         folder.m_anotherUsers = anotherUsers;
+        folder.m_otherOwner = owner;
         return std::move(folder);
     };
+    // Fails on the rule for the user's own places.
+    const auto failOnRule = [&fail](const QString& here, const struct stat& st, bool newEntries) {
+        QString owner;
+        const QString why = OwnHome::whyOthersCanChange(here, st, newEntries, &owner);
+        return why.isEmpty() ? std::optional<CheckedFolder>() : std::optional<CheckedFolder>(fail(why, true, owner));
+    };
     if (!QDir::isAbsolutePath(path))
-        return fail(QStringLiteral("%1 is not a full path").arg(native(path)));
+        return fail(OwnHome::notAbsoluteText(path));
     // Folders above the user's own home are the system's, whoever owns them.
     QString ownHome;
     if (owners == Owners::OwnOnly) {
@@ -138,16 +149,46 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make)
         struct stat st {};
         int next = -1;
         if (::fstatat(folder.m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && rest && !make) {
+                // Names to be made later, in a folder nobody else can make or turn
+                // things in; a way back up from a folder not made yet would lead
+                // somewhere unchecked.
+                struct stat parent {};
+                if (::fstat(folder.m_fd, &parent) != 0)
+                    return fail(QStringLiteral("the folder %1 could not be opened (%2)")
+                                    .arg(native(joined(reached)), systemError(errno)));
+                if (owners == Owners::OwnOnly) {
+                    if (auto failed = failOnRule(joined(reached), parent, true))
+                        return std::move(*failed);
+                }
+                if (pending.contains(QStringLiteral("..")))
+                    return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(here), systemError(ENOENT)));
+                pending.prepend(part);
+                pending.removeAll(QStringLiteral("."));
+                *rest = pending;
+                folder.m_device = parent.st_dev;
+                folder.m_path = joined(reached);
+                return folder;
+            }
             if (errno != ENOENT || !make)
                 return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(here), systemError(errno)));
+            // What is made lands where it is meant to only in a folder nobody else can
+            // make things in.
+            struct stat parent {};
+            if (owners == Owners::OwnOnly && !ownHome.startsWith(joined(reached) + u'/')) {
+                if (::fstat(folder.m_fd, &parent) != 0)
+                    return fail(QStringLiteral("the folder %1 could not be opened (%2)")
+                                    .arg(native(joined(reached)), systemError(errno)));
+                if (auto failed = failOnRule(joined(reached), parent, true))
+                    return std::move(*failed);
+            }
             next = makeAndOpen(folder.m_fd, name);
             if (next < 0)
                 return fail(QStringLiteral("the folder %1 could not be made (%2)").arg(native(here), systemError(errno)));
         } else if (S_ISLNK(st.st_mode)) {
             if (!trusted(st.st_uid))
-                return fail(QStringLiteral("the link %1 belongs to another user (%2)")
-                                .arg(native(here), OwnHome::userName(st.st_uid)),
-                            true);
+                return fail(QStringLiteral("%1 is a link of another user (%2)").arg(native(here), OwnHome::userName(st.st_uid)),
+                            true, OwnHome::userName(st.st_uid));
             if (++links > kMostLinks)
                 return fail(QStringLiteral("%1 leads through too many links").arg(native(path)));
             char target[PATH_MAX];
@@ -165,7 +206,22 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make)
             }
             continue;
         } else if (!S_ISDIR(st.st_mode)) {
-            return fail(QStringLiteral("%1 is not a folder").arg(native(here)));
+            pending.removeAll(QStringLiteral("."));
+            if (!rest || !pending.isEmpty())
+                return fail(QStringLiteral("%1 is not a folder").arg(native(here)));
+            // The file the path ends in, taken in its folder: only one of the user's own
+            // is replaced later.
+            if (!trusted(st.st_uid))
+                return fail(QStringLiteral("%1 belongs to another user (%2)").arg(native(here), OwnHome::userName(st.st_uid)),
+                            true, OwnHome::userName(st.st_uid));
+            struct stat parent {};
+            if (::fstat(folder.m_fd, &parent) != 0)
+                return fail(QStringLiteral("the folder %1 could not be opened (%2)")
+                                .arg(native(joined(reached)), systemError(errno)));
+            *rest = QStringList{part};
+            folder.m_device = parent.st_dev;
+            folder.m_path = joined(reached);
+            return folder;
         } else {
             next = ::openat(folder.m_fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0)
@@ -177,10 +233,12 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make)
         // What was opened is what is checked, whatever stood at the name a moment before.
         if (::fstat(folder.m_fd, &st) != 0)
             return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(here), systemError(errno)));
-        if (owners == Owners::OwnOnly && !trusted(st.st_uid) && !ownHome.startsWith(here + u'/'))
-            return fail(QStringLiteral("the folder %1 belongs to another user (%2)")
-                            .arg(native(here), OwnHome::userName(st.st_uid)),
-                        true);
+        // The folders above the user's own home are passed as the system's; the one a
+        // path ends in never is.
+        if (owners == Owners::OwnOnly && (!ownHome.startsWith(here + u'/') || pending.isEmpty())) {
+            if (auto failed = failOnRule(here, st, false))
+                return std::move(*failed);
+        }
     }
     struct stat st {};
     if (::fstat(folder.m_fd, &st) != 0)
@@ -223,6 +281,10 @@ CheckedFolder CheckedFolder::sub(const QString& name, bool make, const QString& 
         return fail(QStringLiteral("%1 %2 could not be opened (%3)").arg(what, native(here), systemError(errno)));
     if (owners == Owners::OwnOnly && st.st_uid != ::geteuid())
         return fail(QStringLiteral("%1 %2 belongs to another user (%3)").arg(what, native(here), OwnHome::userName(st.st_uid)));
+    if (owners == Owners::OwnOnly) {
+        if (const QString why = OwnHome::whyOthersCanChange(here, st, false); !why.isEmpty())
+            return fail(QStringLiteral("%1 %2").arg(what, why));
+    }
     folder.m_device = st.st_dev;
     folder.m_path = here;
     return folder;

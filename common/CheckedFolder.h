@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -9,13 +10,15 @@
 // on the way afterwards, what is done lands in the folder that was checked.
 //
 // On the way, a link is followed only when it is the running user's or the
-// super-user's; with OwnOnly, every folder reached must be the running user's or the
-// super-user's too (the folders above the running user's own home aside, however they
-// are owned), so neither a link nor a folder of another user's can steer the way.
+// super-user's; with OwnOnly, every folder reached must pass the one rule for the
+// user's own places, OwnHome::whyOthersCanChange() (the folders above the running
+// user's own home aside, however they are owned), and a folder is made only in one
+// nobody else can make things in, so nothing another user can write, turn or hold
+// steers the way.
 class CheckedFolder {
 public:
     enum class Owners {
-        OwnOnly, // every folder on the way is the running user's (or the super-user's)
+        OwnOnly, // every folder on the way is the running user's own (OwnHome's rule)
         Any,     // folders may be anyone's (a disk's mount point); links still are not
     };
 
@@ -27,8 +30,11 @@ public:
     CheckedFolder& operator=(const CheckedFolder&) = delete;
 
     // Opens the folder at `path` (absolute). With `make`, missing folders on the way
-    // are made, each 0700 whatever the umask.
-    static CheckedFolder open(const QString& path, Owners owners, bool make);
+    // are made, each 0700 whatever the umask. With `rest` (and without `make`), what
+    // does not exist yet is no failure, and neither is a file of the user's own the path
+    // ends in: the folder opened is the deepest that exists (for names not made yet,
+    // one nobody else can make things in), and `rest` the names below it.
+    static CheckedFolder open(const QString& path, Owners owners, bool make, QStringList* rest = nullptr);
 
     // A folder directly inside this one, named `name`: a real folder (never a link),
     // with OwnOnly the running user's own, made 0700 when missing and `make` is set.
@@ -43,8 +49,11 @@ public:
     dev_t device() const { return m_device; }
     // Why it could not be opened, in words for a message; empty when open.
     QString whyNot() const { return m_whyNot; }
-    // Whether it was not opened because a folder or link on the way is another user's.
+    // Whether it was not opened because a folder or link on the way is another user's or
+    // can be changed by other users.
     bool anotherUsersOnTheWay() const { return m_anotherUsers; }
+    // The other user whose folder, file or link it is not opened for; empty when none.
+    QString otherOwner() const { return m_otherOwner; }
 
 private:
     int m_fd = -1;
@@ -52,4 +61,5 @@ private:
     dev_t m_device = 0;
     QString m_whyNot;
     bool m_anotherUsers = false;
+    QString m_otherOwner;
 };

@@ -265,35 +265,101 @@ namespace {
 
 // Opens a regular file without blocking; -1 for anything else. O_NONBLOCK makes the
 // open of a FIFO return at once, and fstat then turns it away.
-int openRegularFd(const QString& path, struct stat& st)
+// `noLinks`: a link in the file's place is not followed. -1 with errno set: ENOENT for
+// nothing there, ELOOP for a link, EFTYPE-like EINVAL for what is not a regular file.
+int openRegularFd(const QString& path, struct stat& st, bool noLinks = false)
 {
     const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        errno = ENOENT;
         return -1;
+    }
+    if (noLinks) {
+        // Looked at before the open, so a device or a FIFO is never opened at all.
+        if (::lstat(name.constData(), &st) != 0)
+            return -1;
+        if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
+            errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+            return -1;
+        }
+    }
     int fd;
     do
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (noLinks ? O_NOFOLLOW : 0));
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        errno = EINVAL;
         return -1;
     }
     return fd;
 }
+
+UserFileRead readOpened(int fd, const struct stat& st, qint64 maxBytes);
 
 } // namespace
 #endif
 
 UserFileRead readUserFile(const QString& path, qint64 maxBytes)
 {
-    UserFileRead out;
 #ifdef Q_OS_UNIX
     struct stat st {};
     const int fd = openRegularFd(path, st);
-    if (fd < 0)
+    if (fd < 0) {
+        UserFileRead out;
+        out.missing = errno == ENOENT;
+        out.notRegular = errno == EINVAL;
         return out;
+    }
+    return readOpened(fd, st, maxBytes);
+#else
+    UserFileRead out;
+    QFile file;
+    if (!openUserFile(file, path))
+        return out;
+    if (file.size() > maxBytes) {
+        out.failure = ReadFailure::TooLarge;
+        return out;
+    }
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return out;
+    if (bytes.size() > maxBytes) {
+        out.failure = ReadFailure::TooLarge;
+        return out;
+    }
+    out.bytes = std::move(bytes);
+    out.failure = ReadFailure::None;
+    return out;
+#endif
+}
+
+UserFileRead readOwnFileNoLinks(const QString& path, qint64 maxBytes)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    const int fd = openRegularFd(path, st, true);
+    if (fd < 0) {
+        UserFileRead out;
+        out.missing = errno == ENOENT;
+        out.link = errno == ELOOP;
+        out.notRegular = errno == EINVAL;
+        return out;
+    }
+    return readOpened(fd, st, maxBytes);
+#else
+    return readUserFile(path, maxBytes);
+#endif
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+// Reads the whole of an open regular file (`st` its state at the open) and closes it.
+UserFileRead readOpened(int fd, const struct stat& st, qint64 maxBytes)
+{
+    UserFileRead out;
     if (st.st_size > maxBytes) {
         ::close(fd);
         out.failure = ReadFailure::TooLarge;
@@ -328,26 +394,9 @@ UserFileRead readUserFile(const QString& path, qint64 maxBytes)
     out.bytes = std::move(bytes);
     out.failure = ReadFailure::None;
     return out;
-#else
-    QFile file;
-    if (!openUserFile(file, path))
-        return out;
-    if (file.size() > maxBytes) {
-        out.failure = ReadFailure::TooLarge;
-        return out;
-    }
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return out;
-    if (bytes.size() > maxBytes) {
-        out.failure = ReadFailure::TooLarge;
-        return out;
-    }
-    out.bytes = std::move(bytes);
-    out.failure = ReadFailure::None;
-    return out;
-#endif
 }
+} // namespace
+#endif
 
 #ifdef Q_OS_UNIX
 int openUserFileDescriptor(const QString& path, qint64* size)

@@ -181,6 +181,11 @@ enum class ReadFailure {
 struct UserFileRead {
     QByteArray bytes;
     ReadFailure failure = ReadFailure::CannotOpen;
+    // Why it could not be opened, where known: nothing there, a link where a link is
+    // not followed, or something other than a regular file.
+    bool missing = false;
+    bool link = false;
+    bool notRegular = false;
     bool ok() const { return failure == ReadFailure::None; }
 };
 
@@ -189,6 +194,10 @@ inline constexpr qint64 kMstsFileCap = 64LL * 1024 * 1024;
 
 // Reads the whole file when it is a regular file of at most maxBytes bytes.
 UserFileRead readUserFile(const QString& path, qint64 maxBytes = kMstsFileCap);
+// The same for a file of the program's own at a checked path (its settings file): a
+// link in its place is never followed (it was put there after the check), and what is
+// not a regular file is not even opened.
+UserFileRead readOwnFileNoLinks(const QString& path, qint64 maxBytes);
 
 // Opens path read-only for reading piece by piece (line readers) when it is a regular
 // file; the open does not block on a FIFO. false leaves file closed.

@@ -1,5 +1,7 @@
 #include "common/OwnHome.h"
 
+#include "common/CheckedFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <map>
+#include <string>
 #include <mutex>
 #include <pwd.h>
 #include <vector>
@@ -21,11 +25,6 @@ std::optional<QString>& passwordHomeStandIn()
 {
     static std::optional<QString> home;
     return home;
-}
-
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
 }
 
 QString native(const QString& path)
@@ -111,42 +110,67 @@ struct Walk {
     QString owner;
 };
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// A group that holds the running user alone: the user's own group, which a umask of
-// 002 leaves able to write what the user makes.
+// Whether the group `gid` is the running user's alone: the user is in it (as primary
+// group or member) and no other user is, neither as a listed member nor as a user
+// whose primary group it is (those are never listed, as with a group "users" shared by
+// everyone). Only then may a umask of 002 leave the user's folders writable by it.
+// Asked for every folder of a walk: the answer is kept for the run, per user and group.
 bool groupOfTheUserAlone(gid_t gid)
 {
+    static std::mutex guard;
+    static std::map<std::pair<uid_t, gid_t>, bool> known;
+    const uid_t self = ::geteuid();
+    const std::lock_guard lock(guard);
+    if (const auto found = known.find({self, gid}); found != known.end())
+        return found->second;
+    bool alone = false;
     struct passwd user {};
     struct passwd* foundUser = nullptr;
     char userBuffer[4096];
-    if (::getpwuid_r(::geteuid(), &user, userBuffer, sizeof userBuffer, &foundUser) != 0 || !foundUser
-        || foundUser->pw_gid != gid)
-        return false;
-    struct group entry {};
-    struct group* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return false;
-    for (char** member = found->gr_mem; member && *member; ++member) {
-        if (std::strcmp(*member, foundUser->pw_name) != 0)
-            return false;
+    if (::getpwuid_r(self, &user, userBuffer, sizeof userBuffer, &foundUser) == 0 && foundUser) {
+        const std::string name = foundUser->pw_name ? foundUser->pw_name : "";
+        bool member = foundUser->pw_gid == gid;
+        struct group entry {};
+        struct group* found = nullptr;
+        std::vector<char> buffer(65536);
+        if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+            alone = true;
+            for (char** listed = found->gr_mem; listed && *listed; ++listed) {
+                if (name == *listed)
+                    member = true;
+                else
+                    alone = false;
+            }
+        }
+        // Users whose primary group it is: only the password database tells them.
+        if (alone) {
+            ::setpwent();
+            struct passwd other {};
+            struct passwd* next = nullptr;
+            std::vector<char> otherBuffer(16384);
+            while (::getpwent_r(&other, otherBuffer.data(), otherBuffer.size(), &next) == 0 && next) {
+                if (next->pw_gid == gid && next->pw_uid != self) {
+                    alone = false;
+                    break;
+                }
+            }
+            ::endpwent();
+        }
+        alone = alone && member;
     }
-    return true;
+    known[{self, gid}] = alone;
+    return alone;
 }
 
-// Why someone other than the user and the super-user could rename or replace entries
-// of the folder `st` describes (`newEntries`: or make new ones); empty when nobody
-// could. The sticky bit keeps others from renaming what is not theirs, not from making
-// things of their own.
-QString whyOthersCanChange(const QString& folder, const struct stat& st, bool newEntries, QString* owner)
+} // namespace
+
+QString OwnHome::whyOthersCanChange(const QString& folder, const struct stat& st, bool newEntries, QString* owner)
 {
     if (belongsToAnother(st.st_uid)) {
-        *owner = OwnHome::userName(st.st_uid);
-        return QStringLiteral("%1 belongs to another user (%2)").arg(native(folder), *owner);
+        const QString name = userName(st.st_uid);
+        if (owner)
+            *owner = name;
+        return QStringLiteral("%1 belongs to another user (%2)").arg(native(folder), name);
     }
     const bool others = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) && !groupOfTheUserAlone(st.st_gid));
     if (others && (newEntries || !(st.st_mode & S_ISVTX)))
@@ -154,117 +178,31 @@ QString whyOthersCanChange(const QString& folder, const struct stat& st, bool ne
     return {};
 }
 
-// Whether `folder` lies strictly above `home` (both absolute, without links).
-bool above(const QString& folder, const QString& home)
+QString OwnHome::notAbsoluteText(const QString& path)
 {
-    if (home.isEmpty())
-        return false;
-    return folder == QStringLiteral("/") || home.startsWith(folder + u'/');
+    return QStringLiteral("%1 is not a full path").arg(native(path));
 }
 
-QString joined(const QString& folder, const QString& name)
-{
-    return (folder == QStringLiteral("/") ? QString() : folder) + u'/' + name;
-}
+namespace {
 
+// The one walk: the descriptor walk of CheckedFolder, taken for a path whose end may
+// not exist yet or may be a file.
 Walk walk(const QString& path)
 {
     Walk out;
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
-        out.whyNot = QStringLiteral("%1 is no absolute path").arg(native(path));
+        out.whyNot = OwnHome::notAbsoluteText(path);
         return out;
     }
-    QString ownHome;
-    if (const QString home = OwnHome::passwordHome(); !home.isEmpty()) {
-        if (char* real = ::realpath(encoded(home).constData(), nullptr)) {
-            ownHome = QFile::decodeName(real);
-            ::free(real);
-        }
-    }
-    QStringList pending = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
-    QString resolved = QStringLiteral("/");
-    struct stat folder {};
-    if (::lstat("/", &folder) != 0) {
-        out.whyNot = QStringLiteral("/ cannot be used (%1)").arg(systemError(errno));
+    QStringList rest;
+    const CheckedFolder folder = CheckedFolder::open(path, CheckedFolder::Owners::OwnOnly, false, &rest);
+    if (!folder.isOpen()) {
+        out.whyNot = folder.whyNot();
+        out.owner = folder.otherOwner();
         return out;
     }
-    int links = 0;
-    while (!pending.isEmpty()) {
-        const QString name = pending.takeFirst();
-        if (name == u'.')
-            continue;
-        if (name == QStringLiteral("..")) {
-            // The folder above one reached without links is the one on its way.
-            resolved = QFileInfo(resolved).path();
-            if (::lstat(encoded(resolved).constData(), &folder) != 0) {
-                out.whyNot = QStringLiteral("%1 cannot be used (%2)").arg(native(resolved), systemError(errno));
-                return out;
-            }
-            continue;
-        }
-        const QString at = joined(resolved, name);
-        struct stat st {};
-        if (::lstat(encoded(at).constData(), &st) != 0) {
-            if (errno != ENOENT) {
-                out.whyNot = QStringLiteral("%1 cannot be used (%2)").arg(native(at), systemError(errno));
-                return out;
-            }
-            // What is made here later must land where it was meant to: nobody else may
-            // make or turn a thing in the folder it goes into.
-            out.whyNot = whyOthersCanChange(resolved, folder, true, &out.owner);
-            if (!out.whyNot.isEmpty())
-                return out;
-            // Only names to be made: a way back up from a folder that is not there yet
-            // would lead somewhere unchecked.
-            if (pending.contains(QStringLiteral(".."))) {
-                out.whyNot = QStringLiteral("%1 cannot be used (%2)").arg(native(at), systemError(ENOENT));
-                return out;
-            }
-            pending.prepend(name);
-            out.path = QDir::cleanPath(joined(resolved, pending.join(u'/')));
-            return out;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (belongsToAnother(st.st_uid)) {
-                out.owner = OwnHome::userName(st.st_uid);
-                out.whyNot = QStringLiteral("%1 is a link of another user (%2)").arg(native(at), out.owner);
-                return out;
-            }
-            QByteArray target(qsizetype(PATH_MAX) + 1, Qt::Uninitialized);
-            const ssize_t length = ::readlink(encoded(at).constData(), target.data(), size_t(target.size()));
-            if (++links > 40 || length <= 0 || length >= target.size()) {
-                out.whyNot = QStringLiteral("%1 cannot be used (%2)")
-                                 .arg(native(at), systemError(length < 0 ? errno : ELOOP));
-                return out;
-            }
-            const QString to = QFile::decodeName(target.left(length));
-            pending = to.split(u'/', Qt::SkipEmptyParts) + pending;
-            if (to.startsWith(u'/')) {
-                resolved = QStringLiteral("/");
-                ::lstat("/", &folder);
-            }
-            continue;
-        }
-        const bool last = pending.isEmpty();
-        if (!S_ISDIR(st.st_mode)) {
-            if (!last) {
-                out.whyNot = QStringLiteral("%1 is not a folder").arg(native(at));
-                return out;
-            }
-            if (belongsToAnother(st.st_uid)) {
-                out.owner = OwnHome::userName(st.st_uid);
-                out.whyNot = QStringLiteral("%1 belongs to another user (%2)").arg(native(at), out.owner);
-                return out;
-            }
-        } else if (last || !above(at, ownHome)) {
-            out.whyNot = whyOthersCanChange(at, st, false, &out.owner);
-            if (!out.whyNot.isEmpty())
-                return out;
-        }
-        resolved = at;
-        folder = st;
-    }
-    out.path = resolved;
+    out.path = rest.isEmpty() ? folder.path()
+                              : QDir::cleanPath((folder.path() == u'/' ? QString() : folder.path()) + u'/' + rest.join(u'/'));
     return out;
 }
 
@@ -289,20 +227,30 @@ bool OwnHome::isOwn(const QString& path)
 OwnHome::Place OwnHome::ownFolder(const QString& wanted, const QString& belowHome)
 {
     QString why;
+    QString tried;
     if (!wanted.isEmpty()) {
-        const Walk done = walk(absoluteClean(wanted));
+        tried = absoluteClean(wanted);
+        const Walk done = walk(tried);
         if (done.whyNot.isEmpty())
             return {done.path, {}};
         why = done.owner.isEmpty() ? done.whyNot
                                    : QStringLiteral("%1 belongs to another user (%2)").arg(native(wanted), done.owner);
     }
-    const auto none = [&why](const QString& also) { return Place{{}, why.isEmpty() ? also : why + QStringLiteral(", and ") + also}; };
+    // Each reason once: where the environment names the very folder of the user
+    // database, its trouble is the whole answer.
+    const auto none = [&why](const QString& also) {
+        if (why.isEmpty() || why == also)
+            return Place{{}, also};
+        return Place{{}, why + QStringLiteral(", and ") + also};
+    };
     const QString home = passwordHome();
     if (home.isEmpty() || !QDir::isAbsolutePath(home))
         return none(QStringLiteral("the user database gives you no home folder of your own"));
     if (!QFileInfo(home).isDir())
         return none(QStringLiteral("your own home folder %1 does not exist").arg(native(home)));
     const QString folder = QDir::cleanPath(home + u'/' + belowHome);
+    if (folder == tried)
+        return {{}, why};
     const Walk done = walk(folder);
     if (done.whyNot.isEmpty())
         return {done.path, {}};

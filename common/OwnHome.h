@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The folders the program keeps its own things in below the running user's home (the
@@ -33,13 +34,26 @@ public:
     // password database.
     static Place ownFolder(const QString& wanted, const QString& belowHome);
 
+    // The one rule for every place the program keeps its own things in (settings and
+    // their turns, the trash, the program and data folder, scratch files): why someone
+    // other than the user and the super-user could rename or replace entries of the
+    // folder `st` describes (with `newEntries`: or make new ones there); empty when
+    // nobody could. The folder must be the user's or the super-user's, and writable by
+    // nobody else: not by all, and by its group only when that group is the user's
+    // alone (no other user is in it, listed or as a user whose primary group it is).
+    // The sticky bit keeps others from renaming what is not theirs, not from making
+    // things of their own. `owner`: the other owner's name, when that is why.
+    static QString whyOthersCanChange(const QString& folder, const struct stat& st, bool newEntries,
+                                      QString* owner = nullptr);
+    // "<path> is not a full path": the one text for a path that does not start at the root.
+    static QString notAbsoluteText(const QString& path);
+
     // `path` (absolute) checked part by part from the root down, each part once: a link
     // on the way is followed only when it is the user's or the super-user's, and every
-    // folder reached must be the user's or the super-user's and writable by nobody else
-    // (the sticky bit, or a group of the user alone, aside); the folders on the way
-    // above the user's own home are the system's, whoever owns them. What does not exist yet is
-    // kept as written, below a folder nobody else can write to. The folder member is the
-    // path with its links resolved, empty with whyNot when the check fails.
+    // folder reached must pass whyOthersCanChange(); the folders on the way above the
+    // user's own home are the system's, whoever owns them. What does not exist yet is
+    // kept as written, below a folder nobody else can make things in. The folder member
+    // is the path with its links resolved, empty with whyNot when the check fails.
     static Place checked(const QString& path);
 
     // Whether the program may make and replace things at `path` (a folder or a file,

@@ -2,6 +2,7 @@
 
 #include "common/CheckedFolder.h"
 #include "common/OwnHome.h"
+#include "common/ScratchFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,45 +23,74 @@ QString& titleStore()
 }
 } // namespace
 
-QString programFolderFor(const QString& home, const QString& exeDir, const QString& appData)
+namespace {
+
+struct ProgramPlace {
+    QString folder;
+    QString notice; // why it is the fallback, for the user; empty when it is not
+};
+
+QString noOwnFolderText(const QString& why, const QString& fallback)
+{
+    return QStringLiteral("There is no folder of your own to keep %1's reports and files in: %2. "
+                          "They are kept in %3 instead, which may not last.")
+        .arg(programTitle(), why, QDir::toNativeSeparators(fallback));
+}
+
+// The one fallback where the user has no data folder of their own: the place this
+// program keeps its scratch files in, which is the user's alone (the per-user place,
+// else this run's own folder in the temporary folder), named after the program.
+ProgramPlace fallbackPlace(const QString& why, const QString& appName)
+{
+    const QString base = ScratchFolder::privateBase();
+    QString folder;
+    if (!base.isEmpty()) {
+        const CheckedFolder made = CheckedFolder::open(base + u'/' + appName, CheckedFolder::Owners::OwnOnly, true);
+        if (made.isOpen())
+            folder = made.path();
+    }
+    if (folder.isEmpty())
+        folder = ScratchFolder::forThisRun().path();
+    return {folder, noOwnFolderText(why, folder)};
+}
+
+ProgramPlace choosePlace(const QString& home, const QString& exeDir, const QString& appData, const QString& whyNoData)
 {
     if (!home.trimmed().isEmpty()) {
         makeOwnFolder(home);
-        return QDir::cleanPath(QDir(home).absolutePath());
+        return {QDir::cleanPath(QDir(home).absolutePath()), {}};
     }
-    // A program folder that is another user's (a build in that user's home, started
-    // with "sudo -E") is not this run's own even where it can be written: what this
-    // run made there would lock its owner out of it.
+    // The executable's folder only when it can be written and is the user's own by the
+    // one rule for the user's places: a build that another user owns, or could change
+    // (a home shared with a group of other users), or that lies in such a folder, is
+    // passed over, since others could read or replace what is kept there.
     if (!exeDir.isEmpty()) {
         const QFileInfo info(exeDir);
         if (info.isDir() && info.isWritable()) {
             const OwnHome::Place own = OwnHome::checked(QDir::cleanPath(info.absoluteFilePath()));
             if (own.whyNot.isEmpty())
-                return own.folder; // without links, each part checked
+                return {own.folder, {}}; // without links, each part checked
         }
     }
     // Made through the folders as they are checked: every link on the way is then the
-    // user's own (or the super-user's), so nobody else can turn it afterwards. When a
-    // folder or link on the way has become another user's since the data folder was
-    // chosen, the one in the home of the user database is taken, as for any data
-    // folder that is not the user's own, and named without links.
-    const QString clean = QDir::cleanPath(QDir(appData).absolutePath());
-    const CheckedFolder data = CheckedFolder::open(clean, CheckedFolder::Owners::OwnOnly, true);
-    if (data.isOpen())
-        return data.path(); // later uses go by the way that was checked, without links
-    if (data.anotherUsersOnTheWay()) {
-        const QString own = OwnHome::passwordHome();
-        const CheckedFolder inOwnHome =
-            QDir::isAbsolutePath(own) ? CheckedFolder::open(own + QStringLiteral("/.local/share/") + QFileInfo(clean).fileName(),
-                                                            CheckedFolder::Owners::OwnOnly, true)
-                                      : CheckedFolder();
-        if (inOwnHome.isOpen())
-            return inOwnHome.path();
+    // user's own (or the super-user's), so nobody else can turn it afterwards.
+    QString why = whyNoData;
+    if (!appData.isEmpty()) {
+        const QString clean = QDir::cleanPath(QDir(appData).absolutePath());
+        const CheckedFolder data = CheckedFolder::open(clean, CheckedFolder::Owners::OwnOnly, true);
+        if (data.isOpen())
+            return {data.path(), {}}; // later uses go by the way that was checked, without links
+        why = data.whyNot();
     }
-    return clean;
+    QString appName = QFileInfo(QDir::cleanPath(appData)).fileName();
+    if (appName.isEmpty())
+        appName = QCoreApplication::applicationName();
+    if (appName.isEmpty())
+        appName = QStringLiteral("Vantorel");
+    return fallbackPlace(why.isEmpty() ? QStringLiteral("no data folder of yours is known") : why, appName);
 }
 
-QString programFolder()
+ProgramPlace programPlace()
 {
     QString exeDir;
     if (QCoreApplication::instance())
@@ -70,15 +100,28 @@ QString programFolder()
     QString appName = QCoreApplication::applicationName();
     if (appName.isEmpty())
         appName = QStringLiteral("Vantorel");
-    // Never in another user's home (a start with "sudo -E"): the running user's own
-    // data folder, else, where there is none, the program's own folder even when it
-    // cannot be written, so that failures are told rather than files made elsewhere.
-    const QString data = OwnHome::dataHome().folder;
-    if (data.isEmpty() && !exeDir.isEmpty())
-        return programFolderFor(qEnvironmentVariable("VANTOREL_HOME"), exeDir, exeDir);
-    return programFolderFor(qEnvironmentVariable("VANTOREL_HOME"), exeDir,
-                            (data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : data)
-                                + u'/' + appName);
+    // Never in another user's home (a start with "sudo -E") nor in one others can
+    // change: the running user's own data folder (OwnHome's rule), else the fallback.
+    const OwnHome::Place data = OwnHome::dataHome();
+    return choosePlace(qEnvironmentVariable("VANTOREL_HOME"), exeDir,
+                       data.folder.isEmpty() ? QString() : data.folder + u'/' + appName, data.whyNot);
+}
+
+} // namespace
+
+QString programFolderFor(const QString& home, const QString& exeDir, const QString& appData)
+{
+    return choosePlace(home, exeDir, appData, {}).folder;
+}
+
+QString programFolder()
+{
+    return programPlace().folder;
+}
+
+QString programFolderNotice()
+{
+    return programPlace().notice;
 }
 
 QString reportsFolder()

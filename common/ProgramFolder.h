@@ -3,11 +3,23 @@
 #include <QString>
 
 // The folder that holds settings.bin and Reports (scratch files have a private place
-// of their own, see ScratchFolder): $VANTOREL_HOME when set; otherwise the
-// executable's folder when writable and the running user's own (neither it nor a
-// folder it lies in another user's, see OwnHome::isOwn); otherwise the per-user
-// application data folder. Never the current directory.
+// of their own, see ScratchFolder), in this order:
+// - $VANTOREL_HOME when set;
+// - the executable's folder when it can be written and is the user's own by the one
+//   rule for the user's places (OwnHome::checked): neither it nor a folder it lies in
+//   belongs to another user or can be changed by one (writable by all, or by a group
+//   that holds another user). A build folder that fails this is passed over;
+// - the per-user data folder ($XDG_DATA_HOME, else ~/.local/share, in the home of the
+//   user database when the environment's is not the user's own) plus the program's
+//   name, by the same rule;
+// - where the user has no data folder of their own, the one fallback: the private
+//   place of the program's scratch files, named after the program (see
+//   programFolderNotice()).
+// Never the current directory.
 QString programFolder();
+// Why the program folder is the fallback, in words for a message that names it; empty
+// when it is a folder of the user's own that lasts.
+QString programFolderNotice();
 // The same rules on given inputs: home (the variable's value, may be empty), the
 // executable's folder (may be empty) and the per-user data folder.
 QString programFolderFor(const QString& home, const QString& exeDir, const QString& appData);

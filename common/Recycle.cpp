@@ -78,10 +78,10 @@ struct Trash {
     QString topdir;     // empty for the home trash; else the mount point the Path= lines are relative to
 };
 
-// The running user's data folder, opened part by part. The folder the own-home rules
-// give is checked again on the way; when a folder or link on it has become another
-// user's since, the data folder in the home of the user database is taken, as for
-// any data folder that is not the user's own.
+// The running user's data folder, opened part by part by the one rule for the user's
+// own places (OwnHome): the folder the own-home rules give is checked again on the way,
+// and when it has become another user's or one others can change since, there is no
+// home trash. `why` says so once.
 CheckedFolder ownDataFolder(QString* why)
 {
     const OwnHome::Place home = OwnHome::dataHome();
@@ -90,17 +90,8 @@ CheckedFolder ownDataFolder(QString* why)
         return {};
     }
     CheckedFolder data = CheckedFolder::open(home.folder, CheckedFolder::Owners::OwnOnly, true);
-    if (data.isOpen() || !data.anotherUsersOnTheWay()) {
-        *why = data.whyNot();
-        return data;
-    }
-    const QString own = OwnHome::passwordHome();
-    CheckedFolder inOwnHome;
-    if (!own.isEmpty() && QDir::isAbsolutePath(own)
-        && QDir::cleanPath(own + QStringLiteral("/.local/share")) != QDir::cleanPath(home.folder))
-        inOwnHome = CheckedFolder::open(own + QStringLiteral("/.local/share"), CheckedFolder::Owners::OwnOnly, true);
-    *why = inOwnHome.isOpen() ? QString() : data.whyNot();
-    return inOwnHome.isOpen() ? std::move(inOwnHome) : CheckedFolder();
+    *why = data.isOpen() ? QString() : QStringLiteral("there is no trash of your own: ") + data.whyNot();
+    return data;
 }
 
 // The trash an item on `device` goes to, by the desktop's trash rules: the home

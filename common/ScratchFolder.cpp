@@ -36,6 +36,10 @@ const char kJournalRewriteName[] = ".temporaries.new";
 const char kNotedLine[] = "temporary ";
 const char kOwnNotedLine[] = "own temporary ";
 const char kNotMadeLine[] = "not made ";
+// Written right after a temporary is made: which file it is ("made <device> <inode>
+// <path>"). A start-up removes a noted file only when it is that very file, so a file
+// made after its run ended is never taken for one of its temporaries.
+const char kIdentityLine[] = "made ";
 const char kTemporarySuffix[] = ".vtmp";
 constexpr int kRandomLength = 12;
 const char kMarkName[] = ".vantorel-run";
@@ -90,23 +94,19 @@ QDateTime modifiedOf(const struct stat& st)
                                           Qt::UTC);
 }
 
-bool writableByOthers(const struct stat& st)
+QString native(const QString& path)
 {
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return QDir::toNativeSeparators(path);
 }
 
-// A folder only the user can change: a real folder (not a link), the user's own, not
-// writable by group or others.
+// A folder only the user can change, by the one rule for the user's own places
+// (OwnHome::whyOthersCanChange): a real folder (not a link), the user's own, in which
+// nobody else can make, rename or remove anything.
 bool privateFolder(const QString& path)
 {
     struct stat st {};
     return !path.isEmpty() && ::lstat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::geteuid() && !writableByOthers(st);
-}
-
-QString native(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
+        && st.st_uid == ::geteuid() && OwnHome::whyOthersCanChange(path, st, true).isEmpty();
 }
 
 // Why `path` cannot be a private folder, in words for a message; empty when it can. A
@@ -121,55 +121,30 @@ QString whyNotPrivate(const QString& path)
     if (!S_ISDIR(st.st_mode))
         return QStringLiteral("%1 is not a folder").arg(native(path));
     if (st.st_uid != ::geteuid())
-        return QStringLiteral("%1 belongs to another user").arg(native(path));
-    if (writableByOthers(st))
-        return QStringLiteral("%1 can be changed by other users").arg(native(path));
-    return {};
+        return QStringLiteral("%1 belongs to another user (%2)").arg(native(path), OwnHome::userName(st.st_uid));
+    return OwnHome::whyOthersCanChange(path, st, true);
 }
 
-// Why someone other than the user and the super-user could change what the absolute,
-// link-free path `folder` leads to; empty when nobody could. Each folder from the root
-// down must be a real folder (not a link) of the user's or the super-user's, and one
-// that others may write to only under the sticky bit, which keeps them from renaming
-// or removing what is not theirs. Every later use of such a path then reaches the
-// folder that was checked, whatever happens meanwhile to the links that once led there.
-QString whyChangeableByOthers(const QString& folder)
-{
-    const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
-    QString way;
-    for (qsizetype i = -1; i < parts.size(); ++i) {
-        way = i < 0 ? QStringLiteral("/") : (i == 0 ? QString() : way) + u'/' + parts.at(i);
-        struct stat st {};
-        if (::lstat(encoded(way).constData(), &st) != 0)
-            return QStringLiteral("%1 cannot be used (%2)").arg(native(way), QString::fromLocal8Bit(::strerror(errno)));
-        if (S_ISLNK(st.st_mode))
-            return QStringLiteral("%1 is a link").arg(native(way));
-        if (!S_ISDIR(st.st_mode))
-            return QStringLiteral("%1 is not a folder").arg(native(way));
-        if (st.st_uid != 0 && st.st_uid != ::geteuid())
-            return QStringLiteral("%1 belongs to another user").arg(native(way));
-        if (writableByOthers(st) && !(st.st_mode & S_ISVTX))
-            return QStringLiteral("%1 can be changed by other users").arg(native(way));
-    }
-    return {};
-}
-
-// `path` (absolute) with every link on its way and at its end resolved, when nobody but
-// the user and the super-user can change it (whyChangeableByOthers); empty otherwise,
-// and `why` says why. The caller goes on through the returned path only, never again
-// through the links that led there.
+// `path` (absolute, existing) with every link on its way and at its end resolved, when
+// nobody but the user and the super-user can change it: the walk of the user's own
+// places (OwnHome::checked), so every folder from the root down passes the one rule and
+// every link followed is the user's or the super-user's. Empty otherwise, and `why`
+// says why. The caller goes on through the returned path only, never again through the
+// links that led there.
 QString resolvedUnchangeable(const QString& path, QString* why)
 {
     QString cause;
     QString resolved;
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
-        cause = QStringLiteral("%1 is no absolute path").arg(native(path));
-    } else if (char* real = ::realpath(encoded(path).constData(), nullptr)) {
-        resolved = QFile::decodeName(real);
-        ::free(real);
-        cause = whyChangeableByOthers(resolved);
+        cause = OwnHome::notAbsoluteText(path);
     } else {
-        cause = QStringLiteral("%1 cannot be used (%2)").arg(native(path), QString::fromLocal8Bit(::strerror(errno)));
+        const OwnHome::Place checked = OwnHome::checked(path);
+        cause = checked.whyNot;
+        struct stat st {};
+        if (cause.isEmpty() && ::lstat(encoded(checked.folder).constData(), &st) != 0)
+            cause = QStringLiteral("%1 cannot be used (%2)").arg(native(path), QString::fromLocal8Bit(::strerror(errno)));
+        if (cause.isEmpty())
+            resolved = checked.folder;
     }
     if (why)
         *why = cause;
@@ -186,7 +161,7 @@ QString onUnchangeableWay(const QString& folder, QString* why)
     const QFileInfo info(clean);
     if (!QDir::isAbsolutePath(folder) || info.fileName().isEmpty()) {
         if (why)
-            *why = QStringLiteral("%1 is no absolute path").arg(native(folder));
+            *why = OwnHome::notAbsoluteText(folder);
         return {};
     }
     const QString parent = resolvedUnchangeable(info.path(), why);
@@ -438,6 +413,13 @@ QString targetOfTemporary(const QString& name)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+// The note's line that says which file was made under `path`.
+QByteArray identityLine(const struct stat& st, const QString& path)
+{
+    return kIdentityLine + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
+        + path.toUtf8() + '\n';
+}
+
 QString randomName(const QString& target)
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -512,19 +494,47 @@ private:
     QHash<QString, bool> m_installations;
 };
 
+// Which file a run made under a noted name.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
 // The temporaries a note says its run made: exact, absolute, clean paths of names
 // makeTemporaryBeside gives, less those it then found were not its own. Those made for
-// a file of the program's own go to `programsOwn` as well.
-QStringList notedTemporaries(const QString& runFolder, QSet<QString>* programsOwn = nullptr)
+// a file of the program's own go to `programsOwn` as well; the files the run noted as
+// made go to `identities`, and the time the note last changed to `noteChanged`.
+QStringList notedTemporaries(const QString& runFolder, QSet<QString>* programsOwn = nullptr,
+                             QHash<QString, FileIdentity>* identities = nullptr, QDateTime* noteChanged = nullptr)
 {
     QByteArray bytes;
-    if (!readSmallOwnFile(runFolder + QLatin1Char('/') + QLatin1String(kJournalName), kJournalCap, &bytes, nullptr))
+    struct stat noteSt {};
+    if (!readSmallOwnFile(runFolder + QLatin1Char('/') + QLatin1String(kJournalName), kJournalCap, &bytes, &noteSt))
         return {};
+    if (noteChanged)
+        *noteChanged = modifiedOf(noteSt);
     QStringList noted;
     QSet<QString> notMade;
+    const auto wellFormed = [](const QString& path) {
+        return path.startsWith(u'/') && QDir::cleanPath(path) == path
+            && !targetOfTemporary(path.mid(path.lastIndexOf(u'/') + 1)).isEmpty();
+    };
     for (const QByteArray& line : bytes.split('\n')) {
         if (line.contains('\0'))
             continue;
+        if (line.startsWith(kIdentityLine)) {
+            const QList<QByteArray> parts = line.mid(qsizetype(sizeof kIdentityLine - 1)).split(' ');
+            if (parts.size() < 3 || !identities)
+                continue;
+            bool deviceOk = false;
+            bool inodeOk = false;
+            const FileIdentity identity{parts.at(0).toULongLong(&deviceOk), parts.at(1).toULongLong(&inodeOk)};
+            const qsizetype pathStart = qsizetype(sizeof kIdentityLine - 1) + parts.at(0).size() + parts.at(1).size() + 2;
+            const QString path = QString::fromUtf8(line.mid(pathStart));
+            if (deviceOk && inodeOk && wellFormed(path))
+                identities->insert(path, identity);
+            continue;
+        }
         const bool own = line.startsWith(kOwnNotedLine);
         const bool made = own || line.startsWith(kNotedLine);
         if (!made && !line.startsWith(kNotMadeLine))
@@ -533,8 +543,7 @@ QStringList notedTemporaries(const QString& runFolder, QSet<QString>* programsOw
             : made                  ? qsizetype(sizeof kNotedLine - 1)
                                     : qsizetype(sizeof kNotMadeLine - 1);
         const QString path = QString::fromUtf8(line.mid(start));
-        if (!path.startsWith(u'/') || QDir::cleanPath(path) != path
-            || targetOfTemporary(path.mid(path.lastIndexOf(u'/') + 1)).isEmpty())
+        if (!wellFormed(path))
             continue;
         if (made)
             noted << path;
@@ -605,13 +614,23 @@ FoundRun examineRun(const QString& path)
     return run;
 }
 
-// When the dead runs that noted a temporary started: the earliest of them.
-using NotedTemporaries = QHash<QString, QDateTime>;
+// What the dead runs that noted a temporary say of it: when the earliest of them
+// started, when their notes last changed, and which file was made, where noted.
+struct NotedTemporary {
+    QDateTime notBefore;
+    QDateTime noteChanged;
+    std::optional<FileIdentity> identity;
+};
+using NotedTemporaries = QHash<QString, NotedTemporary>;
 
 // Removes the noted temporaries of one folder, each by its exact name: a regular file
 // of the user's (as the super-user: of the owner of the file it was made beside), made
-// while a run that noted it lived and before `olderThan`. Nothing is listed.
-int removeTemporariesIn(const QString& folder, const NotedTemporaries& names, const QDateTime& olderThan)
+// while a run that noted it lived and before `olderThan`, and the very file its run
+// noted as made where it noted one. A temporary of the program's own file must be shown
+// to be the run's: noted as made, or else empty and last changed no later than the
+// note (a run killed between making it and noting it). Nothing is listed.
+int removeTemporariesIn(const QString& folder, const NotedTemporaries& names, const QDateTime& olderThan,
+                        bool programsOwn = false)
 {
     const int dirFd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0)
@@ -632,8 +651,18 @@ int removeTemporariesIn(const QString& folder, const NotedTemporaries& names, co
                 continue;
         }
         const QDateTime modified = modifiedOf(st);
-        if (modified >= olderThan || modified < noted.value().addMSecs(-kTimeSlackMs))
+        if (modified >= olderThan || modified < noted->notBefore.addMSecs(-kTimeSlackMs))
             continue;
+        if (noted->identity) {
+            if (quint64(st.st_dev) != noted->identity->device || quint64(st.st_ino) != noted->identity->inode)
+                continue;
+        } else if (programsOwn) {
+            const QDateTime changed = QDateTime::fromMSecsSinceEpoch(
+                qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000, Qt::UTC);
+            if (st.st_size != 0 || !noted->noteChanged.isValid()
+                || changed > noted->noteChanged.addMSecs(kTimeSlackMs))
+                continue;
+        }
         if (::unlinkat(dirFd, name.constData(), 0) == 0)
             ++removed;
     }
@@ -711,7 +740,7 @@ QString findPrivateBase(QString* why)
             if (existing != parent) {
                 struct stat st {};
                 if (::stat(encoded(existing).constData(), &st) != 0 || st.st_uid != ::geteuid())
-                    cause = QStringLiteral("%1 belongs to another user").arg(native(existing));
+                    cause = QStringLiteral("%1 belongs to another user (%2)").arg(native(existing), OwnHome::userName(st.st_uid));
                 else
                     resolvedUnchangeable(existing, &cause);
                 if (cause.isEmpty() && !makeOwnFolder(parent))
@@ -921,9 +950,12 @@ void ScratchFolder::shortenNote()
         return ::lstat(encoded(temporary).constData(), &st) != 0;
     });
     m_programsOwn.removeIf([this](const QString& temporary) { return !m_temporaries.contains(temporary); });
+    m_identityLines.removeIf([this](const auto& line) { return !m_temporaries.contains(line.key()); });
     QByteArray note;
-    for (const QString& temporary : std::as_const(m_temporaries))
+    for (const QString& temporary : std::as_const(m_temporaries)) {
         note += (m_programsOwn.contains(temporary) ? kOwnNotedLine : kNotedLine) + temporary.toUtf8() + '\n';
+        note += m_identityLines.value(temporary);
+    }
     const QByteArray rewritten = encoded(m_notedIn + QLatin1Char('/') + QLatin1String(kJournalRewriteName));
     ::unlink(rewritten.constData());
     const int fd = ::open(rewritten.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -961,6 +993,11 @@ ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& targe
                          mode_t(permissions));
         made.error = made.fd < 0 ? errno : 0;
         if (made.fd >= 0) {
+            struct stat madeSt {};
+            if (noted && ::fstat(made.fd, &madeSt) == 0) {
+                m_identityLines.insert(made.path, identityLine(madeSt, made.path));
+                appendToNote(m_identityLines.value(made.path));
+            }
             if (noted)
                 m_temporaries << made.path;
             if (noted && programsOwn)
@@ -989,7 +1026,7 @@ QString ScratchFolder::privateBase()
     return findPrivateBase(nullptr);
 }
 
-int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderThan)
+int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderThan, const QString& settingsFolder)
 {
     // Only places nobody else can change: there, a marked 0700 folder of the user's own
     // was made by this program, and its notes by one of its runs. The per-user place is
@@ -1056,9 +1093,15 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
     }
     QHash<QString, NotedTemporaries> byFolder;
     QHash<QString, NotedTemporaries> ownByFolder; // made for a file of the program's own
+    // The program's own files lie in its settings folder alone, checked as one of the
+    // user's own places; a note naming one anywhere else is not followed.
+    const QString ownFolder = settingsFolder.isEmpty() ? QString() : OwnHome::checked(settingsFolder).folder;
+    const QString ownCanonical = ownFolder.isEmpty() ? QString() : QFileInfo(ownFolder).canonicalFilePath();
     for (FoundRun& run : dead) {
         QSet<QString> programsOwn;
-        for (const QString& temporary : notedTemporaries(run.path, &programsOwn)) {
+        QHash<QString, FileIdentity> identities;
+        QDateTime noteChanged;
+        for (const QString& temporary : notedTemporaries(run.path, &programsOwn, &identities, &noteChanged)) {
             const auto [where, name] = split(temporary);
             if (where.isEmpty())
                 continue;
@@ -1066,9 +1109,22 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
                 run.waits = true; // a later start-up finishes it
                 continue;
             }
-            QDateTime& notBefore = (programsOwn.contains(temporary) ? ownByFolder : byFolder)[where][name];
-            if (!notBefore.isValid() || run.started < notBefore)
-                notBefore = run.started;
+            const bool own = programsOwn.contains(temporary);
+            if (own && settingsFolder.isEmpty()) {
+                // Only a program that knows its settings folder can tell its own
+                // temporaries: the note is kept for it.
+                run.waits = true;
+                continue;
+            }
+            if (own && (ownCanonical.isEmpty() || where != ownCanonical))
+                continue;
+            NotedTemporary& noted = (own ? ownByFolder : byFolder)[where][name];
+            if (!noted.notBefore.isValid() || run.started < noted.notBefore)
+                noted.notBefore = run.started;
+            if (!noted.noteChanged.isValid() || noteChanged > noted.noteChanged)
+                noted.noteChanged = noteChanged;
+            if (const auto identity = identities.constFind(temporary); identity != identities.constEnd())
+                noted.identity = *identity;
         }
     }
     int removed = 0;
@@ -1080,7 +1136,7 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
     // anything another user could change is left alone, whatever a note says of it.
     for (auto it = ownByFolder.cbegin(); it != ownByFolder.cend(); ++it) {
         if (OwnHome::checked(it.key()).folder == it.key())
-            removed += removeTemporariesIn(it.key(), *it, before);
+            removed += removeTemporariesIn(it.key(), *it, before, true);
     }
     for (FoundRun& run : dead) {
         if (!run.waits)

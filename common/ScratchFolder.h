@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,10 +20,11 @@
 // folder is one this program made.
 //
 // The run folder is used by its path, by us and by callers. That is safe because the
-// place is chosen by a path without links whose every folder, from the root down, is
-// the user's or the super-user's and writable by others only under the sticky bit:
-// nobody else can turn a link or rename a folder on the way to send a later write or
-// delete elsewhere. A place that cannot be shown so is passed over.
+// place is chosen by a path without links whose every folder, from the root down,
+// passes the one rule for the user's own places (OwnHome::checked): the user's or the
+// super-user's, and writable by others only under the sticky bit or through a group of
+// the user alone, so nobody else can turn a link or rename a folder on the way to send
+// a later write or delete elsewhere. A place that cannot be shown so is passed over.
 class ScratchFolder {
 public:
     static ScratchFolder& forThisRun();
@@ -67,7 +69,7 @@ public:
     };
     // `programsOwn`: the target is a file of the program's own (the settings file), which
     // may lie outside the places where it writes users' files; a start-up removes such a
-    // temporary on the same proofs, in a folder of the user's own (OwnHome::checked).
+    // temporary only in the settings folder it is told of (see removeLeftovers).
     Temporary makeTemporaryBeside(const QString& target, unsigned permissions, bool programsOwn = false);
     // The same in the run's own scratch folder (any thread).
     static Temporary makeTemporaryOfThisRun(const QString& target, unsigned permissions, bool programsOwn = false);
@@ -75,20 +77,27 @@ public:
     // At start-up: removes the run folders that killed runs left in `base` (empty: the
     // per-user place, and the temporary folder a run of this session would use), and
     // the temporaries their rewrites left: only the exact files they noted, when made
-    // in the dead run's life and before this run (or before `olderThan` when given).
+    // in the dead run's life and before this run (or before `olderThan` when given),
+    // and the very file the run noted as made where it noted one.
     // Touches only folders under our names, marked as ours, owned by the user, 0700
     // and unlocked, and nothing in a place that is someone else's or writable by
     // others (the temporary folder: without the sticky bit) or lies inside a folder
     // that is, nor in a per-user place that is a link.
+    // A temporary of the program's own file is removed only from `settingsFolder`, the
+    // folder of this program's settings file, when that is one of the user's own
+    // places, and only when it is shown to be the dead run's (noted as made; or empty
+    // and no newer than the note). Without `settingsFolder` such temporaries stay, and
+    // so does the note, for a start-up that knows its settings folder.
     // Returns how many files and folders were removed.
-    static int removeLeftovers(const QString& base = {}, const QDateTime& olderThan = {});
+    static int removeLeftovers(const QString& base = {}, const QDateTime& olderThan = {},
+                               const QString& settingsFolder = {});
 
     // The per-user place for run folders, made 0700 when missing: $VANTOREL_SCRATCH_BASE
     // when set (tests), else "vantorel" in $XDG_RUNTIME_DIR when that is usable, else in
     // the user's cache folder (itself made 0700 when missing, but only inside a folder
     // of the user's own), the folders on its way without links. Empty when it is a
-    // link, not the user's own or writable by others, or a folder on its way could be
-    // changed by another user: then runs use folders in the temporary folder.
+    // link, or it or a folder on its way is not the user's own by OwnHome's rule: then
+    // runs use folders in the temporary folder.
     static QString privateBase();
 
 private:
@@ -103,6 +112,7 @@ private:
 
     QStringList m_temporaries; // noted and made, as long as they may still exist
     QSet<QString> m_programsOwn; // those of them made for a file of the program's own
+    QHash<QString, QByteArray> m_identityLines; // which file each of them is, as noted
     qint64 m_noteSize = 0;     // of the note in m_notedIn
     QString m_notedIn;         // the folder whose note that is
 };

@@ -5,6 +5,7 @@
 #include "common/Questions.h"
 
 #include "common/AtomicFile.h"
+#include "common/MstsText.h"
 #include "light/SettingsFileLock.h"
 #include "light/SettingsFileText.h"
 
@@ -190,7 +191,6 @@ QString busyText(const QString& file, int seconds)
 // file's size is read.
 std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = false)
 {
-    const QByteArray name = QFile::encodeName(file);
     const auto notAFile = [&file] {
         tellOnce(file, Trouble::NotAFile, notAFileText(file));
         return std::nullopt;
@@ -211,44 +211,19 @@ std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = fals
             return std::nullopt;
         return QByteArray();
     };
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0)
-        return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : unreadable();
-    if (S_ISLNK(st.st_mode))
+    // The one capped reader of users' files, in its variant that never follows a link.
+    UserFileRead read = readOwnFileNoLinks(file, kMaxSettingsFileBytes);
+    if (read.ok())
+        return std::move(read.bytes);
+    if (read.failure == ReadFailure::TooLarge)
+        return tooLarge();
+    if (read.missing)
+        return QByteArray();
+    if (read.link)
         return nowALink();
-    if (!S_ISREG(st.st_mode))
+    if (read.notRegular)
         return notAFile();
-    if (st.st_size > kMaxSettingsFileBytes)
-        return tooLarge();
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return QByteArray();
-        return errno == ELOOP ? nowALink() : unreadable();
-    }
-    QByteArray bytes;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return notAFile();
-    }
-    // One byte past the cap at most: a file growing while it is read is still caught.
-    char buffer[65536];
-    while (ok && bytes.size() <= kMaxSettingsFileBytes) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            bytes.append(buffer, std::min<qsizetype>(n, kMaxSettingsFileBytes + 1 - bytes.size()));
-        else if (n == 0)
-            break;
-        else if (errno != EINTR)
-            ok = false;
-    }
-    ::close(fd);
-    if (!ok)
-        return unreadable();
-    if (bytes.size() > kMaxSettingsFileBytes)
-        return tooLarge();
-    return bytes;
+    return unreadable();
 }
 
 // The lines without "=" that begin with the name of one of the program's values: a
@@ -453,6 +428,15 @@ QString unsavedKey(const StoreFile& place, const QString& key)
 }
 
 } // namespace
+
+QString RegistrySettings::storeFolder()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    return storePlace().folder;
+#endif
+}
 
 QString RegistrySettings::storeFile()
 {

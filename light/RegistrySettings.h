@@ -25,6 +25,8 @@ public:
     // into another user's folder, is never followed: nothing is stored then, and the
     // user is told once why.
     static QString storeFile();
+    // The folder of that file (a checked path); empty where storeFile() is.
+    static QString storeFolder();
     // Before the store's file is opened it is checked: a FIFO, a folder or a huge file
     // in its place is never opened, so no value reads and none is stored. The user is
     // told once per file, naming it, when choices cannot be read or stored (from the

@@ -1,8 +1,12 @@
 #include "common/OwnHome.h"
+#include "common/CheckedFolder.h"
 #include "common/ProgramFolder.h"
+#include "common/Recycle.h"
+#include "common/ScratchFolder.h"
 
 #include "AsAnotherUser.h"
 #include "ScopedEnvironment.h"
+#include "SharedPrimaryGroup.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +15,7 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,4 +203,141 @@ TEST_F(OwnHomeTest, TheOtherUsersTurningLinkNeverSteersTheFolderHandedOut)
     stop = true;
     turner.join();
     EXPECT_EQ(wrong.join(u'\n').toStdString(), "");
+}
+
+namespace {
+
+// One place the program keeps its own things in, as one user of several sees it.
+struct SharedGroupCase {
+    const char* what;
+    uid_t runner;
+    gid_t homeGroup; // the group of the runner's home and of the folders in it
+    mode_t homeMode;
+    bool own;        // so every own place in that home is the runner's own
+};
+
+const SharedGroupCase kSharedGroupCases[] = {
+    {"a home of a primary group another user has too", SharedPrimaryGroup::kFirst, SharedPrimaryGroup::kCrew, 0775, false},
+    {"that home closed to the group", SharedPrimaryGroup::kFirst, SharedPrimaryGroup::kCrew, 0755, true},
+    {"a home of a group of the user alone (umask 002)", SharedPrimaryGroup::kAlone, SharedPrimaryGroup::kSolo, 0775, true},
+    {"a home of a group that lists another member", SharedPrimaryGroup::kAlone, SharedPrimaryGroup::kMates, 0775, false},
+};
+
+// What differs from the case's expectation in the user's own places of `home`, checked
+// as the running user: the settings folder, the data folder, the program folder, the
+// scratch files' place and the trash. Empty when all agree.
+QStringList ownPlacesDisagree(const SharedGroupCase& c, const QString& home)
+{
+    QStringList wrong;
+    const auto expect = [&wrong](bool holds, const QString& what) {
+        if (!holds)
+            wrong << what;
+    };
+    const QString changeable = QStringLiteral("%1 can be changed by other users").arg(home);
+    const OwnHome::Place settings = OwnHome::configHome();
+    expect(settings.folder.isEmpty() != c.own, QStringLiteral("settings folder: ") + settings.folder + u' ' + settings.whyNot);
+    if (!c.own)
+        expect(settings.whyNot == changeable, QStringLiteral("the reason for no settings folder: ") + settings.whyNot);
+    const OwnHome::Place data = OwnHome::dataHome();
+    expect(data.folder.isEmpty() != c.own, QStringLiteral("data folder: ") + data.folder + u' ' + data.whyNot);
+    if (!c.own)
+        expect(data.whyNot == changeable, QStringLiteral("the reason for no data folder, said once: ") + data.whyNot);
+    const CheckedFolder opened =
+        CheckedFolder::open(home + QStringLiteral("/.local/share/Vantorel"), CheckedFolder::Owners::OwnOnly, true);
+    expect(opened.isOpen() == c.own, QStringLiteral("checked folder: ") + opened.whyNot());
+
+    const QString build = home + QStringLiteral("/build/apps");
+    const QString program = programFolderFor({}, build, home + QStringLiteral("/.local/share/Vantorel"));
+    if (c.own)
+        expect(program == build, QStringLiteral("program folder: ") + program);
+    else
+        expect(!program.isEmpty() && !program.startsWith(home + u'/'), QStringLiteral("program folder: ") + program);
+
+    // Where the user has no data folder of their own: the one fallback, said once.
+    const QString notice = programFolderNotice();
+    if (c.own)
+        expect(notice.isEmpty(), QStringLiteral("notice: ") + notice);
+    else
+        expect(notice == QStringLiteral("There is no folder of your own to keep Vantorel's reports and files in: %1. "
+                                        "They are kept in %2 instead, which may not last.")
+                             .arg(changeable, programFolder()),
+               QStringLiteral("notice: ") + notice);
+
+    const QString scratch = ScratchFolder::privateBase();
+    if (c.own)
+        expect(scratch == home + QStringLiteral("/.cache/vantorel"), QStringLiteral("scratch place: ") + scratch);
+    else
+        expect(scratch.isEmpty(), QStringLiteral("scratch place: ") + scratch);
+
+    const QString item = home + QStringLiteral("/old.con");
+    QFile made(item);
+    if (!made.open(QIODevice::WriteOnly))
+        return wrong << QStringLiteral("no file to delete");
+    made.close();
+    const TrashMove moved = moveToTrash(item);
+    if (c.own)
+        expect(moved.inTrash.startsWith(home + QStringLiteral("/.local/share/Trash/files/")),
+               QStringLiteral("trash: ") + moved.inTrash + u' ' + moved.error);
+    else
+        expect(!moved && moved.error == QStringLiteral("there is no trash of your own: ") + changeable,
+               QStringLiteral("trash: ") + moved.inTrash + u' ' + moved.error);
+    if (!c.own) {
+        // Nothing made in the home others can change.
+        for (const char* made : {"/.config", "/.local", "/.cache", "/build/apps/Reports"})
+            expect(!QFileInfo::exists(home + QLatin1String(made)), QStringLiteral("made: ") + QLatin1String(made));
+    }
+    return wrong;
+}
+
+} // namespace
+
+// Users who share one primary group (its members are never listed): a home of that
+// group that the group may write is no own place of its user's, for any of the places
+// the program keeps things in, and the reason is said once. A group of the user alone
+// keeps working under umask 002. Each case runs in a child with a password database and
+// a disk of its own.
+TEST(OwnPlaces, OneRuleForEveryPlaceWhereUsersShareAPrimaryGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "users of one primary group can be set up only by the super-user";
+    TemporaryDirOthersReach base(QStringLiteral("vantorel-crew"));
+    ASSERT_TRUE(base.isValid());
+    if (const QString why = base.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    for (const SharedGroupCase& c : kSharedGroupCases) {
+        SCOPED_TRACE(c.what);
+        QString whyNot;
+        const std::optional<QString> said = checkedInChild(
+            [&]() -> QString {
+                const QString disk = base.filePath(QStringLiteral("disk"));
+                if (!QDir().mkpath(disk) || !SharedPrimaryGroup::enter(base.path(), disk, &whyNot))
+                    return QStringLiteral("\x02") + whyNot;
+                // A disk of the child's own, so a trash made at its top goes with it.
+                if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "mode=0755") != 0)
+                    return QStringLiteral("\x02no disk of its own can be had here");
+                const QString home = disk + (c.runner == SharedPrimaryGroup::kAlone ? QStringLiteral("/uc")
+                                                                                    : QStringLiteral("/ua"));
+                if (!QDir().mkpath(home + QStringLiteral("/build/apps")))
+                    return QStringLiteral("no home");
+                for (const QString& folder : {home, home + QStringLiteral("/build"), home + QStringLiteral("/build/apps")}) {
+                    if (::chown(QFile::encodeName(folder).constData(), c.runner, c.homeGroup) != 0
+                        || ::chmod(QFile::encodeName(folder).constData(), c.homeMode) != 0)
+                        return QStringLiteral("no owner");
+                }
+                if (!SharedPrimaryGroup::become(c.runner))
+                    return QStringLiteral("\x02the child could not become the user");
+                ::umask(002);
+                qputenv("HOME", QFile::encodeName(home));
+                for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                                         "VANTOREL_SCRATCH_BASE", "VANTOREL_HOME"})
+                    qunsetenv(name);
+                return ownPlacesDisagree(c, home).join(u'\n');
+            },
+            &whyNot);
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+        if (said->startsWith(u'\x02'))
+            GTEST_SKIP() << said->mid(1).toStdString();
+        EXPECT_EQ(said->toStdString(), "");
+    }
 }

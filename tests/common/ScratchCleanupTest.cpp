@@ -400,20 +400,22 @@ TEST_F(Cleanup, NotesActOnlyWhereTheProgramWritesUsersFiles)
     EXPECT_FALSE(QFileInfo::exists(dead));
 }
 
-// A temporary made for a file of the program's own (the settings file) goes wherever
-// that file lies, but only from a folder of the user's own: one that others may change
-// keeps it, whatever the note says.
-TEST_F(Cleanup, TheProgramsOwnTemporaryGoesOnlyFromAFolderOfTheUsersOwn)
+// A temporary made for a file of the program's own (the settings file) goes only from
+// the settings folder the start-up names, when that is a folder of the user's own, and
+// only when it is the very file the dead run made: a note naming a file elsewhere (in
+// ~/Documents), or a file made there after the run ended, changes nothing. A start-up
+// that knows no settings folder keeps them all, and the note, for one that does.
+TEST_F(Cleanup, TheProgramsOwnTemporaryGoesOnlyFromTheSettingsFolderAndOnlyTheRunsOwnFile)
 {
-    const QString own = at(home, "config");
+    const QString settings = at(home, "config");
+    const QString documents = at(home, "Documents");
     const QString open = at(home, "shared");
-    for (const QString& folder : {own, open})
+    for (const QString& folder : {settings, documents, open})
         ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_EQ(::chmod(encoded(own).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(encoded(settings).constData(), 0700), 0);
     ASSERT_EQ(::chmod(encoded(open).constData(), 0777), 0);
-    const QStringList targets = {at(own, "settings.conf"), at(open, "settings.conf")};
     const KilledRun killed = killedRun(base, [&](ScratchFolder& run, QStringList& made) {
-        for (const QString& target : targets) {
+        for (const QString& target : {at(settings, "settings.conf"), at(documents, "letter.odt"), at(open, "settings.conf")}) {
             const ScratchFolder::Temporary temporary = run.makeTemporaryBeside(target, 0600, true);
             if (temporary.fd < 0)
                 return false;
@@ -422,10 +424,48 @@ TEST_F(Cleanup, TheProgramsOwnTemporaryGoesOnlyFromAFolderOfTheUsersOwn)
         }
         return true;
     });
-    ASSERT_EQ(killed.temporaries.size(), 2);
-    ASSERT_TRUE(cleanUp().has_value());
-    EXPECT_FALSE(QFileInfo::exists(killed.temporaries[0]));
-    EXPECT_TRUE(QFileInfo::exists(killed.temporaries[1]));
+    ASSERT_EQ(killed.temporaries.size(), 3);
+    // Noted by hand: names of the temporaries' form in the settings folder, one made
+    // after the run ended and one with the run's own note of another file.
+    const QString newer = at(settings, ".settings.conf.Newer0000000.vtmp");
+    const QString otherFile = at(settings, ".settings.conf.Other0000000.vtmp");
+    QFile note(at(killed.folder, ".temporaries"));
+    ASSERT_TRUE(note.open(QIODevice::Append));
+    note.write("own temporary " + encoded(newer) + "\nown temporary " + encoded(otherFile) + "\nmade 1 2 "
+               + encoded(otherFile) + '\n');
+    note.close();
+    age(at(killed.folder, ".temporaries"), 30);
+    ASSERT_TRUE(writeBytes(newer, "made later"));
+    ASSERT_TRUE(writeBytes(otherFile, ""));
+    const QStringList all = killed.temporaries + QStringList{newer, otherFile};
+
+    const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(2);
+    ASSERT_TRUE(withWatchdog([&] { return ScratchFolder::removeLeftovers(base, started); }).has_value());
+    for (const QString& file : all)
+        EXPECT_TRUE(QFileInfo::exists(file)) << "without the settings folder: " << file.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(at(killed.folder, ".temporaries")));
+
+    ASSERT_TRUE(withWatchdog([&] { return ScratchFolder::removeLeftovers(base, started, settings); }).has_value());
+    EXPECT_FALSE(QFileInfo::exists(killed.temporaries[0])) << "the run's own, in the settings folder";
+    EXPECT_TRUE(QFileInfo::exists(killed.temporaries[1])) << "in ~/Documents";
+    EXPECT_TRUE(QFileInfo::exists(killed.temporaries[2])) << "in a folder others may change";
+    EXPECT_EQ(readBytes(newer), "made later");
+    EXPECT_TRUE(QFileInfo::exists(otherFile)) << "not the file the run made";
+    EXPECT_FALSE(QFileInfo::exists(killed.folder));
+
+    // A settings folder others may change is none of the user's own: nothing goes there.
+    const KilledRun inOpen = killedRun(base, [&](ScratchFolder& run, QStringList& made) {
+        const ScratchFolder::Temporary temporary = run.makeTemporaryBeside(at(open, "settings.conf"), 0600, true);
+        if (temporary.fd < 0)
+            return false;
+        ::close(temporary.fd);
+        made << temporary.path;
+        return true;
+    });
+    ASSERT_EQ(inOpen.temporaries.size(), 1);
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(2);
+    ASSERT_TRUE(withWatchdog([&] { return ScratchFolder::removeLeftovers(base, later, open); }).has_value());
+    EXPECT_TRUE(QFileInfo::exists(inOpen.temporaries[0]));
 }
 
 // A FIFO where a note, a lock or a mark belongs is never opened for reading: the
@@ -907,7 +947,8 @@ TEST_F(Cleanup, ATemporaryFolderOthersCouldChangeIsNeverCleaned)
     const std::optional<uid_t> other = nobody();
     const std::vector<Case> cases = {
         {"the temporary folder writable by others without the sticky bit", nested, 0777, false},
-        {"the temporary folder writable by its group without the sticky bit", nested, 0775, false},
+        // A group that is not the user's alone: the user is not even in it.
+        {"the temporary folder writable by another group without the sticky bit", nested, 0775, true},
         {"a folder on its way writable by others", shared, 0777, false},
         {"a folder on its way another user's", shared, 0755, true},
     };
@@ -917,7 +958,9 @@ TEST_F(Cleanup, ATemporaryFolderOthersCouldChangeIsNeverCleaned)
             continue;
         ASSERT_EQ(::chmod(encoded(c.folder).constData(), c.mode), 0);
         if (c.anotherUsers) {
-            ASSERT_EQ(::chown(encoded(c.folder).constData(), *other, *other), 0);
+            // Another user's, or (writable by its group) only of another user's group.
+            const uid_t owner = c.mode == 0775 ? ::geteuid() : *other;
+            ASSERT_EQ(::chown(encoded(c.folder).constData(), owner, *other), 0);
         }
         EXPECT_TRUE(cleanUp(QString()).has_value());
         EXPECT_EQ(readBytes(dead.temporaries.at(0)), "half");

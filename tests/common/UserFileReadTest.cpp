@@ -153,3 +153,40 @@ TEST(UserFileRead, UnreadableFileCannotBeOpened)
     ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::Permissions()));
     EXPECT_EQ(readUserFile(p).failure, ReadFailure::CannotOpen);
 }
+
+// The variant for the program's own files at a checked path: the same cap, and what
+// stands in the file's place is told apart, a link among it (never followed).
+TEST_F(HostileFiles, TheOwnFileReadTellsWhatStandsInTheFilesPlace)
+{
+    const QString good = path("own.conf");
+    ASSERT_TRUE(writeBytes(good, "[Paths]\n"));
+    const QString pipe = fifo();
+    ASSERT_FALSE(pipe.isEmpty());
+    const QString link = linkTo(good, "linked.conf");
+    ASSERT_FALSE(link.isEmpty());
+    const struct {
+        const char* what;
+        QString path;
+        qint64 cap;
+        ReadFailure failure;
+        bool missing, isLink, notRegular;
+    } cases[] = {
+        {"an ordinary file", good, 1024, ReadFailure::None, false, false, false},
+        {"one over the cap", good, 4, ReadFailure::TooLarge, false, false, false},
+        {"nothing there", path("absent.conf"), 1024, ReadFailure::CannotOpen, true, false, false},
+        {"a link to an ordinary file", link, 1024, ReadFailure::CannotOpen, false, true, false},
+        {"a named pipe", pipe, 1024, ReadFailure::CannotOpen, false, false, true},
+        {"a folder", m_dir.path(), 1024, ReadFailure::CannotOpen, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UserFileRead read = readOwnFileNoLinks(c.path, c.cap);
+        EXPECT_EQ(read.failure, c.failure);
+        EXPECT_EQ(read.missing, c.missing);
+        EXPECT_EQ(read.link, c.isLink);
+        EXPECT_EQ(read.notRegular, c.notRegular);
+        EXPECT_EQ(read.bytes, c.failure == ReadFailure::None ? QByteArray("[Paths]\n") : QByteArray());
+    }
+    // The reader of users' files follows the link as before.
+    EXPECT_TRUE(readUserFile(link, 1024).ok());
+}

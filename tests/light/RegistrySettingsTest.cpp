@@ -1297,7 +1297,8 @@ TEST_F(BrokenStoreFile, AFullDiskOrAKillAfterAnyFileOperationLeavesTheFileWhole)
             EXPECT_EQ(modeOf(file()), QStringLiteral("640"));
 
             // The next run's start-up removes what the killed one left, and it stores again.
-            ScratchFolder::removeLeftovers(scratch.path(), QDateTime::currentDateTimeUtc().addSecs(2));
+            ScratchFolder::removeLeftovers(scratch.path(), QDateTime::currentDateTimeUtc().addSecs(2),
+                                           RegistrySettings::storeFolder());
             EXPECT_EQ(entriesOf(QFileInfo(file()).absolutePath()), before);
             ScopedScriptedQuestions told;
             EXPECT_TRUE(RegistrySettings::write(section, name, QStringLiteral("/usr/bin/nano")));

@@ -404,13 +404,18 @@ TEST_F(ScratchPlaces, NoRuntimeFolderWithUmask002)
     EXPECT_EQ(modeOf(cache + QStringLiteral("/vantorel")), mode_t(0700));
 }
 
-// A cache folder the user's group can write (made so by other programs under umask
-// 002): the run gets a folder of its own in the temporary folder, and the user's
-// cache folder is left as it is.
-TEST_F(ScratchPlaces, ACacheFolderTheGroupCanWrite)
+// A cache folder that a group holding other users can write (made so by other
+// programs under umask 002): the run gets a folder of its own in the temporary folder,
+// and the user's cache folder is left as it is. (A group of the user alone may write
+// it: see the own places' tests.)
+TEST_F(ScratchPlaces, ACacheFolderAGroupOfOtherUsersCanWrite)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder can be given to a group of other users only by the super-user";
     const QString cache = home + QStringLiteral("/.cache");
     ASSERT_TRUE(QDir().mkpath(cache));
+    // The group of "nobody", which the super-user is not in.
+    ASSERT_EQ(::chown(encoded(cache).constData(), ::geteuid(), 65534), 0);
     ASSERT_EQ(::chmod(encoded(cache).constData(), 0775), 0);
     const QString problems = inChildProcess([&] {
         startSession(home, {}, temporary, 002);
@@ -600,7 +605,8 @@ TEST_P(TurnedPlaces, NothingGoesWhereAnotherUserTurnedTheWay)
             temporaryFolder = userHome + QStringLiteral("/tmp");
             ASSERT_TRUE(QFile::link(temporary, temporaryFolder));
             ::lchown(encoded(temporaryFolder).constData(), nobody->uid, nobody->gid);
-            expected = temporary;
+            // A link of another user's is followed on no way to a place of the user's
+            // own, wherever it leads: the run goes to /tmp.
             turnTheWay = [=](const QString& runFolder) {
                 QDir().mkpath(chosen);
                 QFile::link(victim, chosen + u'/' + QFileInfo(runFolder).fileName());

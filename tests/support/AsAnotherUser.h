@@ -159,16 +159,12 @@ inline std::optional<int> endChildWhen(pid_t child, const std::function<bool()>&
     return std::nullopt;
 }
 
-// Runs `check` in a child process that has become `uid` (group the same number) and
-// gives what it reported: empty when all went well. nullopt, with `whyNot`, when such
-// a child cannot be had here (only the super-user can become another user) or when it
-// did not end within a minute (it is killed then, so a hang fails instead of stalling).
-inline std::optional<QString> checkedAsUser(uid_t uid, const std::function<QString()>& check, QString* whyNot)
+// Runs `check` in a child process and gives what it reported: empty when all went
+// well. nullopt, with `whyNot`, when no child can be had; a child that did not end
+// within a minute is killed, and "hung" is reported, so a hang fails instead of
+// stalling. A report of "\x01" alone says the child could not be arranged.
+inline std::optional<QString> checkedInChild(const std::function<QString()>& check, QString* whyNot)
 {
-    if (::geteuid() != 0) {
-        *whyNot = QStringLiteral("becoming another user needs the super-user");
-        return std::nullopt;
-    }
     int report[2];
     if (::pipe(report) != 0) {
         *whyNot = QStringLiteral("no pipe to the child");
@@ -177,11 +173,7 @@ inline std::optional<QString> checkedAsUser(uid_t uid, const std::function<QStri
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(report[0]);
-        QByteArray said;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
-            said = "\x01";
-        else
-            said = check().toUtf8();
+        const QByteArray said = check().toUtf8();
         for (qsizetype done = 0; done < said.size();) {
             const ssize_t n = ::write(report[1], said.constData() + done, size_t(said.size() - done));
             if (n <= 0)
@@ -224,12 +216,34 @@ inline std::optional<QString> checkedAsUser(uid_t uid, const std::function<QStri
         ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     if (!ended) {
-        *whyNot = QStringLiteral("the check as another user did not end within a minute");
+        *whyNot = QStringLiteral("the check in a child did not end within a minute");
         return QStringLiteral("hung");
     }
-    if (said == "\x01") {
+    return QString::fromUtf8(said);
+}
+
+// Runs `check` in a child process that has become `uid` (group the same number) and
+// gives what it reported: empty when all went well. nullopt, with `whyNot`, when such
+// a child cannot be had here (only the super-user can become another user) or when it
+// did not end within a minute (it is killed then, so a hang fails instead of stalling).
+inline std::optional<QString> checkedAsUser(uid_t uid, const std::function<QString()>& check, QString* whyNot)
+{
+    if (::geteuid() != 0) {
+        *whyNot = QStringLiteral("becoming another user needs the super-user");
+        return std::nullopt;
+    }
+    const std::optional<QString> said = checkedInChild(
+        [&]() -> QString {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+                return QStringLiteral("\x01");
+            return check();
+        },
+        whyNot);
+    if (said && *said == QStringLiteral("\x01")) {
         *whyNot = QStringLiteral("the child could not become user %1").arg(uid);
         return std::nullopt;
     }
-    return QString::fromUtf8(said);
+    if (said && *said == QStringLiteral("hung"))
+        *whyNot = QStringLiteral("the check as another user did not end within a minute");
+    return said;
 }
