@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -550,7 +551,12 @@ TEST_F(SettingsPlaces, ATurnsFileOpenToOthersIsReplacedOnlyWhenItIsTheProgramsOw
             OwnHome::setPasswordHomeForTesting(home);
             const QString folder = home + QStringLiteral("/.config/Vantorel Light");
             const QString turns = folder + u'/' + kTurnsFile;
-            const ino_t before = inodeOf(turns);
+            // Held open here, so that a fresh file cannot be given its number.
+            const int before = ::open(QFile::encodeName(turns).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const auto closeBefore = qScopeGuard([before] { ::close(before); });
+            struct stat laidOut {};
+            if (::fstat(before, &laidOut) != 0)
+                return QStringLiteral("the file laid out cannot be opened");
             ScopedScriptedQuestions told;
             // Two copies at once where they can take turns; where they cannot, the
             // first choice tells so, and once.
@@ -562,7 +568,7 @@ TEST_F(SettingsPlaces, ATurnsFileOpenToOthersIsReplacedOnlyWhenItIsTheProgramsOw
                 if (!RegistrySettings::write(RegistrySettings::kSettings, QStringLiteral("Own %1").arg(i), QStringLiteral("x")))
                     return QStringLiteral("a choice was not stored: ") + saidFirst(told.script);
             }
-            if ((inodeOf(turns) != before) != found.replaced)
+            if ((inodeOf(turns) != laidOut.st_ino) != found.replaced)
                 return found.replaced ? QStringLiteral("the file was used as it stands") : QStringLiteral("the file was replaced");
             if (found.replaced && modeOf(turns) != QStringLiteral("600"))
                 return QStringLiteral("the fresh file has mode ") + modeOf(turns);
