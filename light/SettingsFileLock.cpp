@@ -3,8 +3,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -72,6 +74,48 @@ bool SettingsFileLock::isStillNamed(int folder) const
         && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
+int SettingsFileLock::replaceOpenTurns(int folder, const struct stat& open)
+{
+    const auto isOpen = [&open](const struct stat& st) { return st.st_dev == open.st_dev && st.st_ino == open.st_ino; };
+    // The fresh file is made under a name of this writer's own and holds its turn before
+    // it takes the file's place: no other copy can take a turn at it meanwhile.
+    static std::atomic<unsigned> made{0};
+    const QByteArray fresh = QByteArray(kTurnsName) + ".new-" + QByteArray::number(qint64(::getpid())) + '-'
+        + QByteArray::number(made++);
+    const int freshFd = ::openat(folder, fresh.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                                 0600);
+    if (freshFd < 0)
+        return errno;
+    ::fchmod(freshFd, 0600);
+    ::flock(freshFd, LOCK_EX | LOCK_NB);
+    // Exchanged, not removed: what is found in the file's place may since have become a
+    // fresh file of another copy's, taken as its turn, and then it goes back.
+    int outcome = 0;
+    if (::renameat2(folder, fresh.constData(), folder, kTurnsName, RENAME_EXCHANGE) == 0) {
+        struct stat found {};
+        if (::fstatat(folder, fresh.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0 && isOpen(found)) {
+            ::unlinkat(folder, fresh.constData(), 0);
+        } else {
+            ::renameat2(folder, fresh.constData(), folder, kTurnsName, RENAME_EXCHANGE);
+            ::unlinkat(folder, fresh.constData(), 0);
+        }
+    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        // A file system that cannot exchange two names: the open one is removed when it
+        // is still there, and the fresh one made in its place by the next round.
+        ::unlinkat(folder, fresh.constData(), 0);
+        struct stat named {};
+        if (::fstatat(folder, kTurnsName, &named, AT_SYMLINK_NOFOLLOW) == 0 && isOpen(named)
+            && ::unlinkat(folder, kTurnsName, 0) != 0 && errno != ENOENT)
+            outcome = errno;
+    } else {
+        outcome = errno == ENOENT ? 0 : errno; // gone meanwhile: the next round makes it
+        ::unlinkat(folder, fresh.constData(), 0);
+    }
+    // Taken again in the usual way, with the others, once it is the file's.
+    ::close(freshFd);
+    return outcome;
+}
+
 SettingsFileLock::Outcome SettingsFileLock::openTurns(int folder)
 {
     int failure = 0;
@@ -117,12 +161,9 @@ SettingsFileLock::Outcome SettingsFileLock::openTurns(int folder)
                           .arg(QString::fromLatin1(kTurnsName));
             return Outcome::NotLockable;
         }
-        struct stat named {};
-        if (::fstatat(folder, kTurnsName, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != st.st_dev
-            || named.st_ino != st.st_ino)
-            continue; // another copy replaced it already
-        if (::unlinkat(folder, kTurnsName, 0) != 0 && errno != ENOENT) {
-            failure = errno;
+        const int replaced = replaceOpenTurns(folder, st);
+        if (replaced > 0) {
+            failure = replaced;
             making = true;
             break;
         }
@@ -165,13 +206,11 @@ SettingsFileLock::Outcome SettingsFileLock::acquire(std::chrono::milliseconds bo
             return opened;
         }
         bool waiting = false;
-        bool held = false;
-        while (!held) {
+        for (;;) {
             if (waiting || Clock::now() >= politeUntil || !othersWait(m_fd)) {
                 if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
                     if (waiting)
                         setWaiting(m_fd, F_UNLCK);
-                    held = true;
                     break;
                 }
                 if (errno != EWOULDBLOCK && errno != EINTR) {

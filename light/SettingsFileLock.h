@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+struct stat;
+
 // Writers of the light edition's settings file take turns through this lock, so that
 // two copies of the program running at once never lose each other's values: a writer
 // holds it only while it reads the file, changes one value and writes it back.
@@ -49,6 +51,9 @@ private:
     // Opens the file in `folder` (a descriptor), a fresh one when the one there is open
     // to others; Held when m_fd is it.
     Outcome openTurns(int folder);
+    // Puts a fresh file in the place of `open`, the one found open to others, when it is
+    // still there; 0, or why nothing could be made or removed (errno).
+    static int replaceOpenTurns(int folder, const struct stat& open);
     // Whether the file's name in `folder` still leads to the file m_fd holds.
     bool isStillNamed(int folder) const;
 

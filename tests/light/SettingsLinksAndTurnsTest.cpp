@@ -570,6 +570,9 @@ TEST_F(SettingsPlaces, ATurnsFileOpenToOthersIsReplacedOnlyWhenItIsTheProgramsOw
             }
             if ((inodeOf(turns) != laidOut.st_ino) != found.replaced)
                 return found.replaced ? QStringLiteral("the file was used as it stands") : QStringLiteral("the file was replaced");
+            const QStringList left = QDir(folder).entryList({kTurnsFile + u'*'}, QDir::AllEntries | QDir::Hidden | QDir::System);
+            if (left != QStringList{kTurnsFile})
+                return QStringLiteral("the folder holds ") + left.join(u' ');
             if (found.replaced && modeOf(turns) != QStringLiteral("600"))
                 return QStringLiteral("the fresh file has mode ") + modeOf(turns);
             if (!found.replaced && bytesOf(turns) != found.bytes)
