@@ -167,6 +167,13 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
     DependencyTarget deleted = dependencyTarget(kind, table, index);
     deleted.tableIndex = -1;
 
+    // The window is closed while its unit goes and comes back afterwards only when it
+    // was open: a Del must not open a window the user closed or never asked for.
+    const bool descriptionWasOpen = m_hooks.descriptionOpen && m_hooks.descriptionOpen();
+    const auto reopenDescription = [this, descriptionWasOpen] {
+        if (descriptionWasOpen && m_hooks.openDescription)
+            m_hooks.openDescription();
+    };
     if (m_hooks.closeDescription)
         m_hooks.closeDescription();
     // The user has just confirmed; the folder goes to the trash without a second question.
@@ -176,8 +183,7 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
     // The trash refused and the user has been told: the unit is still there, so the
     // lists and the search for consists that lose it have nothing to do.
     if (result == RecycleResult::Failed || result == RecycleResult::Refused) {
-        if (m_hooks.openDescription)
-            m_hooks.openDescription();
+        reopenDescription();
         return;
     }
     // A list that could not be refreshed must still not offer the unit just deleted.
@@ -189,8 +195,7 @@ void UnitListGestures::deleteUnit(UnitKind kind, const UnitListSelection& select
                        MessageButtons::YesNo, MessageIcon::None)
             == Answer::Yes)
         m_hooks.openDependencies(deleted);
-    if (m_hooks.openDescription)
-        m_hooks.openDescription();
+    reopenDescription();
 }
 
 void UnitListGestures::showUnit(UnitKind kind, const UnitListSelection& selection)

@@ -39,6 +39,8 @@ public:
     struct Hooks {
         std::function<void()> closeDescription;   // close frmDesc
         std::function<void()> openDescription;    // show frmDesc, not modal
+        // Whether frmDesc is open (shown, minimised too); without it, it counts as closed.
+        std::function<bool()> descriptionOpen;
         // Fill frmDesc from the selection (showPic) and show it.
         std::function<void(UnitKind, const UnitListSelection&)> showDescription;
         // Press the list's refresh button (Command1 / Command2) and wait for it; false

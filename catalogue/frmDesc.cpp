@@ -176,6 +176,7 @@ void frmDesc::fillGestureHooks(UnitListGestures::Hooks& hooks, AppState& state,
 {
     hooks.closeDescription = [] { closeCurrent(); };
     hooks.openDescription = [&state, mainWindow] { open(state, mainWindow)->show(); };
+    hooks.descriptionOpen = [] { return s_current && s_current->isVisible(); };
     hooks.showDescription = [&state, mainWindow](UnitKind kind, const UnitListSelection& line) {
         frmDesc* window = open(state, mainWindow);
         window->showPic(UnitListGestures::tableNameOf(kind), line);

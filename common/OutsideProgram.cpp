@@ -64,6 +64,9 @@ public:
     {
         QProcess process;
         prepare(process, program, arguments, show);
+        // Not this program's input: started from a terminal, a program that reads its
+        // input would go on taking the lines the user types there after this one ended.
+        process.setStandardInputFile(QProcess::nullDevice());
         qint64 pid = 0;
         if (!process.startDetached(&pid))
             return 0;
@@ -79,14 +82,16 @@ public:
         auto* process = new QProcess;
         ++g_watchedRunning;
         prepare(*process, program, arguments, show);
-        // As a detached start has it: this program's input and output, so a program
-        // the opener runs in the foreground reads and writes where this one does...
-        process->setInputChannelMode(QProcess::ForwardedInputChannel);
+        // No input: started from a terminal, the opener, or a text browser it falls back
+        // to, would read the lines the user types there, and go on taking them from the
+        // shell after this program ended. A program that needs a terminal gets a window
+        // of its own from the opener. Its messages go where this program's go.
+        process->setStandardInputFile(QProcess::nullDevice());
         process->setProcessChannelMode(QProcess::ForwardedChannels);
 #if !defined(Q_OS_WIN)
-        // ...and a session of its own, without this program's terminal: Ctrl+C or a
-        // hang-up there reaches this program alone, and the opener starts an editor that
-        // needs a terminal in a terminal window of its own instead of sharing this one.
+        // A session of its own, without this program's terminal: Ctrl+C or a hang-up
+        // there reaches this program alone, and the opener starts an editor that needs a
+        // terminal in a terminal window of its own instead of sharing this one.
         process->setChildProcessModifier([] { ::setsid(); });
 #endif
         QObject::connect(process, &QProcess::finished, process,

@@ -6,7 +6,8 @@
 #include <functional>
 
 // Outside programs (text editor, shape viewer) are started detached with an argument
-// list, never through a shell, so no file name can change the command.
+// list, never through a shell, so no file name can change the command, and without
+// input, so none takes the lines typed in the terminal this program was started from.
 enum class WindowShow { Normal, Maximised };
 
 class ProgramLauncher {
@@ -20,8 +21,9 @@ public:
     // As startDetached, for the desktop's opener, whose exit status tells whether it found
     // a program for the file: `foundNoProgram` runs (on this thread, later) when it ends
     // saying it found none, and on no other end. Like a detached program it has a session
-    // of its own, away from this program's terminal, and this program's input and output;
-    // it is not waited for, and it is left running when this program ends.
+    // of its own, away from this program's terminal, no input (never the terminal's) and
+    // this program's output; it is not waited for, and it is left running when this
+    // program ends.
     virtual qint64 startWatched(const QString& program, const QStringList& arguments, WindowShow show,
                                 std::function<void()> foundNoProgram);
 };

@@ -175,9 +175,12 @@ QString notKeptText(const QString& file)
 
 QString busyText(const QString& file, int seconds)
 {
-    return QStringLiteral("A choice could not be stored: another copy of %2 kept the settings file\n%1\n"
-                          "busy for more than %3 seconds. Later choices are stored as usual once it is "
-                          "done; a choice that was not stored is kept until this copy of the program ends.")
+    // Only the user's own programs can open the file turns are taken at, so the holder
+    // is one of them, not necessarily a copy of this one.
+    return QStringLiteral("A choice could not be stored: the settings file\n%1\nwas kept busy for more than "
+                          "%3 seconds by another program running as you, such as another copy of %2. Later "
+                          "choices are stored as usual once it is done; a choice that was not stored is kept "
+                          "until this copy of the program ends.")
         .arg(QDir::toNativeSeparators(file), programTitle())
         .arg(seconds);
 }

@@ -24,6 +24,7 @@ protected:
         state.paths.trainsetPath = trainset;
         hooks.closeDescription = [this] { events << "close"; };
         hooks.openDescription = [this] { events << "open"; };
+        hooks.descriptionOpen = [this] { return descriptionShown; };
         hooks.showDescription = [this](UnitKind kind, const UnitListSelection& s) {
             events << QStringLiteral("show %1 %2").arg(UnitListGestures::tableNameOf(kind)).arg(s.unit ? s.unit->tableIndex : -1);
         };
@@ -63,6 +64,7 @@ protected:
     AppState state;
     UnitListGestures::Hooks hooks;
     QStringList events;
+    bool descriptionShown = true; // the picture window, as the gestures find it
 };
 
 } // namespace
@@ -121,6 +123,42 @@ TEST_F(GesturesTest, DelThatTheTrashRefusesStopsAfterTheMessage)
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_TRUE(QFileInfo::exists(trainset + "/GP38/gp38.eng"));
         EXPECT_EQ(state.engineTable.count(), 1);
+    }
+}
+
+// The picture window is closed while the unit goes and comes back only when it was open
+// before the Del, whether the folder went to the trash or the trash refused it.
+TEST_F(GesturesTest, DelBringsBackThePictureWindowOnlyWhenItWasOpen)
+{
+    struct Case {
+        const char* what;
+        bool open;
+        bool trashRefuses;
+        QStringList events;
+    };
+    const Case cases[] = {
+        // A file where the trash should be makes it refuse; the deleted cases come
+        // after them, once it is gone.
+        {"open, the trash refuses", true, true, {"close", "open"}},
+        {"closed, the trash refuses", false, true, {"close"}},
+        {"open, deleted", true, false, {"close", "refresh locList", "open"}},
+        {"closed, deleted", false, false, {"close", "refresh locList"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        descriptionShown = c.open;
+        state.engineTable.clear();
+        addEngine("GP38", "gp38.eng", "GP38");
+        QFile::remove(home.path("data/Trash"));
+        if (c.trashRefuses)
+            writeBytes(home.path("data/Trash"), "not a folder");
+        UnitListGestures gestures(state, hooks);
+        ScopedScriptedQuestions q;
+        q.script.queue(Answer::Yes);
+        gestures.keyDown(UnitKind::Engine, lineOf(UnitKind::Engine, 0), Qt::Key_Delete, Qt::NoModifier);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(QFileInfo::exists(trainset + "/GP38/gp38.eng"), c.trashRefuses);
     }
 }
 

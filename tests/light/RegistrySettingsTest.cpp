@@ -669,7 +669,7 @@ TEST_F(BrokenStoreFile, TwoCopiesWritingAtOnceKeepEveryValueOfBoth)
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
 }
 
-TEST_F(BrokenStoreFile, AWriteKeptFromItsTurnSaysAnotherCopyHoldsTheFileAndTheNextWriteWaitsAgain)
+TEST_F(BrokenStoreFile, AWriteKeptFromItsTurnSaysAProgramOfTheUsersHoldsTheFileAndTheNextWriteWaitsAgain)
 {
     using namespace std::chrono_literals;
     putFile(file(), kWrittenByTheProgram);
@@ -680,9 +680,10 @@ TEST_F(BrokenStoreFile, AWriteKeptFromItsTurnSaysAnotherCopyHoldsTheFileAndTheNe
     EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
     ASSERT_NO_FATAL_FAILURE(expectToldOnceAboutTheFile(told.script));
     EXPECT_EQ(told.script.asked[0].text.toStdString(),
-              QStringLiteral("A choice could not be stored: another copy of %2 kept the settings file\n%1\n"
-                             "busy for more than 3 seconds. Later choices are stored as usual once it is done; "
-                             "a choice that was not stored is kept until this copy of the program ends.")
+              QStringLiteral("A choice could not be stored: the settings file\n%1\nwas kept busy for more than "
+                             "3 seconds by another program running as you, such as another copy of %2. Later "
+                             "choices are stored as usual once it is done; a choice that was not stored is kept "
+                             "until this copy of the program ends.")
                   .arg(QDir::toNativeSeparators(file()), programTitle())
                   .toStdString());
     EXPECT_EQ(m_store.value(SettingKey::engineFilter), QStringLiteral("Steam"));

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -124,6 +125,8 @@ protected:
     {
         if (::geteuid() != 0) {
             std::cout << "not tried as another ordinary user: that needs the super-user\n";
+        } else if (const QString why = m_base.whyOthersCannotReach(); !why.isEmpty()) {
+            std::cout << "not tried as another ordinary user: " << why.toStdString() << '\n';
         } else {
             SCOPED_TRACE("an ordinary user");
             const QString home = at(name + QStringLiteral("-nobody"));
@@ -142,7 +145,7 @@ protected:
         EXPECT_EQ(check(home).toStdString(), "");
     }
 
-    QTemporaryDir m_base;
+    TemporaryDirOthersReach m_base;
 };
 
 const QByteArray kStored = "[Paths]\nProgram%20Path=/games/msts\n";
@@ -330,18 +333,21 @@ TEST_F(SettingsPlaces, ALinkIntoAnotherUsersFolderIsNeverFollowed)
 
 namespace {
 
-// Another user, in a child process, who opened the user's settings folder while
-// earlier versions left it open to all (0755) and holds it locked the ways copies of
-// the program once took turns.
+// Another user, in a child process, who opened the user's settings folder, or a file in
+// it, while it was open to all (0755, 0644: as earlier versions made the folder, as a
+// restore without modes leaves both) and holds it locked the ways copies of the
+// program take turns.
 class ForeignHolder {
 public:
-    explicit ForeignHolder(const QString& folder)
+    // `held`: the name in `folder` of what is held; empty for the folder itself.
+    explicit ForeignHolder(const QString& folder, const QString& held = {})
     {
         int toChild[2];
         int toParent[2];
         if (::pipe(toChild) != 0 || ::pipe(toParent) != 0)
             return;
-        const QByteArray name = QFile::encodeName(folder);
+        const QByteArray name = QFile::encodeName(held.isEmpty() ? folder : folder + u'/' + held);
+        const QByteArray turnsName = QFile::encodeName(folder + u'/' + kTurnsFile);
         m_child = ::fork();
         if (m_child == 0) {
             ::close(toChild[1]);
@@ -349,7 +355,7 @@ public:
             char said = 'F';
             int fd = -1;
             if (::setgroups(0, nullptr) == 0 && ::setgid(kAnotherUser) == 0 && ::setuid(kAnotherUser) == 0) {
-                fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
                 struct flock waiting {};
                 waiting.l_type = F_RDLCK;
                 waiting.l_whence = SEEK_SET;
@@ -361,7 +367,7 @@ public:
             char c;
             // Asked again later: can the file copies now take turns at be opened too?
             if (::read(toChild[0], &c, 1) == 1) {
-                const int turns = fd < 0 ? -1 : ::openat(fd, ".Vantorel Light.turns", O_RDONLY | O_NONBLOCK);
+                const int turns = fd < 0 ? -1 : ::open(turnsName.constData(), O_RDONLY | O_NONBLOCK);
                 said = turns >= 0 ? 'O' : 'D';
                 (void)!::write(toParent[1], &said, 1);
                 (void)!::read(toChild[0], &c, 1); // held until the parent is done
@@ -405,6 +411,8 @@ TEST_F(SettingsPlaces, AnotherUserHoldingTheSettingsFolderKeepsNoChoiceWaiting)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "running as another user needs the super-user";
+    if (const QString why = m_base.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const auto lay = [](const QString& home) {
         ASSERT_TRUE(put(home + QStringLiteral("/.config/Vantorel Light/Vantorel Light.conf"), kStored, 0600));
         ASSERT_EQ(::chmod(QFile::encodeName(home + QStringLiteral("/.config/Vantorel Light")).constData(), 0755), 0);
@@ -441,6 +449,147 @@ TEST_F(SettingsPlaces, AnotherUserHoldingTheSettingsFolderKeepsNoChoiceWaiting)
         EXPECT_EQ(modeOf(folder).toStdString(), "700");
         EXPECT_EQ(modeOf(folder + u'/' + kTurnsFile).toStdString(), "600");
         EXPECT_FALSE(other.opensTheTurns());
+    }
+}
+
+namespace {
+
+// Nine choices, as at the end of a run: each is stored, and nothing is said. Empty when
+// all is so.
+QString nineChoicesStored(const QString& home)
+{
+    settingsFolderAt(home + QStringLiteral("/.config"));
+    OwnHome::setPasswordHomeForTesting(home);
+    ScopedScriptedQuestions told;
+    for (int i = 0; i < 9; ++i) {
+        if (!RegistrySettings::write(RegistrySettings::kSettings, QStringLiteral("Choice %1").arg(i), QString::number(i)))
+            return QStringLiteral("choice %1 was not stored: %2").arg(i).arg(saidFirst(told.script));
+    }
+    if (!told.script.asked.isEmpty())
+        return QStringLiteral("said: ") + saidFirst(told.script);
+    const QByteArray stored = bytesOf(home + QStringLiteral("/.config/Vantorel Light/Vantorel Light.conf"));
+    if (!stored.startsWith(kStored) || !stored.contains("Choice%208=8"))
+        return QStringLiteral("the file holds ") + QString::fromUtf8(stored);
+    return {};
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+// The file copies take turns at, as a restore without modes leaves it (0644 in a folder
+// of 0755), was opened by another user, who holds it the ways copies take turns: no
+// choice waits for that user, every one is stored, and no message blames another copy.
+// The file is never tightened and used: a fresh one, that user's handle cannot reach,
+// takes its place.
+TEST_F(SettingsPlaces, AnotherUserHoldingATurnsFileOpenedWhileItWasReadableKeepsNoChoiceWaiting)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs the super-user";
+    if (const QString why = m_base.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    for (const uid_t user : {uid_t(0), kNobody}) {
+        SCOPED_TRACE(user == 0 ? "the super-user" : "an ordinary user");
+        const QString home = at(QStringLiteral("restored-%1").arg(user));
+        const QString folder = home + QStringLiteral("/.config/Vantorel Light");
+        const QString turns = folder + u'/' + kTurnsFile;
+        ASSERT_TRUE(put(folder + QStringLiteral("/Vantorel Light.conf"), kStored, 0600));
+        ASSERT_TRUE(put(turns, {}, 0644));
+        for (const QString& restored : {folder, home + QStringLiteral("/.config"), home})
+            ASSERT_EQ(::chmod(QFile::encodeName(restored).constData(), 0755), 0);
+        ASSERT_TRUE(giveTree(home, user));
+        const ino_t held = inodeOf(turns);
+        ForeignHolder other(folder, kTurnsFile);
+        ASSERT_TRUE(other.holds());
+        if (user == 0) {
+            EXPECT_EQ(nineChoicesStored(home).toStdString(), "");
+        } else {
+            QString whyNot;
+            const std::optional<QString> failure = checkedAsUser(user, [&] { return nineChoicesStored(home); }, &whyNot);
+            ASSERT_TRUE(failure.has_value()) << whyNot.toStdString();
+            EXPECT_EQ(failure->toStdString(), "");
+        }
+        EXPECT_EQ(modeOf(turns).toStdString(), "600");
+        EXPECT_NE(inodeOf(turns), held);
+        EXPECT_FALSE(other.opensTheTurns());
+    }
+}
+
+// What the program finds where copies take turns: its own empty file open to others is
+// replaced by a fresh one, even by two copies storing choices at once; one of the
+// user's alone is used as it is; a file with something in it is not the program's to
+// remove, so it stays, the user is told that copies cannot take turns, and every
+// choice is stored all the same.
+TEST_F(SettingsPlaces, ATurnsFileOpenToOthersIsReplacedOnlyWhenItIsTheProgramsOwn)
+{
+    struct Found {
+        const char* what;
+        QByteArray bytes;
+        mode_t mode;
+        bool replaced;
+        bool told;
+    };
+    const Found cases[] = {
+        {"empty, open to others", {}, 0644, true, false},
+        {"empty, readable by the group", {}, 0640, true, false},
+        {"empty, the user's alone", {}, 0600, false, false},
+        {"holding a note, open to others", "not the program's\n", 0644, false, true},
+    };
+    for (const Found& found : cases) {
+        SCOPED_TRACE(found.what);
+        const auto lay = [&found](const QString& home) {
+            const QString folder = home + QStringLiteral("/.config/Vantorel Light");
+            ASSERT_TRUE(put(folder + QStringLiteral("/Vantorel Light.conf"), kStored, 0600));
+            ASSERT_TRUE(put(folder + u'/' + kTurnsFile, found.bytes, found.mode));
+        };
+        const auto check = [&found](const QString& home) -> QString {
+            settingsFolderAt(home + QStringLiteral("/.config"));
+            OwnHome::setPasswordHomeForTesting(home);
+            const QString folder = home + QStringLiteral("/.config/Vantorel Light");
+            const QString turns = folder + u'/' + kTurnsFile;
+            // Held open here, so that a fresh file cannot be given its number.
+            const int before = ::open(QFile::encodeName(turns).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const auto closeBefore = qScopeGuard([before] { ::close(before); });
+            struct stat laidOut {};
+            if (::fstat(before, &laidOut) != 0)
+                return QStringLiteral("the file laid out cannot be opened");
+            ScopedScriptedQuestions told;
+            // Two copies at once where they can take turns; where they cannot, the
+            // first choice tells so, and once.
+            if (!found.told) {
+                if (const QString failure = twoCopiesKeepEveryChoice(20); !failure.isEmpty())
+                    return failure;
+            }
+            for (int i = 0; i < 3; ++i) {
+                if (!RegistrySettings::write(RegistrySettings::kSettings, QStringLiteral("Own %1").arg(i), QStringLiteral("x")))
+                    return QStringLiteral("a choice was not stored: ") + saidFirst(told.script);
+            }
+            if ((inodeOf(turns) != laidOut.st_ino) != found.replaced)
+                return found.replaced ? QStringLiteral("the file was used as it stands") : QStringLiteral("the file was replaced");
+            const QStringList left = QDir(folder).entryList({kTurnsFile + u'*'}, QDir::AllEntries | QDir::Hidden | QDir::System);
+            if (left != QStringList{kTurnsFile})
+                return QStringLiteral("the folder holds ") + left.join(u' ');
+            if (found.replaced && modeOf(turns) != QStringLiteral("600"))
+                return QStringLiteral("the fresh file has mode ") + modeOf(turns);
+            if (!found.replaced && bytesOf(turns) != found.bytes)
+                return QStringLiteral("the file now holds ") + QString::fromUtf8(bytesOf(turns));
+            const QString expected = QStringLiteral("Copies of %2 cannot take turns at storing choices in the folder\n%1\n"
+                                                    "as the file %3 in it holds something this program did not put "
+                                                    "there. Your choices are stored all the same; should two copies "
+                                                    "store choices at the same moment, one of them may be lost.")
+                                         .arg(QDir::toNativeSeparators(folder), programTitle(), kTurnsFile);
+            if (found.told ? told.script.asked.size() != 1 || told.script.asked[0].text != expected
+                           : !told.script.asked.isEmpty())
+                return QStringLiteral("said %1 times, first: %2").arg(told.script.asked.size()).arg(saidFirst(told.script));
+            if (!bytesOf(folder + QStringLiteral("/Vantorel Light.conf")).contains("Own%202=x"))
+                return QStringLiteral("the choices were not stored");
+            return {};
+        };
+        asEachUser(QString::fromLatin1(found.what), lay, check);
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <QFileInfo>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QTest>
 
 TEST_F(TorelinoTest, FirstStartAsksForFolderAndEditorThenOpensAtTheDefaultPlace)
@@ -264,7 +265,45 @@ TEST_F(TorelinoTest, DelThatTheTrashRefusesStopsAfterTheMessage)
     EXPECT_TRUE(QFileInfo::exists(m_generated.trainsetPath + u'/' + wagon.folderName));
     EXPECT_EQ(list->count(), count);
     EXPECT_EQ(m_window->statusPanel1->text(), status);
+    // Never opened, it is not opened by the refused Del either.
+    EXPECT_FALSE(frmDesc::current() && frmDesc::current()->isVisible());
     frmDesc::closeCurrent();
+}
+
+// Del, Yes: the picture window ("Description of this unit") comes back after the unit
+// went only when it was open before; with "Always show picture" off and the window
+// never opened, it stays closed.
+TEST_F(TorelinoTest, DelLeavesThePictureWindowOpenOrClosedAsItWas)
+{
+    QTemporaryDir trash;
+    ScopedEnvironment trashHome("XDG_DATA_HOME", trash.path());
+    storeInstallation();
+    ASSERT_TRUE(start());
+    const auto pictureShown = [] { return frmDesc::current() && frmDesc::current()->isVisible(); };
+    const auto guard = qScopeGuard([] { frmDesc::closeCurrent(); });
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        for (QListWidget* list : {m_window->locList, m_window->wagList}) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            ASSERT_GT(list->count(), 0);
+            const QPoint first = list->visualItemRect(list->item(0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+            if (open)
+                QTest::mouseClick(list->viewport(), Qt::RightButton, {}, first);
+            ASSERT_EQ(pictureShown(), open);
+            const UnitRecord unit = list == m_window->locList
+                ? m_state.engineTable.at(m_window->unitIndexOf(list->item(0)))
+                : m_state.wagonTable.at(m_window->unitIndexOf(list->item(0)));
+            list->setFocus();
+            m_questions.script.queue(Answer::Yes); // delete the folder
+            m_questions.script.queue(Answer::No);  // no search of the consists
+            QTest::keyClick(list, Qt::Key_Delete);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(QFileInfo::exists(unit.folderPath + u'/' + unit.fileName));
+            EXPECT_EQ(pictureShown(), open);
+        }
+    }
+    EXPECT_EQ(m_questions.script.unscripted, 0);
 }
 
 // After Del sent a unit's folder to the trash, the status line no longer names it.

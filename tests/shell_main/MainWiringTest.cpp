@@ -362,6 +362,41 @@ TEST_F(MainWiringTest, DelHandsTheDeletedUnitToTheListOfConsistsUsingIt)
     EXPECT_EQ(answers.script.unscripted, 0);
 }
 
+// Del, Yes: the picture window comes back after the unit went only when it was open
+// before; one the user never opened stays closed.
+TEST_F(MainWiringTest, DelLeavesThePictureWindowOpenOrClosedAsItWas)
+{
+    QTemporaryDir trash;
+    ScopedEnvironment trashHome("XDG_DATA_HOME", trash.path());
+    start();
+    const auto pictureShown = [] { return frmDesc::current() && frmDesc::current()->isVisible(); };
+    const auto guard = qScopeGuard([] { frmDesc::closeCurrent(); });
+    struct Case {
+        const char* what;
+        QListWidget* list;
+        bool open;
+    };
+    for (const Case& c : {Case{"engines, closed", window->locList, false}, Case{"wagons, closed", window->wagList, false},
+                          Case{"engines, open", window->locList, true}, Case{"wagons, open", window->wagList, true}}) {
+        SCOPED_TRACE(c.what);
+        QListWidget* list = c.list;
+        ASSERT_GT(list->count(), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect(list, 0).center());
+        if (c.open)
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, rowRect(list, 0).center());
+        ASSERT_EQ(pictureShown(), c.open);
+        const UnitRecord unit = unitOfRow(list, 0);
+        list->setFocus();
+        answers.script.queue(Answer::Yes); // delete the folder
+        answers.script.queue(Answer::No);  // no search of the consists
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(QFileInfo::exists(unit.folderPath + u'/' + unit.fileName));
+        EXPECT_EQ(pictureShown(), c.open);
+    }
+    EXPECT_EQ(answers.script.unscripted, 0);
+}
+
 // Del where the trash refuses (a first start where no trash can be made beside the
 // installation): the refusal is told, and then nothing goes on as if the folder had
 // gone: the lists are not read again and no search of the consists is offered.
@@ -404,6 +439,8 @@ TEST_F(MainWiringTest, DelThatTheTrashRefusesStopsAfterTheMessage)
             after << list->item(i)->text();
         EXPECT_EQ(after, lines);
         EXPECT_EQ(window->statusPanel1->text(), status);
+        // Never opened, it is not opened by the refused Del either.
+        EXPECT_FALSE(frmDesc::current() && frmDesc::current()->isVisible());
         frmDesc::closeCurrent();
     }
     }

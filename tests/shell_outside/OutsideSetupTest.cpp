@@ -496,31 +496,42 @@ private:
     bool m_ok = false;
 };
 
-// The opener, and what it runs, have this program's input, not an empty one, as a
-// program started detached has. It runs in a session of its own, without this program's
-// terminal: a Ctrl+C or hang-up there does not reach it or the program it found, and an
-// editor that needs a terminal gets a terminal window of its own.
-TEST_F(OutsideSetupTest, TheDesktopsOpenerRunsInASessionOfItsOwnWithThisProgramsInput)
+// The opener, what it runs, and a program started detached read nothing of this
+// program's input: started from a terminal, they would go on taking the lines the user
+// types there after this program ended. The opener runs in a session of its own,
+// without this program's terminal: a Ctrl+C or hang-up there does not reach it or the
+// program it found, and an editor that needs a terminal gets a terminal window of its
+// own.
+TEST_F(OutsideSetupTest, OutsideProgramsReadNothingOfThisProgramsInputAndTheOpenerHasASessionOfItsOwn)
 {
     FakeDesktopOpener opener;
     opener.readInput();
+    // The same stand-in under another name is started detached, as an editor is.
+    const QString editor = QFileInfo(opener.path()).absolutePath() + QStringLiteral("/page-editor");
+    ASSERT_TRUE(QFile::copy(opener.path(), editor));
     const QString report = writeFile(home.path() + QStringLiteral("/Reports/StartErrors.txt"), "Folder x\r\n");
     const QString typed = writeFile(home.path() + QStringLiteral("/typed.txt"), "first line\nsecond line\n");
+    QByteArray leftToThisProgram;
     {
         ScopedInput input(typed);
         ASSERT_TRUE(input.ok());
-        // One after the other, so that each reads its own line.
         EXPECT_TRUE(startOutsideProgram(opener.path(), report));
-        ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
         EXPECT_TRUE(openHelpFile());
         ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+        EXPECT_TRUE(startOutsideProgram(editor, report)); // the third run
+        ASSERT_TRUE(QTest::qWaitFor([&opener] { return opener.inputs().size() == 3; }, 30000));
+        char buffer[256];
+        for (ssize_t n; (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
+            leftToThisProgram.append(buffer, n);
     }
-    EXPECT_EQ(opener.inputs(), (QStringList{QStringLiteral("first line"), QStringLiteral("second line")}));
+    EXPECT_EQ(opener.inputs(), QStringList(3, QString())) << "a line of this program's input was read";
+    EXPECT_EQ(leftToThisProgram, QByteArray("first line\nsecond line\n"));
 
     const QList<FakeDesktopOpener::Run> runs = opener.runs();
-    ASSERT_EQ(runs.size(), 2);
+    ASSERT_EQ(runs.size(), 3);
     for (const FakeDesktopOpener::Run& run : runs) {
-        EXPECT_EQ(run.session, run.pid) << "not the leader of a session of its own";
+        if (&run != &runs.last()) // the openers
+            EXPECT_EQ(run.session, run.pid) << "not the leader of a session of its own";
         EXPECT_NE(run.session, qint64(::getsid(0)));
         EXPECT_NE(run.group, qint64(::getpgrp()));
     }

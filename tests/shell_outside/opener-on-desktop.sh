@@ -2,7 +2,7 @@
 # The desktop's opener as one edition of the real program starts it, on an X server of
 # its own: F1 hands the help page to a stand-in for the opener, first on the search path,
 # which notes what it was handed, the process it ran as and the line it read from its
-# input, and ends with the status it is told (3: it found no program; 4: the program it
+# input (none: it has no input, not the program's), and ends with the status it is told (3: it found no program; 4: the program it
 # found ran and failed), or waits until it is let go.
 #
 # The program runs in a session and process group of its own, as a job a shell runs in a
@@ -119,10 +119,11 @@ sleep 1
 [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] \
     || fail "after the opener's status 4 \"$(active_name)\" came up"
 grep -q '/Vantorel\( Light\)\? help\.html$' "$opener/handed" || fail "the help page was not handed over: $(cat "$opener/handed")"
-# Its own session and process group; this program's input.
+# Its own session and process group; no input, none of the program's.
 [ "${run[2]}" = "${run[0]}" ] || fail "the opener does not lead a session of its own: ${run[*]}"
 [ "${run[2]}" != "$app" ] && [ "${run[1]}" != "$app" ] || fail "the opener shares the program's session or group"
-[ "$(head -n1 "$opener/input")" = "typed line 1" ] || fail "the opener's input was not the program's: '$(cat "$opener/input")'"
+[ "$(lines_in "$opener/input")" -eq 1 ] && [ -z "$(head -n1 "$opener/input")" ] \
+    || fail "the opener read a line of input: '$(cat "$opener/input")'"
 
 # ---- It found no program: the user is told -----------------------------------------
 echo 3 >"$opener/status"
@@ -165,5 +166,5 @@ for ending in close interrupt; do
     echo >"$opener/hold" # let it go; it ends as it was told
     wait_for "the opener did not end once let go ($ending)" '[ "$(ended_runs)" -gt "$ended_before" ]'
 done
-echo "the opener of the $edition edition: told only when it found no program; a session of its own; the program's input; left running"
+echo "the opener of the $edition edition: told only when it found no program; a session of its own; no input; left running"
 exit 0
