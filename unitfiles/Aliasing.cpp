@@ -319,8 +319,9 @@ public:
     {
         if (QFileInfo(path).isDir())
             return true;
-        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
-            const int error = errno;
+        // Made as the folder it lies in gives it, so that its owner can later remove
+        // it whoever ran the program.
+        if (const int error = makeFolderLikeItsParent(path); error != 0) {
             QString why = QStringLiteral("the folder could not be created");
             if (error == EEXIST)
                 why += QStringLiteral(", as ") + kindOf(path) + QStringLiteral(" of that name is in the way");
