@@ -337,8 +337,11 @@ public:
         return true;
     }
 
-    // verify: the file is read back and compared, as a backup copy must be.
-    bool writeFile(const QString& path, const QByteArray& bytes, bool verify = false, bool isCopy = false)
+    // verify: the file is read back and compared, as a backup copy must be. like: the
+    // file whose owner and mode it takes (the one a backup keeps); else it keeps those
+    // of the file it replaces, or takes its folder's.
+    bool writeFile(const QString& path, const QByteArray& bytes, bool verify = false, bool isCopy = false,
+                   const struct stat* like = nullptr)
     {
         std::optional<QByteArray> old;
         if (QFileInfo::exists(path)) {
@@ -347,7 +350,9 @@ public:
             if (!old)
                 return fail(path, error);
         }
-        const WriteResult written = writeFileAtomically(path, bytes);
+        AtomicWriteRules rules;
+        rules.like = like;
+        const WriteResult written = replaceFileWith(path, bytes, rules);
         if (!written)
             return fail(path, written.error);
         if (old)
@@ -531,7 +536,11 @@ bool replaceEngineFile(FileChanges& changes, const FileSnapshot& engine, const Q
     if (backup.wanted && backup.state != BackupState::Valid) {
         if (backup.state == BackupState::Invalid && !changes.trashEntry(backup.path))
             return false;
-        if (!changes.writeFile(backup.path, engine.bytes, true, true))
+        // The backup is the engine's as much as the engine: its owner and mode.
+        struct stat engineSt {};
+        const bool known = ::lstat(QFile::encodeName(engine.path).constData(), &engineSt) == 0
+            && S_ISREG(engineSt.st_mode);
+        if (!changes.writeFile(backup.path, engine.bytes, true, true, known ? &engineSt : nullptr))
             return false;
     }
     const RewriteResult result = rewriteUserFile(engine, newBytes);
