@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace AliasTexts;
 
@@ -396,9 +397,17 @@ public:
         const QFileInfo info(path);
         if (info.isSymLink()) {
             const QString target = info.symLinkTarget();
+            struct stat link {};
+            const bool known = ::lstat(QFile::encodeName(path).constData(), &link) == 0;
             if (!QFile::remove(path))
                 return fail(path, QStringLiteral("the link could not be removed"));
-            onUndo(path, [path, target] { return QFile::link(target, path); });
+            // Made again, it is its owner's again, never the super-user's (only the
+            // super-user can give it away; anyone else made it their own already).
+            onUndo(path, [path, target, known, link] {
+                return QFile::link(target, path)
+                    && (!known || ::geteuid() != 0
+                        || ::lchown(QFile::encodeName(path).constData(), link.st_uid, link.st_gid) == 0);
+            });
             stepDone();
             return true;
         }
