@@ -1,9 +1,11 @@
 #include "AliasFixture.h"
 
 #include "AsAnotherUser.h"
+#include "common/SafeRewrite.h"
 
 #include <QDirIterator>
 
+#include <cerrno>
 #include <functional>
 #include <sys/stat.h>
 
@@ -58,6 +60,16 @@ protected:
                 found << QStringLiteral("%1 has mode %2").arg(path).arg(st.st_mode & 07777, 0, 8);
         }
         return found.join(u'\n');
+    }
+
+    QStringList foldersBelowTrainset() const
+    {
+        QStringList folders;
+        QDirIterator it(trainset(), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << QDir(trainset()).relativeFilePath(it.next());
+        folders.sort();
+        return folders;
     }
 
     QString modeOf(const QString& relative) const
@@ -155,6 +167,47 @@ TEST_F(AliasOwnersTest, WhatTheSuperUserMakesStaysTheUsersAndTheUserRestoresIt)
             if (after.contains("TARGET/TARGET.ENG"))
                 after.insert("TARGET/Target.eng", after.take("TARGET/TARGET.ENG"));
             EXPECT_EQ(after, before);
+        }
+    }
+}
+
+// A full disk after any file operation of an alias by the super-user, the owner and
+// mode steps of new files and folders included: the alias is taken back whole, and
+// nothing of the super-user's is left in the user's installation.
+TEST_F(AliasOwnersTest, AFailureAfterAnyFileOperationLeavesTheUsersInstallationAsItWas)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as the super-user on another user's installation needs the super-user";
+    const auto alias = [this] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); };
+    ASSERT_NO_FATAL_FAILURE(reset(false));
+    QStringList operations;
+    setFileOperationProbe([&operations](const char* operation) { return operations << operation, 0; });
+    const bool aliased = alias();
+    setFileOperationProbe({});
+    ASSERT_TRUE(aliased);
+    for (const char* step : {"make folder", "owner", "mode", "rename"})
+        ASSERT_TRUE(operations.contains(QLatin1String(step))) << operations.join(u',').toStdString();
+    for (qsizetype step = 0; step < operations.size(); ++step) {
+        SCOPED_TRACE("the disk full after operation " + std::to_string(step + 1) + ", "
+                     + operations[step].toStdString());
+        ASSERT_NO_FATAL_FAILURE(reset(false));
+        const QMap<QString, QByteArray> before = snapshotTree();
+        const QStringList foldersBefore = foldersBelowTrainset();
+        qsizetype count = 0;
+        setFileOperationProbe([&](const char*) { return count++ == step ? ENOSPC : 0; });
+        const bool done = alias();
+        setFileOperationProbe({});
+        EXPECT_EQ(notTheUsers().toStdString(), "");
+        if (!done) {
+            // Only the engine file's name may have come back in upper case.
+            QMap<QString, QByteArray> after = snapshotTree();
+            if (after.contains("TARGET/TARGET.ENG"))
+                after.insert("TARGET/Target.eng", after.take("TARGET/TARGET.ENG"));
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(foldersBelowTrainset(), foldersBefore);
+            ASSERT_FALSE(answers.script.asked.isEmpty());
+            EXPECT_TRUE(answers.script.asked.last().text.endsWith(kLeftAsItWas))
+                << answers.script.asked.last().text.toStdString();
         }
     }
 }
