@@ -3,9 +3,9 @@
 #include "common/SafeRewrite.h"
 #include "common/ScratchFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -15,64 +15,175 @@
 
 namespace {
 
-WriteResult writeRegularFile(const QString& path, QByteArrayView bytes)
+bool meansFull(int error)
 {
-    QSaveFile file(path);
-    // Unbuffered: a buffered QSaveFile flushes inside commit() and takes a short write
-    // there (disk full, file size limit) for success, committing a cut-off file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {false, file.errorString()};
-    errno = 0;
-    const qint64 written = bytes.isEmpty() ? 0 : file.write(bytes.data(), bytes.size());
-    // A write cut short after some bytes leaves no error on the file, only in errno.
-    const int writeError = errno;
-    if (written != bytes.size() || !file.flush() || file.size() != bytes.size()) {
-        QString why = file.errorString();
-        if (file.error() == QFileDevice::NoError || why.isEmpty())
-            why = writeError == ENOSPC || writeError == EFBIG || writeError == EDQUOT
-                ? QStringLiteral("The disk is full: only part of the file could be written.")
-                : QStringLiteral("Only part of the file could be written.");
-        file.cancelWriting();
-        return {false, why};
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+WriteResult failure(const QString& path, int error)
+{
+    const QString name = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const bool full = meansFull(error);
+    return {false,
+            full ? QStringLiteral("\"%1\" could not be written: the disk is full.").arg(name)
+                 : QStringLiteral("\"%1\" could not be written: %2")
+                       .arg(name, QString::fromLocal8Bit(std::strerror(error))),
+            full};
+}
+
+// The process's umask, read where reading it does not change it (umask(2) sets it
+// for every thread while it is read); the usual 022 where it cannot be read.
+mode_t processUmask()
+{
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 022;
+    char buffer[8192];
+    qsizetype size = 0;
+    while (size < qsizetype(sizeof buffer)) {
+        const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += n;
     }
-    if (!file.commit())
-        return {false, file.errorString()};
-    return {true, {}};
+    ::close(fd);
+    const QByteArray status = QByteArray::fromRawData(buffer, size);
+    const qsizetype at = status.indexOf("\nUmask:");
+    if (at < 0)
+        return 022;
+    const qsizetype end = status.indexOf('\n', at + 1);
+    bool ok = false;
+    const uint mask = status.mid(at + 7, end < 0 ? -1 : end - at - 7).trimmed().toUInt(&ok, 8);
+    return ok && mask <= 0777 ? mode_t(mask) : mode_t(022);
 }
 
-} // namespace
-
-WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
+bool writeAll(int fd, QByteArrayView bytes, int* error)
 {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return writeRegularFile(path, bytes);
-    // QSaveFile would write to the link's target, wherever that lies. The bytes go to
-    // a new file beside the link instead, which then replaces the link itself.
-    return replaceWithNewFile(path, bytes);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
-WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, unsigned mode)
+// Checks what reached the disk by reading the file back.
+bool sameOnDisk(int fd, QByteArrayView bytes)
 {
-    const auto failed = [](int error) {
-        const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
-        return WriteResult{false,
-                           full ? QStringLiteral("The disk is full: only part of the file could be written.")
-                                : QString::fromLocal8Bit(std::strerror(error)),
-                           full};
-    };
-    // The folder is opened once: the new file is found, renamed and, on failure, removed
-    // through it, so nothing done after the check goes by the path again.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size != bytes.size())
+        return false;
+    QByteArray back(bytes.size(), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < back.size()) {
+        const ssize_t n = ::pread(fd, back.data() + done, size_t(back.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return back == bytes;
+}
+
+struct Ownership {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+};
+
+// Gives the open file or folder its owner, group and mode, as far as this process may:
+// the super-user gives it any owner; anyone else keeps it, and at most sets a group
+// they belong to. 0, or the errno of a change that was needed and not made.
+int giveOwnership(int fd, const Ownership& wanted)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return errno;
+    if (now.st_uid != wanted.uid || now.st_gid != wanted.gid) {
+        if (::geteuid() == 0) {
+            if (::fchown(fd, wanted.uid, wanted.gid) != 0) {
+                const int error = errno;
+                // A file system that keeps its own owners (one mounted for one user)
+                // may already show the owner wanted.
+                if (::fstat(fd, &now) != 0 || now.st_uid != wanted.uid || now.st_gid != wanted.gid)
+                    return error;
+            }
+        } else if (now.st_gid != wanted.gid) {
+            // The group of the file it replaces, when the user belongs to it; the file
+            // is the user's own either way.
+            (void)::fchown(fd, uid_t(-1), wanted.gid);
+        }
+    }
+    return probedFileOperation("owner");
+}
+
+int giveMode(int fd, mode_t mode)
+{
+    if (::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        struct stat now {};
+        if (::fstat(fd, &now) != 0 || (now.st_mode & 07777) != mode)
+            return error;
+    }
+    return probedFileOperation("mode");
+}
+
+// Writes bytes to a new temporary file beside `path`, checks them by reading them back,
+// gives the file its owner and mode and renames it over `path`. rename() replaces a
+// link itself, so nothing is written through one. The folder is opened once: the new
+// file is found, renamed and, on failure, removed through it. 0, or the errno.
+int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRules& rules)
+{
     const QFileInfo info(path);
     const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rules.programsOwn ? O_NOFOLLOW : 0));
     if (folder < 0)
-        return failed(errno);
+        return errno;
     const QByteArray target = QFile::encodeName(info.fileName());
-    const ScratchFolder::Temporary temporary = ScratchFolder::makeTemporaryOfThisRun(path, 0600, true);
+    struct stat folderSt {};
+    if (::fstat(folder, &folderSt) != 0) {
+        const int error = errno;
+        ::close(folder);
+        return error;
+    }
+    // Who the file is for: the file it keeps or replaces, else the folder.
+    struct stat replaced {};
+    const bool replaces = ::fstatat(folder, target.constData(), &replaced, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replaces && S_ISDIR(replaced.st_mode)) {
+        ::close(folder);
+        return EISDIR;
+    }
+    const struct stat* like = rules.like ? rules.like : (replaces && S_ISREG(replaced.st_mode) ? &replaced : nullptr);
+    Ownership wanted;
+    if (like) {
+        wanted = {like->st_uid, like->st_gid, mode_t(like->st_mode & 07777)};
+    } else {
+        // As the kernel would make it for this process; the super-user's for the folder.
+        const bool super = ::geteuid() == 0;
+        wanted.uid = super ? folderSt.st_uid : ::geteuid();
+        wanted.gid = super || (folderSt.st_mode & S_ISGID) ? folderSt.st_gid : ::getegid();
+        wanted.mode = mode_t(newEntryMode(folderSt.st_mode, false));
+    }
+    if (rules.mode)
+        wanted.mode = mode_t(*rules.mode & 07777);
+
+    // Noted before it is made: a kill between here and the rename leaves the temporary,
+    // and the next start-up removes exactly that file. Made for this user alone until it
+    // has its owner and mode.
+    const ScratchFolder::Temporary temporary =
+        ScratchFolder::makeTemporaryOfThisRun(info.absoluteFilePath(), 0600, rules.programsOwn);
     if (temporary.fd < 0) {
         ::close(folder);
-        return failed(temporary.error);
+        return temporary.error;
     }
     const QByteArray made = QFile::encodeName(QFileInfo(temporary.path).fileName());
     // The file made is the one the folder holds under its name: only then is it ours to
@@ -84,25 +195,19 @@ WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, uns
         && listed.st_dev == madeSt.st_dev && listed.st_ino == madeSt.st_ino;
     // Each step reports to the test probe, which may fail it or end the run there.
     int error = ours ? probedFileOperation("create") : ESTALE;
-    for (qsizetype done = 0; error == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(temporary.fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n == 0)
-            error = ENOSPC;
-        else if (errno != EINTR)
-            error = errno;
-    }
-    if (error == 0)
+    if (error == 0 && writeAll(temporary.fd, bytes, &error))
         error = probedFileOperation("write");
     if (error == 0 && ::fsync(temporary.fd) != 0)
         error = errno;
     if (error == 0)
         error = probedFileOperation("sync");
-    if (error == 0 && ::fchmod(temporary.fd, mode_t(mode)) != 0)
-        error = errno;
     if (error == 0)
-        error = probedFileOperation("mode");
+        error = sameOnDisk(temporary.fd, bytes) ? probedFileOperation("verify") : EIO;
+    // The owner first: a change of owner clears the set-user and set-group bits.
+    if (error == 0)
+        error = giveOwnership(temporary.fd, wanted);
+    if (error == 0)
+        error = giveMode(temporary.fd, wanted.mode);
     if (::close(temporary.fd) != 0 && error == 0)
         error = errno;
     if (error == 0)
@@ -116,13 +221,45 @@ WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, uns
             && now.st_dev == madeSt.st_dev && now.st_ino == madeSt.st_ino)
             ::unlinkat(folder, made.constData(), 0);
         ::close(folder);
-        return failed(error);
+        return error;
     }
     probedFileOperation("rename"); // the new file is in place: from here on only a kill matters
     ::fsync(folder);
     ::close(folder);
     probedFileOperation("sync folder"); // likewise
+    return 0;
+}
+
+} // namespace
+
+unsigned newEntryMode(unsigned folderMode, bool folder)
+{
+    const mode_t usual = (folder ? 0777 : 0666) & ~processUmask();
+    // Never more open to the group or others than the folder it lies in.
+    mode_t mode = usual & (mode_t(folderMode & 0777) | 0700);
+    if (folder && (folderMode & S_ISGID))
+        mode |= S_ISGID;
+    return mode;
+}
+
+WriteResult replaceFileWith(const QString& path, QByteArrayView bytes, const AtomicWriteRules& rules)
+{
+    if (const int error = writeInPlace(path, bytes, rules); error != 0)
+        return failure(path, error);
     return {true, {}};
+}
+
+WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
+{
+    return replaceFileWith(path, bytes);
+}
+
+WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, unsigned mode)
+{
+    AtomicWriteRules rules;
+    rules.mode = mode;
+    rules.programsOwn = true;
+    return replaceFileWith(path, bytes, rules);
 }
 
 WriteResult appendFileAtomically(const QString& path, QByteArrayView bytes)
@@ -137,4 +274,47 @@ WriteResult appendFileAtomically(const QString& path, QByteArrayView bytes)
     }
     content.append(bytes.data(), bytes.size());
     return writeFileAtomically(path, content);
+}
+
+int makeFolderLikeItsParent(const QString& path)
+{
+    const QFileInfo info(path);
+    const int parent = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return errno;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    struct stat parentSt {};
+    int error = ::fstat(parent, &parentSt) == 0 ? 0 : errno;
+    // Made for this user alone until it has its owner and mode.
+    if (error == 0 && ::mkdirat(parent, name.constData(), 0700) != 0)
+        error = errno;
+    const int made = error == 0 ? ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                : -1;
+    if (error == 0 && made < 0)
+        error = errno;
+    if (error == 0)
+        error = probedFileOperation("make folder");
+    if (error == 0) {
+        const bool super = ::geteuid() == 0;
+        Ownership wanted;
+        wanted.uid = super ? parentSt.st_uid : ::geteuid();
+        wanted.gid = super || (parentSt.st_mode & S_ISGID) ? parentSt.st_gid : ::getegid();
+        wanted.mode = mode_t(newEntryMode(parentSt.st_mode, true));
+        error = giveOwnership(made, wanted);
+        if (error == 0)
+            error = giveMode(made, wanted.mode);
+    }
+    if (made >= 0) {
+        // A folder made here and left without its owner goes again, while it is still
+        // the one made (and empty: rmdir removes nothing else).
+        struct stat madeSt {};
+        struct stat now {};
+        if (error != 0 && ::fstat(made, &madeSt) == 0
+            && ::fstatat(parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == madeSt.st_dev
+            && now.st_ino == madeSt.st_ino)
+            ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+        ::close(made);
+    }
+    ::close(parent);
+    return error;
 }

@@ -3,10 +3,20 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
+struct stat;
+
 // Every file the program writes goes through here: the bytes go to a temporary file
 // in the target's folder which then replaces the target, so a failed write never
 // leaves half a file and never destroys the old one. A target that is a link is
 // replaced by a regular file: nothing is ever written through a link.
+//
+// Whoever runs the program, what it makes stays with the folder it lies in: a file
+// that replaces another keeps that file's owner, group and mode; a new one takes the
+// owner and group of its folder (only the super-user can give a file away; for anyone
+// else the file is theirs, its group as the folder's setgid bit gives it) and the
+// usual mode under the umask, never more open than the folder is to others.
 struct WriteResult {
     bool ok = false;
     QString error; // human-readable reason when !ok
@@ -21,9 +31,34 @@ WriteResult writeFileAtomically(const QString& path, QByteArrayView bytes);
 // alone, synced, then given `mode` and renamed over whatever lies at `path` by then. A
 // link put there after the check is replaced, never written through, and no one else
 // can open the new file before it has its mode. A kill leaves the old file whole; the
-// next start-up removes the new one.
+// next start-up removes the new one. The folder itself must be no link.
 WriteResult replaceFileAtomically(const QString& path, QByteArrayView bytes, unsigned mode);
 
 // Appends by rewriting the whole file (old content + bytes) atomically. Reports are
 // small, and this keeps them whole even when the program dies mid-write.
 WriteResult appendFileAtomically(const QString& path, QByteArrayView bytes);
+
+// The one writer under the functions above and the safe rewrite (SafeRewrite.h).
+struct AtomicWriteRules {
+    // The permission bits the file gets; nullopt: as the owner rule above gives them.
+    std::optional<unsigned> mode;
+    // The file takes its owner and group (and, without `mode`, its permission bits) from
+    // this one instead, e.g. a backup from the file it keeps. nullptr: the rule above.
+    const struct stat* like = nullptr;
+    // A file of the program's own (the settings file): its folder must be no link, and
+    // the temporary is noted as such for the start-up's clean-up.
+    bool programsOwn = false;
+};
+// Errors name the file: "\"<native path>\" could not be written: <why>".
+WriteResult replaceFileWith(const QString& path, QByteArrayView bytes, const AtomicWriteRules& rules = {});
+
+// Makes the folder `path` in its existing parent under the same owner rule as a new
+// file: the parent's owner and group (the super-user only), mode 0777 under the umask
+// and no more open than the parent, the parent's setgid bit kept. 0, or the errno of
+// the failure (EEXIST when anything lies there).
+int makeFolderLikeItsParent(const QString& path);
+
+// The mode a new file (folder: true, a folder) made in a folder of mode `folderMode`
+// gets: 0666 (0777) under the process's umask, with no bit for the group or others
+// that the folder does not give them, and the folder's setgid bit for a folder.
+unsigned newEntryMode(unsigned folderMode, bool folder);

@@ -103,110 +103,17 @@ Read readRegular(const QString& path, qint64 maxBytes)
     return r;
 }
 
-bool writeAll(int fd, QByteArrayView bytes, int* error)
+// The one atomic writer, with the file's owner, group and mode taken from `like` (the
+// file replaced or kept in a backup), or, without it, as a new file in its folder gets
+// them.
+bool replaceFile(const QString& path, QByteArrayView bytes, const struct stat* like, QString* error)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-// Checks what reached the disk by reading the file back.
-bool sameOnDisk(int fd, QByteArrayView bytes)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size != bytes.size())
-        return false;
-    QByteArray back(bytes.size(), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < back.size()) {
-        const ssize_t n = ::pread(fd, back.data() + done, size_t(back.size() - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return back == bytes;
-}
-
-// Writes bytes to a new temporary file beside `path`, verifies them and renames the
-// file over `path`. rename() replaces a link itself, so nothing is written through
-// one. `mode` (permission bits; none: as made, under the umask) and owner are those
-// the new file gets.
-bool replaceFile(const QString& path, QByteArrayView bytes, std::optional<mode_t> mode, const struct stat* owner,
-                 QString* error)
-{
-    const QFileInfo info(path);
-    // Noted before it is made: a kill between here and the rename leaves the temporary,
-    // and the next start-up removes exactly that file.
-    const ScratchFolder::Temporary temporary =
-        ScratchFolder::makeTemporaryOfThisRun(info.absoluteFilePath(), mode ? 0600 : 0666);
-    const int fd = temporary.fd;
-    const QByteArray temporaryName = QFile::encodeName(temporary.path);
-    int failure = fd < 0 ? temporary.error : probed("create");
-    if (fd < 0) {
-        *error = QStringLiteral("\"%1\" could not be written: %2").arg(native(path), systemError(failure));
-        return false;
-    }
-    // What was made, so that a failure removes that file and nothing put in its place.
-    struct stat made {};
-    const bool madeKnown = ::fstat(fd, &made) == 0;
-    bool ok = failure == 0;
-    if (ok && (!writeAll(fd, bytes, &failure) || (failure = probed("write")) != 0))
-        ok = false;
-    if (ok && ::fsync(fd) != 0) {
-        failure = errno;
-        ok = false;
-    }
-    if (ok && (failure = probed("sync")) != 0)
-        ok = false;
-    if (ok && (!sameOnDisk(fd, bytes) || (failure = probed("verify")) != 0)) {
-        if (failure == 0)
-            failure = EIO;
-        ok = false;
-    }
-    if (ok) {
-        if (owner && ::fchown(fd, owner->st_uid, owner->st_gid) != 0) {
-            // Only the super-user can give a file away; the user's own file stays theirs.
-        }
-        if (mode)
-            ::fchmod(fd, *mode);
-    }
-    ::close(fd);
-    if (ok && (failure = probed("close")) != 0)
-        ok = false;
-    if (ok && ::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
-        failure = errno;
-        ok = false;
-    }
-    if (ok)
-        probed("rename"); // the new file is in place: from here on only a kill matters
-    if (!ok) {
-        struct stat now {};
-        if (madeKnown && ::lstat(temporaryName.constData(), &now) == 0 && now.st_dev == made.st_dev
-            && now.st_ino == made.st_ino)
-            ::unlink(temporaryName.constData());
-        *error = failure == ENOSPC || failure == EFBIG || failure == EDQUOT
-            ? QStringLiteral("\"%1\" could not be written: the disk is full.").arg(native(path))
-            : QStringLiteral("\"%1\" could not be written: %2").arg(native(path), systemError(failure));
-        return false;
-    }
-    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    probed("sync folder"); // likewise
-    return true;
+    AtomicWriteRules rules;
+    rules.like = like;
+    const WriteResult written = replaceFileWith(path, bytes, rules);
+    if (!written)
+        *error = written.error;
+    return written.ok;
 }
 
 RewriteResult failed(const QString& error)
@@ -291,7 +198,7 @@ RewriteResult rewriteUserFile(const FileSnapshot& snapshot, QByteArrayView newBy
         struct stat existing {};
         const bool exists = ::lstat(QFile::encodeName(backupPath).constData(), &existing) == 0;
         if (!(exists && rule == BackupRule::KeepFirst)) {
-            if (!replaceFile(backupPath, snapshot.bytes, now.st_mode & 07777, &now, &error))
+            if (!replaceFile(backupPath, snapshot.bytes, &now, &error))
                 return failed(QStringLiteral("The backup could not be made, so \"%1\" was not changed. %2")
                                   .arg(native(snapshot.path), error));
             result.backupMade = true;
@@ -304,7 +211,7 @@ RewriteResult rewriteUserFile(const FileSnapshot& snapshot, QByteArrayView newBy
         refused.backupPath = result.backupPath;
         return refused;
     }
-    if (!replaceFile(snapshot.path, newBytes, now.st_mode & 07777, &now, &error)) {
+    if (!replaceFile(snapshot.path, newBytes, &now, &error)) {
         RewriteResult refused = failed(error);
         refused.backupMade = result.backupMade;
         refused.backupPath = result.backupPath;
@@ -322,7 +229,7 @@ RewriteResult restoreUserFile(const QString& source, const QString& target, cons
         return failed(copy.error);
     struct stat now {};
     QString error;
-    mode_t mode = 0644;
+    // The file replaced keeps its owner and mode; a new one is made as new files are.
     const struct stat* owner = nullptr;
     if (targetSnapshot.ok) {
         if (targetSnapshot.path != target)
@@ -334,17 +241,15 @@ RewriteResult restoreUserFile(const QString& source, const QString& target, cons
             result.outcome = RewriteOutcome::Unchanged;
             return result;
         }
-        mode = now.st_mode & 07777;
         owner = &now;
     } else if (::lstat(QFile::encodeName(target).constData(), &now) == 0) {
         if (S_ISLNK(now.st_mode))
             return failed(QStringLiteral("\"%1\" is a link; it was not changed.").arg(native(target)));
         if (!S_ISREG(now.st_mode))
             return failed(QStringLiteral("\"%1\" is not a regular file.").arg(native(target)));
-        mode = now.st_mode & 07777;
         owner = &now;
     }
-    if (!replaceFile(target, copy.bytes, mode, owner, &error))
+    if (!replaceFile(target, copy.bytes, owner, &error))
         return failed(error);
     RewriteResult result;
     result.outcome = RewriteOutcome::Changed;
@@ -354,10 +259,7 @@ RewriteResult restoreUserFile(const QString& source, const QString& target, cons
 
 WriteResult replaceWithNewFile(const QString& path, QByteArrayView bytes)
 {
-    QString error;
-    if (!replaceFile(path, bytes, std::nullopt, nullptr, &error))
-        return {false, error};
-    return {true, {}};
+    return replaceFileWith(path, bytes);
 }
 
 void setFileOperationProbe(FileOperationProbe newProbe)

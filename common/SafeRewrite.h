@@ -49,9 +49,9 @@ struct RewriteResult {
 // Refuses (Failed) when the file's size, time stamp or bytes differ from the
 // snapshot; makes the backup by copying and verifying it (never by renaming the
 // original away); writes newBytes to a temporary file in the same folder and renames
-// it over the original, keeping its permission bits. A link is never written
-// through: rewriting a link fails, and a backup that is a link is replaced, not
-// followed.
+// it over the original, keeping its owner, group and permission bits (the backup takes
+// them from the original too). A link is never written through: rewriting a link
+// fails, and a backup that is a link is replaced, not followed.
 RewriteResult rewriteUserFile(const FileSnapshot& snapshot, QByteArrayView newBytes,
                               const QString& backupPath = {}, BackupRule rule = BackupRule::None);
 
@@ -64,13 +64,13 @@ RewriteResult restoreUserFile(const QString& source, const QString& target,
 // Writes `bytes` to a new file beside `path` (named, noted and made as a rewrite's
 // temporary), syncs it, checks it by reading it back and renames it over `path`: a
 // link there is replaced, never written through. The steps of a rewrite without its
-// change check and backup, for the atomic writer.
+// change check and backup: the atomic writer itself (replaceFileWith).
 WriteResult replaceWithNewFile(const QString& path, QByteArrayView bytes);
 
-// For tests: called after each file operation of a rewrite or restore, and of
-// replaceFileAtomically, with its name ("create", "write", "sync", "verify", "mode",
-// "close", "rename", "sync folder"). It stands in for a kill or a full disk right
-// there: a probe that throws leaves everything as a killed run would, and a non-zero
+// For tests: called after each file operation of the atomic writer (every rewrite,
+// restore and write), with its name ("create", "write", "sync", "verify", "owner",
+// "mode", "close", "rename", "sync folder"), and of makeFolderLikeItsParent ("make
+// folder", "owner", "mode"). It stands in for a kill or a full disk right there: a probe that throws leaves everything as a killed run would, and a non-zero
 // error number it returns fails that operation.
 using FileOperationProbe = std::function<int(const char* operation)>;
 void setFileOperationProbe(FileOperationProbe probe);

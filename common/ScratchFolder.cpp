@@ -624,9 +624,9 @@ struct NotedTemporary {
 using NotedTemporaries = QHash<QString, NotedTemporary>;
 
 // Removes the noted temporaries of one folder, each by its exact name: a regular file
-// of the user's (as the super-user: of the owner of the file it was made beside), made
-// while a run that noted it lived and before `olderThan`, and the very file its run
-// noted as made where it noted one. A temporary of the program's own file must be shown
+// of the user's (as the super-user: of the owner of the file it was made beside, or of
+// the folder), made while a run that noted it lived and before `olderThan`, and the very
+// file its run noted as made where it noted one. A temporary of the program's own file must be shown
 // to be the run's: noted as made, or else empty and last changed no later than the
 // note (a run killed between making it and noting it). Nothing is listed.
 int removeTemporariesIn(const QString& folder, const NotedTemporaries& names, const QDateTime& olderThan,
@@ -636,18 +636,23 @@ int removeTemporariesIn(const QString& folder, const NotedTemporaries& names, co
     if (dirFd < 0)
         return 0;
     int removed = 0;
+    struct stat folderSt {};
+    const bool folderKnown = ::fstat(dirFd, &folderSt) == 0;
     for (auto noted = names.constBegin(); noted != names.constEnd(); ++noted) {
         const QByteArray name = encoded(noted.key());
         struct stat st {};
         if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
         if (st.st_uid != ::geteuid()) {
-            // Only the super-user gives a temporary the owner of the file it replaces.
+            // Only the super-user gives a temporary the owner of the file it replaces,
+            // or, for a new file, of the folder.
             struct stat target {};
-            if (::geteuid() != 0
-                || ::fstatat(dirFd, encoded(targetOfTemporary(noted.key())).constData(), &target,
-                             AT_SYMLINK_NOFOLLOW) != 0
-                || target.st_uid != st.st_uid)
+            if (::geteuid() != 0)
+                continue;
+            const bool targetsOwner = ::fstatat(dirFd, encoded(targetOfTemporary(noted.key())).constData(), &target,
+                                                AT_SYMLINK_NOFOLLOW) == 0
+                && target.st_uid == st.st_uid;
+            if (!targetsOwner && !(folderKnown && folderSt.st_uid == st.st_uid))
                 continue;
         }
         const QDateTime modified = modifiedOf(st);

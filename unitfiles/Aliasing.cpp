@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace AliasTexts;
 
@@ -319,8 +320,9 @@ public:
     {
         if (QFileInfo(path).isDir())
             return true;
-        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
-            const int error = errno;
+        // Made as the folder it lies in gives it, so that its owner can later remove
+        // it whoever ran the program.
+        if (const int error = makeFolderLikeItsParent(path); error != 0) {
             QString why = QStringLiteral("the folder could not be created");
             if (error == EEXIST)
                 why += QStringLiteral(", as ") + kindOf(path) + QStringLiteral(" of that name is in the way");
@@ -336,8 +338,11 @@ public:
         return true;
     }
 
-    // verify: the file is read back and compared, as a backup copy must be.
-    bool writeFile(const QString& path, const QByteArray& bytes, bool verify = false, bool isCopy = false)
+    // verify: the file is read back and compared, as a backup copy must be. like: the
+    // file whose owner and mode it takes (the one a backup keeps); else it keeps those
+    // of the file it replaces, or takes its folder's.
+    bool writeFile(const QString& path, const QByteArray& bytes, bool verify = false, bool isCopy = false,
+                   const struct stat* like = nullptr)
     {
         std::optional<QByteArray> old;
         if (QFileInfo::exists(path)) {
@@ -346,7 +351,9 @@ public:
             if (!old)
                 return fail(path, error);
         }
-        const WriteResult written = writeFileAtomically(path, bytes);
+        AtomicWriteRules rules;
+        rules.like = like;
+        const WriteResult written = replaceFileWith(path, bytes, rules);
         if (!written)
             return fail(path, written.error);
         if (old)
@@ -390,9 +397,17 @@ public:
         const QFileInfo info(path);
         if (info.isSymLink()) {
             const QString target = info.symLinkTarget();
+            struct stat link {};
+            const bool known = ::lstat(QFile::encodeName(path).constData(), &link) == 0;
             if (!QFile::remove(path))
                 return fail(path, QStringLiteral("the link could not be removed"));
-            onUndo(path, [path, target] { return QFile::link(target, path); });
+            // Made again, it is its owner's again, never the super-user's (only the
+            // super-user can give it away; anyone else made it their own already).
+            onUndo(path, [path, target, known, link] {
+                return QFile::link(target, path)
+                    && (!known || ::geteuid() != 0
+                        || ::lchown(QFile::encodeName(path).constData(), link.st_uid, link.st_gid) == 0);
+            });
             stepDone();
             return true;
         }
@@ -530,7 +545,11 @@ bool replaceEngineFile(FileChanges& changes, const FileSnapshot& engine, const Q
     if (backup.wanted && backup.state != BackupState::Valid) {
         if (backup.state == BackupState::Invalid && !changes.trashEntry(backup.path))
             return false;
-        if (!changes.writeFile(backup.path, engine.bytes, true, true))
+        // The backup is the engine's as much as the engine: its owner and mode.
+        struct stat engineSt {};
+        const bool known = ::lstat(QFile::encodeName(engine.path).constData(), &engineSt) == 0
+            && S_ISREG(engineSt.st_mode);
+        if (!changes.writeFile(backup.path, engine.bytes, true, true, known ? &engineSt : nullptr))
             return false;
     }
     const RewriteResult result = rewriteUserFile(engine, newBytes);

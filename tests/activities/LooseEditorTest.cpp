@@ -6,6 +6,7 @@
 #include "common/ScratchFolder.h"
 #include "common/UnitRecord.h"
 #include "tools/mstsgen/MstsGenerator.h"
+#include "AsAnotherUser.h"
 #include "LooseFixture.h"
 #include "ReadOnlyFolder.h"
 #include "SmallDisk.h"
@@ -1186,4 +1187,44 @@ TEST_F(LooseEditorTest, ReplaceAllThroughUnitsWhoseNamesHoldAKeywordWord)
         }
     }
     EXPECT_GT(hoppers, 0);
+}
+
+// The super-user (as "sudo -E" runs the program) replacing a unit in an activity of a
+// user's installation: the activity and its backup stay the user's, with the
+// activity's mode, whoever owned an earlier backup; Cancel keeps them so too.
+TEST_F(LooseReplaceTest, AsTheSuperUserTheActivityAndItsBackupStayTheUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the activity to another user needs the super-user";
+    const auto ownerOf = [](const QString& file) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+            return std::string("missing");
+        return std::to_string(st.st_uid) + ':' + std::to_string(st.st_gid) + ' '
+            + QString::number(st.st_mode & 07777, 8).toStdString();
+    };
+    const std::string users = std::to_string(kAnotherUser) + ':' + std::to_string(kAnotherUser) + " 640";
+    for (const bool rootsBackup : {false, true}) {
+        SCOPED_TRACE(rootsBackup ? "over a backup an earlier run left as the super-user's" : "a first backup");
+        ASSERT_TRUE(writeFileBytes(path, original));
+        QFile::remove(path + ".bak");
+        if (rootsBackup) {
+            ASSERT_TRUE(writeFileBytes(path + ".bak", "earlier"));
+            ASSERT_EQ(::chmod(QFile::encodeName(path + ".bak").constData(), 0600), 0);
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(acts).constData(), kAnotherUser, kAnotherUser), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kAnotherUser, kAnotherUser), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
+
+        const LooseEditor::ReplaceResult result = replace("E1_3", "E3.eng", "Big.eng", true);
+        ASSERT_EQ(result.outcome, LooseEditor::ReplaceResult::Replaced) << result.error.toStdString();
+        EXPECT_EQ(fileBytes(path + ".bak"), original);
+        EXPECT_EQ(ownerOf(path), users);
+        EXPECT_EQ(ownerOf(path + ".bak"), users);
+        ASSERT_EQ(editor->cancel().outcome, LooseEditor::CancelResult::Restored);
+        EXPECT_EQ(fileBytes(path), original);
+        EXPECT_EQ(ownerOf(path), users);
+        EXPECT_TRUE(QDir(acts).entryList({"*.vtmp"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
 }

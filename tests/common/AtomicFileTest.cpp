@@ -1,11 +1,23 @@
 #include "common/AtomicFile.h"
+#include "common/SafeRewrite.h"
+#include "common/ScratchFolder.h"
 #include "common/Settings.h"
 
+#include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
+#include "ScopedEnvironment.h"
 #include "SmallDisk.h"
 #include "TestFiles.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -116,3 +128,328 @@ TEST_F(AtomicWrite, ALinkIsReplacedNeverWrittenThrough)
 }
 
 } // namespace
+
+// ---- Who owns what the writer makes ----
+
+namespace {
+
+constexpr gid_t kAnotherGroup = 4343;
+
+struct Owner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    unsigned mode = 0; // permission bits, set-group bit included
+    bool operator==(const Owner&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Owner& o)
+{
+    return out << o.uid << ':' << o.gid << " mode " << std::oct << o.mode << std::dec;
+}
+
+Owner ownerOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {uid_t(-1), gid_t(-1), 0};
+    return {st.st_uid, st.st_gid, unsigned(st.st_mode & 07777)};
+}
+
+bool setOwner(const QString& path, const Owner& o)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::lchown(name.constData(), o.uid, o.gid) == 0 && ::chmod(name.constData(), mode_t(o.mode)) == 0;
+}
+
+// The process's umask for a scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+// The temporaries of the writer left in a folder.
+QStringList temporariesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.vtmp")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+// Whoever writes: a new file or folder is no more open than the folder it lies in, and
+// a file written over another keeps that one's mode.
+TEST(AtomicWriteModes, NewEntriesAreNoMoreOpenThanTheirFolder)
+{
+    struct Case {
+        mode_t umask;
+        unsigned folderMode;
+        unsigned newFile;
+        unsigned newFolder;
+    };
+    const Case cases[] = {
+        {022, 0755, 0644, 0755},
+        {002, 0775, 0664, 0775},
+        {002, 0755, 0644, 0755}, // the group may not write into the folder: nor into the file
+        {022, 0750, 0640, 0750},
+        {002, 0711, 0600, 0711}, // others may pass, not read
+        {077, 0777, 0600, 0700},
+        {000, 0700, 0600, 0700},
+        {002, 02775, 0664, 02775}, // a folder inherits the set-group bit
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("umask %1, folder %2").arg(c.umask, 0, 8).arg(c.folderMode, 0, 8).toStdString());
+        const QString folder = dir.filePath(QString::number(++n));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode_t(c.folderMode)), 0);
+        const ScopedUmask mask(c.umask);
+        const QString file = folder + QStringLiteral("/new.con");
+        ASSERT_TRUE(writeFileAtomically(file, "new"));
+        EXPECT_EQ(ownerOf(file).mode, c.newFile);
+        EXPECT_EQ(readBytes(file), QByteArray("new"));
+        ASSERT_EQ(makeFolderLikeItsParent(folder + QStringLiteral("/CABVIEW")), 0);
+        EXPECT_EQ(ownerOf(folder + QStringLiteral("/CABVIEW")).mode, c.newFolder);
+        EXPECT_EQ(makeFolderLikeItsParent(folder + QStringLiteral("/CABVIEW")), EEXIST);
+
+        // A link is replaced by a new file; a file keeps its mode, or takes the one asked.
+        const QString link = folder + QStringLiteral("/linked.con");
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), link));
+        ASSERT_TRUE(writeFileAtomically(link, "new"));
+        EXPECT_EQ(ownerOf(link).mode, c.newFile);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0604), 0);
+        ASSERT_TRUE(appendFileAtomically(file, " more"));
+        EXPECT_EQ(ownerOf(file).mode, 0604u);
+        ASSERT_TRUE(replaceFileAtomically(file, "settings", 0600));
+        EXPECT_EQ(ownerOf(file).mode, 0600u);
+        EXPECT_TRUE(temporariesIn(folder).isEmpty());
+    }
+}
+
+// The super-user (as "sudo -E" runs the program with a user's home) writing in a
+// user's installation: every file and folder it makes or replaces stays the user's.
+TEST(AtomicWriteOwners, TheSuperUserLeavesTheUsersFilesTheirs)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "giving files to another user needs the super-user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ScopedUmask mask(022);
+    const Owner folderOwner{kAnotherUser, gid_t(kAnotherUser), 0755};
+    const Owner filesOwner{kNobody, gid_t(kNobody), 0640}; // another owner than the folder's
+    const Owner newFile{kAnotherUser, gid_t(kAnotherUser), 0644};
+    struct Case {
+        const char* what;
+        bool existing;                                 // the target is a file of filesOwner first
+        std::function<bool(const QString&)> write;     // writes the target
+        Owner expected;
+    };
+    const std::vector<Case> cases = {
+        {"a new file", false, [](const QString& p) { return writeFileAtomically(p, "new").ok; }, newFile},
+        {"over a file", true, [](const QString& p) { return writeFileAtomically(p, "new").ok; }, filesOwner},
+        {"appended", true, [](const QString& p) { return appendFileAtomically(p, "more").ok; }, filesOwner},
+        {"a new settings file", false, [](const QString& p) { return replaceFileAtomically(p, "s", 0600).ok; },
+         {kAnotherUser, gid_t(kAnotherUser), 0600}},
+        {"a rewrite", true,
+         [](const QString& p) {
+             return rewriteUserFile(snapshotUserFile(p, 1 << 20), "rewritten").outcome == RewriteOutcome::Changed;
+         },
+         filesOwner},
+        {"a restore over a file", true,
+         [](const QString& p) {
+             return writeBytes(p + QStringLiteral(".copy"), "copy")
+                 && restoreUserFile(p + QStringLiteral(".copy"), p, snapshotUserFile(p, 1 << 20)).outcome
+                 == RewriteOutcome::Changed;
+         },
+         filesOwner},
+        {"a restore of a missing file", false,
+         [](const QString& p) {
+             return writeBytes(p + QStringLiteral(".copy"), "copy")
+                 && restoreUserFile(p + QStringLiteral(".copy"), p).outcome == RewriteOutcome::Changed;
+         },
+         newFile},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QString::number(++n));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_TRUE(setOwner(folder, folderOwner));
+        const QString target = folder + QStringLiteral("/GP38.eng");
+        if (c.existing) {
+            ASSERT_TRUE(writeBytes(target, "old"));
+            ASSERT_TRUE(setOwner(target, filesOwner));
+        }
+        ASSERT_TRUE(c.write(target));
+        EXPECT_EQ(ownerOf(target), c.expected);
+        EXPECT_EQ(ownerOf(folder), folderOwner);
+        EXPECT_TRUE(temporariesIn(folder).isEmpty());
+    }
+
+    // A backup takes the owner and mode of the file it keeps, whoever owned the name.
+    const QString folder = dir.filePath(QStringLiteral("backup"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(setOwner(folder, folderOwner));
+    const QString act = folder + QStringLiteral("/run.act");
+    ASSERT_TRUE(writeBytes(act, "old") && writeBytes(act + QStringLiteral(".bak"), "root's old backup"));
+    ASSERT_TRUE(setOwner(act, filesOwner));
+    const RewriteResult result =
+        rewriteUserFile(snapshotUserFile(act, 1 << 20), "new", act + QStringLiteral(".bak"), BackupRule::Replace);
+    ASSERT_EQ(result.outcome, RewriteOutcome::Changed) << result.error.toStdString();
+    EXPECT_EQ(ownerOf(act), filesOwner);
+    EXPECT_EQ(ownerOf(act + QStringLiteral(".bak")), filesOwner);
+    EXPECT_EQ(readBytes(act + QStringLiteral(".bak")), QByteArray("old"));
+
+    // Folders: the parent's owner and group; under a set-group folder its group and bit.
+    struct FolderCase {
+        const char* what;
+        Owner parent;
+        Owner expected;
+    };
+    const FolderCase folders[] = {
+        {"a user's folder", folderOwner, folderOwner},
+        {"a shared folder", {kAnotherUser, kAnotherGroup, 02775}, {kAnotherUser, kAnotherGroup, 02755}},
+        {"a closed folder", {kAnotherUser, gid_t(kAnotherUser), 0700}, {kAnotherUser, gid_t(kAnotherUser), 0700}},
+    };
+    for (const FolderCase& c : folders) {
+        SCOPED_TRACE(c.what);
+        const QString parent = dir.filePath(QString::number(++n));
+        ASSERT_TRUE(QDir().mkdir(parent));
+        ASSERT_TRUE(setOwner(parent, c.parent));
+        ASSERT_EQ(makeFolderLikeItsParent(parent + QStringLiteral("/CABVIEW")), 0);
+        EXPECT_EQ(ownerOf(parent + QStringLiteral("/CABVIEW")), c.expected);
+        ASSERT_TRUE(writeFileAtomically(parent + QStringLiteral("/CABVIEW/dash9.cvf"), "cvf"));
+        EXPECT_EQ(ownerOf(parent + QStringLiteral("/CABVIEW/dash9.cvf")),
+                  (Owner{c.expected.uid, c.expected.gid, c.parent.mode == 0700 ? 0600u : 0644u}));
+    }
+}
+
+// An ordinary user cannot give a file away and need not: a file of another user's that
+// it may replace becomes its own, and the write goes through.
+TEST(AtomicWriteOwners, AnOrdinaryUserWritesAsItself)
+{
+    TemporaryDirOthersReach dir(QStringLiteral("atomic-owners"));
+    if (!runningAsRoot())
+        GTEST_SKIP() << "becoming an ordinary user needs the super-user";
+    if (const QString why = dir.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(setOwner(folder, {kAnotherUser, gid_t(kAnotherUser), 0777}));
+    const QString theirs = folder + QStringLiteral("/theirs.con");
+    ASSERT_TRUE(writeBytes(theirs, "theirs"));
+    ASSERT_TRUE(setOwner(theirs, {kAnotherUser, gid_t(kAnotherUser), 0666}));
+    QString whyNot;
+    const std::optional<QString> said = checkedAsUser(kNobody, [&]() -> QString {
+        ::umask(022);
+        const QString mine = folder + QStringLiteral("/mine.con");
+        if (const WriteResult r = writeFileAtomically(mine, "mine"); !r)
+            return QStringLiteral("new file: ") + r.error;
+        if (ownerOf(mine) != Owner{kNobody, gid_t(kNobody), 0644})
+            return QStringLiteral("new file not the user's own, 0644");
+        if (const WriteResult r = writeFileAtomically(theirs, "replaced"); !r)
+            return QStringLiteral("replacing: ") + r.error;
+        if (ownerOf(theirs) != Owner{kNobody, gid_t(kNobody), 0666} || readBytes(theirs) != "replaced")
+            return QStringLiteral("the replaced file is not the user's, with its mode");
+        return temporariesIn(folder).isEmpty() ? QString() : QStringLiteral("temporaries left");
+    }, &whyNot);
+    if (!said)
+        GTEST_SKIP() << whyNot.toStdString();
+    EXPECT_EQ(said->toStdString(), "");
+}
+
+// A failure or a kill after any file operation of a write by the super-user into a
+// user's folder, the new owner and mode steps included: the old file is whole, and no
+// temporary of the user's or the super-user's stays once the next run has started.
+TEST(AtomicWriteOwners, AFailureOrAKillAfterEveryStepLeavesTheUsersFileWhole)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "giving files to another user needs the super-user";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("scratch"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0700), 0);
+    const ScopedEnvironment privatePlace("VANTOREL_SCRATCH_BASE", base);
+    // Inside an installation: the only place whose temporaries a start-up removes.
+    const QString folder = dir.filePath(QStringLiteral("MSTS/TRAINS/TRAINSET/GP38"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Owner user{kAnotherUser, gid_t(kAnotherUser), 0755};
+    ASSERT_TRUE(setOwner(folder, user));
+    const QString existing = folder + QStringLiteral("/GP38.eng");
+    const QString fresh = folder + QStringLiteral("/GP38.ENG.bk");
+
+    for (const bool replacing : {true, false}) {
+        const QString target = replacing ? existing : fresh;
+        const auto reset = [&] {
+            QFile::remove(fresh);
+            ASSERT_TRUE(writeBytes(existing, "old"));
+            ASSERT_TRUE(setOwner(existing, {kAnotherUser, gid_t(kAnotherUser), 0640}));
+        };
+        QStringList operations;
+        ASSERT_NO_FATAL_FAILURE(reset());
+        setFileOperationProbe([&operations](const char* operation) { return operations << operation, 0; });
+        ASSERT_TRUE(writeFileAtomically(target, "new"));
+        setFileOperationProbe({});
+        ASSERT_TRUE(operations.contains(QStringLiteral("owner")) && operations.contains(QStringLiteral("mode")))
+            << operations.join(u',').toStdString();
+        const qsizetype renamedAt = operations.indexOf(QStringLiteral("rename"));
+        const Owner expected{kAnotherUser, gid_t(kAnotherUser), replacing ? 0640u : 0644u};
+        for (qsizetype step = 0; step < operations.size(); ++step) {
+            SCOPED_TRACE((replacing ? "replacing, after " : "new file, after ") + operations[step].toStdString());
+            // The disk is full right there.
+            ASSERT_NO_FATAL_FAILURE(reset());
+            qsizetype count = 0;
+            setFileOperationProbe([&](const char*) { return count++ == step ? ENOSPC : 0; });
+            const WriteResult written = writeFileAtomically(target, "new");
+            setFileOperationProbe({});
+            EXPECT_EQ(written.ok, step >= renamedAt);
+            if (written.ok) {
+                EXPECT_EQ(readBytes(target), QByteArray("new"));
+                EXPECT_EQ(ownerOf(target), expected);
+            } else {
+                EXPECT_TRUE(written.diskFull);
+                EXPECT_EQ(QFileInfo::exists(target), replacing);
+                EXPECT_EQ(readBytes(existing), QByteArray("old"));
+                EXPECT_EQ(ownerOf(existing), (Owner{kAnotherUser, gid_t(kAnotherUser), 0640}));
+            }
+            EXPECT_TRUE(temporariesIn(folder).isEmpty()) << temporariesIn(folder).join(u',').toStdString();
+
+            // The run is killed right there.
+            ASSERT_NO_FATAL_FAILURE(reset());
+            fflush(nullptr);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                qsizetype at = 0;
+                setFileOperationProbe([&](const char*) {
+                    if (at++ == step)
+                        ::_exit(0);
+                    return 0;
+                });
+                writeFileAtomically(target, "new");
+                ::_exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
+            const QByteArray left = readBytes(target);
+            if (step < renamedAt) {
+                EXPECT_EQ(QFileInfo::exists(target), replacing);
+                if (replacing) {
+                    EXPECT_EQ(left, QByteArray("old"));
+                    EXPECT_EQ(ownerOf(target), expected);
+                }
+            } else {
+                EXPECT_EQ(left, QByteArray("new"));
+                EXPECT_EQ(ownerOf(target), expected);
+            }
+            ScratchFolder::removeLeftovers(base, QDateTime::currentDateTimeUtc().addSecs(2));
+            EXPECT_TRUE(temporariesIn(folder).isEmpty()) << temporariesIn(folder).join(u',').toStdString();
+        }
+    }
+}

@@ -1,0 +1,213 @@
+#include "AliasFixture.h"
+
+#include "AsAnotherUser.h"
+#include "common/SafeRewrite.h"
+
+#include <QDirIterator>
+
+#include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+
+using namespace AliasTexts;
+
+namespace {
+
+// The super-user with a user's home (as "sudo -E" runs the program) aliasing an engine
+// of that user's installation, and the user restoring it afterwards, or the other way
+// round.
+class AliasOwnersTest : public AliasFixture {
+protected:
+    // The standard engines, everything given to the ordinary user; the target engine
+    // file only its owner's group may read.
+    void reset(bool targetHasCabView)
+    {
+        QDir(trainset()).removeRecursively();
+        QDir(trash.path()).removeRecursively();
+        QDir().mkpath(trash.path());
+        engines = UnitTable(kEngineTableLimit);
+        QDir().mkpath(trainset());
+        addStandardEngines();
+        if (!targetHasCabView) {
+            ASSERT_TRUE(QDir(trainset() + "/TARGET/CABVIEW").removeRecursively());
+        }
+        MstsPath::clearCache();
+        ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/Target.eng").constData(), 0640), 0);
+        for (const TemporaryDirOthersReach* folder : {&home, &msts, &trash}) {
+            ASSERT_EQ(::chmod(QFile::encodeName(folder->path()).constData(), 0755), 0);
+            ASSERT_TRUE(giveTree(folder->path(), kNobody));
+        }
+        answers.script.asked.clear();
+    }
+
+    // Everything in the installation that is not the user's, and every entry more open
+    // to others than the folder it lies in.
+    QString notTheUsers() const
+    {
+        QStringList found;
+        QDirIterator it(msts.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat st {};
+            struct stat folder {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0
+                || ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) != 0)
+                continue;
+            if (st.st_uid != kNobody || st.st_gid != gid_t(kNobody))
+                found << QStringLiteral("%1 is %2:%3").arg(path).arg(st.st_uid).arg(st.st_gid);
+            if (!S_ISLNK(st.st_mode) && (st.st_mode & 0077 & ~folder.st_mode))
+                found << QStringLiteral("%1 has mode %2").arg(path).arg(st.st_mode & 07777, 0, 8);
+        }
+        return found.join(u'\n');
+    }
+
+    QStringList foldersBelowTrainset() const
+    {
+        QStringList folders;
+        QDirIterator it(trainset(), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << QDir(trainset()).relativeFilePath(it.next());
+        folders.sort();
+        return folders;
+    }
+
+    QString modeOf(const QString& relative) const
+    {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(trainset() + u'/' + relative).constData(), &st) != 0)
+            return QStringLiteral("missing");
+        return QString::number(st.st_mode & 07777, 8);
+    }
+
+    // A restore that leaves no backup behind; empty when it did.
+    QString restoredWhole()
+    {
+        answers.script.asked.clear();
+        if (!restoreEngine(context(), "Target.eng"))
+            return QStringLiteral("not restored: ")
+                + (answers.script.asked.isEmpty() ? QString() : answers.script.asked.last().text);
+        if (answers.script.asked.size() != 1 || answers.script.asked[0].text != restored("Target engine"))
+            return QStringLiteral("said: ") + answers.script.asked.last().text;
+        QStringList left;
+        for (const QString& name : QDir(trainset() + "/TARGET").entryList(QDir::AllEntries | QDir::Hidden
+                                                                           | QDir::NoDotAndDotDot))
+            if (name.contains(QStringLiteral(".bk"), Qt::CaseInsensitive))
+                left << name;
+        return left.isEmpty() ? QString() : QStringLiteral("backups left: ") + left.join(u' ');
+    }
+};
+
+struct Alias {
+    const char* what;
+    bool targetHasCabView;
+    std::function<bool()> run;
+};
+
+} // namespace
+
+TEST_F(AliasOwnersTest, WhatTheSuperUserMakesStaysTheUsersAndTheUserRestoresIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as the super-user on another user's installation needs the super-user";
+    if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+    const QString cabSound = trainset() + "/DASH9/SOUND/d9cab.sms";
+    const QString engineSound = trainset() + "/DASH9/SOUND/d9eng.sms";
+    const std::vector<Alias> aliases = {
+        {"from an engine", true,
+         [this] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); }},
+        {"from an engine, into a cab-view folder made anew", false,
+         [this] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); }},
+        {"cabs from a folder, the sub-folder erased", true,
+         [&] {
+             if (!aliasCabsFromFolder(context(), "Target.eng", cab))
+                 return false;
+             answers.script.queue(Answer::Ok);
+             offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+             return !QFileInfo::exists(trainset() + "/TARGET/CABVIEW");
+         }},
+        {"sounds from a folder, the sub-folder erased", true,
+         [&] {
+             if (!aliasSoundsFromFolder(context(), "Target.eng", cabSound, engineSound))
+                 return false;
+             answers.script.queue(Answer::Ok);
+             offerSubFolderErase(context(), "SOUND", engines.findByFileName("Target.eng"),
+                                 {cabSound, engineSound});
+             return !QFileInfo::exists(trainset() + "/TARGET/SOUND");
+         }},
+    };
+    for (const Alias& alias : aliases) {
+        for (const bool userRestores : {true, false}) {
+            SCOPED_TRACE(std::string(alias.what) + (userRestores ? ", restored by the user" : ", restored as well"));
+            ASSERT_NO_FATAL_FAILURE(reset(alias.targetHasCabView));
+            const QMap<QString, QByteArray> before = snapshotTree();
+            ASSERT_TRUE(alias.run()) << (answers.script.asked.isEmpty()
+                                                  ? std::string()
+                                                  : answers.script.asked.last().text.toStdString());
+            EXPECT_EQ(notTheUsers().toStdString(), "");
+            // The backup is the engine's: its mode too.
+            EXPECT_EQ(modeOf("TARGET/TARGET.ENG.bk"), QStringLiteral("640"));
+            EXPECT_EQ(modeOf("TARGET/Target.eng"), QStringLiteral("640"));
+
+            if (userRestores) {
+                QString whyNot;
+                const std::optional<QString> said = checkedAsUser(kNobody, [this] { return restoredWhole(); }, &whyNot);
+                if (!said)
+                    GTEST_SKIP() << whyNot.toStdString();
+                EXPECT_EQ(said->toStdString(), "");
+            } else {
+                EXPECT_EQ(restoredWhole().toStdString(), "");
+            }
+            EXPECT_EQ(notTheUsers().toStdString(), "");
+            // Every byte as it was before the alias; only the engine file's name is now
+            // in upper case when it was rewritten.
+            QMap<QString, QByteArray> after = snapshotTree();
+            if (after.contains("TARGET/TARGET.ENG"))
+                after.insert("TARGET/Target.eng", after.take("TARGET/TARGET.ENG"));
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+// A full disk after any file operation of an alias by the super-user, the owner and
+// mode steps of new files and folders included: the alias is taken back whole, and
+// nothing of the super-user's is left in the user's installation.
+TEST_F(AliasOwnersTest, AFailureAfterAnyFileOperationLeavesTheUsersInstallationAsItWas)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as the super-user on another user's installation needs the super-user";
+    const auto alias = [this] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); };
+    ASSERT_NO_FATAL_FAILURE(reset(false));
+    QStringList operations;
+    setFileOperationProbe([&operations](const char* operation) { return operations << operation, 0; });
+    const bool aliased = alias();
+    setFileOperationProbe({});
+    ASSERT_TRUE(aliased);
+    for (const char* step : {"make folder", "owner", "mode", "rename"})
+        ASSERT_TRUE(operations.contains(QLatin1String(step))) << operations.join(u',').toStdString();
+    for (qsizetype step = 0; step < operations.size(); ++step) {
+        SCOPED_TRACE("the disk full after operation " + std::to_string(step + 1) + ", "
+                     + operations[step].toStdString());
+        ASSERT_NO_FATAL_FAILURE(reset(false));
+        const QMap<QString, QByteArray> before = snapshotTree();
+        const QStringList foldersBefore = foldersBelowTrainset();
+        qsizetype count = 0;
+        setFileOperationProbe([&](const char*) { return count++ == step ? ENOSPC : 0; });
+        const bool done = alias();
+        setFileOperationProbe({});
+        EXPECT_EQ(notTheUsers().toStdString(), "");
+        if (!done) {
+            // Only the engine file's name may have come back in upper case.
+            QMap<QString, QByteArray> after = snapshotTree();
+            if (after.contains("TARGET/TARGET.ENG"))
+                after.insert("TARGET/Target.eng", after.take("TARGET/TARGET.ENG"));
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(foldersBelowTrainset(), foldersBefore);
+            ASSERT_FALSE(answers.script.asked.isEmpty());
+            EXPECT_TRUE(answers.script.asked.last().text.endsWith(kLeftAsItWas))
+                << answers.script.asked.last().text.toStdString();
+        }
+    }
+}
