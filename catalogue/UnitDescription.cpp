@@ -1,6 +1,5 @@
 #include "catalogue/UnitDescription.h"
 
-#include "common/AnsiText.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
 #include "common/Questions.h"
@@ -9,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace {
 
@@ -152,15 +150,8 @@ UnitDescription::FileText UnitDescription::readUnitFile(const QString& modelPath
                                                              : QStringLiteral("The file cannot be opened.");
         return result;
     }
-    const QByteArray& bytes = read.bytes;
     result.ok = true;
-    if (bytes.startsWith("\xFF\xFE")) {
-        result.text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        result.text = QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
-    } else {
-        result.text = fromAnsi(bytes);
-    }
+    result.text = mstsStatementText(read.bytes);
     return result;
 }
 

@@ -118,9 +118,10 @@ QVector<Entry> findConsists(const QString& consistsPath, const UnitToFind& unit,
         const QString path = consistPathOf(consistsPath, name);
         if (path.isEmpty() || !liesInFolder(path, canonicalFolder))
             continue;
+        // Every form the edition's loader reads is searched as that loader reads it, so
+        // a consist is listed exactly when loading it would load the unit.
         UserFileRead read = readUserFile(path);
-        // Only UTF-16 text: anything else reads as other characters.
-        if (!read.ok() || !read.bytes.startsWith("\xFF\xFE"))
+        if (!read.ok())
             continue;
         QBuffer buffer(&read.bytes);
         if (!buffer.open(QIODevice::ReadOnly))

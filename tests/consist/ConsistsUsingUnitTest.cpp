@@ -179,12 +179,22 @@ TEST_F(ConsistsUsingUnitTest, ListsTheConsistsWhoseUnitLinesLoadTheUnit)
     for (const Case& c : cases)
         write(c.file, c.lines);
     write("in the name.con", {"WagonData ( Box2 Stock )"}, "spare: WagonData ( Box1 Stock )");
-    // 8-bit text is no MSTS Unicode: it decodes to other characters.
+    // 8-bit text fails the full loader's first-line test; the light loader reads it.
     writeBytes(path("eight bit.con"), "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\t\tDurability ( 1 )\r\n"
                                       "\t\tWagon (\r\n\t\t\tWagonData ( Box1 Stock )\r\n\t\t)\r\n");
+    // UTF-16 in the other byte order passes that test and both loaders read it.
+    {
+        const QByteArray little = consistWith({"WagonData ( Box1 Stock )"});
+        QByteArray big;
+        for (qsizetype i = 0; i + 1 < little.size(); i += 2)
+            big.append(little[i + 1]).append(little[i]);
+        writeBytes(path("big endian.con"), big);
+    }
 
+    QList<Case> expected = cases;
+    expected << Case{"eight bit.con", {}, 0, 1} << Case{"big endian.con", {}, 1, 1};
     for (const Edition edition : {Edition::Full, Edition::Light})
-        EXPECT_EQ(findConsists(consists, box1In("Stock"), edition), expectedEntries(cases, edition))
+        EXPECT_EQ(findConsists(consists, box1In("Stock"), edition), expectedEntries(expected, edition))
             << editionName(edition);
 
     // Spare's copy is loaded only where Spare is named.
