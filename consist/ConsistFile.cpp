@@ -168,18 +168,15 @@ bool isWholeStatement(QStringView line, QStringView keyword)
     return indexOfKeyword(text, keyword, 0, &length) == 0 && trimBlanksAndTabs(text.sliced(length)).isEmpty();
 }
 
-// How many brackets the line opens less those it closes, those in double quotes not
-// counted.
+// How many brackets the line opens less those it closes, read by the statement
+// reader's token rule, so quoted texts hide brackets here as they do everywhere else.
 int bracketBalance(QStringView line)
 {
     int balance = 0;
-    bool quoted = false;
-    for (const QChar c : line) {
-        if (c == u'"')
-            quoted = !quoted;
-        else if (!quoted && c == u'(')
+    for (const MstsToken& token : MstsStatements::read(line).tokens()) {
+        if (token.kind == MstsToken::Kind::Open)
             ++balance;
-        else if (!quoted && c == u')')
+        else if (token.kind == MstsToken::Kind::Close)
             --balance;
     }
     return balance;
