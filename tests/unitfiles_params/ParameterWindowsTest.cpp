@@ -699,17 +699,17 @@ TEST_F(EditWindowTest, AfterOkTheLineIsWhatAScanOfTheFileGives)
         const QString name = QStringLiteral("Unit%1").arg(++run);
         QString text;
         if (isEngine) {
-            EngineSpec spec;
-            spec.wagonName = name;
-            spec.displayName = name;
-            spec.couplingTypes = c.couplings;
-            text = engineFileText(spec);
+            EngineSpec made;
+            made.wagonName = name;
+            made.displayName = name;
+            made.couplingTypes = c.couplings;
+            text = engineFileText(made);
         } else {
-            WagonSpec spec;
-            spec.wagonName = name;
-            spec.displayName = name;
-            spec.couplingTypes = c.couplings;
-            text = wagonFileText(spec);
+            WagonSpec made;
+            made.wagonName = name;
+            made.displayName = name;
+            made.couplingTypes = c.couplings;
+            text = wagonFileText(made);
         }
         if (c.shape)
             text = c.shape(text);

@@ -949,17 +949,17 @@ TEST_F(UnitParameterEditorTest, AfterOkTheEntryAndLineAreWhatTheFileReads)
         const QString unitName = QStringLiteral("unit%1").arg(++run);
         QString text;
         if (isEngine) {
-            EngineSpec spec;
-            spec.wagonName = unitName;
-            spec.displayName = QStringLiteral("Shaped engine");
-            spec.couplingTypes = c.couplings;
-            text = engineFileText(spec);
+            EngineSpec made;
+            made.wagonName = unitName;
+            made.displayName = QStringLiteral("Shaped engine");
+            made.couplingTypes = c.couplings;
+            text = engineFileText(made);
         } else {
-            WagonSpec spec;
-            spec.wagonName = unitName;
-            spec.displayName = QStringLiteral("Shaped wagon");
-            spec.couplingTypes = c.couplings;
-            text = wagonFileText(spec);
+            WagonSpec made;
+            made.wagonName = unitName;
+            made.displayName = QStringLiteral("Shaped wagon");
+            made.couplingTypes = c.couplings;
+            text = wagonFileText(made);
         }
         if (c.shape) {
             const QString shaped = c.shape(text);
@@ -1113,9 +1113,9 @@ TEST_F(UnitParameterEditorTest, EveryCorpusUnitGivenAnotherFrontCouplerReadsAsIt
 TEST_F(UnitParameterEditorTest, AUnitWithoutANameKeepsTheNameOfItsFile)
 {
     using namespace UnitTextShapes;
-    WagonSpec spec;
-    spec.wagonName = QStringLiteral("MixedCase");
-    const QString text = wagonFileText(spec);
+    WagonSpec made;
+    made.wagonName = QStringLiteral("MixedCase");
+    const QString text = wagonFileText(made);
     ASSERT_FALSE(text.contains(QStringLiteral("Name (")));
     const QString path = dir.filePath(QStringLiteral("mixed/mixedcase.wag"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("mixed"))));
