@@ -697,20 +697,7 @@ TEST_F(EditWindowTest, AfterOkTheLineIsWhatAScanOfTheFileGives)
         SCOPED_TRACE(c.what);
         const bool isEngine = c.kind == E;
         const QString name = QStringLiteral("Unit%1").arg(++run);
-        QString text;
-        if (isEngine) {
-            EngineSpec made;
-            made.wagonName = name;
-            made.displayName = name;
-            made.couplingTypes = c.couplings;
-            text = engineFileText(made);
-        } else {
-            WagonSpec made;
-            made.wagonName = name;
-            made.displayName = name;
-            made.couplingTypes = c.couplings;
-            text = wagonFileText(made);
-        }
+        QString text = UnitTextShapes::generatedUnitText(isEngine, name, name, c.couplings);
         if (c.shape)
             text = c.shape(text);
         const QString path = dir.filePath(name + '/' + name + (isEngine ? ".eng" : ".wag"));

@@ -2,6 +2,7 @@
 
 #include "catalogue/UnitScan.h"
 #include "common/MstsText.h"
+#include "tests/support/MstsTextFormNames.h"
 #include "common/ProgramFolder.h"
 #include "common/SafeRewrite.h"
 #include "common/Questions.h"
@@ -208,23 +209,6 @@ TEST_F(UnicodeFilesTest, ConvertRefusalsSayTheTrueReason)
 
 namespace {
 
-const char* formName(MstsTextForm form)
-{
-    switch (form) {
-    case MstsTextForm::Ansi:
-        return "8-bit";
-    case MstsTextForm::Utf8:
-        return "UTF-8";
-    case MstsTextForm::Utf8Marked:
-        return "UTF-8 marked";
-    case MstsTextForm::Utf16Le:
-        return "UTF-16LE";
-    case MstsTextForm::Utf16Be:
-        return "UTF-16BE";
-    }
-    return "";
-}
-
 QString endName(const QString& end)
 {
     return end == QStringLiteral("\r\n") ? QStringLiteral("CRLF") : end == QStringLiteral("\n") ? QStringLiteral("LF") : QStringLiteral("CR");
@@ -277,7 +261,7 @@ TEST_F(UnicodeFilesTest, ConvertMakesEveryFormTheScanLeavesOutMstsUnicodeText)
         {F::Utf8, crlf, false},       {F::Utf8, lf, false},        {F::Utf8, cr, false},
         {F::Ansi, crlf, false},       {F::Ansi, lf, false},        {F::Ansi, cr, false},
     };
-    const auto folderOf = [](const Case& c) { return QStringLiteral("%1 %2").arg(formName(c.form), endName(c.end)); };
+    const auto folderOf = [](const Case& c) { return QStringLiteral("%1 %2").arg(mstsTextFormName(c.form), endName(c.end)); };
     const auto textOf = [&](const Case& c) { return engineFileText(c.form == F::Ansi ? eightBit : plan); };
 
     QStringList listed;
@@ -457,7 +441,7 @@ TEST_F(UnicodeFilesTest, CorpusUnitsInOtherFormsConvertBackToThemselves)
         ASSERT_FALSE(source.text.contains(QRegularExpression(QStringLiteral("\r(?!\n)|(?<!\r)\n"))))
             << "only CR LF line ends: " << qPrintable(source.file);
         for (const Form& form : forms + takenAsTheyAre) {
-            const QString folder = QStringLiteral("%1 %2 %3").arg(source.folder, formName(form.form), endName(form.end));
+            const QString folder = QStringLiteral("%1 %2 %3").arg(source.folder, mstsTextFormName(form.form), endName(form.end));
             const QByteArray edited = encodeMstsText(withLineEnds(source.text, form.end), form.form).value();
             const QString path = put(folder + '/' + source.file, edited);
             if (forms.contains(form)) {

@@ -2,6 +2,7 @@
 
 #include "common/AnsiText.h"
 #include "common/MstsText.h"
+#include "tests/support/MstsTextFormNames.h"
 #include "common/Questions.h"
 #include "common/SafeRewrite.h"
 
@@ -40,23 +41,6 @@ QByteArray utf16Be(const QString& text)
     return out;
 }
 
-const char* formName(MstsTextForm form)
-{
-    switch (form) {
-    case MstsTextForm::Ansi:
-        return "8-bit";
-    case MstsTextForm::Utf8:
-        return "UTF-8";
-    case MstsTextForm::Utf8Marked:
-        return "UTF-8 with its mark";
-    case MstsTextForm::Utf16Le:
-        return "UTF-16LE";
-    case MstsTextForm::Utf16Be:
-        return "UTF-16BE";
-    }
-    return "";
-}
-
 } // namespace
 
 // Each form MSTS reads comes back as its characters, and writing them again in the
@@ -88,7 +72,7 @@ TEST(MstsTextForms, EachFormReadsAsItsCharactersAndWritesBackItsBytes)
         SCOPED_TRACE(c.what);
         const std::optional<MstsFormText> read = decodeMstsText(c.bytes);
         ASSERT_TRUE(read);
-        EXPECT_EQ(read->form, c.form) << formName(read->form);
+        EXPECT_EQ(read->form, c.form) << mstsTextFormName(read->form);
         EXPECT_EQ(read->text, c.text);
         EXPECT_EQ(encodeMstsText(read->text, read->form), c.bytes);
     }
@@ -151,7 +135,7 @@ TEST_F(UnitFileFormsTest, AnEditKeepsEveryOtherByteInEveryFormAndLineEnd)
     for (const MstsTextForm form : {MstsTextForm::Utf16Le, MstsTextForm::Utf16Be, MstsTextForm::Utf8,
                                     MstsTextForm::Utf8Marked, MstsTextForm::Ansi}) {
         for (const QString end : {"\r\n", "\n", "\r"}) {
-            SCOPED_TRACE(std::string(formName(form)) + " " + QString(end).toUtf8().toHex().toStdString());
+            SCOPED_TRACE(std::string(mstsTextFormName(form)) + " " + QString(end).toUtf8().toHex().toStdString());
             const QByteArray before =
                 encodeMstsText(engine(end, QStringLiteral("Old"), QStringLiteral("1491kW"), QStringLiteral("Automatic")), form)
                     .value();

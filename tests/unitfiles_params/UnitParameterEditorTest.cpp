@@ -947,20 +947,8 @@ TEST_F(UnitParameterEditorTest, AfterOkTheEntryAndLineAreWhatTheFileReads)
         SCOPED_TRACE(c.what);
         const bool isEngine = c.kind == E;
         const QString unitName = QStringLiteral("unit%1").arg(++run);
-        QString text;
-        if (isEngine) {
-            EngineSpec made;
-            made.wagonName = unitName;
-            made.displayName = QStringLiteral("Shaped engine");
-            made.couplingTypes = c.couplings;
-            text = engineFileText(made);
-        } else {
-            WagonSpec made;
-            made.wagonName = unitName;
-            made.displayName = QStringLiteral("Shaped wagon");
-            made.couplingTypes = c.couplings;
-            text = wagonFileText(made);
-        }
+        QString text = UnitTextShapes::generatedUnitText(
+            isEngine, unitName, isEngine ? QStringLiteral("Shaped engine") : QStringLiteral("Shaped wagon"), c.couplings);
         if (c.shape) {
             const QString shaped = c.shape(text);
             ASSERT_NE(shaped, text) << "the shape applies";

@@ -3,6 +3,7 @@
 #include "BracketBalance.h"
 #include "catalogue/UnitKind.h"
 #include "catalogue/UnitScan.h"
+#include "tools/mstsgen/MstsGenerator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,24 @@
 // tests: couplers the file has no place for, and a Name statement that shares its line
 // with its block's ")". Each takes and gives a whole text with CR LF line ends.
 namespace UnitTextShapes {
+
+// A generated engine or wagon file's text with the given couplers.
+inline QString generatedUnitText(bool engine, const QString& name, const QString& displayName,
+                                 const QStringList& couplings)
+{
+    if (engine) {
+        EngineSpec made;
+        made.wagonName = name;
+        made.displayName = displayName;
+        made.couplingTypes = couplings;
+        return engineFileText(made);
+    }
+    WagonSpec made;
+    made.wagonName = name;
+    made.displayName = displayName;
+    made.couplingTypes = couplings;
+    return wagonFileText(made);
+}
 
 inline bool opensWith(const QString& line, const char* keyword)
 {
