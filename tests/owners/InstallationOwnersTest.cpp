@@ -113,7 +113,9 @@ TEST_F(InstallationOwners, EveryWriterLeavesTheUsersFilesTheirs)
 {
     const GeneratedUnit* wagon = nullptr;
     const GeneratedUnit* eightBit = nullptr;
-    for (const GeneratedUnit& unit : generated.wagons + generated.engines) {
+    // The pointers below must outlive the loop, so the joined list is kept.
+    const QList<GeneratedUnit> units = generated.wagons + generated.engines;
+    for (const GeneratedUnit& unit : units) {
         if (unit.hasFault(UnitFault::NonUnicode))
             eightBit = eightBit ? eightBit : &unit;
         else if (!unit.isEngine && unit.faults.isEmpty())
