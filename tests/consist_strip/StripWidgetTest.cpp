@@ -1,3 +1,4 @@
+#include "tests/support/ArtefactFolder.h"
 #include "StripFixture.h"
 
 #include "common/Numbers.h"
@@ -353,7 +354,8 @@ TEST_F(StripWarning, ShiftingAWagonToTheFrontWarnsNonDriveable)
 }
 
 // A picture of a mixed consist for a person to look at; kept beside the test run
-// (VANTOREL_ARTEFACT_DIR, else the working folder), never in the repository.
+// (VANTOREL_ARTEFACT_DIR, else the working folder, else a folder of the run's own in
+// the temporary folder), never in the repository.
 TEST_F(StripDisplay, ScreenshotOfAMixedConsist)
 {
     addEngine(engine(QStringLiteral("steam"), QStringLiteral("Steam"), 22, 130));
@@ -379,8 +381,8 @@ TEST_F(StripDisplay, ScreenshotOfAMixedConsist)
     strip->imgLeft->show(); // both arrows, to see them drawn
     const QImage image = canvas->grab().toImage();
     EXPECT_FALSE(image.isNull());
-    const QString folder = qEnvironmentVariable("VANTOREL_ARTEFACT_DIR", QDir::currentPath());
-    QDir().mkpath(folder);
+    const QString folder = artefactFolder(QDir::currentPath());
+    ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("consist-strip.png"))));
 }
 

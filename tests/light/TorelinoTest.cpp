@@ -1,3 +1,4 @@
+#include "tests/support/ArtefactFolder.h"
 #include "TorelinoFixture.h"
 #include "tests/support/MenuToolTips.h"
 
@@ -139,8 +140,8 @@ TEST_F(TorelinoTest, GermanStartShowsTheLightMenusAndClosesCleanly)
     EXPECT_EQ(m_window->findChild<QLabel*>(QStringLiteral("Label12"))->text(), QStringLiteral("Installierte Fahrzeuge"));
 
     // A picture of the window for whoever looks at the test's results.
-    const QString artefacts = QStringLiteral(VANTOREL_ARTEFACT_DIR);
-    QDir().mkpath(artefacts);
+    const QString artefacts = artefactFolder(QStringLiteral(VANTOREL_ARTEFACT_DIR));
+    ASSERT_FALSE(artefacts.isEmpty());
     EXPECT_TRUE(m_window->grab().save(artefacts + QStringLiteral("/torelino-main-de.png")));
 
     m_window->close();
