@@ -173,7 +173,8 @@ bool isWholeStatement(QStringView line, QStringView keyword)
 int bracketBalance(QStringView line)
 {
     int balance = 0;
-    for (const MstsToken& token : MstsStatements::read(line).tokens()) {
+    const MstsStatements read = MstsStatements::read(line);
+    for (const MstsToken& token : read.tokens()) {
         if (token.kind == MstsToken::Kind::Open)
             ++balance;
         else if (token.kind == MstsToken::Kind::Close)
