@@ -697,7 +697,8 @@ TEST(ConsistUnitLines, OnlyTheLinesTheLoaderTakesAsUnits)
     // Without a Durability line the first ten lines are header; a line the loader stops
     // on ends the reading; the full loader's first-line test refuses a file without the
     // header line, the light one reads it as it comes.
-    const QStringList noDurability{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( test",
+    // (A ")" before the Train block keeps it from being read as statements.)
+    const QStringList noDurability{"SIMISA@@@@@@@@@@JINX0D0t______", ")", "Train (", "\tTrainCfg ( test",
                                    "\t\tWagon (", "\t\t\tWagonData ( early Stock )", "\t\t)", "", "", "",
                                    "\t\tWagon (", "\t\t\tWagonData ( late Stock )", "\t\t)",
                                    "\t\t\tWagonData (broken)", "\t\t\tWagonData ( after Stock )"};

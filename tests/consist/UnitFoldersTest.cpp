@@ -380,10 +380,11 @@ TEST_F(UnitFoldersTest, WhatTheEditorCannotPlaceIsNamedAndASaveAsksFirst)
         ASSERT_EQ(answers.script.asked.size(), 1);
         const Message told = answers.script.asked[0];
         EXPECT_EQ(told.icon, MessageIcon::Exclamation);
-        EXPECT_TRUE(told.text.startsWith("This consist file holds what the editor cannot place:\n")) << qPrintable(told.text);
-        EXPECT_TRUE(told.text.contains("- the \")\" on line 30 closes no block")) << qPrintable(told.text);
-        EXPECT_TRUE(told.text.contains("- Flip statements not loaded: 1")) << qPrintable(told.text);
-        EXPECT_TRUE(told.text.contains("- a unit not loaded: gp9 Loco B")) << qPrintable(told.text);
+        // Loco B's Flip goes with the unit; the wagon its block ran into keeps its own.
+        EXPECT_EQ(told.text, "This consist file holds what the editor cannot place:\n"
+                             "- the \")\" on line 30 closes no block\n"
+                             "- a unit not loaded: gp9 Loco B\n"
+                             "Saving writes the consist as the editor shows it, without these.");
 
         // No: the file stays as it is; Yes: the consist as the editor shows it.
         answers.script.queue(Answer::No);
