@@ -1072,19 +1072,31 @@ QStringList differencesFrom(const QVector<UnitBlock>& file, const ReadResult& fi
             notes << kHeaderOtherwise.arg(keyword, shown(*value.asLoaded), shown(*value.inFile));
     }
 
+    // A loaded unit is the file's unit of its name, folder and UiD, else the next one of
+    // its name and folder left over: one unit lost from a row of like units is named
+    // alone, not the rest of the row by their UiDs.
     const auto keyOf = [](const UnitLine& unit) {
         return (unit.engine ? QStringLiteral("E|") : QStringLiteral("W|")) + unit.name.toUpper() + u'|' + unit.folder.toUpper();
     };
-    QHash<QString, QVector<qsizetype>> inFile; // each key's blocks, the first last
-    for (qsizetype j = file.size() - 1; j >= 0; --j)
-        inFile[keyOf(file[j].reference)].append(j);
     QVector<qsizetype> pairOf(loaded.size(), -1);
     QVector<bool> fileLoaded(file.size(), false);
-    for (qsizetype i = 0; i < loaded.size(); ++i) {
-        const auto candidates = inFile.find(keyOf(loaded[i].reference));
-        if (candidates != inFile.end() && !candidates->isEmpty()) {
-            pairOf[i] = candidates->takeLast();
-            fileLoaded[pairOf[i]] = true;
+    for (const bool byUid : {true, false}) {
+        const auto fullKey = [&](const UnitBlock& unit) {
+            return byUid ? keyOf(unit.reference) + u'|' + savedUid(unit, locale) : keyOf(unit.reference);
+        };
+        QHash<QString, QVector<qsizetype>> inFile; // each key's blocks left over, the first last
+        for (qsizetype j = file.size() - 1; j >= 0; --j) {
+            if (!fileLoaded[j])
+                inFile[fullKey(file[j])].append(j);
+        }
+        for (qsizetype i = 0; i < loaded.size(); ++i) {
+            if (pairOf[i] >= 0)
+                continue;
+            const auto candidates = inFile.find(fullKey(loaded[i]));
+            if (candidates != inFile.end() && !candidates->isEmpty()) {
+                pairOf[i] = candidates->takeLast();
+                fileLoaded[pairOf[i]] = true;
+            }
         }
     }
 
