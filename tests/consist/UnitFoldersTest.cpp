@@ -1158,4 +1158,128 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllAS
     }
 }
 
+
+// Edits of a consist written by this program (or by MSTS) that MSTS reads otherwise
+// than the written lines would suggest, or not at all.
+struct StatementEdit {
+    const char* what;
+    QString from;
+    QString to;
+};
+
+// A keyword without its brackets is not read as its statement, in either edition: the
+// load stops with the content error and nothing stays on the strip. The edits of the
+// first unit block leave the consists using its unit without this one, as they take no
+// unit from such a block on.
+void expectContentErrorFor(AppState& state, const QString& path, const QString& text,
+                           const QVector<StatementEdit>& edits, const ConsistsUsingUnit::UnitToFind& firstUnit,
+                           const QStringList& firstBlockEdits)
+{
+    ScopedScriptedQuestions answers;
+    QTemporaryDir alone;
+    for (const StatementEdit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        const QString edited = QString(text).replace(edit.from, edit.to);
+        ASSERT_NE(edited, text);
+        for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+            SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+            writeBytes(path, encodeMstsUnicode(edited));
+            answers.script.asked.clear();
+            ConsistModel model(state);
+            loadThrough(model, way, path);
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_EQ(answers.script.asked[0].text, "This consist contains an error.\nPlease test it!");
+            EXPECT_EQ(answers.script.asked[0].title, "Critical error");
+            EXPECT_TRUE(model.slot(0).displayName.isEmpty());
+            writeBytes(alone.path() + "/edited.con", encodeMstsUnicode(edited));
+            const auto edition = way == Way::FullLoad ? ConsistsUsingUnit::Edition::Full : ConsistsUsingUnit::Edition::Light;
+            EXPECT_EQ(ConsistsUsingUnit::findConsists(alone.path(), firstUnit, edition).isEmpty(),
+                      firstBlockEdits.contains(edit.what));
+        }
+    }
+}
+
+// The same edits each load as the file itself, in both editions.
+void expectLoadsAsItself(AppState& state, const QString& path, const QString& text, int units,
+                         const QVector<StatementEdit>& edits)
+{
+    ScopedScriptedQuestions answers;
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        writeBytes(path, encodeMstsUnicode(text));
+        answers.script.asked.clear();
+        ConsistModel model(state);
+        loadThrough(model, way, path);
+        ASSERT_TRUE(answers.script.asked.isEmpty());
+        const QStringList asRead = shownState(model, units + 1);
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(model.saveConsistFile());
+        const QByteArray saved = readBytes(path);
+        for (const StatementEdit& edit : edits) {
+            SCOPED_TRACE(edit.what);
+            const QString edited = QString(text).replace(edit.from, edit.to);
+            ASSERT_NE(edited, text);
+            writeBytes(path, encodeMstsUnicode(edited));
+            model.setConsistChanged(false);
+            answers.script.asked.clear();
+            model.loadConsistFile();
+            ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+            EXPECT_EQ(shownState(model, units + 1), asRead);
+            answers.script.queue(Answer::Yes);
+            ASSERT_TRUE(model.saveConsistFile());
+            EXPECT_EQ(readBytes(path), saved);
+        }
+    }
+}
+
+TEST_F(UnitFoldersTest, AKeywordWithoutItsBracketsIsAContentError)
+{
+    expectContentErrorFor(state, consists + "/forms.con", ownFormText(),
+                          {{"EngineData", "EngineData ( gp9 \"Loco B\" )", "EngineData gp9 \"Loco B\""},
+                           {"WagonData", "WagonData ( hopper \"LLW Bay Hoppers\" )", "WagonData hopper \"LLW Bay Hoppers\""},
+                           {"UiD", "UiD ( 7 )", "UiD 7"},
+                           {"Flip", "\t\t\tFlip ( )\r\n\t\t\tUiD ( 7 )", "\t\t\tFlip\r\n\t\t\tUiD ( 7 )"},
+                           {"MaxVelocity", "MaxVelocity ( 32.63392 0.36330 )", "MaxVelocity 32.63392 0.36330"},
+                           {"Serial", "Serial ( 3 )", "Serial 3"},
+                           {"Durability", "Durability ( 0.50000 )", "Durability 0.50000"}},
+                          {true, "gp9.eng", "Loco B", &state.engineTable, trainset, false}, {"EngineData", "UiD", "Flip"});
+}
+
+// A Comment inside a UiD spread over lines is passed over (its quoted ")" too), and of
+// a header statement given twice the last counts.
+TEST_F(UnitFoldersTest, ACommentInsideAUidAndAHeaderStatementGivenTwiceReadAsMstsReadsThem)
+{
+    const QString text = ownFormText();
+    const QString twice = "\t\tMaxVelocity ( 20.00000 1.00000 )\r\n\t\tMaxVelocity ( 32.63392 0.36330 )";
+    expectLoadsAsItself(state, consists + "/forms.con", text, 4,
+                        {{"a Comment inside a spread UiD", "UiD ( 8 )", "UiD (\r\n\t\t\t\tComment ( \")\" )\r\n\t\t\t\t8\r\n\t\t\t)"},
+                         {"MaxVelocity twice, the file's own last", "\t\tMaxVelocity ( 32.63392 0.36330 )", twice}});
+}
+
+TEST(ConsistCorpusFolders, TheRealConsistWithAKeywordWithoutItsBracketsIsAContentError)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString path = installation.consists + "/ATSF 6 C40-8W.con";
+    const QString text = decodeUtf16Le(readBytes(path).mid(2));
+    const ConsistStatements statements = consistStatements(text);
+    ASSERT_TRUE(statements.balanced);
+    ASSERT_EQ(statements.units.size(), 6);
+    const ConsistsUsingUnit::UnitToFind first = unitsToFindIn(statements, installation.state).first();
+    expectContentErrorFor(installation.state, path, text,
+                          {{"EngineData", "EngineData ( ATSF_8-40CW_837 ATSF_C40-8W_837 )",
+                            "EngineData ATSF_8-40CW_837 ATSF_C40-8W_837"},
+                           {"UiD", "UiD ( 114 )", "UiD 114"},
+                           {"Flip", "\t\tEngine (\r\n\t\t\tFlip ( )\r\n\t\t\tUiD ( 1 )", "\t\tEngine (\r\n\t\t\tFlip\r\n\t\t\tUiD ( 1 )"},
+                           {"MaxVelocity", "MaxVelocity ( 32.63392 1.00000 )", "MaxVelocity 32.63392 1.00000"}},
+                          first, {"EngineData", "UiD"});
+    expectLoadsAsItself(installation.state, path, text, 6,
+                        {{"a Comment inside a spread UiD", "UiD ( 114 )",
+                          "UiD (\r\n\t\t\t\tComment ( \")\" )\r\n\t\t\t\t114\r\n\t\t\t)"},
+                         {"MaxVelocity twice, the file's own last", "\t\tMaxVelocity ( 32.63392 1.00000 )",
+                          "\t\tMaxVelocity ( 20.00000 1.00000 )\r\n\t\tMaxVelocity ( 32.63392 1.00000 )"}});
+}
+
 } // namespace
