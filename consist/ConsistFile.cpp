@@ -1167,10 +1167,10 @@ int consistLevel(const MstsStatements& read, int statement)
 // Whether a file whose brackets do not balance is still read as its statements: the
 // only faults are ")"s after the end (nothing opens after the first of them) or the
 // last ")"s missing (only the Train and TrainCfg blocks left open, closed at the end of
-// the file); no statement holds one that is written beside it or above it (a missing
-// ")" before the end makes a statement take in those after it), and every statement
-// stands inside the TrainCfg block as written, none after it (a ")" inside a block
-// closes the TrainCfg block early).
+// the file); every statement stands one level inside the block it is written in (a
+// missing ")" before the end makes a statement take in those after it, a ")" inside a
+// block leaves the block's statements outside it), and inside the TrainCfg block as
+// written, none after it (a ")" inside a block closes the TrainCfg block early).
 bool readableAsStatements(const MstsStatements& read)
 {
     const auto& tokens = read.tokens();
@@ -1199,7 +1199,7 @@ bool readableAsStatements(const MstsStatements& read)
             continue;
         const int level = consistLevel(read, s);
         const int parentLevel = consistLevel(read, parent);
-        if (level >= 0 && parentLevel >= 0 && level <= parentLevel)
+        if (level >= 0 && parentLevel >= 0 && level != parentLevel + 1)
             return false;
     }
     const int trainCfg = trainCfgOf(read);

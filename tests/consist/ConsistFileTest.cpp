@@ -562,6 +562,30 @@ TEST_F(ConsistReaderTest, BracketsInABareWagonNameAndStatementsInsideAReference)
     }
 }
 
+// A hostile file: one block holding 100,000 Flip statements (2 MB) loads as one turned
+// unit, read as statements or, with a ")" inside the block, line by line.
+TEST_F(ConsistReaderTest, ABlockOfAHundredThousandFlipsIsOneTurnedUnit)
+{
+    for (const bool strayClose : {false, true}) {
+        SCOPED_TRACE(strayClose ? "line by line" : "statements");
+        QStringList lines = header() << "\t\tEngine (";
+        for (int i = 0; i < 100000; ++i)
+            lines << "\t\t\tFlip ( )";
+        if (strayClose)
+            lines << "\t\t\tComment ( x ) )";
+        lines << "\t\t\tEngineData ( dash9 DASH9 )" << "\t\t\tUiD ( 1 )" << "\t\t)";
+        const auto r = readLines(lines + footer());
+        ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+        ASSERT_EQ(r.units.size(), 1);
+        EXPECT_EQ(r.units[0].imageKey, "DSLINV");
+        EXPECT_EQ(r.units[0].uid, 1);
+        if (strayClose)
+            EXPECT_EQ(r.notPlaced.value(0), "- the \")\" on line 100016 closes no block");
+        else
+            EXPECT_TRUE(r.notPlaced.isEmpty());
+    }
+}
+
 TEST_F(ConsistReaderTest, OverlongLineIsAnError)
 {
     QStringList lines = header();
