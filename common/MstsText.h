@@ -263,13 +263,20 @@ public:
 
     // Reads text (kept by reference: it must outlive this object). Never recurses.
     static MstsStatements read(QStringView text);
+    // A text that ends with the call would leave the reading pointing at freed memory.
+    static MstsStatements read(QString&& text) = delete;
 
     QStringView text() const { return m_text; }
-    const QVector<MstsToken>& tokens() const { return m_tokens; }
+    // The lists belong to the reading: asking a reading that ends with the statement
+    // for one (as a range-for over read(...).tokens() does) would hand out freed memory.
+    const QVector<MstsToken>& tokens() const& { return m_tokens; }
+    const QVector<MstsToken>& tokens() const&& = delete;
     // Every statement, in the order their keywords stand in the text.
-    const QVector<Statement>& statements() const { return m_statements; }
+    const QVector<Statement>& statements() const& { return m_statements; }
+    const QVector<Statement>& statements() const&& = delete;
     // The statements at the top, in text order.
-    const QVector<int>& topLevel() const { return m_top; }
+    const QVector<int>& topLevel() const& { return m_top; }
+    const QVector<int>& topLevel() const&& = delete;
 
     Problem problem() const { return m_problem; }
     // Where the problem stands (a character position), -1 without one.

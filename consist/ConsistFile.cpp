@@ -173,7 +173,8 @@ bool isWholeStatement(QStringView line, QStringView keyword)
 int bracketBalance(QStringView line)
 {
     int balance = 0;
-    for (const MstsToken& token : MstsStatements::read(line).tokens()) {
+    const MstsStatements read = MstsStatements::read(line);
+    for (const MstsToken& token : read.tokens()) {
         if (token.kind == MstsToken::Kind::Open)
             ++balance;
         else if (token.kind == MstsToken::Kind::Close)
@@ -383,8 +384,19 @@ bool isUnitOnDiskOnly(const UnitRecord& unit)
 
 namespace {
 
+// One unit block as the loader takes it.
+struct UnitBlock {
+    bool hasReference = false;
+    UnitLine reference;
+    std::optional<float> uid;
+    bool flipped = false;
+    qint64 slot = 0; // the slot counter the block closed at
+};
+
+// blocks, when given, receives each unit the reading places, as a save would write it.
 ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
-                       const QLocale& locale, bool unicodeFirstLineTest, const QString& trainsetPath)
+                       const QLocale& locale, bool unicodeFirstLineTest, const QString& trainsetPath,
+                       QVector<UnitBlock>* blocks)
 {
     ReadResult result;
     // A line ends at CR, an LF right after it is skipped, NULs are dropped and a lone
@@ -509,11 +521,22 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
     // A statement of a unit block: the block's opening line may have stood among the
     // header lines.
     const auto inBlock = [&blockDepth] { blockDepth = qMax(blockDepth, 1); };
+    // What the slot of the counter holds so far.
+    UnitBlock current;
+    const auto keepCurrent = [&] {
+        if (blocks && current.hasReference) {
+            current.slot = counter;
+            blocks->append(current);
+        }
+        current = UnitBlock();
+    };
 
     for (;;) {
         const MstsLineReader::Next got = reader.next(line);
-        if (got == MstsLineReader::Next::End)
+        if (got == MstsLineReader::Next::End) {
+            keepCurrent(); // a block the file never closes still fills its slot
             break;
+        }
         if (got == MstsLineReader::Next::TooLong) {
             result.status = ReadStatus::ContentError;
             return result;
@@ -527,6 +550,8 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         if (kind == UnitLineKind::Unit) {
             inBlock();
             placeUnit(slot(), reference, engines, wagons, trainsetPath, result);
+            current.hasReference = true;
+            current.reference = reference;
             continue;
         }
         if (holdsUnitStatement(line, u"UiD")) {
@@ -537,8 +562,10 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
                 result.status = ReadStatus::ContentError;
                 return result;
             }
-            if (value)
+            if (value) {
                 slot().uid = *value;
+                current.uid = *value;
+            }
             continue;
         }
         // The Flip statement alone on its line, however indented; its blanks stand for
@@ -561,6 +588,8 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         }
         blockDepth = 0;
         closeUnit(slot(), flipPending, counter);
+        current.flipped = flipPending;
+        keepCurrent();
         flipPending = false;
         ++counter;
         ++result.unitBlocks;
@@ -667,29 +696,54 @@ bool referenceOf(const MstsStatements& read, int statement, UnitLine& unit)
     return true;
 }
 
-// One unit block as the loader takes it.
-struct UnitBlock {
-    bool hasReference = false;
-    UnitLine reference;
-    std::optional<float> uid;
-    bool flipped = false;
-};
-
 enum class BlockRead { Ok, Broken };
+
+// Whether a token is the word upperKeyword in any letter case.
+bool isWord(const MstsStatements& read, qsizetype token, QStringView upperKeyword)
+{
+    if (read.tokens()[token].kind != MstsToken::Kind::Word)
+        return false;
+    const QStringView word = read.tokenText(token);
+    return word.size() == upperKeyword.size() && indexOfUpper(word, upperKeyword) == 0;
+}
+
+// Whether one of the statement's own values is a keyword written without its brackets:
+// what MSTS reads as a statement is not there, as a line without its "(" is not.
+bool holdsBareKeyword(const MstsStatements& read, int statement, std::initializer_list<QStringView> upperKeywords,
+                      qsizetype skipValues = 0)
+{
+    const QVector<qsizetype>& values = read.statements()[statement].values;
+    for (qsizetype v = skipValues; v < values.size(); ++v) {
+        for (const QStringView keyword : upperKeywords) {
+            if (isWord(read, values[v], keyword))
+                return true;
+        }
+    }
+    return false;
+}
 
 BlockRead unitBlockOf(const MstsStatements& read, int block, const QLocale& locale, UnitBlock& unit)
 {
+    if (holdsBareKeyword(read, block, {u"ENGINEDATA", u"WAGONDATA", u"UID", u"FLIP"}))
+        return BlockRead::Broken;
     for (const int s : read.statements()[block].children) {
         if (isReference(read, s)) {
             if (!referenceOf(read, s, unit.reference))
                 return BlockRead::Broken;
             unit.hasReference = true;
         } else if (read.is(s, u"UID")) {
-            const QString inside = asOneLine(read.inside(s));
-            if (trimBlanksAndTabs(QStringView(inside)).isEmpty())
-                return BlockRead::Broken;
+            // The value is the UiD's first word or quoted text; a Comment beside it is
+            // passed over as MSTS passes it over.
+            const MstsStatements::Statement& uid = read.statements()[s];
+            if (uid.values.isEmpty()) {
+                if (uid.children.isEmpty())
+                    return BlockRead::Broken;
+                continue;
+            }
+            const MstsToken& first = read.tokens()[uid.values.first()];
+            const QString text = read.text().sliced(first.begin, first.end - first.begin).toString();
             bool broken = false;
-            const auto value = uidValue(QStringLiteral("( ") + inside + u' ', locale, broken);
+            const auto value = uidValue(QStringLiteral("( ") + text + u' ', locale, broken);
             if (value)
                 unit.uid = *value;
         } else if (read.is(s, u"FLIP")) {
@@ -758,13 +812,36 @@ QString trainCfgNameOf(const MstsStatements& read, int trainCfg)
     return words.join(u' ');
 }
 
-ReadResult readStatements(const MstsStatements& read, const UnitTable& engines, const UnitTable& wagons,
-                          const QLocale& locale, const QString& trainsetPath)
+// The header values of a statement reading into result, and its unit blocks in file
+// order (all of them, also beyond the slots); false where the loader stops, with
+// result.status telling why. The last of a header statement given twice counts, as
+// on the lines.
+bool statementContent(const MstsStatements& read, const QLocale& locale, ReadResult& result,
+                      QVector<UnitBlock>& blocks)
 {
-    ReadResult result;
     const int trainCfg = trainCfgOf(read);
     if (trainCfg >= 0)
         result.trainCfgName = trainCfgNameOf(read, trainCfg);
+
+    // A header keyword standing without its brackets (the TrainCfg's name aside).
+    const int headerHolder = trainCfg >= 0 ? trainCfg : [&read] {
+        for (const int s : read.topLevel()) {
+            if (read.is(s, u"TRAIN"))
+                return s;
+        }
+        return -1;
+    }();
+    if (headerHolder >= 0) {
+        const qsizetype name = headerHolder == trainCfg ? 1 : 0;
+        if (holdsBareKeyword(read, headerHolder, {u"NAME"}, name)) {
+            result.status = ReadStatus::NameError;
+            return false;
+        }
+        if (holdsBareKeyword(read, headerHolder, {u"SERIAL", u"MAXVELOCITY", u"DURABILITY"}, name)) {
+            result.status = ReadStatus::ContentError;
+            return false;
+        }
+    }
 
     for (const int s : headerStatementsOf(read, trainCfg)) {
         if (read.is(s, u"NAME")) {
@@ -777,35 +854,46 @@ ReadResult readStatements(const MstsStatements& read, const UnitTable& engines, 
             result.description = headerValue(read, s);
             if (name.values.size() > 1 || !name.children.isEmpty()) {
                 result.status = ReadStatus::NameError;
-                return result;
+                return false;
             }
         } else if (read.is(s, u"SERIAL")) {
-            if (!result.serial)
-                result.serial = headerValue(read, s);
+            result.serial = headerValue(read, s);
         } else if (read.is(s, u"MAXVELOCITY")) {
-            if (!result.maxVelocity)
-                result.maxVelocity = headerValue(read, s);
+            result.maxVelocity = headerValue(read, s);
         } else if (read.is(s, u"DURABILITY")) {
-            if (!result.durability)
-                result.durability = headerValue(read, s);
+            result.durability = headerValue(read, s);
         }
     }
 
     if (firstBrokenReference(read) >= 0) {
         result.status = ReadStatus::ContentError;
-        return result;
+        return false;
     }
-    qint64 counter = 0;
-    UnitRecord spare; // blocks beyond the last slot still count
     for (const int block : unitBlocksOf(read)) {
         UnitBlock unit;
         if (unitBlockOf(read, block, locale, unit) == BlockRead::Broken) {
             result.status = ReadStatus::ContentError;
-            return result;
+            return false;
         }
         // A block that names no unit file gives MSTS no unit either.
         if (!unit.hasReference)
             continue;
+        unit.slot = blocks.size();
+        blocks.append(unit);
+    }
+    return true;
+}
+
+ReadResult readStatements(const MstsStatements& read, const UnitTable& engines, const UnitTable& wagons,
+                          const QLocale& locale, const QString& trainsetPath)
+{
+    ReadResult result;
+    QVector<UnitBlock> blocks;
+    if (!statementContent(read, locale, result, blocks))
+        return result;
+    UnitRecord spare; // blocks beyond the last slot still count
+    for (const UnitBlock& unit : blocks) {
+        const qint64 counter = unit.slot;
         UnitRecord* target = &spare;
         if (counter < kSlotCount) {
             result.units.resize(counter + 1);
@@ -817,7 +905,6 @@ ReadResult readStatements(const MstsStatements& read, const UnitTable& engines, 
         if (unit.uid)
             target->uid = *unit.uid;
         closeUnit(*target, unit.flipped, counter);
-        ++counter;
         ++result.unitBlocks;
     }
     return result;
@@ -831,7 +918,8 @@ QString unitNameOf(const UnitRecord& unit)
 // What the file holds that the editor did not place: the brackets that do not balance,
 // the units its reference statements name beyond those loaded, the Flips beyond those
 // of the loaded units. Empty when everything is in place.
-QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
+// The brackets that keep the file from being whole statements, one line.
+QStringList bracketNotes(const MstsStatements& read)
 {
     using namespace ConsistTexts;
     QStringList notes;
@@ -853,6 +941,13 @@ QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
         notes << kUnreadFrom.arg(line);
         break;
     }
+    return notes;
+}
+
+QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
+{
+    using namespace ConsistTexts;
+    QStringList notes = bracketNotes(read);
 
     // The loaded units, each matched at most once: first by name and folder, then by
     // name alone (a unit found through its file name alone keeps its own folder).
@@ -866,14 +961,19 @@ QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
     }
     QVector<UnitLine> named;
     QSet<int> flippedBlocks;
+    // Each block's children are looked through once, however many Flips it holds.
+    QHash<int, bool> namesAUnit;
     for (int s = 0; s < read.statements().size(); ++s) {
         if (isPassedOver(read, s))
             continue;
         if (read.is(s, u"FLIP")) {
             for (int p = read.statements()[s].parent; p >= 0; p = read.statements()[p].parent) {
                 if (isUnitBlock(read, p)) {
+                    auto known = namesAUnit.constFind(p);
+                    if (known == namesAUnit.constEnd())
+                        known = namesAUnit.insert(p, read.child(p, u"ENGINEDATA") >= 0 || read.child(p, u"WAGONDATA") >= 0);
                     // A block naming no unit file gives MSTS no unit to turn either.
-                    if (read.child(p, u"ENGINEDATA") >= 0 || read.child(p, u"WAGONDATA") >= 0)
+                    if (*known)
                         flippedBlocks.insert(p);
                     break;
                 }
@@ -929,6 +1029,198 @@ QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
     return notes;
 }
 
+QString referenceText(const UnitLine& unit)
+{
+    return unit.folder.isEmpty() ? unit.name : unit.name + u' ' + unit.folder;
+}
+
+// The UiD as a save writes it in the unit's block.
+QString savedUid(const UnitBlock& unit, const QLocale& locale)
+{
+    const float uid = unit.uid.value_or(0.0f);
+    return unit.reference.engine ? engineUidText(uid, locale) : QString::number(wholeNumberUid(uid, locale));
+}
+
+// What a reading of the lines loaded otherwise than the file's statements give: the
+// header values, the units of the one not in the other (each unit of a name and folder
+// matched in turn), and of the units in both their UiDs as a save writes them, their
+// Flips and their order.
+QStringList differencesFrom(const QVector<UnitBlock>& file, const ReadResult& fileValues,
+                            const QVector<UnitBlock>& loaded, const ReadResult& loadedValues, const QLocale& locale)
+{
+    using namespace ConsistTexts;
+    QStringList notes;
+    const struct {
+        const char* keyword;
+        const std::optional<QString>& inFile;
+        const std::optional<QString>& asLoaded;
+        bool quoted;
+    } values[] = {{"Name", fileValues.description, loadedValues.description, true},
+                  {"Serial", fileValues.serial, loadedValues.serial, false},
+                  {"MaxVelocity", fileValues.maxVelocity, loadedValues.maxVelocity, false},
+                  {"Durability", fileValues.durability, loadedValues.durability, false}};
+    for (const auto& value : values) {
+        if (value.inFile == value.asLoaded)
+            continue;
+        const auto shown = [&value](const QString& text) { return value.quoted ? u'"' + text + u'"' : text; };
+        const QString keyword = QString::fromLatin1(value.keyword);
+        if (!value.asLoaded)
+            notes << kHeaderNotLoaded.arg(keyword, shown(*value.inFile));
+        else if (!value.inFile)
+            notes << kHeaderNotInFile.arg(keyword, shown(*value.asLoaded));
+        else
+            notes << kHeaderOtherwise.arg(keyword, shown(*value.asLoaded), shown(*value.inFile));
+    }
+
+    // A loaded unit is the file's unit of its name, folder and UiD, else the next one of
+    // its name and folder left over: one unit lost from a row of like units is named
+    // alone, not the rest of the row by their UiDs.
+    const auto keyOf = [](const UnitLine& unit) {
+        return (unit.engine ? QStringLiteral("E|") : QStringLiteral("W|")) + unit.name.toUpper() + u'|' + unit.folder.toUpper();
+    };
+    QVector<qsizetype> pairOf(loaded.size(), -1);
+    QVector<bool> fileLoaded(file.size(), false);
+    for (const bool byUid : {true, false}) {
+        const auto fullKey = [&](const UnitBlock& unit) {
+            return byUid ? keyOf(unit.reference) + u'|' + savedUid(unit, locale) : keyOf(unit.reference);
+        };
+        QHash<QString, QVector<qsizetype>> inFile; // each key's blocks left over, the first last
+        for (qsizetype j = file.size() - 1; j >= 0; --j) {
+            if (!fileLoaded[j])
+                inFile[fullKey(file[j])].append(j);
+        }
+        for (qsizetype i = 0; i < loaded.size(); ++i) {
+            if (pairOf[i] >= 0)
+                continue;
+            const auto candidates = inFile.find(fullKey(loaded[i]));
+            if (candidates != inFile.end() && !candidates->isEmpty()) {
+                pairOf[i] = candidates->takeLast();
+                fileLoaded[pairOf[i]] = true;
+            }
+        }
+    }
+
+    constexpr int kNamed = 10; // a message box stays on the screen
+    qsizetype missing = 0;
+    for (qsizetype j = 0; j < file.size(); ++j) {
+        if (fileLoaded[j])
+            continue;
+        if (++missing <= kNamed)
+            notes << kUnitNotLoaded.arg(referenceText(file[j].reference));
+    }
+    if (missing > kNamed)
+        notes << kMoreUnitsNotLoaded.arg(missing - kNamed);
+
+    qsizetype otherwise = 0;
+    const auto note = [&notes, &otherwise](const QString& line) {
+        if (++otherwise <= kNamed)
+            notes << line;
+    };
+    bool inOrder = true;
+    qsizetype lastPaired = -1;
+    for (qsizetype i = 0; i < loaded.size(); ++i) {
+        const UnitBlock& unit = loaded[i];
+        if (unit.slot >= kSlotCount)
+            break; // nothing of it is placed
+        const QString number = QString::number(unit.slot + 1);
+        const QString name = referenceText(unit.reference);
+        if (pairOf[i] < 0) {
+            note(kUnitNotInFile.arg(name));
+            continue;
+        }
+        inOrder = inOrder && pairOf[i] > lastPaired;
+        lastPaired = pairOf[i];
+        const UnitBlock& own = file[pairOf[i]];
+        const QString uid = savedUid(unit, locale);
+        const QString fileUid = savedUid(own, locale);
+        if (uid != fileUid)
+            note(own.uid ? kUidOtherwise.arg(number, name, uid, fileUid) : kUidNotInFile.arg(number, name, uid));
+        if (unit.flipped != own.flipped)
+            note((own.flipped ? kFlipNotLoaded : kFlipNotInFile).arg(number, name));
+    }
+    if (otherwise > kNamed)
+        notes << kMoreUnitsOtherwise.arg(otherwise - kNamed);
+    if (!inOrder)
+        notes << kUnitsInOtherOrder;
+    return notes;
+}
+
+// How deep a consist statement stands as written: the Train block, its TrainCfg, the
+// header statements and unit blocks in it, the statements of a unit block; -1 for any
+// other keyword.
+int consistLevel(const MstsStatements& read, int statement)
+{
+    static const struct {
+        const char16_t* keyword;
+        int level;
+    } levels[] = {{u"TRAIN", 0},       {u"TRAINCFG", 1},   {u"ENGINE", 2},       {u"WAGON", 2},
+                  {u"NAME", 2},        {u"SERIAL", 2},     {u"MAXVELOCITY", 2},  {u"NEXTWAGONUID", 2},
+                  {u"DURABILITY", 2},  {u"UID", 3},        {u"FLIP", 3},         {u"ENGINEDATA", 3},
+                  {u"WAGONDATA", 3}};
+    for (const auto& entry : levels) {
+        if (read.is(statement, QStringView(entry.keyword)))
+            return entry.level;
+    }
+    return -1;
+}
+
+// Whether a file whose brackets do not balance is still read as its statements: the
+// only faults are ")"s after the end (nothing opens after the first of them) or the
+// last ")"s missing (only the Train and TrainCfg blocks left open, closed at the end of
+// the file); every statement stands one level inside the block it is written in (a
+// missing ")" before the end makes a statement take in those after it, a ")" inside a
+// block leaves the block's statements outside it), and inside the TrainCfg block as
+// written, none after it (a ")" inside a block closes the TrainCfg block early).
+bool readableAsStatements(const MstsStatements& read)
+{
+    const auto& tokens = read.tokens();
+    const auto& statements = read.statements();
+    switch (read.problem()) {
+    case MstsStatements::Problem::None:
+        return true;
+    case MstsStatements::Problem::StrayClose:
+        for (qsizetype t = tokens.size() - 1; t >= 0 && tokens[t].begin > read.problemAt(); --t) {
+            if (tokens[t].kind == MstsToken::Kind::Open)
+                return false;
+        }
+        break;
+    case MstsStatements::Problem::Unclosed:
+        for (int s = 0; s < statements.size(); ++s) {
+            if (statements[s].close < 0 && !read.is(s, u"TRAIN") && !read.is(s, u"TRAINCFG"))
+                return false;
+        }
+        break;
+    default:
+        return false;
+    }
+    for (int s = 0; s < statements.size(); ++s) {
+        const int parent = statements[s].parent;
+        if (parent < 0 || isPassedOver(read, s))
+            continue;
+        const int level = consistLevel(read, s);
+        const int parentLevel = consistLevel(read, parent);
+        if (level >= 0 && parentLevel >= 0 && level != parentLevel + 1)
+            return false;
+    }
+    const int trainCfg = trainCfgOf(read);
+    if (trainCfg < 0) {
+        // Without a TrainCfg block the unit blocks stand side by side, in one block.
+        const QVector<int> blocks = unitBlocksOf(read);
+        for (const int block : blocks) {
+            if (statements[block].parent != statements[blocks.first()].parent)
+                return false;
+        }
+        return true;
+    }
+    // Statements stand in text order: those after the TrainCfg block are the last ones.
+    const qsizetype end = read.end(trainCfg);
+    for (int s = int(statements.size()) - 1; s >= 0 && read.begin(s) >= end; --s) {
+        if (!isPassedOver(read, s))
+            return false;
+    }
+    return true;
+}
+
 // The bytes of a consist, at most the cap of a user's MSTS file; nullopt beyond it.
 std::optional<QByteArray> consistBytes(QIODevice& device)
 {
@@ -966,16 +1258,27 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
         return result;
     }
     // MSTS reads statements, whatever lines they stand on; a file whose brackets do not
-    // balance is read line by line as the editor always read it, and the user is told.
+    // balance (but for a ")" after the end or a last ")" missing) is read line by line as
+    // the editor always read it, and the user is told all that a save would write
+    // otherwise than the statements give.
     const MstsStatements statements = MstsStatements::read(text);
-    if (statements.isWhole()) {
+    if (readableAsStatements(statements)) {
         result = readStatements(statements, engines, wagons, locale, trainsetPath);
-    } else {
-        QBuffer buffer(&*bytes);
-        buffer.open(QIODevice::ReadOnly);
-        result = readByLines(buffer, engines, wagons, locale, unicodeFirstLineTest, trainsetPath);
+        if (result.status == ReadStatus::Ok)
+            result.notPlaced = notPlacedIn(statements, result);
+        return result;
     }
-    if (result.status == ReadStatus::Ok)
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QVector<UnitBlock> loaded;
+    result = readByLines(buffer, engines, wagons, locale, unicodeFirstLineTest, trainsetPath, &loaded);
+    if (result.status != ReadStatus::Ok)
+        return result;
+    ReadResult asStatements;
+    QVector<UnitBlock> file;
+    if (statementContent(statements, locale, asStatements, file))
+        result.notPlaced = bracketNotes(statements) + differencesFrom(file, asStatements, loaded, result, locale);
+    else
         result.notPlaced = notPlacedIn(statements, result);
     return result;
 }
@@ -987,7 +1290,7 @@ QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
         return {};
     const QString text = mstsStatementText(*bytes);
     const MstsStatements statements = MstsStatements::read(text);
-    if (!statements.isWhole() || holdsOverlongLine(text)) {
+    if (!readableAsStatements(statements) || holdsOverlongLine(text)) {
         QBuffer buffer(&*bytes);
         buffer.open(QIODevice::ReadOnly);
         return unitLinesByLines(buffer, unicodeFirstLineTest);

@@ -53,6 +53,19 @@ inline const QString kUnreadFrom = QStringLiteral("- the statements from line %1
 inline const QString kUnitNotLoaded = QStringLiteral("- a unit not loaded: %1");
 inline const QString kMoreUnitsNotLoaded = QStringLiteral("- and %1 more units not loaded");
 inline const QString kFlipsNotLoaded = QStringLiteral("- Flip statements not loaded: %1");
+// A file read line by line against what its statements give: each unit, UiD, Flip and
+// header value a save would write otherwise. A unit is named by its place and its
+// name and folder, a value by its statement.
+inline const QString kUnitNotInFile = QStringLiteral("- a unit loaded that the file does not hold: %1");
+inline const QString kUidOtherwise = QStringLiteral("- unit %1, %2: UiD ( %3 ) loaded, the file gives UiD ( %4 )");
+inline const QString kUidNotInFile = QStringLiteral("- unit %1, %2: UiD ( %3 ) loaded, the file gives no UiD");
+inline const QString kFlipNotLoaded = QStringLiteral("- unit %1, %2: the file's Flip not loaded");
+inline const QString kFlipNotInFile = QStringLiteral("- unit %1, %2: a Flip loaded that the file does not give");
+inline const QString kMoreUnitsOtherwise = QStringLiteral("- and %1 more differences in the units loaded");
+inline const QString kUnitsInOtherOrder = QStringLiteral("- the units loaded in another order than the file gives them");
+inline const QString kHeaderNotLoaded = QStringLiteral("- the file's %1 ( %2 ) not loaded");
+inline const QString kHeaderOtherwise = QStringLiteral("- %1 ( %2 ) loaded, the file gives %1 ( %3 )");
+inline const QString kHeaderNotInFile = QStringLiteral("- %1 ( %2 ) loaded, the file gives no %1");
 inline const QString kNotPlacedOutro = QStringLiteral("Saving writes the consist as the editor shows it, without these.");
 // Asked by a save of such a consist.
 inline const QString kSaveWithoutNotPlaced = QStringLiteral(

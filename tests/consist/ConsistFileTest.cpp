@@ -562,6 +562,30 @@ TEST_F(ConsistReaderTest, BracketsInABareWagonNameAndStatementsInsideAReference)
     }
 }
 
+// A hostile file: one block holding 100,000 Flip statements (2 MB) loads as one turned
+// unit, read as statements or, with a ")" inside the block, line by line.
+TEST_F(ConsistReaderTest, ABlockOfAHundredThousandFlipsIsOneTurnedUnit)
+{
+    for (const bool strayClose : {false, true}) {
+        SCOPED_TRACE(strayClose ? "line by line" : "statements");
+        QStringList lines = header() << "\t\tEngine (";
+        for (int i = 0; i < 100000; ++i)
+            lines << "\t\t\tFlip ( )";
+        if (strayClose)
+            lines << "\t\t\tComment ( x ) )";
+        lines << "\t\t\tEngineData ( dash9 DASH9 )" << "\t\t\tUiD ( 1 )" << "\t\t)";
+        const auto r = readLines(lines + footer());
+        ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+        ASSERT_EQ(r.units.size(), 1);
+        EXPECT_EQ(r.units[0].imageKey, "DSLINV");
+        EXPECT_EQ(r.units[0].uid, 1);
+        if (strayClose)
+            EXPECT_EQ(r.notPlaced.value(0), "- the \")\" on line 100016 closes no block");
+        else
+            EXPECT_TRUE(r.notPlaced.isEmpty());
+    }
+}
+
 TEST_F(ConsistReaderTest, OverlongLineIsAnError)
 {
     QStringList lines = header();
@@ -697,7 +721,8 @@ TEST(ConsistUnitLines, OnlyTheLinesTheLoaderTakesAsUnits)
     // Without a Durability line the first ten lines are header; a line the loader stops
     // on ends the reading; the full loader's first-line test refuses a file without the
     // header line, the light one reads it as it comes.
-    const QStringList noDurability{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( test",
+    // (A ")" before the Train block keeps it from being read as statements.)
+    const QStringList noDurability{"SIMISA@@@@@@@@@@JINX0D0t______", ")", "Train (", "\tTrainCfg ( test",
                                    "\t\tWagon (", "\t\t\tWagonData ( early Stock )", "\t\t)", "", "", "",
                                    "\t\tWagon (", "\t\t\tWagonData ( late Stock )", "\t\t)",
                                    "\t\t\tWagonData (broken)", "\t\t\tWagonData ( after Stock )"};

@@ -598,7 +598,8 @@ TEST_F(ConsistModelTest, LoadStoppedByAFaultLeavesAnEmptyConsistentConsist)
     writeBytes(consistPath("broken.con"),
                mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( broken",
                          "\t\tDurability ( 1.00000 )", "\t\tWagon (", "\t\t\tWagonData ( box Box )",
-                         "\t\t\tUiD ( 1 )", "\t\t)", "\t\tWagon (", "\t\t\tUiD (1", "\t\t)", "\t)", ")"}));
+                         "\t\t\tUiD ( 1 )", "\t\t)", "\t\tWagon (", "\t\t\tUiD (1", "\t\t)", "\t\tWagon (",
+                         "\t\t\tWagonData ( box Box )", "\t\t)", "\t)", ")"}));
     model->setConsistFilePath(consistPath("broken.con"));
     model->loadConsistFile();
     const Message& shown = answers.script.asked.last();

@@ -380,10 +380,11 @@ TEST_F(UnitFoldersTest, WhatTheEditorCannotPlaceIsNamedAndASaveAsksFirst)
         ASSERT_EQ(answers.script.asked.size(), 1);
         const Message told = answers.script.asked[0];
         EXPECT_EQ(told.icon, MessageIcon::Exclamation);
-        EXPECT_TRUE(told.text.startsWith("This consist file holds what the editor cannot place:\n")) << qPrintable(told.text);
-        EXPECT_TRUE(told.text.contains("- the \")\" on line 30 closes no block")) << qPrintable(told.text);
-        EXPECT_TRUE(told.text.contains("- Flip statements not loaded: 1")) << qPrintable(told.text);
-        EXPECT_TRUE(told.text.contains("- a unit not loaded: gp9 Loco B")) << qPrintable(told.text);
+        // Loco B's Flip goes with the unit; the wagon its block ran into keeps its own.
+        EXPECT_EQ(told.text, "This consist file holds what the editor cannot place:\n"
+                             "- the \")\" on line 30 closes no block\n"
+                             "- a unit not loaded: gp9 Loco B\n"
+                             "Saving writes the consist as the editor shows it, without these.");
 
         // No: the file stays as it is; Yes: the consist as the editor shows it.
         answers.script.queue(Answer::No);
@@ -701,6 +702,138 @@ QString slotSummary(const UnitRecord& unit)
         .join(u'|');
 }
 
+// What the editor shows of a loaded consist: its first slots, its header boxes and totals.
+QStringList shownState(const ConsistModel& model, int slotCount)
+{
+    QStringList shown;
+    for (int i = 0; i < slotCount; ++i)
+        shown << slotSummary(model.slot(i));
+    for (int box = 0; box < ConsistModel::kHeaderBoxes; ++box)
+        shown << model.headerText(box);
+    return shown << model.lengthText() << model.weightText() << model.wagonsText();
+}
+
+// Edits MSTS reads as the consist itself but whose lines say otherwise.
+QString flipOnItsOpeningLineAndOneInAComment(const QString& text)
+{
+    // The first Flip that opens its block moves onto the block's opening line...
+    static const QRegularExpression opening(QStringLiteral("(Engine|Wagon) \\(\\r\\n\\t\\t\\tFlip \\( \\)"));
+    QString edited = text;
+    const QRegularExpressionMatch flip = opening.match(edited);
+    if (!flip.hasMatch())
+        return edited;
+    edited.replace(flip.capturedStart(), flip.capturedLength(), flip.captured(1) + " ( Flip ( )");
+    // ...and a Comment spread over lines holds one in the first block without a Flip.
+    static const QRegularExpression block(QStringLiteral("\\t\\t(Engine|Wagon) \\(\\r\\n((?:\\t\\t\\t[^\\r]*\\r\\n)*)\\t\\t\\)"));
+    for (auto it = block.globalMatch(edited); it.hasNext();) {
+        const QRegularExpressionMatch unit = it.next();
+        if (!unit.captured(2).contains("Flip"))
+            return edited.insert(unit.capturedStart(2), "\t\t\tComment (\r\n\t\t\t\tFlip ( )\r\n\t\t\t)\r\n");
+    }
+    return edited;
+}
+
+QString uidInACommentAfterTheFirstUid(const QString& text)
+{
+    static const QRegularExpression uid(QStringLiteral("\\t\\t\\tUiD \\( [^)]* \\)\\r\\n"));
+    QString edited = text;
+    const QRegularExpressionMatch found = uid.match(edited);
+    return found.hasMatch() ? edited.insert(found.capturedEnd(), "\t\t\tComment (\r\n\t\t\t\tUiD ( 777 )\r\n\t\t\t)\r\n")
+                            : edited;
+}
+
+QString fourHeaderComments(const QString& text)
+{
+    return QString(text).replace("\t\tSerial", QString("\t\tComment ( \"a note\" )\r\n").repeated(4) + "\t\tSerial");
+}
+
+const struct {
+    const char* what;
+    QString (*edit)(const QString&);
+} kLineMisleadingEdits[] = {
+    {"nothing else", [](const QString& text) { return text; }},
+    {"a Flip on its block's opening line and one in a Comment", flipOnItsOpeningLineAndOneInAComment},
+    {"a UiD in a Comment after a block's UiD", uidInACommentAfterTheFirstUid},
+    {"four header Comment lines", fourHeaderComments},
+};
+
+// A ")" after the last line (which MSTS passes over), or the last ")" missing: the text
+// edited so and the line the load names.
+struct BracketFault {
+    QString text;
+    QString note;
+};
+BracketFault strayCloseAfterTheEnd(const QString& text)
+{
+    const QString edited = text + (text.endsWith("\r\n") ? ")" : "\r\n)");
+    return {edited, QString("- the \")\" on line %1 closes no block").arg(edited.count("\r\n") + 1)};
+}
+BracketFault lastCloseMissing(const QString& text)
+{
+    QString edited = text;
+    edited.remove(edited.lastIndexOf(u')'), 1);
+    return {edited, "- the block that opens on line 3 is never closed"};
+}
+
+// Whatever else misleads the lines, a consist with a ")" after its end or without its
+// last ")" loads in both editions as the file itself does (as MSTS reads it), names the
+// bracket alone, and a save the user agrees to writes what the file itself saves; the
+// consists using each of its units are the same.
+void expectReadAsItsStatements(AppState& state, const QString& path, const QString& text, int units,
+                               const QVector<ConsistsUsingUnit::UnitToFind>& unitsToFind)
+{
+    ScopedScriptedQuestions answers;
+    QTemporaryDir alone;
+    const QString name = QFileInfo(path).fileName();
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        const auto edition = way == Way::FullLoad ? ConsistsUsingUnit::Edition::Full : ConsistsUsingUnit::Edition::Light;
+        const auto usersOf = [&](const QString& consist) {
+            writeBytes(alone.path() + "/" + name, encodeMstsUnicode(consist));
+            QStringList found;
+            for (const ConsistsUsingUnit::UnitToFind& unit : unitsToFind)
+                found << QString::number(ConsistsUsingUnit::findConsists(alone.path(), unit, edition).size());
+            return found;
+        };
+        writeBytes(path, encodeMstsUnicode(text));
+        answers.script.asked.clear();
+        ConsistModel model(state);
+        loadThrough(model, way, path);
+        ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+        ASSERT_EQ(model.slot(units - 1).position, units);
+        const QStringList asRead = shownState(model, units + 1);
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(model.saveConsistFile());
+        const QByteArray saved = readBytes(path);
+        const QStringList users = usersOf(text);
+
+        for (const auto& misleading : kLineMisleadingEdits) {
+            SCOPED_TRACE(misleading.what);
+            const QString content = misleading.edit(text);
+            EXPECT_EQ(consistStatements(content), consistStatements(text)) << "the edit changed what MSTS reads";
+            for (const auto fault : {strayCloseAfterTheEnd, lastCloseMissing}) {
+                const BracketFault edited = fault(content);
+                SCOPED_TRACE(edited.note.toStdString());
+                writeBytes(path, encodeMstsUnicode(edited.text));
+                model.setConsistChanged(false);
+                answers.script.asked.clear();
+                model.loadConsistFile();
+                ASSERT_EQ(answers.script.asked.size(), 1);
+                EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot place:\n"
+                                                            + edited.note
+                                                            + "\nSaving writes the consist as the editor shows it, "
+                                                              "without these.");
+                EXPECT_EQ(shownState(model, units + 1), asRead);
+                EXPECT_EQ(usersOf(edited.text), users);
+                answers.script.queue(Answer::Yes);
+                answers.script.queue(Answer::Yes);
+                ASSERT_TRUE(model.saveConsistFile());
+                EXPECT_EQ(readBytes(path), saved);
+            }
+        }
+    }
+}
+
 // The real C-YCMC1 as editors leave it: its indentation turned into blanks, or mixed,
 // and its UiDs written with runs of blanks and tabs after their "(". MSTS reads each as
 // the file itself; so do both editions' loaders on the corpus's own units, and a save
@@ -908,6 +1041,245 @@ TEST(ConsistCorpusFolders, TheRealConsistsInEveryFormMstsReadsLoadAndSaveAsThems
             }
         }
     }
+}
+
+
+TEST_F(UnitFoldersTest, AStrayBracketAfterTheEndOrTheLastOneMissingLeavesTheConsistAsItsStatementsGiveIt)
+{
+    using ConsistsUsingUnit::UnitToFind;
+    expectReadAsItsStatements(state, consists + "/forms.con", ownFormText(), 4,
+                              {UnitToFind{true, "gp9.eng", "Loco A", &state.engineTable, trainset, false},
+                               UnitToFind{true, "gp9.eng", "Loco B", &state.engineTable, trainset, false},
+                               UnitToFind{false, "hopper.wag", "ALW Grain Set", &state.wagonTable, trainset, false},
+                               UnitToFind{false, "hopper.wag", "LLW Bay Hoppers", &state.wagonTable, trainset, false}});
+}
+
+// The units of a real consist for consists-using-a-unit.
+QVector<ConsistsUsingUnit::UnitToFind> unitsToFindIn(const ConsistStatements& statements, const AppState& state)
+{
+    QVector<ConsistsUsingUnit::UnitToFind> units;
+    for (const ConsistUnitStatements& unit : statements.units) {
+        const UnitTable& table = unit.engine ? state.engineTable : state.wagonTable;
+        units.append({unit.engine, unit.name + (unit.engine ? ".eng" : ".wag"), unit.folder, &table,
+                      state.paths.trainsetPath, false});
+    }
+    return units;
+}
+
+TEST(ConsistCorpusFolders, TheRealConsistsWithAStrayBracketAfterTheEndOrWithoutTheLastOneLoadAsThemselves)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const struct {
+        const char* name;
+        int units;
+    } files[] = {{"C-YCMC1.con", 63}, {"H-BADV .con", 50}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString path = installation.consists + "/" + file.name;
+        const QString text = decodeUtf16Le(readBytes(path).mid(2));
+        const ConsistStatements statements = consistStatements(text);
+        ASSERT_TRUE(statements.balanced);
+        ASSERT_EQ(statements.units.size(), file.units);
+        expectReadAsItsStatements(installation.state, path, text, file.units,
+                                  unitsToFindIn(statements, installation.state));
+    }
+}
+
+
+// A load in both editions names exactly notes, the bracket's line first.
+void expectNamedOnLoading(AppState& state, const QString& path, const QString& text, const QStringList& notes)
+{
+    ScopedScriptedQuestions answers;
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        writeBytes(path, encodeMstsUnicode(text));
+        ConsistModel model(state);
+        loadThrough(model, way, path);
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        EXPECT_EQ(answers.script.asked[0].text,
+                  "This consist file holds what the editor cannot place:\n" + notes.join(u'\n')
+                      + "\nSaving writes the consist as the editor shows it, without these.");
+        answers.script.asked.clear();
+    }
+}
+
+// A ")" inside a block of the real C-YCMC1 (after the fourth wagon's UiD, where MSTS
+// closes the block and the line reading runs it into the next): the file is read line
+// by line, and the load names, besides the bracket, each unit, UiD, Flip and header
+// value that a save would write otherwise than the statements give, whatever else
+// misleads the lines.
+TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllASaveWritesOtherwise)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString path = installation.consists + "/C-YCMC1.con";
+    const QString text = decodeUtf16Le(readBytes(path).mid(2));
+    const auto strayInside = [](const QString& consist) {
+        return QString(consist).replace("\t\t\tUiD ( 6 )\r\n", "\t\t\tUiD ( 6 )\r\n\t\t\tComment ( x ) )\r\n");
+    };
+    const QString lost = "- a unit not loaded: ATSF_74902 Santa Fe Ga-152 Weathered";
+    const QString uid = "- unit 1, ATSF_8-40CW_837 ATSF_C40-8W_837: UiD ( 777 ) loaded, the file gives UiD ( 114 )";
+    const QStringList flips{"- unit 1, ATSF_8-40CW_837 ATSF_C40-8W_837: a Flip loaded that the file does not give",
+                            "- unit 2, ATSF804 ATSF804: the file's Flip not loaded"};
+    const QStringList header{"- the file's MaxVelocity ( 32.63392 0.36330 ) not loaded",
+                             "- the file's Durability ( 1.00000 ) not loaded"};
+    const struct {
+        const char* what;
+        QString text;
+        QStringList notes;
+    } cases[] = {
+        {"the bracket alone", strayInside(text), QStringList{"- the \")\" on line 267 closes no block", lost}},
+        {"a Flip on its block's opening line and one in a Comment",
+         strayInside(flipOnItsOpeningLineAndOneInAComment(text)),
+         QStringList{"- the \")\" on line 269 closes no block", lost} + flips},
+        {"a UiD in a Comment", strayInside(uidInACommentAfterTheFirstUid(text)),
+         QStringList{"- the \")\" on line 270 closes no block", lost, uid}},
+        {"four header Comment lines", strayInside(fourHeaderComments(text)),
+         QStringList{"- the \")\" on line 271 closes no block"} + header + QStringList{lost}},
+        {"all of them",
+         flipOnItsOpeningLineAndOneInAComment(uidInACommentAfterTheFirstUid(strayInside(fourHeaderComments(text)))),
+         QStringList{"- the \")\" on line 276 closes no block"} + header + QStringList{lost, uid} + flips},
+        // MSTS closes the block before its UiD: a save would write UiD ( 0 ).
+        {"a \")\" on a wagon's reference line",
+         QString(text).replace("\"Santa Fe Ga-152 Weathered\" )\r\n\t\t\tUiD ( 9 )",
+                               "\"Santa Fe Ga-152 Weathered\" ) )\r\n\t\t\tUiD ( 9 )"),
+         QStringList{"- the \")\" on line 266 closes no block",
+                     "- unit 10, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 9 ) loaded, the file gives no UiD"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.text, text);
+        expectNamedOnLoading(installation.state, path, c.text, c.notes);
+    }
+}
+
+
+// Edits of a consist written by this program (or by MSTS) that MSTS reads otherwise
+// than the written lines would suggest, or not at all.
+struct StatementEdit {
+    const char* what;
+    QString from;
+    QString to;
+};
+
+// A keyword without its brackets is not read as its statement, in either edition: the
+// load stops with the content error and nothing stays on the strip. The edits of the
+// first unit block leave the consists using its unit without this one, as they take no
+// unit from such a block on.
+void expectContentErrorFor(AppState& state, const QString& path, const QString& text,
+                           const QVector<StatementEdit>& edits, const ConsistsUsingUnit::UnitToFind& firstUnit,
+                           const QStringList& firstBlockEdits)
+{
+    ScopedScriptedQuestions answers;
+    QTemporaryDir alone;
+    for (const StatementEdit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        const QString edited = QString(text).replace(edit.from, edit.to);
+        ASSERT_NE(edited, text);
+        for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+            SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+            writeBytes(path, encodeMstsUnicode(edited));
+            answers.script.asked.clear();
+            ConsistModel model(state);
+            loadThrough(model, way, path);
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_EQ(answers.script.asked[0].text, "This consist contains an error.\nPlease test it!");
+            EXPECT_EQ(answers.script.asked[0].title, "Critical error");
+            EXPECT_TRUE(model.slot(0).displayName.isEmpty());
+            writeBytes(alone.path() + "/edited.con", encodeMstsUnicode(edited));
+            const auto edition = way == Way::FullLoad ? ConsistsUsingUnit::Edition::Full : ConsistsUsingUnit::Edition::Light;
+            EXPECT_EQ(ConsistsUsingUnit::findConsists(alone.path(), firstUnit, edition).isEmpty(),
+                      firstBlockEdits.contains(edit.what));
+        }
+    }
+}
+
+// The same edits each load as the file itself, in both editions.
+void expectLoadsAsItself(AppState& state, const QString& path, const QString& text, int units,
+                         const QVector<StatementEdit>& edits)
+{
+    ScopedScriptedQuestions answers;
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        writeBytes(path, encodeMstsUnicode(text));
+        answers.script.asked.clear();
+        ConsistModel model(state);
+        loadThrough(model, way, path);
+        ASSERT_TRUE(answers.script.asked.isEmpty());
+        const QStringList asRead = shownState(model, units + 1);
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(model.saveConsistFile());
+        const QByteArray saved = readBytes(path);
+        for (const StatementEdit& edit : edits) {
+            SCOPED_TRACE(edit.what);
+            const QString edited = QString(text).replace(edit.from, edit.to);
+            ASSERT_NE(edited, text);
+            writeBytes(path, encodeMstsUnicode(edited));
+            model.setConsistChanged(false);
+            answers.script.asked.clear();
+            model.loadConsistFile();
+            ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+            EXPECT_EQ(shownState(model, units + 1), asRead);
+            answers.script.queue(Answer::Yes);
+            ASSERT_TRUE(model.saveConsistFile());
+            EXPECT_EQ(readBytes(path), saved);
+        }
+    }
+}
+
+TEST_F(UnitFoldersTest, AKeywordWithoutItsBracketsIsAContentError)
+{
+    expectContentErrorFor(state, consists + "/forms.con", ownFormText(),
+                          {{"EngineData", "EngineData ( gp9 \"Loco B\" )", "EngineData gp9 \"Loco B\""},
+                           {"WagonData", "WagonData ( hopper \"LLW Bay Hoppers\" )", "WagonData hopper \"LLW Bay Hoppers\""},
+                           {"UiD", "UiD ( 7 )", "UiD 7"},
+                           {"Flip", "\t\t\tFlip ( )\r\n\t\t\tUiD ( 7 )", "\t\t\tFlip\r\n\t\t\tUiD ( 7 )"},
+                           {"MaxVelocity", "MaxVelocity ( 32.63392 0.36330 )", "MaxVelocity 32.63392 0.36330"},
+                           {"Serial", "Serial ( 3 )", "Serial 3"},
+                           {"Durability", "Durability ( 0.50000 )", "Durability 0.50000"}},
+                          {true, "gp9.eng", "Loco B", &state.engineTable, trainset, false}, {"EngineData", "UiD", "Flip"});
+}
+
+// A Comment inside a UiD spread over lines is passed over (its quoted ")" too), and of
+// a header statement given twice the last counts.
+TEST_F(UnitFoldersTest, ACommentInsideAUidAndAHeaderStatementGivenTwiceReadAsMstsReadsThem)
+{
+    const QString text = ownFormText();
+    const QString twice = "\t\tMaxVelocity ( 20.00000 1.00000 )\r\n\t\tMaxVelocity ( 32.63392 0.36330 )";
+    expectLoadsAsItself(state, consists + "/forms.con", text, 4,
+                        {{"a Comment inside a spread UiD", "UiD ( 8 )", "UiD (\r\n\t\t\t\tComment ( \")\" )\r\n\t\t\t\t8\r\n\t\t\t)"},
+                         {"MaxVelocity twice, the file's own last", "\t\tMaxVelocity ( 32.63392 0.36330 )", twice}});
+}
+
+TEST(ConsistCorpusFolders, TheRealConsistWithAKeywordWithoutItsBracketsIsAContentError)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString path = installation.consists + "/ATSF 6 C40-8W.con";
+    const QString text = decodeUtf16Le(readBytes(path).mid(2));
+    const ConsistStatements statements = consistStatements(text);
+    ASSERT_TRUE(statements.balanced);
+    ASSERT_EQ(statements.units.size(), 6);
+    const ConsistsUsingUnit::UnitToFind first = unitsToFindIn(statements, installation.state).first();
+    expectContentErrorFor(installation.state, path, text,
+                          {{"EngineData", "EngineData ( ATSF_8-40CW_837 ATSF_C40-8W_837 )",
+                            "EngineData ATSF_8-40CW_837 ATSF_C40-8W_837"},
+                           {"UiD", "UiD ( 114 )", "UiD 114"},
+                           {"Flip", "\t\tEngine (\r\n\t\t\tFlip ( )\r\n\t\t\tUiD ( 1 )", "\t\tEngine (\r\n\t\t\tFlip\r\n\t\t\tUiD ( 1 )"},
+                           {"MaxVelocity", "MaxVelocity ( 32.63392 1.00000 )", "MaxVelocity 32.63392 1.00000"}},
+                          first, {"EngineData", "UiD"});
+    expectLoadsAsItself(installation.state, path, text, 6,
+                        {{"a Comment inside a spread UiD", "UiD ( 114 )",
+                          "UiD (\r\n\t\t\t\tComment ( \")\" )\r\n\t\t\t\t114\r\n\t\t\t)"},
+                         {"MaxVelocity twice, the file's own last", "\t\tMaxVelocity ( 32.63392 1.00000 )",
+                          "\t\tMaxVelocity ( 20.00000 1.00000 )\r\n\t\tMaxVelocity ( 32.63392 1.00000 )"}});
 }
 
 } // namespace
