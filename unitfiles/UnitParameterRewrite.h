@@ -111,6 +111,8 @@ QString couplingRefusedText();          // the same in a coupler box
 QString valueMissingText(UnitKind);     // a power or mass box without a digit
 QString lineTooLongText();              // the reason a file with an overlong line stays
 QString unreadableFormText();           // the reason a file whose form cannot be kept stays
+// The written file is not MSTS Unicode text, so the catalogue's next scan leaves it out.
+QString notMstsUnicodeText(UnitKind, const QString& nativePath);
 
 // The wagon mass box made readable: every character outside "/" and the digits
 // becomes "." ("92,5" gives "92.5", "80 t" gives "80..").
