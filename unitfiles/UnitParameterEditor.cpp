@@ -233,7 +233,11 @@ void UnitParameterEditor::keepWhatTheFileTook(const UnitRecord& before)
         after.displayName = *pass.displayName;
     if (!pass.made.contains(ChangePoint::FirstCoupling))
         after.rearCoupler = before.rearCoupler;
-    if (!pass.made.contains(ChangePoint::SecondCoupling))
+    // A file with one Coupling block holds its front coupler there too: a front word
+    // that block took as the rear one is in the file all the same.
+    const bool frontInTheOneBlock =
+        pass.made.contains(ChangePoint::FirstCoupling) && !pass.secondCouplingMet && frontBox == rearBox;
+    if (!pass.made.contains(ChangePoint::SecondCoupling) && !frontInTheOneBlock)
         after.frontCoupler = before.frontCoupler;
     if (!pass.made.contains(ChangePoint::Value)) {
         after.maxPower = before.maxPower;

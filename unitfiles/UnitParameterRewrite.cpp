@@ -184,6 +184,8 @@ private:
                 made(point);
         }
         (first ? m_firstDone : m_secondDone) = true;
+        if (!first)
+            m_out.secondCouplingMet = true;
         return true;
     }
 
@@ -489,7 +491,7 @@ QString notMstsUnicodeText(UnitKind kind, const QString& nativePath)
     return QStringLiteral("The file:\n") + nativePath +
            QStringLiteral("\nis not MSTS Unicode text (16-bit text with a byte-order mark and CR LF line ends), "
                           "so it will be left out the next time the ") +
-           units + QStringLiteral(" are loaded. Tests - Check for non-Unicode files can convert it.");
+           units + QStringLiteral(" are loaded. Tests - Check for non-Unicode files lists it for conversion.");
 }
 
 QString normalisedMassText(const QString& text)

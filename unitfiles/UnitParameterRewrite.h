@@ -35,6 +35,7 @@ struct UnitTextRewrite {
     QList<ChangePoint> skipped;   // the skipped change points, in order
     QList<ChangePoint> made;      // the change points the text took (a Coupling block whose Type line held a word to replace counts)
     QString valueBox;             // the value box after the pass (wagons: normalised once a Mass line was met)
+    bool secondCouplingMet = false; // a second Coupling block's Type line stood before BrakeEquipmentType
     // Catalogue members the pass sets again; nullopt: left as they are.
     std::optional<QString> rearCoupler;
     std::optional<QString> frontCoupler;

@@ -1360,3 +1360,59 @@ TEST_F(UnitParameterEditorTest, EveryCorpusUnitSavedInAnotherFormShowsWhatItsFil
         EXPECT_GT(takenBoth, catalogued / 2) << "most real units take a word in both couplers";
     }
 }
+
+// A unit with one Coupling block saved with a header line the scan takes in no form: the
+// entry keeps what OK set where the one block took the front word as the rear one, and
+// only a front word it did not take is said not changed.
+TEST_F(UnitParameterEditorTest, AFileTheScanTakesInNoFormKeepsTheFrontWordItsOneBlockTook)
+{
+    using namespace UnitTextShapes;
+    struct Case {
+        QString front;
+        QString rear;
+        QString frontAfter;
+        bool said;
+    };
+    int run = 0;
+    for (const Case& c : {Case{"Chain", "Chain", "C", false}, Case{"Bar", "Chain", "A", true}}) {
+        SCOPED_TRACE(c.front.toStdString() + " / " + c.rear.toStdString());
+        const QString name = QStringLiteral("header%1").arg(++run);
+        const QString text = generatedUnitText(true, name, QStringLiteral("Header"), {QStringLiteral("Automatic")});
+        const QString folder = dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + '/' + name + ".eng";
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(encodeMstsUnicode(text));
+        }
+        const UnitFileOutcome first = scanOf(UnitKind::Engine, path);
+        ASSERT_TRUE(first.added);
+        UnitTable table(kEngineTableLimit);
+        ASSERT_TRUE(table.add(first.unit));
+        QString broken = text;
+        broken.replace(H, H + QStringLiteral("_"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(broken.toUtf8());
+        }
+        ASSERT_FALSE(readEngineBytesInAnyForm(name + ".eng", QDir::toNativeSeparators(folder), bytesOf(path)).added);
+        questions.script.asked.clear();
+
+        UnitParameterEditor editor(UnitKind::Engine, table);
+        ASSERT_TRUE(editor.load(unitListLine(first.unit, true), 0, 0));
+        editor.chooseFront(c.front);
+        editor.chooseRear(c.rear);
+        const QString line = editor.ok();
+        EXPECT_TRUE(bytesOf(path).contains("Type ( Chain )"));
+        QStringList expected;
+        if (c.said)
+            expected.append(couplingNotChangedText());
+        expected.append(notMstsUnicodeText(UnitKind::Engine, QDir::toNativeSeparators(path)));
+        EXPECT_EQ(askedTexts(questions.script), expected.join(u'|').toStdString());
+        EXPECT_EQ(table.at(0).rearCoupler, QStringLiteral("C"));
+        EXPECT_EQ(table.at(0).frontCoupler, c.frontAfter);
+        EXPECT_TRUE(line.contains('[' + c.frontAfter + "C]")) << qPrintable(line);
+    }
+}
