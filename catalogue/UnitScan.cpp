@@ -581,6 +581,18 @@ UnitFileOutcome readBytes(const Profile& p, const QString& fileName, const QStri
     return out;
 }
 
+UnitFileOutcome readBytesInAnyForm(const Profile& p, const QString& fileName, const QString& folderPath,
+                                   QByteArrayView bytes)
+{
+    if (unicodeFirstLineTestBytes(bytes))
+        return readBytes(p, fileName, folderPath, bytes, false, false);
+    const std::optional<MstsFormText> read = decodeMstsText(bytes);
+    if (!read)
+        return readBytes(p, fileName, folderPath, bytes, false, false);
+    const QByteArray converted = encodeMstsUnicode(withCrLfLineEnds(read->text));
+    return readBytes(p, fileName, folderPath, converted, false, false);
+}
+
 UnitFileOutcome readFile(const Profile& p, const QString& fileName, const QString& folderPath,
                          bool collectSteps, bool light)
 {
@@ -782,4 +794,14 @@ UnitFileOutcome readWagonBytes(const QString& fileName, const QString& folderPat
                                QByteArrayView bytes, bool collectSteps, bool lightEdition)
 {
     return readBytes(kWagonProfile, fileName, folderPath, bytes, collectSteps, lightEdition);
+}
+
+UnitFileOutcome readEngineBytesInAnyForm(const QString& fileName, const QString& folderPath, QByteArrayView bytes)
+{
+    return readBytesInAnyForm(kEngineProfile, fileName, folderPath, bytes);
+}
+
+UnitFileOutcome readWagonBytesInAnyForm(const QString& fileName, const QString& folderPath, QByteArrayView bytes)
+{
+    return readBytesInAnyForm(kWagonProfile, fileName, folderPath, bytes);
 }

@@ -99,6 +99,14 @@ UnitFileOutcome readEngineBytes(const QString& fileName, const QString& folderPa
 UnitFileOutcome readWagonBytes(const QString& fileName, const QString& folderPath,
                                QByteArrayView bytes, bool collectSteps = false, bool lightEdition = false);
 
+// The same on a unit file's bytes in any form MSTS reads (decodeMstsText: UTF-16 of either
+// byte order, UTF-8, 8-bit; CR LF, LF or CR line ends), as the scan reads the file once
+// it is MSTS Unicode text. Bytes the first-line test takes are read as they are; others
+// as their characters in MSTS Unicode text, every line end CR LF (what converting the
+// file gives), the first-line test made on that. Bytes in no such form are read as they are.
+UnitFileOutcome readEngineBytesInAnyForm(const QString& fileName, const QString& folderPath, QByteArrayView bytes);
+UnitFileOutcome readWagonBytesInAnyForm(const QString& fileName, const QString& folderPath, QByteArrayView bytes);
+
 // Unit files larger than this are not read whole (the read fails with its block):
 // no real unit file comes near it, and several workers reading such files at once
 // would exhaust memory.

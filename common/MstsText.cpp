@@ -260,6 +260,25 @@ std::optional<QByteArray> encodeMstsText(QStringView text, MstsTextForm form)
     return bytes;
 }
 
+QString withCrLfLineEnds(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out += QStringLiteral("\r\n");
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else if (c == u'\n') {
+            out += QStringLiteral("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 #ifdef Q_OS_UNIX
 namespace {
 

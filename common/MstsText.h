@@ -59,6 +59,10 @@ std::optional<MstsFormText> decodeMstsText(QByteArrayView bytes);
 // of its characters (8-bit text holds only Windows-1252).
 std::optional<QByteArray> encodeMstsText(QStringView text, MstsTextForm form);
 
+// Every line end CR LF, as MSTS writes them: a CR LF stays, a CR alone and an LF alone
+// become CR LF.
+QString withCrLfLineEnds(QStringView text);
+
 // Text files read line by line: the bytes up to each CR form a line, zero bytes are
 // dropped, an LF after the CR (zero bytes between allowed) is skipped, and every
 // other byte is one Windows-1252 character. A UTF-16LE file of plain text thus reads

@@ -71,27 +71,6 @@ QString unicodeBackupPath(const QString& path, int number)
 
 namespace {
 
-// Every line end CR LF, as MSTS writes them: a CR LF stays, a CR alone and an LF
-// alone become CR LF.
-QString withCrLfLineEnds(QStringView text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 16 + 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            out += QStringLiteral("\r\n");
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else if (c == u'\n') {
-            out += QStringLiteral("\r\n");
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 UnicodeForm refused(const QString& reason)
 {
     UnicodeForm form;

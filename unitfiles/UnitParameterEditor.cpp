@@ -4,10 +4,12 @@
 #include "catalogue/UnitLists.h"
 #include "catalogue/UnitScan.h"
 #include "common/MstsPath.h"
+#include "common/MstsText.h"
 #include "common/Numbers.h"
 #include "common/Questions.h"
 #include "common/UnitRecord.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -188,6 +190,8 @@ QString UnitParameterEditor::ok()
         valueBox != m_loaded.value)
         showMessage(valueNotChangedText(m_kind), MessageIcon::Critical);
     tellCouplersNotTaken();
+    if (!unicodeFirstLineTestBytes(m_lastRewrite.bytes))
+        showMessage(notMstsUnicodeText(m_kind, QDir::toNativeSeparators(m_unitFilePath)), MessageIcon::Exclamation);
     return unitListLine(entry(), m_kind == UnitKind::Engine);
 }
 
@@ -197,9 +201,12 @@ bool UnitParameterEditor::takeWrittenFile()
     // The file's name as the folder spells it, as the catalogue's walk found it: a unit
     // without a Name statement is named after it.
     const QString onDisk = QFileInfo(m_unitFilePath).fileName();
+    // The rewrite keeps the file's form, which may be one the scan does not take as it
+    // stands (a text editor saved it with LF line ends or as UTF-8): its text is read
+    // all the same, so the entry shows what the file holds.
     const UnitFileOutcome read = m_kind == UnitKind::Engine
-        ? readEngineBytes(onDisk, unit.folderPath, m_lastRewrite.bytes)
-        : readWagonBytes(onDisk, unit.folderPath, m_lastRewrite.bytes);
+        ? readEngineBytesInAnyForm(onDisk, unit.folderPath, m_lastRewrite.bytes)
+        : readWagonBytesInAnyForm(onDisk, unit.folderPath, m_lastRewrite.bytes);
     if (!read.added)
         return false;
     // Where the unit lives stays as the catalogue found it.
@@ -226,7 +233,11 @@ void UnitParameterEditor::keepWhatTheFileTook(const UnitRecord& before)
         after.displayName = *pass.displayName;
     if (!pass.made.contains(ChangePoint::FirstCoupling))
         after.rearCoupler = before.rearCoupler;
-    if (!pass.made.contains(ChangePoint::SecondCoupling))
+    // A file with one Coupling block holds its front coupler there too: a front word
+    // that block took as the rear one is in the file all the same.
+    const bool frontInTheOneBlock =
+        pass.made.contains(ChangePoint::FirstCoupling) && !pass.secondCouplingMet && frontBox == rearBox;
+    if (!pass.made.contains(ChangePoint::SecondCoupling) && !frontInTheOneBlock)
         after.frontCoupler = before.frontCoupler;
     if (!pass.made.contains(ChangePoint::Value)) {
         after.maxPower = before.maxPower;

@@ -47,8 +47,9 @@ public:
     // entry and its line are what the catalogue's scan reads from the file now, so they
     // never show a change the file did not take: a coupler word the file has no Type
     // line for says "The Coupling could not be changed!", a power or mass it holds no
-    // statement for says so too. Boxes that are refused change nothing, after the
-    // refusal's message.
+    // statement for says so too. The written file is read in whatever form it keeps; when
+    // it is not MSTS Unicode text, so that the catalogue's next scan leaves it out, the
+    // user is told so. Boxes that are refused change nothing, after the refusal's message.
     QString ok();
 
     // The rewrite itself (writeToEngFile / writeToWagFile), with its messages; false
@@ -76,8 +77,8 @@ public:
 
 private:
     UnitRecord& entry();
-    // After a written rewrite: the entry as the file now reads; false when the
-    // catalogue's scan does not take the written file.
+    // After a written rewrite: the entry as the file now reads in any form; false when
+    // the catalogue's scan does not take its text.
     bool takeWrittenFile();
     // The entry as the rewrite left the file when the scan does not take it: a change
     // the file did not take leaves its member as it was before OK.

@@ -184,6 +184,8 @@ private:
                 made(point);
         }
         (first ? m_firstDone : m_secondDone) = true;
+        if (!first)
+            m_out.secondCouplingMet = true;
         return true;
     }
 
@@ -481,6 +483,15 @@ QString lineTooLongText()
 QString unreadableFormText()
 {
     return QStringLiteral("Its text is in no form that could be written back unchanged, so it was left as it was.");
+}
+
+QString notMstsUnicodeText(UnitKind kind, const QString& nativePath)
+{
+    const QString units = kind == UnitKind::Engine ? QStringLiteral("engines") : QStringLiteral("wagons");
+    return QStringLiteral("The file:\n") + nativePath +
+           QStringLiteral("\nis not MSTS Unicode text (16-bit text with a byte-order mark and CR LF line ends), "
+                          "so it will be left out the next time the ") +
+           units + QStringLiteral(" are loaded. Tests - Check for non-Unicode files lists it for conversion.");
 }
 
 QString normalisedMassText(const QString& text)

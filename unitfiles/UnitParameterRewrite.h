@@ -35,6 +35,7 @@ struct UnitTextRewrite {
     QList<ChangePoint> skipped;   // the skipped change points, in order
     QList<ChangePoint> made;      // the change points the text took (a Coupling block whose Type line held a word to replace counts)
     QString valueBox;             // the value box after the pass (wagons: normalised once a Mass line was met)
+    bool secondCouplingMet = false; // a second Coupling block's Type line stood before BrakeEquipmentType
     // Catalogue members the pass sets again; nullopt: left as they are.
     std::optional<QString> rearCoupler;
     std::optional<QString> frontCoupler;
@@ -111,6 +112,8 @@ QString couplingRefusedText();          // the same in a coupler box
 QString valueMissingText(UnitKind);     // a power or mass box without a digit
 QString lineTooLongText();              // the reason a file with an overlong line stays
 QString unreadableFormText();           // the reason a file whose form cannot be kept stays
+// The written file is not MSTS Unicode text, so the catalogue's next scan leaves it out.
+QString notMstsUnicodeText(UnitKind, const QString& nativePath);
 
 // The wagon mass box made readable: every character outside "/" and the digits
 // becomes "." ("92,5" gives "92.5", "80 t" gives "80..").

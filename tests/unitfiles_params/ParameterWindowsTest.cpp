@@ -778,3 +778,52 @@ TEST_F(EditWindowTest, AfterOkTheLineIsWhatAScanOfTheFileGives)
             EXPECT_TRUE(line.contains(c.typedValue)) << qPrintable(line);
     }
 }
+
+// An engine with one Coupling block, catalogued and then saved by a text editor as UTF-8
+// with LF line ends: Chain chosen in both coupler boxes with the keyboard and OK clicked.
+// The file takes Chain in its form and line ends, the line shows it at both ends, and the
+// user is told that the next loading of the engines leaves the file out, nothing else.
+TEST_F(EditWindowTest, AUnitSavedAsUtf8WithLfShowsTheCouplersItTook)
+{
+    using namespace UnitTextShapes;
+    const QString name = QStringLiteral("Saved");
+    const QString text = generatedUnitText(true, name, QStringLiteral("K\u00e4se"), {QStringLiteral("Automatic")});
+    const QString path = dir.filePath(name + '/' + name + ".eng");
+    ASSERT_TRUE(writeFile(path, encodeMstsUnicode(text)));
+    const UnitFileOutcome first = scanOf(UnitKind::Engine, path);
+    ASSERT_TRUE(first.added) << qPrintable(first.blocks.join(u'\n'));
+    ASSERT_TRUE(state.engineTable.add(first.unit));
+    list.addItem(makeUnitListItem(unitListLine(first.unit, true), {UnitKind::Engine, 0, first.unit.fileName}));
+    list.setCurrentRow(0);
+    QString lf = text;
+    lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ASSERT_TRUE(writeFile(path, lf.toUtf8()));
+
+    ModalCatcher catcher;
+    catcher.act = [&](QWidget* modal) {
+        auto* window = qobject_cast<ParameterEditWindow*>(modal);
+        if (!window) {
+            modal->close();
+            return;
+        }
+        for (QComboBox* box : {window->Combo1, window->Combo2}) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Down);
+            QTest::keyClick(box, Qt::Key_Down);
+        }
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+    };
+    catcher.arm();
+    frmEngEdit::open(state.engineTable, &list, nullptr);
+    ASSERT_FALSE(catcher.className.isEmpty()) << "the window opened";
+
+    QString chained = generatedUnitText(true, name, QStringLiteral("K\u00e4se"), {QStringLiteral("Chain")});
+    chained.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(bytesOf(path), chained.toUtf8());
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].text, notMstsUnicodeText(UnitKind::Engine, QDir::toNativeSeparators(path)));
+    EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(list.item(0)->text().contains(QStringLiteral("[CC]"))) << qPrintable(list.item(0)->text());
+    EXPECT_EQ(state.engineTable.at(0).frontCoupler, QStringLiteral("C"));
+    EXPECT_EQ(state.engineTable.at(0).rearCoupler, QStringLiteral("C"));
+}

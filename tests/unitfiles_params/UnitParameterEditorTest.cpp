@@ -10,6 +10,8 @@
 #include "common/UnitRecord.h"
 #include "tester/FileTester.h"
 #include "tester/TestObserver.h"
+#include "tests/support/MstsTextFormNames.h"
+#include "unitfiles/UnicodeFiles.h"
 #include "BracketBalance.h"
 #include "ReadOnlyFolder.h"
 #include "UnitTextShapes.h"
@@ -323,7 +325,11 @@ TEST_F(UnitParameterEditorTest, TheListShowsAValueOnlyWhenTheFileHoldsIt)
     EXPECT_EQ(engines.at(lfIndex).maxPower, QStringLiteral("1500kW"));
     EXPECT_EQ(bytesOf(dir.filePath("lf/lf.eng")),
               encodeMstsUnicode(QString(lf).replace(QStringLiteral("( 1kW )"), QStringLiteral("( 1500kW )"))));
-    EXPECT_TRUE(questions.script.asked.isEmpty());
+    // With LF line ends the catalogue's next scan leaves the file out: that alone is said.
+    ASSERT_EQ(questions.script.asked.size(), 1);
+    EXPECT_EQ(questions.script.asked[0].text,
+              notMstsUnicodeText(UnitKind::Engine, QDir::toNativeSeparators(dir.filePath("lf/lf.eng"))));
+    questions.script.asked.clear();
 
     QString none = engineText("Old", "1kW");
     none.remove(QStringLiteral("\tMaxPower ( 1kW )\r\n"));
@@ -655,7 +661,14 @@ TEST_F(UnitParameterEditorTest, CorpusUnitsInEveryFormTakeTheEditAlone)
                 f.write(encodeMstsText(withLineEnds(text, end), form).value());
                 f.close();
                 const QString line = edit();
-                EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
+                // A form the catalogue's scan does not take as it stands is said, and nothing else.
+                QStringList asked;
+                for (const Message& m : questions.script.asked)
+                    asked.append(m.text);
+                const QStringList expected = unicodeFirstLineTestBytes(bytesOf(path))
+                    ? QStringList()
+                    : QStringList{notMstsUnicodeText(source.kind, QDir::toNativeSeparators(path))};
+                EXPECT_EQ(asked.join(u'|').toStdString(), expected.join(u'|').toStdString());
                 EXPECT_EQ(bytesOf(path), encodeMstsText(withLineEnds(reference, end), form).value());
                 EXPECT_TRUE(line.contains(isEngine ? QStringLiteral("] 1234kW ") : QStringLiteral("] ")));
             }
@@ -1128,4 +1141,278 @@ TEST_F(UnitParameterEditorTest, AUnitWithoutANameKeepsTheNameOfItsFile)
     EXPECT_EQ(line.toStdString(), unitListLine(again.unit, false).toStdString());
     EXPECT_TRUE(line.startsWith(QStringLiteral("mixedcase "))) << qPrintable(line);
     EXPECT_FLOAT_EQ(wagons.at(0).mass, 48.0f);
+}
+
+namespace {
+
+// A unit file saved the way a text editor saves it while the program runs: each form
+// MSTS reads, with CR LF or LF line ends.
+struct SavedForm {
+    MstsTextForm form;
+    const char* end;
+    std::string what() const
+    {
+        return std::string(mstsTextFormName(form)) + (QByteArray(end) == "\n" ? " with LF" : " with CR LF");
+    }
+};
+
+// The messages asked so far, by their texts, one line each.
+std::string askedTexts(const ScriptedQuestions& script)
+{
+    QStringList asked;
+    for (const Message& m : script.asked)
+        asked.append(m.text);
+    return asked.join(u'|').toStdString();
+}
+
+// The file as Tests - Check for non-Unicode files converts it, scanned as the catalogue
+// scans it at its next loading.
+UnitFileOutcome scanOnceConverted(UnitKind kind, const QString& path)
+{
+    const UnicodeForm converted = mstsUnicodeFormOf(bytesOf(path));
+    EXPECT_NE(converted.verdict, UnicodeForm::Verdict::Refuse) << converted.reason.toStdString();
+    if (converted.verdict == UnicodeForm::Verdict::Convert) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(converted.bytes);
+    }
+    return UnitTextShapes::scanOf(kind, path);
+}
+
+} // namespace
+
+// A generated engine or wagon with one or two Coupling blocks, catalogued as MSTS Unicode
+// text and then saved in another form: both coupler boxes changed, the file takes what
+// it has a place for and keeps its form and line ends; the entry and its line are what
+// the file now holds; only a front word the file has no place for is said not changed;
+// a form the catalogue's next scan leaves out is said so.
+TEST_F(UnitParameterEditorTest, UnitsSavedInAnotherFormShowWhatTheFileTookAfterOk)
+{
+    using namespace UnitTextShapes;
+    const QString A = QStringLiteral("Automatic");
+    struct Words {
+        QString front;
+        QString rear;
+    };
+    int run = 0;
+    for (const UnitKind kind : {UnitKind::Engine, UnitKind::Wagon}) {
+        const bool isEngine = kind == UnitKind::Engine;
+        for (const MstsTextForm form : {MstsTextForm::Utf16Le, MstsTextForm::Utf16Be, MstsTextForm::Utf8,
+                                        MstsTextForm::Utf8Marked, MstsTextForm::Ansi}) {
+            for (const char* end : {"\r\n", "\n"}) {
+                const SavedForm saved{form, end};
+                for (const int blocks : {1, 2}) {
+                    for (const Words& words : {Words{"Chain", "Chain"}, Words{"Bar", "Chain"}}) {
+                        SCOPED_TRACE(saved.what() + ", " + std::to_string(blocks) + " Coupling block(s), front " +
+                                     words.front.toStdString() + ", rear " + words.rear.toStdString() +
+                                     (isEngine ? ", engine" : ", wagon"));
+                        const QString name = QStringLiteral("saved%1").arg(++run);
+                        const QStringList before = blocks == 1 ? QStringList{A} : QStringList{A, A};
+                        const QString text = generatedUnitText(isEngine, name, QStringLiteral("S\u00e4ved unit"), before);
+                        const QString folder = dir.filePath(name);
+                        ASSERT_TRUE(QDir().mkpath(folder));
+                        const QString path = folder + '/' + name + (isEngine ? ".eng" : ".wag");
+                        {
+                            QFile f(path);
+                            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                            f.write(encodeMstsUnicode(text));
+                        }
+                        const UnitFileOutcome first = scanOf(kind, path);
+                        ASSERT_TRUE(first.added) << qPrintable(first.blocks.join(u'\n'));
+                        UnitTable table(isEngine ? kEngineTableLimit : kWagonTableLimit);
+                        ASSERT_TRUE(table.add(first.unit));
+                        {
+                            QFile f(path);
+                            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                            f.write(encodeMstsText(withLineEnds(text, QString::fromLatin1(end)), form).value());
+                        }
+                        questions.script.asked.clear();
+
+                        UnitParameterEditor editor(kind, table);
+                        ASSERT_TRUE(editor.load(unitListLine(first.unit, isEngine), 0, 0));
+                        editor.chooseFront(words.front);
+                        editor.chooseRear(words.rear);
+                        const QString line = editor.ok();
+
+                        // The rear word goes into the first block, the front word into the second.
+                        const QStringList took = blocks == 1 ? QStringList{words.rear} : QStringList{words.rear, words.front};
+                        const QByteArray after = bytesOf(path);
+                        EXPECT_EQ(after, encodeMstsText(withLineEnds(generatedUnitText(isEngine, name,
+                                                                                       QStringLiteral("S\u00e4ved unit"), took),
+                                                                     QString::fromLatin1(end)),
+                                                        form)
+                                             .value());
+                        QStringList expected;
+                        if (blocks == 1 && words.front != words.rear)
+                            expected.append(couplingNotChangedText());
+                        const bool scanTakesIt = unicodeFirstLineTestBytes(after);
+                        EXPECT_EQ(scanTakesIt, QByteArray(end) == "\r\n" &&
+                                                   (form == MstsTextForm::Utf16Le || form == MstsTextForm::Utf16Be));
+                        if (!scanTakesIt)
+                            expected.append(notMstsUnicodeText(kind, QDir::toNativeSeparators(path)));
+                        EXPECT_EQ(askedTexts(questions.script), expected.join(u'|').toStdString());
+
+                        // One block: the front coupler reads from it, as the rear word.
+                        const QString front = words.front.left(1);
+                        const QString rear = words.rear.left(1);
+                        EXPECT_EQ(table.at(0).rearCoupler, rear);
+                        EXPECT_EQ(table.at(0).frontCoupler, blocks == 1 ? rear : front);
+                        EXPECT_EQ(line, unitListLine(table.at(0), isEngine));
+                        const UnitFileOutcome again = scanOnceConverted(kind, path);
+                        ASSERT_TRUE(again.added) << qPrintable(again.blocks.join(u'\n'));
+                        EXPECT_EQ(table.at(0), again.unit);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Every real unit the catalogue reads, saved in each form a text editor may give it and
+// both coupler boxes given a word neither coupler has: the file takes what it has a place
+// for in the form it was saved in; the entry and its line are what the file holds; "The
+// Coupling could not be changed!" is said exactly when a coupler does not read as the
+// word; a form the next scan leaves out is said so.
+TEST_F(UnitParameterEditorTest, EveryCorpusUnitSavedInAnotherFormShowsWhatItsFileTook)
+{
+    using namespace UnitTextShapes;
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
+    if (!QDir(corpus + QStringLiteral("/amtrak115+ORTS-Activity")).exists())
+        GTEST_SKIP() << "corpus not present";
+    const QList<SavedForm> forms = {{MstsTextForm::Utf16Le, "\n"},
+                                    {MstsTextForm::Utf8, "\r\n"},
+                                    {MstsTextForm::Utf8Marked, "\n"},
+                                    {MstsTextForm::Utf16Be, "\r\n"},
+                                    {MstsTextForm::Ansi, "\r\n"}};
+    QStringList sources;
+    QDirIterator files(corpus, {"*.eng", "*.wag"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        sources.append(files.next());
+    sources.sort();
+    int run = 0;
+    for (const SavedForm& saved : forms) {
+        SCOPED_TRACE(saved.what());
+        int catalogued = 0;
+        int takenBoth = 0;
+        for (const QString& source : std::as_const(sources)) {
+            SCOPED_TRACE(source.mid(corpus.size()).toStdString());
+            const UnitKind kind = source.endsWith(QStringLiteral(".eng"), Qt::CaseInsensitive) ? UnitKind::Engine
+                                                                                               : UnitKind::Wagon;
+            const bool isEngine = kind == UnitKind::Engine;
+            const QString folder = dir.filePath(QStringLiteral("unit%1").arg(++run));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString path = folder + '/' + QFileInfo(source).fileName();
+            ASSERT_TRUE(QFile::copy(source, path));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            const UnitFileOutcome first = scanOf(kind, path);
+            if (!first.added)
+                continue; // not in the catalogue, so never edited
+            const std::optional<MstsFormText> read = decodeMstsText(bytesOf(path));
+            ASSERT_TRUE(read);
+            const QString end = QString::fromLatin1(saved.end);
+            const std::optional<QByteArray> resaved = encodeMstsText(withLineEnds(read->text, end), saved.form);
+            if (!resaved)
+                continue; // 8-bit text cannot hold its characters
+            ++catalogued;
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(*resaved);
+            }
+            UnitTable table(isEngine ? kEngineTableLimit : kWagonTableLimit);
+            ASSERT_TRUE(table.add(first.unit));
+            questions.script.asked.clear();
+
+            UnitParameterEditor editor(kind, table);
+            ASSERT_TRUE(editor.load(unitListLine(first.unit, isEngine), 0, 0));
+            QString word;
+            for (const QString& candidate : UnitParameterEditor::couplerWords()) {
+                if (candidate.left(1) != first.unit.frontCoupler && candidate.left(1) != first.unit.rearCoupler) {
+                    word = candidate;
+                    break;
+                }
+            }
+            editor.chooseFront(word);
+            editor.chooseRear(word);
+            const QString line = editor.ok();
+
+            // Its form and line ends stay as they were saved.
+            const QByteArray after = bytesOf(path);
+            const std::optional<MstsFormText> now = decodeMstsText(after);
+            ASSERT_TRUE(now);
+            EXPECT_EQ(encodeMstsText(withLineEnds(now->text, end), saved.form), after);
+
+            const UnitRecord& unit = table.at(0);
+            const bool bothRead = unit.frontCoupler == word.left(1) && unit.rearCoupler == word.left(1);
+            takenBoth += bothRead ? 1 : 0;
+            QStringList expected;
+            if (!bothRead)
+                expected.append(couplingNotChangedText());
+            if (!unicodeFirstLineTestBytes(after))
+                expected.append(notMstsUnicodeText(kind, QDir::toNativeSeparators(path)));
+            EXPECT_EQ(askedTexts(questions.script), expected.join(u'|').toStdString());
+            EXPECT_EQ(line, unitListLine(unit, isEngine));
+            const UnitFileOutcome again = scanOnceConverted(kind, path);
+            ASSERT_TRUE(again.added) << qPrintable(again.blocks.join(u'\n'));
+            EXPECT_EQ(unit, again.unit);
+        }
+        EXPECT_GT(catalogued, 100);
+        EXPECT_GT(takenBoth, catalogued / 2) << "most real units take a word in both couplers";
+    }
+}
+
+// A unit with one Coupling block saved with a header line the scan takes in no form: the
+// entry keeps what OK set where the one block took the front word as the rear one, and
+// only a front word it did not take is said not changed.
+TEST_F(UnitParameterEditorTest, AFileTheScanTakesInNoFormKeepsTheFrontWordItsOneBlockTook)
+{
+    using namespace UnitTextShapes;
+    struct Case {
+        QString front;
+        QString rear;
+        QString frontAfter;
+        bool said;
+    };
+    int run = 0;
+    for (const Case& c : {Case{"Chain", "Chain", "C", false}, Case{"Bar", "Chain", "A", true}}) {
+        SCOPED_TRACE(c.front.toStdString() + " / " + c.rear.toStdString());
+        const QString name = QStringLiteral("header%1").arg(++run);
+        const QString text = generatedUnitText(true, name, QStringLiteral("Header"), {QStringLiteral("Automatic")});
+        const QString folder = dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + '/' + name + ".eng";
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(encodeMstsUnicode(text));
+        }
+        const UnitFileOutcome first = scanOf(UnitKind::Engine, path);
+        ASSERT_TRUE(first.added);
+        UnitTable table(kEngineTableLimit);
+        ASSERT_TRUE(table.add(first.unit));
+        QString broken = text;
+        broken.replace(H, H + QStringLiteral("_"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(broken.toUtf8());
+        }
+        ASSERT_FALSE(readEngineBytesInAnyForm(name + ".eng", QDir::toNativeSeparators(folder), bytesOf(path)).added);
+        questions.script.asked.clear();
+
+        UnitParameterEditor editor(UnitKind::Engine, table);
+        ASSERT_TRUE(editor.load(unitListLine(first.unit, true), 0, 0));
+        editor.chooseFront(c.front);
+        editor.chooseRear(c.rear);
+        const QString line = editor.ok();
+        EXPECT_TRUE(bytesOf(path).contains("Type ( Chain )"));
+        QStringList expected;
+        if (c.said)
+            expected.append(couplingNotChangedText());
+        expected.append(notMstsUnicodeText(UnitKind::Engine, QDir::toNativeSeparators(path)));
+        EXPECT_EQ(askedTexts(questions.script), expected.join(u'|').toStdString());
+        EXPECT_EQ(table.at(0).rearCoupler, QStringLiteral("C"));
+        EXPECT_EQ(table.at(0).frontCoupler, c.frontAfter);
+        EXPECT_TRUE(line.contains('[' + c.frontAfter + "C]")) << qPrintable(line);
+    }
 }
