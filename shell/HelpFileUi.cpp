@@ -15,18 +15,20 @@ UrlOpener& urlOpener()
     return opener;
 }
 
-// A file goes to the desktop's opener where there is one, which tells only once it has
-// looked for a program whether it found one: when it found none, `foundNoProgram` runs.
-// Qt's own hand-over starts the same opener but never hears its answer.
+// A file or an address goes to the desktop's opener where there is one, started apart
+// from this program's terminal as every outside program is; it tells only once it has
+// looked for a program whether it found one: when it found none, `foundNoProgram` runs,
+// and when it or what it found failed at once, the user is told what it said. Qt's own
+// hand-over starts the same opener on this program's terminal and never hears its answer.
 bool openUrl(const QUrl& url, std::function<void()> foundNoProgram = {})
 {
     if (urlOpener())
         return urlOpener()(url);
-    if (url.isLocalFile()) {
-        const QString opener = desktopOpenerPath();
-        if (!opener.isEmpty())
-            return launcher().startWatched(opener, {url.toLocalFile()}, WindowShow::Normal,
-                                           std::move(foundNoProgram)) != 0;
+    const QString opener = desktopOpenerPath();
+    if (!opener.isEmpty()) {
+        const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        return launcher().startWatched(opener, {target}, WindowShow::Normal, std::move(foundNoProgram),
+                                       tellFailureOf(opener, target)) != 0;
     }
     return QDesktopServices::openUrl(url);
 }

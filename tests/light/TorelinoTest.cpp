@@ -333,7 +333,8 @@ TEST_F(TorelinoTest, DelLeavesTheStatusLineNamingNoDeletedUnit)
 #if defined(Q_OS_LINUX)
 // F1 and the start-errors report in an editor chosen as "Wordpad" both go to the desktop's
 // opener; when it ends reporting that it found no program, the user is told so; when the
-// program it found ran and then failed, nothing is said.
+// program it found ran and failed at once, the user is told that, naming the opener and
+// the file.
 TEST_F(TorelinoTest, HelpAndReportTellWhenTheDesktopsOpenerFoundNoProgram)
 {
     FakeDesktopOpener opener;
@@ -352,7 +353,7 @@ TEST_F(TorelinoTest, HelpAndReportTellWhenTheDesktopsOpenerFoundNoProgram)
         const char* how;
         bool foundNoProgram;
     };
-    for (const Ending& ending : {Ending{"4", false}, Ending{"3", true}}) {
+    for (const Ending& ending : {Ending{"4", false}, Ending{"3", true}, Ending{"0", false}}) {
         SCOPED_TRACE(ending.how);
         opener.endWith(QString::fromLatin1(ending.how));
         m_questions.script.asked.clear();
@@ -376,6 +377,9 @@ TEST_F(TorelinoTest, HelpAndReportTellWhenTheDesktopsOpenerFoundNoProgram)
         QStringList expected;
         if (ending.foundNoProgram)
             expected << HelpFile::helpNotOpenedText(page) << openerFoundNoProgramText(startErrorsPath());
+        else if (QLatin1String(ending.how) != QLatin1String("0"))
+            expected << outsideProgramFailedText(opener.path(), page, {false, 4, {}})
+                     << outsideProgramFailedText(opener.path(), startErrorsPath(), {false, 4, {}});
         EXPECT_EQ(told, expected);
     }
 }

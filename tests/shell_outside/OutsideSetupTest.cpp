@@ -19,6 +19,7 @@
 #include "shell/frmSettings.h"
 
 #include "FakeDesktopOpener.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
+
+#include <csignal>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -420,9 +424,10 @@ namespace {
 
 // "Wordpad" makes the desktop's opener the text editor, and F1 hands the help page to the
 // same opener. The opener tells only when it ends whether it found a program for the
-// file: when it says it found none (its status 3), the user is told so. Whatever else it
-// says, nothing: it opened the file, or the program it found ran and failed (4), or it
-// refused the call (1, 2, 5), or it was killed before it said anything.
+// file: when it says it found none (its status 3), the user is told so. Any other
+// failure right after the start is told with what the opener said: the program it found
+// ran and failed (4), it refused the call (1, 2, 5), or it was killed. Success says
+// nothing.
 TEST_F(OutsideSetupTest, WhatTheDesktopsOpenerReportsIsToldToTheUser)
 {
     FakeDesktopOpener opener;
@@ -435,12 +440,19 @@ TEST_F(OutsideSetupTest, WhatTheDesktopsOpenerReportsIsToldToTheUser)
     const QString report = writeFile(home.path() + QStringLiteral("/Reports/StartErrors.txt"), "Folder x\r\n");
     const QString page = home.path() + QStringLiteral("/Vantorel help.html");
 
+    enum class Told { Nothing, FoundNoProgram, Failed };
     struct Ending {
         const char* how;
-        bool foundNoProgram;
+        Told told;
+        ProgramEnd end;
     };
-    const Ending endings[] = {{"0", false}, {"1", false}, {"2", false},      {"3", true},
-                              {"4", false}, {"5", false}, {"killed", false}};
+    const Ending endings[] = {{"0", Told::Nothing, {}},
+                              {"1", Told::Failed, {false, 1, {}}},
+                              {"2", Told::Failed, {false, 2, {}}},
+                              {"3", Told::FoundNoProgram, {}},
+                              {"4", Told::Failed, {false, 4, {}}},
+                              {"5", Told::Failed, {false, 5, {}}},
+                              {"killed", Told::Failed, {true, SIGKILL, {}}}};
     QStringList handed;
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.how);
@@ -456,8 +468,11 @@ TEST_F(OutsideSetupTest, WhatTheDesktopsOpenerReportsIsToldToTheUser)
             EXPECT_EQ(message.icon, MessageIcon::Exclamation);
         }
         QStringList expected;
-        if (ending.foundNoProgram)
+        if (ending.told == Told::FoundNoProgram)
             expected << HelpFile::helpNotOpenedText(page) << openerFoundNoProgramText(report);
+        if (ending.told == Told::Failed)
+            expected << outsideProgramFailedText(opener.path(), page, ending.end)
+                     << outsideProgramFailedText(opener.path(), report, ending.end);
         // The two openers end in either order.
         told.sort();
         expected.sort();
@@ -468,6 +483,63 @@ TEST_F(OutsideSetupTest, WhatTheDesktopsOpenerReportsIsToldToTheUser)
     seen.sort();
     handed.sort();
     EXPECT_EQ(seen, handed);
+}
+
+// An editor chosen with "Other" that ends at once with a failure is told to the user,
+// naming it and the file, with the last lines it wrote; one that succeeds, runs on past
+// the first seconds, or is asked to end says nothing. A terminal editor (nano) started
+// without a terminal is the usual case.
+TEST_F(OutsideSetupTest, AnEditorThatFailsAtOnceIsToldWithWhatItSaid)
+{
+    QTemporaryDir bin;
+    const QString report = writeFile(home.path() + QStringLiteral("/Reports/StartErrors.txt"), "Folder x\r\n");
+    // Many lines, of which only the last few are told, the last one cut.
+    QByteArray longLine(1000, 'y');
+    const QByteArray chatty = "i=0; while [ $i -lt 5000 ]; do echo \"line $i\"; i=$((i+1)); done\n"
+                              "printf '\\033[1mbold\\033[0m\\r\\n\\n   \\n%s\\n' " + longLine + " >&2\nexit 2\n";
+    struct Editor {
+        const char* what;
+        QByteArray body;
+        std::optional<ProgramEnd> told;
+    };
+    const Editor editors[] = {
+        {"a terminal editor without a terminal",
+         "[ -t 0 ] || { echo 'Standard input is not a terminal' >&2; exit 1; }\n",
+         ProgramEnd{false, 1, QStringLiteral("Standard input is not a terminal")}},
+        {"an editor that prints and fails", chatty,
+         ProgramEnd{false, 2,
+                    QStringLiteral("line 4994\nline 4995\nline 4996\nline 4997\nline 4998\nline 4999\nbold\n")
+                        + QString(237, u'y') + QStringLiteral("...")}},
+        {"an editor that crashes", "echo 'segfault ahead'\nkill -SEGV $$\n",
+         ProgramEnd{true, SIGSEGV, QStringLiteral("segfault ahead")}},
+        {"an editor that succeeds", "echo 'opened'\nexit 0\n", std::nullopt},
+        {"an editor that is asked to end", "kill -TERM $$\n", std::nullopt},
+        {"an editor that runs on and then fails", "sleep 1\necho late >&2\nexit 1\n", std::nullopt},
+    };
+    setQuickEndWindow(std::chrono::milliseconds(400));
+    for (const Editor& editor : editors) {
+        SCOPED_TRACE(editor.what);
+        const QString path = bin.filePath(QString::fromLatin1(editor.what).replace(u' ', u'-'));
+        writeFile(path, "#!/bin/sh\n" + editor.body);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        answers.script.asked.clear();
+        EXPECT_TRUE(startOutsideProgram(path, report));
+        ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+        if (!editor.told) {
+            EXPECT_TRUE(answers.script.asked.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        EXPECT_EQ(answers.script.asked[0].text, outsideProgramFailedText(path, report, *editor.told));
+        EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Exclamation);
+    }
+    setQuickEndWindow(std::chrono::milliseconds::zero());
+    EXPECT_EQ(outsideProgramFailedText(QStringLiteral("/usr/bin/nano"), QStringLiteral("/msts/a b.eng"),
+                                       {false, 1, QStringLiteral("Standard input is not a terminal")}),
+              QStringLiteral("The program\n/usr/bin/nano\nended at once with the error status 1 while opening\n"
+                             "/msts/a b.eng\nIt said:\nStandard input is not a terminal"));
+    EXPECT_EQ(outsideProgramFailedText(QStringLiteral("/usr/bin/viewer"), {}, {true, 11, {}}),
+              QStringLiteral("The program\n/usr/bin/viewer\nbroke off at once (signal 11)."));
 }
 
 // This program's input for a while: a file.
@@ -496,12 +568,11 @@ private:
     bool m_ok = false;
 };
 
-// The opener, what it runs, and a program started detached read nothing of this
-// program's input: started from a terminal, they would go on taking the lines the user
-// types there after this program ended. The opener runs in a session of its own,
-// without this program's terminal: a Ctrl+C or hang-up there does not reach it or the
-// program it found, and an editor that needs a terminal gets a terminal window of its
-// own.
+// The opener, what it runs, and an editor read nothing of this program's input: started
+// from a terminal, they would go on taking the lines the user types there after this
+// program ended. Each runs in a session of its own, without this program's terminal: a
+// Ctrl+C or hang-up there does not reach it or the program it found, and an editor that
+// needs a terminal gets a terminal window of its own.
 TEST_F(OutsideSetupTest, OutsideProgramsReadNothingOfThisProgramsInputAndTheOpenerHasASessionOfItsOwn)
 {
     FakeDesktopOpener opener;
@@ -530,11 +601,105 @@ TEST_F(OutsideSetupTest, OutsideProgramsReadNothingOfThisProgramsInputAndTheOpen
     const QList<FakeDesktopOpener::Run> runs = opener.runs();
     ASSERT_EQ(runs.size(), 3);
     for (const FakeDesktopOpener::Run& run : runs) {
-        if (&run != &runs.last()) // the openers
-            EXPECT_EQ(run.session, run.pid) << "not the leader of a session of its own";
+        EXPECT_EQ(run.session, run.pid) << "not the leader of a session of its own";
         EXPECT_NE(run.session, qint64(::getsid(0)));
         EXPECT_NE(run.group, qint64(::getpgrp()));
     }
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+}
+
+// This program's input, output and error output for a while: a terminal of its own.
+class ScopedTerminal {
+public:
+    ScopedTerminal()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
+        const int terminal = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0)
+            return;
+        ::fflush(stdout);
+        ::fflush(stderr);
+        for (int channel : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            m_saved[channel] = ::fcntl(channel, F_DUPFD_CLOEXEC, 3);
+            ::dup2(terminal, channel);
+        }
+        ::close(terminal);
+        m_ok = true;
+    }
+    ~ScopedTerminal()
+    {
+        for (int channel : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            if (m_saved[channel] >= 0) {
+                ::dup2(m_saved[channel], channel);
+                ::close(m_saved[channel]);
+            }
+        }
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    bool ok() const { return m_ok; }
+    // What reached the terminal so far.
+    QByteArray shown() const
+    {
+        QByteArray bytes;
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        char buffer[256];
+        for (ssize_t n; (n = ::read(m_master, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+        return bytes;
+    }
+
+private:
+    int m_master = -1;
+    int m_saved[3] = {-1, -1, -1};
+    bool m_ok = false;
+};
+
+// Started from a terminal, an outside program gets none of it: its input is the null
+// device, its output and error output a pipe this program reads, and it can open no
+// /dev/tty (no controlling terminal), so a text browser the opener falls back to can
+// neither read the keys typed there nor draw on it; what it writes never shows there.
+TEST_F(OutsideSetupTest, OutsideProgramsGetNoTerminal)
+{
+    QTemporaryDir notes;
+    const QString script = notes.filePath(QStringLiteral("xdg-open"));
+    writeFile(script, "#!/bin/sh\n"
+                      "here=${0%/*}\n"
+                      "echo $(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2) >>\"$here/channels\"\n"
+                      "if (: </dev/tty) 2>/dev/null; then echo yes; else echo no; fi >>\"$here/tty\"\n"
+                      "echo 'output of the outside program'\n"
+                      "echo 'error output of the outside program' >&2\n"
+                      "exit 0\n");
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ScopedEnvironment path("PATH", notes.path() + QDir::listSeparator() + qEnvironmentVariable("PATH"));
+    const QString report = writeFile(home.path() + QStringLiteral("/Reports/StartErrors.txt"), "Folder x\r\n");
+    QByteArray shown;
+    {
+        ScopedTerminal terminal;
+        ASSERT_TRUE(terminal.ok());
+        EXPECT_TRUE(openHelpFile());                       // the desktop's opener
+        EXPECT_TRUE(startOutsideProgram(script, report));  // an editor
+        ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+        shown = terminal.shown();
+    }
+    EXPECT_EQ(shown, QByteArray()) << "written on the terminal";
+    QFile channels(notes.filePath(QStringLiteral("channels")));
+    ASSERT_TRUE(channels.open(QIODevice::ReadOnly));
+    // Each run's line: its input, output and error output.
+    const QStringList runs = QString::fromUtf8(channels.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(runs.size(), 2);
+    for (const QString& run : runs) {
+        const QStringList seen = run.split(u' ');
+        ASSERT_EQ(seen.size(), 3) << qPrintable(run);
+        EXPECT_EQ(seen[0], QStringLiteral("/dev/null"));
+        EXPECT_TRUE(seen[1].startsWith(QStringLiteral("pipe:"))) << qPrintable(run);
+        EXPECT_EQ(seen[2], seen[1]);
+    }
+    QFile tty(notes.filePath(QStringLiteral("tty")));
+    ASSERT_TRUE(tty.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tty.readAll(), QByteArray("no\nno\n")) << "/dev/tty could be opened";
     EXPECT_TRUE(answers.script.asked.isEmpty());
 }
 

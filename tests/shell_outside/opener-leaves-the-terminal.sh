@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # One edition of the real program, started from a shell in a terminal (a pseudo-terminal
 # that script opens), on an X server of its own: F1 hands the help page to a stand-in
-# for the desktop's opener, first on the search path, which reads its input line by
-# line as text browsers do and notes every line it gets. After the program ends, the
-# shell reads what the user types in that terminal: it must get every line, and the
-# opener, still running, none.
+# for the desktop's opener, first on the search path, which, as a text browser it falls
+# back to does, draws on the terminal and reads the keys typed there through /dev/tty,
+# its input and any channel of its that is a terminal, noting every line it gets. After
+# the program ends, the shell reads what the user types in that terminal: it must get
+# every line, and the opener, still running, none; nothing it wrote shows there.
 #
 # usage: opener-leaves-the-terminal.sh PROGRAM MSTSGEN full|light
 # Exit 77 (skipped) when no X server can be started here or no script command is there.
@@ -28,7 +29,7 @@ let_go_opener() {
     if [ -s "$work/opener/runs" ]; then
         read -r pid _ <"$work/opener/runs"
         sleep 0.2
-        kill "$pid" 2>/dev/null
+        kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null # it leads a group of its own
     fi
 }
 trap 'let_go_opener; cleanup' EXIT
@@ -69,9 +70,18 @@ cat >"$work/bin/xdg-open" <<'OPENER'
 notes=${XDG_OPENER_NOTES:?}
 read -r pid _ </proc/$$/stat
 printf '%s\n' "$pid" >>"$notes/runs"
-while IFS= read -r line; do
-    printf '%s\n' "$line" >>"$notes/input"
-done
+# As a text browser does: it draws on the terminal and reads the keys typed there,
+# through /dev/tty when it can open it and through any channel of its that is a terminal.
+keys() { while IFS= read -r line; do printf '%s\n' "$line" >>"$notes/input"; done; }
+if (: </dev/tty) 2>/dev/null; then
+    echo "opener drawing on /dev/tty" >/dev/tty
+    keys </dev/tty &
+fi
+[ -t 1 ] && { keys <&1 & }
+[ -t 2 ] && { keys <&2 & }
+echo "opener drawing on its output"
+echo "opener drawing on its error output" >&2
+keys
 echo "end of input" >>"$notes/ended"
 read -r _ <"$notes/hold"
 OPENER
@@ -131,5 +141,6 @@ done
     || fail "the shell got other lines: $(cat "$work/shell-got")"
 [ "$(lines_in "$work/opener/input")" -eq 0 ] || fail "the opener read: $(cat "$work/opener/input")"
 grep -q "end of input" "$work/opener/ended" 2>/dev/null || fail "the opener had input to wait for"
-echo "the $edition edition, started from a shell in a terminal: the shell got every line typed after it ended; the opener read none"
+grep -q "opener drawing" "$work/terminal.log" && fail "the opener wrote on the terminal"
+echo "the $edition edition, started from a shell in a terminal: the shell got every line typed after it ended; the opener read none and showed nothing there"
 exit 0

@@ -2,8 +2,9 @@
 # The desktop's opener as one edition of the real program starts it, on an X server of
 # its own: F1 hands the help page to a stand-in for the opener, first on the search path,
 # which notes what it was handed, the process it ran as and the line it read from its
-# input (none: it has no input, not the program's), and ends with the status it is told (3: it found no program; 4: the program it
-# found ran and failed), or waits until it is let go.
+# input (none: it has no input, not the program's), and ends with the status it is told
+# (0: it opened the file; 3: it found no program; 4: the program it found ran and
+# failed), or waits until it is let go. Only a failure is told to the user.
 #
 # The program runs in a session and process group of its own, as a job a shell runs in a
 # terminal, with a file for its input and Ctrl+C not ignored (as a script's background
@@ -111,13 +112,23 @@ ended_runs() { lines_in "$opener/ended"; }
 
 start_program
 
-# ---- The program it found ran and failed: nothing is said --------------------------
-echo 4 >"$opener/status"
+told() { # another window of the program's in front
+    local w
+    w="$(xdotool getactivewindow 2>/dev/null)" && [ "$w" != "$main" ] \
+        && xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -qx "$w"
+}
+dismiss() {
+    xdotool key --delay 50 Return
+    wait_for "the message did not go" '[ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]'
+}
+
+# ---- It opened the file: nothing is said -------------------------------------------
+echo 0 >"$opener/status"
 press_help
 wait_for "the opener did not end" '[ "$(ended_runs)" -eq 1 ]'
 sleep 1
 [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] \
-    || fail "after the opener's status 4 \"$(active_name)\" came up"
+    || fail "after the opener's status 0 \"$(active_name)\" came up"
 grep -q '/Vantorel\( Light\)\? help\.html$' "$opener/handed" || fail "the help page was not handed over: $(cat "$opener/handed")"
 # Its own session and process group; no input, none of the program's.
 [ "${run[2]}" = "${run[0]}" ] || fail "the opener does not lead a session of its own: ${run[*]}"
@@ -125,18 +136,19 @@ grep -q '/Vantorel\( Light\)\? help\.html$' "$opener/handed" || fail "the help p
 [ "$(lines_in "$opener/input")" -eq 1 ] && [ -z "$(head -n1 "$opener/input")" ] \
     || fail "the opener read a line of input: '$(cat "$opener/input")'"
 
+# ---- The program it found ran and failed at once: the user is told -----------------
+echo 4 >"$opener/status"
+press_help
+wait_for "the opener did not end" '[ "$(ended_runs)" -eq 2 ]'
+wait_for "no message came up after the opener's status 4" told
+dismiss
+
 # ---- It found no program: the user is told -----------------------------------------
 echo 3 >"$opener/status"
 press_help
-wait_for "the opener did not end" '[ "$(ended_runs)" -eq 2 ]'
-told() { # another window of the program's in front
-    local w
-    w="$(xdotool getactivewindow 2>/dev/null)" && [ "$w" != "$main" ] \
-        && xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -qx "$w"
-}
+wait_for "the opener did not end" '[ "$(ended_runs)" -eq 3 ]'
 wait_for "no message came up after the opener's status 3" told
-xdotool key --delay 50 Return
-wait_for "the message did not go" '[ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]'
+dismiss
 
 # ---- A Ctrl+C for the program it found does not reach this program -----------------
 mkfifo "$opener/hold"
@@ -166,5 +178,5 @@ for ending in close interrupt; do
     echo >"$opener/hold" # let it go; it ends as it was told
     wait_for "the opener did not end once let go ($ending)" '[ "$(ended_runs)" -gt "$ended_before" ]'
 done
-echo "the opener of the $edition edition: told only when it found no program; a session of its own; no input; left running"
+echo "the opener of the $edition edition: told when it found no program or failed at once; a session of its own; no input; left running"
 exit 0
