@@ -96,7 +96,7 @@ inline QString partialBackupTakenBack(const QString& folder, bool removed)
                                     "engine's folders lack."));
 }
 inline const QString kPartialBroughtBack =
-    QStringLiteral("These files of it, which the engine's folders lacked, were brought back:");
+    QStringLiteral("These, which the engine's folders lacked, were brought back from it:");
 inline const QString kBackupFolderKept =
     QStringLiteral("These backup folders were brought back in full but could not be removed, and are kept "
                    "where they are:");

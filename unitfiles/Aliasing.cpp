@@ -1387,11 +1387,36 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
     QStringList notBack;
     FileChanges changes;
     bool ok = true;
+    // Sub-folders erased after a folder alias: each whole, back where the engine has
+    // no such folder now.
+    QMap<QString, QString> erased;
+    for (const QString& subFolder : {kCabView, kSound})
+        for (const QString& folder : erasedFolders(backupRoot, subFolder))
+            erased.insert(QFileInfo(folder).fileName(), folder);
+    // The erased sub-folders first, as they were; the copies then give back what the
+    // folders still lack.
     QList<QByteArray> entries = namesIn(rootFd);
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(), [&erased](const QByteArray& a, const QByteArray& b) {
+        const bool aErased = erased.contains(QFile::decodeName(a));
+        const bool bErased = erased.contains(QFile::decodeName(b));
+        return aErased != bErased ? aErased : a < b;
+    });
     for (const QByteArray& encoded : std::as_const(entries)) {
+        if (!ok)
+            break;
         const QString name = QFile::decodeName(encoded);
         const QString path = MstsPath::join(backupRoot, name);
+        if (erased.contains(name)) {
+            const QString back = MstsPath::join(engine.folderPath, erasedName(path));
+            if (folderIn(engine.folderPath, erasedName(path))) {
+                notBack.append(native(path));
+            } else {
+                ok = changes.renameEntry(path, back);
+                if (ok)
+                    broughtBack.append(native(back));
+            }
+            continue;
+        }
         const QString subFolder = keptSubFolder(name);
         if (subFolder.isEmpty()) {
             notBack.append(native(path));

@@ -270,18 +270,27 @@ TEST_F(AliasSafetyTest, ARestoreWithoutTheEngineBackupGivesBackOnlyWhatIsLostAnd
     writeFile(root + "SOUND/teng.sms", "an older sound file");
     writeFile(root + "SOUND/tcab.sms", original["TARGET/SOUND/tcab.sms"]);
     writeFile(root + "notes.txt", "the user's");
+    // A sub-folder erased after a folder alias comes back whole where the engine has
+    // none; one it has again stays.
+    ASSERT_TRUE(QDir().rename(trainset() + "/TARGET/SOUND", trainset() + u'/' + root + "Sound.erased"));
+    writeFile(root + "CABVIEW.erased/target.cvf", "an erased cab view");
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
     const auto native = [this](const QString& relative) {
         return QDir::toNativeSeparators(trainset() + u'/' + relative);
     };
     expectOnlyMessage(kNothingToRestore + "\n" + partialBackupTakenBack(native("TARGET/TARGET.ENG.bk.files"), false)
-                          + "\n" + kPartialBroughtBack + "\n" + native("TARGET/CABVIEW/lost.cvf") + "\n"
-                          + kNotBroughtBack + "\n" + native(root + "SOUND/teng.sms") + "\n" + native(root + "notes.txt"),
+                          + "\n" + kPartialBroughtBack + "\n" + native("TARGET/Sound") + "\n"
+                          + native("TARGET/CABVIEW/lost.cvf") + "\n" + kNotBroughtBack + "\n"
+                          + native(root + "CABVIEW.erased") + "\n" + native(root + "SOUND/teng.sms") + "\n"
+                          + native(root + "notes.txt"),
                       MessageIcon::Exclamation);
-    QMap<QString, QByteArray> expected = original;
+    QMap<QString, QByteArray> expected;
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        expected.insert(QString(it.key()).replace("TARGET/SOUND/", "TARGET/Sound/"), it.value());
     expected.insert("TARGET/CABVIEW/lost.cvf", cvf({"Graphic ( lost.ace )"}));
     expected.insert(root + "SOUND/teng.sms", "an older sound file");
+    expected.insert(root + "CABVIEW.erased/target.cvf", "an erased cab view");
     expected.insert(root + "notes.txt", "the user's");
     EXPECT_EQ(snapshotTree(), expected);
     EXPECT_FALSE(QFileInfo::exists(trainset() + u'/' + root + "CABVIEW.incomplete"));
