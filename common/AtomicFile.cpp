@@ -195,7 +195,8 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
         && listed.st_dev == madeSt.st_dev && listed.st_ino == madeSt.st_ino;
     // The owner and group at once, before any byte: a run killed from here on leaves in
     // the user's folder nothing the user cannot remove, whoever ran it. The mode stays
-    // 0600 (a change of owner keeps it) until every byte is checked.
+    // 0600 until every byte is checked, and comes after the owner, whose change would
+    // clear a set-group bit.
     int error = ours ? giveOwnership(temporary.fd, wanted) : ESTALE;
     // Each step reports to the test probe, which may fail it or end the run there.
     if (error == 0)
