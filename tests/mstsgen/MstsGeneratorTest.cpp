@@ -300,6 +300,14 @@ TEST(MstsGenerator, DemoSettingsPointAtTheInstallation)
     EXPECT_EQ(paths.engineFilter, QLatin1String("All"));
     EXPECT_EQ(paths.wagonFilter, QLatin1String("All"));
     EXPECT_TRUE(MstsPath::folderListable(paths.trainsetPath));
+
+    // An editor of the caller's: stored as given, whatever this machine has.
+    const QString editor = dir.filePath(QStringLiteral("bin/an editor"));
+    ASSERT_TRUE(writeDemoSettings(program, msts, editor));
+    ASSERT_TRUE(readSettings(record, program + QLatin1String("/settings.bin")));
+    paths.takeFrom(record);
+    EXPECT_EQ(paths.editorPath, editor);
+    EXPECT_EQ(paths.mstsPath, root);
 }
 
 TEST(MstsGenerator, EmptyOutputFolderIsRefused)

@@ -1132,19 +1132,22 @@ GeneratorResult MstsGenerator::generate(const GeneratorOptions& options)
     return result;
 }
 
-bool writeDemoSettings(const QString& programFolder, const QString& mstsDir)
+bool writeDemoSettings(const QString& programFolder, const QString& mstsDir, const QString& chosenEditor)
 {
     if (!QDir().mkpath(programFolder))
         return false;
     const QString msts = QDir::toNativeSeparators(QDir::cleanPath(QDir(mstsDir).absolutePath()));
     const QString screenshots = msts + QLatin1String("/Screenshots");
     QDir().mkpath(screenshots);
-    QString editor = QStringLiteral("xdg-open");
-    for (const char* candidate : {"/usr/bin/xdg-open", "/usr/bin/gedit", "/usr/bin/mousepad"})
-        if (QFileInfo::exists(QLatin1String(candidate))) {
-            editor = QLatin1String(candidate);
-            break;
-        }
+    QString editor = chosenEditor;
+    if (editor.isEmpty()) {
+        editor = QStringLiteral("xdg-open");
+        for (const char* candidate : {"/usr/bin/xdg-open", "/usr/bin/gedit", "/usr/bin/mousepad"})
+            if (QFileInfo::exists(QLatin1String(candidate))) {
+                editor = QLatin1String(candidate);
+                break;
+            }
+    }
     SettingsRecord record;
     record.setText(Setting::mstsPath, msts);
     record.setText(Setting::consistsPath, msts + QLatin1String("/TRAINS/CONSISTS"));

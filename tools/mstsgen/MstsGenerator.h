@@ -223,5 +223,6 @@ public:
 };
 
 // Writes settings.bin into programFolder so the program starts straight on the
-// generated installation. Returns false when the file cannot be written.
-bool writeDemoSettings(const QString& programFolder, const QString& mstsDir);
+// generated installation, with `editor` as its text editor (when empty, a text editor or
+// the desktop's opener found here). Returns false when the file cannot be written.
+bool writeDemoSettings(const QString& programFolder, const QString& mstsDir, const QString& editor = {});

@@ -16,7 +16,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: mstsgen --out DIR --engines N --wagons N --seed S [--consists N] [--routes N]\n"
                  "               [--activities N] [--faults] [--hostile] [--realistic] [--folder-case]\n"
-                 "               [--program-folder DIR]\n");
+                 "               [--program-folder DIR [--editor PROGRAM]]\n");
     return 2;
 }
 
@@ -30,6 +30,7 @@ int main(int argc, char** argv)
 
     GeneratorOptions options;
     QString programFolder;
+    QString editor;
     bool haveOut = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
             options.realisticSize = true;
         } else if (arg == QLatin1String("--program-folder")) {
             ok = value(programFolder);
+        } else if (arg == QLatin1String("--editor")) {
+            ok = value(editor);
         } else {
             ok = false;
         }
@@ -84,7 +87,7 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (!haveOut)
+    if (!haveOut || (!editor.isEmpty() && programFolder.isEmpty()))
         return usage();
 
     QElapsedTimer timer;
@@ -94,7 +97,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mstsgen: %s\n", qPrintable(result.error));
         return 1;
     }
-    if (!programFolder.isEmpty() && !writeDemoSettings(programFolder, options.outDir)) {
+    if (!programFolder.isEmpty() && !writeDemoSettings(programFolder, options.outDir, editor)) {
         std::fprintf(stderr, "mstsgen: cannot write %s/settings.bin\n", qPrintable(programFolder));
         return 1;
     }
