@@ -45,3 +45,23 @@ start_desktop() {
     echo "FAIL: openbox did not start" >&2
     exit 1
 }
+
+# Waits until the condition $2 (shell text) holds, or calls the script's own fail
+# with $1; each step may take step_timeout seconds.
+wait_for() {
+    local what="$1" condition="$2"
+    local deadline=$((SECONDS + step_timeout))
+    until eval "$condition"; do
+        ((SECONDS < deadline)) || fail "$what"
+        sleep 0.1
+    done
+}
+lines_in() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+# Lets go a stand-in program that waits for lines on the FIFO $1.
+let_go() {
+    if [ -p "$1" ]; then
+        exec 9<>"$1"
+        printf '\n\n\n' >&9
+        exec 9>&-
+    fi
+}

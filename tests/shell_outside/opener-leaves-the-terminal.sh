@@ -39,15 +39,6 @@ fail() {
     echo "--- terminal:" >&2; tail -20 "$work/terminal.log" >&2
     exit 1
 }
-wait_for() { # waits until the condition $2 (shell text) holds, or fails saying $1
-    local what="$1" condition="$2"
-    local deadline=$((SECONDS + step_timeout))
-    until eval "$condition"; do
-        ((SECONDS < deadline)) || fail "$what"
-        sleep 0.1
-    done
-}
-lines_in() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 gone() { [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
 
 # ---- The installation, the settings and the stand-in -------------------------------

@@ -21,14 +21,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../first_start/desktop.sh"
 start_desktop
 # A stand-in still waiting when the test ends is let go first.
-let_go_all() {
-    if [ -p "$work/opener/hold" ]; then
-        exec 9<>"$work/opener/hold"
-        printf '\n\n\n' >&9
-        exec 9>&-
-    fi
-}
-trap 'let_go_all; cleanup' EXIT
+trap 'let_go "$work/opener/hold"; cleanup' EXIT
 
 active_name() { xdotool getwindowname "$(xdotool getactivewindow 2>/dev/null)" 2>/dev/null; }
 fail() {
@@ -42,16 +35,7 @@ stat_field() { # field $2 (1: pid, 5: process group, 6: session) of process $1
     read -r -a fields 2>/dev/null <"/proc/$1/stat" || return 1
     echo "${fields[$(($2 - 1))]}"
 }
-wait_for() { # waits until the condition $2 (shell text) holds, or fails saying $1
-    local what="$1" condition="$2"
-    local deadline=$((SECONDS + step_timeout))
-    until eval "$condition"; do
-        ((SECONDS < deadline)) || fail "$what"
-        sleep 0.1
-    done
-}
 gone() { local state; state="$(stat_field "$1" 3)" || return 0; [ "$state" = Z ]; }
-lines_in() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 
 # ---- The installation, the settings and the stand-in -------------------------------
 mkdir -p "$work/program" "$work/config" "$work/bin" "$work/home" "$work/opener"

@@ -23,14 +23,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../first_start/desktop.sh"
 start_desktop
 # A stand-in still running when the test ends is let go first.
-let_go_editor() {
-    if [ -p "$work/editor/hold" ]; then
-        exec 9<>"$work/editor/hold"
-        printf '\n\n\n' >&9
-        exec 9>&-
-    fi
-}
-trap 'let_go_editor; cleanup' EXIT
+trap 'let_go "$work/editor/hold"; cleanup' EXIT
 
 active() { xdotool getactivewindow 2>/dev/null; }
 active_name() { xdotool getwindowname "$(active)" 2>/dev/null; }
@@ -40,15 +33,6 @@ fail() {
     tail -20 "$work/program.log" >&2
     exit 1
 }
-wait_for() { # waits until the condition $2 (shell text) holds, or fails saying $1
-    local what="$1" condition="$2"
-    local deadline=$((SECONDS + step_timeout))
-    until eval "$condition"; do
-        ((SECONDS < deadline)) || fail "$what"
-        sleep 0.1
-    done
-}
-lines_in() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 
 # ---- The installation, the settings and the stand-in -------------------------------
 notes="$work/editor"

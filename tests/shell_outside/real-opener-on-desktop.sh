@@ -26,14 +26,6 @@ fail() {
     echo "--- program output:" >&2; tail -20 "$work/program.log" >&2
     exit 1
 }
-wait_for() { # waits until the condition $2 (shell text) holds, or fails saying $1
-    local what="$1" condition="$2"
-    local deadline=$((SECONDS + step_timeout))
-    until eval "$condition"; do
-        ((SECONDS < deadline)) || fail "$what"
-        sleep 0.1
-    done
-}
 
 mkdir -p "$work/program" "$work/config/Vantorel Light" "$work/data/applications" "$work/bin" "$work/home"
 "$mstsgen" --out "$work/MSTS" --engines 3 --wagons 4 --seed 5 --program-folder "$work/program" \
