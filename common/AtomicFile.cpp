@@ -144,8 +144,10 @@ int giveMode(int fd, mode_t mode)
 int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRules& rules)
 {
     const QFileInfo info(path);
-    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rules.programsOwn ? O_NOFOLLOW : 0));
+    const int folder = rules.folder >= 0
+        ? ::openat(rules.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+        : ::open(QFile::encodeName(info.absolutePath()).constData(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | (rules.programsOwn ? O_NOFOLLOW : 0));
     if (folder < 0)
         return errno;
     const QByteArray target = QFile::encodeName(info.fileName());
@@ -180,7 +182,7 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
     // and the next start-up removes exactly that file. Made for this user alone until it
     // has its owner and mode.
     const ScratchFolder::Temporary temporary =
-        ScratchFolder::makeTemporaryOfThisRun(info.absoluteFilePath(), 0600, rules.programsOwn);
+        ScratchFolder::makeTemporaryOfThisRun(info.absoluteFilePath(), 0600, rules.programsOwn, folder);
     if (temporary.fd < 0) {
         ::close(folder);
         return temporary.error;

@@ -48,6 +48,10 @@ struct AtomicWriteRules {
     // A file of the program's own (the settings file): its folder must be no link, and
     // the temporary is noted as such for the start-up's clean-up.
     bool programsOwn = false;
+    // The target's folder, opened and checked by the caller (see CheckedFolder): the file
+    // is made, renamed and removed through it, never through the path's folders again.
+    // -1: the folder the path names.
+    int folder = -1;
 };
 // Errors name the file: "\"<native path>\" could not be written: <why>".
 WriteResult replaceFileWith(const QString& path, QByteArrayView bytes, const AtomicWriteRules& rules = {});

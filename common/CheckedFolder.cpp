@@ -71,7 +71,7 @@ CheckedFolder::~CheckedFolder()
 
 CheckedFolder::CheckedFolder(CheckedFolder&& other) noexcept
     : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_device(other.m_device), m_whyNot(std::move(other.m_whyNot)),
-      m_anotherUsers(other.m_anotherUsers), m_otherOwner(std::move(other.m_otherOwner))
+      m_anotherUsers(other.m_anotherUsers), m_otherOwner(std::move(other.m_otherOwner)), m_homeNotOwn(other.m_homeNotOwn)
 {
     other.m_fd = -1;
 }
@@ -87,6 +87,7 @@ CheckedFolder& CheckedFolder::operator=(CheckedFolder&& other) noexcept
         m_whyNot = std::move(other.m_whyNot);
         m_anotherUsers = other.m_anotherUsers;
         m_otherOwner = std::move(other.m_otherOwner);
+        m_homeNotOwn = other.m_homeNotOwn;
         other.m_fd = -1;
     }
     return *this;
@@ -106,16 +107,25 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
         folder.m_otherOwner = owner;
         return std::move(folder);
     };
-    // Fails on the rule for the user's own places.
-    const auto failOnRule = [&fail](const QString& here, const struct stat& st, bool newEntries) {
+    QString ownHome;
+    // Fails on the rule for the user's own places. A folder above the user's home that
+    // fails it makes the home itself not the user's own, and that is what is said.
+    const auto failOnRule = [&fail, &ownHome](const QString& here, const struct stat& st, bool newEntries) {
         QString owner;
-        const QString why = OwnHome::whyOthersCanChange(here, st, newEntries, &owner);
-        return why.isEmpty() ? std::optional<CheckedFolder>() : std::optional<CheckedFolder>(fail(why, true, owner));
+        QString why = OwnHome::whyOthersCanChange(here, st, newEntries, &owner);
+        if (why.isEmpty())
+            return std::optional<CheckedFolder>();
+        const bool aboveHome = ownHome.startsWith((here == u'/' ? QString() : here) + u'/');
+        if (aboveHome)
+            why = QStringLiteral("your home folder %1 is not your own: %2").arg(native(ownHome), why);
+        std::optional<CheckedFolder> failed(fail(why, true, owner));
+        failed->m_homeNotOwn = aboveHome;
+        return failed;
     };
     if (!QDir::isAbsolutePath(path))
         return fail(OwnHome::notAbsoluteText(path));
-    // Folders above the user's own home are the system's, whoever owns them.
-    QString ownHome;
+    // Missing folders above the user's own home may be made where the system lets the
+    // user make them; every folder that exists passes the rule, up to the root.
     if (owners == Owners::OwnOnly) {
         const QString home = OwnHome::passwordHome();
         ownHome = home.isEmpty() ? QString() : QFileInfo(home).canonicalFilePath();
@@ -233,9 +243,9 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
         // What was opened is what is checked, whatever stood at the name a moment before.
         if (::fstat(folder.m_fd, &st) != 0)
             return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(here), systemError(errno)));
-        // The folders above the user's own home are passed as the system's; the one a
-        // path ends in never is.
-        if (owners == Owners::OwnOnly && (!ownHome.startsWith(here + u'/') || pending.isEmpty())) {
+        // The folders above the user's own home too: one that another user owns, or that
+        // others may rename entries in, lets them put another home in the user's place.
+        if (owners == Owners::OwnOnly) {
             if (auto failed = failOnRule(here, st, false))
                 return std::move(*failed);
         }

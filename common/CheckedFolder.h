@@ -11,10 +11,10 @@
 //
 // On the way, a link is followed only when it is the running user's or the
 // super-user's; with OwnOnly, every folder reached must pass the one rule for the
-// user's own places, OwnHome::whyOthersCanChange() (the folders above the running
-// user's own home aside, however they are owned), and a folder is made only in one
-// nobody else can make things in, so nothing another user can write, turn or hold
-// steers the way.
+// user's own places, OwnHome::whyOthersCanChange(), from the root down (the folders
+// above the user's home too: another user's folder there could swap the home), and a
+// folder is made only in one nobody else can make things in, so nothing another user
+// can write, turn or hold steers the way.
 class CheckedFolder {
 public:
     enum class Owners {
@@ -54,6 +54,9 @@ public:
     bool anotherUsersOnTheWay() const { return m_anotherUsers; }
     // The other user whose folder, file or link it is not opened for; empty when none.
     QString otherOwner() const { return m_otherOwner; }
+    // Whether it was not opened because a folder above the user's own home fails the
+    // rule: then the home is not the user's own, and whyNot() says so.
+    bool homeNotOwn() const { return m_homeNotOwn; }
 
 private:
     int m_fd = -1;
@@ -62,4 +65,5 @@ private:
     QString m_whyNot;
     bool m_anotherUsers = false;
     QString m_otherOwner;
+    bool m_homeNotOwn = false;
 };

@@ -286,7 +286,8 @@ namespace {
 // open of a FIFO return at once, and fstat then turns it away.
 // `noLinks`: a link in the file's place is not followed. -1 with errno set: ENOENT for
 // nothing there, ELOOP for a link, EFTYPE-like EINVAL for what is not a regular file.
-int openRegularFd(const QString& path, struct stat& st, bool noLinks = false)
+// `at`: the folder a relative `path` is taken in.
+int openRegularFd(const QString& path, struct stat& st, bool noLinks = false, int at = AT_FDCWD)
 {
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty()) {
@@ -295,7 +296,7 @@ int openRegularFd(const QString& path, struct stat& st, bool noLinks = false)
     }
     if (noLinks) {
         // Looked at before the open, so a device or a FIFO is never opened at all.
-        if (::lstat(name.constData(), &st) != 0)
+        if (::fstatat(at, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return -1;
         if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
             errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
@@ -304,7 +305,7 @@ int openRegularFd(const QString& path, struct stat& st, bool noLinks = false)
     }
     int fd;
     do
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (noLinks ? O_NOFOLLOW : 0));
+        fd = ::openat(at, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (noLinks ? O_NOFOLLOW : 0));
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
@@ -358,8 +359,17 @@ UserFileRead readUserFile(const QString& path, qint64 maxBytes)
 UserFileRead readOwnFileNoLinks(const QString& path, qint64 maxBytes)
 {
 #ifdef Q_OS_UNIX
+    return readOwnFileNoLinksAt(AT_FDCWD, path, maxBytes);
+#else
+    return readUserFile(path, maxBytes);
+#endif
+}
+
+#ifdef Q_OS_UNIX
+UserFileRead readOwnFileNoLinksAt(int folder, const QString& name, qint64 maxBytes)
+{
     struct stat st {};
-    const int fd = openRegularFd(path, st, true);
+    const int fd = openRegularFd(name, st, true, folder);
     if (fd < 0) {
         UserFileRead out;
         out.missing = errno == ENOENT;
@@ -368,10 +378,8 @@ UserFileRead readOwnFileNoLinks(const QString& path, qint64 maxBytes)
         return out;
     }
     return readOpened(fd, st, maxBytes);
-#else
-    return readUserFile(path, maxBytes);
-#endif
 }
+#endif
 
 #ifdef Q_OS_UNIX
 namespace {

@@ -202,6 +202,11 @@ UserFileRead readUserFile(const QString& path, qint64 maxBytes = kMstsFileCap);
 // link in its place is never followed (it was put there after the check), and what is
 // not a regular file is not even opened.
 UserFileRead readOwnFileNoLinks(const QString& path, qint64 maxBytes);
+#ifdef Q_OS_UNIX
+// The same for the file `name` in the open folder `folder` (a checked folder, reached
+// through its descriptor, never by a path again).
+UserFileRead readOwnFileNoLinksAt(int folder, const QString& name, qint64 maxBytes);
+#endif
 
 // Opens path read-only for reading piece by piece (line readers) when it is a regular
 // file; the open does not block on a FIFO. false leaves file closed.

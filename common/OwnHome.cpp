@@ -108,6 +108,7 @@ struct Walk {
     QString path;
     QString whyNot;
     QString owner;
+    bool homeNotOwn = false; // a folder above the home fails the rule: whyNot says so
 };
 
 // Whether the group `gid` is the running user's alone: the user is in it (as primary
@@ -199,6 +200,7 @@ Walk walk(const QString& path)
     if (!folder.isOpen()) {
         out.whyNot = folder.whyNot();
         out.owner = folder.otherOwner();
+        out.homeNotOwn = folder.homeNotOwn();
         return out;
     }
     out.path = rest.isEmpty() ? folder.path()
@@ -233,8 +235,9 @@ OwnHome::Place OwnHome::ownFolder(const QString& wanted, const QString& belowHom
         const Walk done = walk(tried);
         if (done.whyNot.isEmpty())
             return {done.path, {}};
-        why = done.owner.isEmpty() ? done.whyNot
-                                   : QStringLiteral("%1 belongs to another user (%2)").arg(native(wanted), done.owner);
+        why = done.owner.isEmpty() || done.homeNotOwn
+            ? done.whyNot
+            : QStringLiteral("%1 belongs to another user (%2)").arg(native(wanted), done.owner);
     }
     // Each reason once: where the environment names the very folder of the user
     // database, its trouble is the whole answer.
@@ -254,7 +257,7 @@ OwnHome::Place OwnHome::ownFolder(const QString& wanted, const QString& belowHom
     const Walk done = walk(folder);
     if (done.whyNot.isEmpty())
         return {done.path, {}};
-    if (!done.owner.isEmpty())
+    if (!done.owner.isEmpty() && !done.homeNotOwn)
         return none(QStringLiteral("%1 in your own home folder belongs to another user (%2)")
                         .arg(native(folder), done.owner));
     return none(done.whyNot);

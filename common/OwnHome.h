@@ -50,8 +50,10 @@ public:
 
     // `path` (absolute) checked part by part from the root down, each part once: a link
     // on the way is followed only when it is the user's or the super-user's, and every
-    // folder reached must pass whyOthersCanChange(); the folders on the way above the
-    // user's own home are the system's, whoever owns them. What does not exist yet is
+    // folder reached must pass whyOthersCanChange(), from the root down: a home that
+    // lies in another user's folder, or in one others may rename entries in (no sticky
+    // bit), is not the user's own, since they could put a home of theirs in its place.
+    // What does not exist yet is
     // kept as written, below a folder nobody else can make things in. The folder member
     // is the path with its links resolved, empty with whyNot when the check fails.
     static Place checked(const QString& path);

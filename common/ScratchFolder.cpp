@@ -1,5 +1,6 @@
 #include "common/ScratchFolder.h"
 
+#include "common/CheckedFolder.h"
 #include "common/OwnHome.h"
 #include "common/ProgramFolder.h"
 
@@ -629,10 +630,12 @@ using NotedTemporaries = QHash<QString, NotedTemporary>;
 // file its run noted as made where it noted one. A temporary of the program's own file must be shown
 // to be the run's: noted as made, or else empty and last changed no later than the
 // note (a run killed between making it and noting it). Nothing is listed.
+// `at`: the folder, open as it was checked (-1: opened by its path).
 int removeTemporariesIn(const QString& folder, const NotedTemporaries& names, const QDateTime& olderThan,
-                        bool programsOwn = false)
+                        bool programsOwn = false, int at = -1)
 {
-    const int dirFd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int dirFd = at >= 0 ? ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0)
         return 0;
     int removed = 0;
@@ -976,7 +979,7 @@ void ScratchFolder::shortenNote()
 }
 
 ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& target, unsigned permissions,
-                                                            bool programsOwn)
+                                                            bool programsOwn, int at)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -984,9 +987,11 @@ ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& targe
     Temporary made;
     for (int attempt = 0; attempt < 100; ++attempt) {
         made.path = folder + u'/' + randomName(info.fileName());
-        const QByteArray name = encoded(made.path);
+        // Reached through the folder when it is open, else by the path.
+        const QByteArray name = at >= 0 ? encoded(QFileInfo(made.path).fileName()) : encoded(made.path);
+        const int in = at >= 0 ? at : AT_FDCWD;
         struct stat st {};
-        if (::lstat(name.constData(), &st) == 0)
+        if (::fstatat(in, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue; // never noted: not ours
         if (!runFolder.isEmpty() && m_notedIn == runFolder && m_noteSize > kJournalShortenAt)
             shortenNote();
@@ -994,8 +999,8 @@ ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& targe
         // start-up finds it by this note. Noted before it exists, so that no kill
         // leaves a file of ours unnoted.
         const bool noted = appendToNote((programsOwn ? kOwnNotedLine : kNotedLine) + made.path.toUtf8() + '\n');
-        made.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                         mode_t(permissions));
+        made.fd = ::openat(in, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                           mode_t(permissions));
         made.error = made.fd < 0 ? errno : 0;
         if (made.fd >= 0) {
             struct stat madeSt {};
@@ -1020,10 +1025,10 @@ ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& targe
 }
 
 ScratchFolder::Temporary ScratchFolder::makeTemporaryOfThisRun(const QString& target, unsigned permissions,
-                                                               bool programsOwn)
+                                                               bool programsOwn, int folder)
 {
     QMutexLocker locker(&runMutex());
-    return forThisRun().makeTemporaryBeside(target, permissions, programsOwn);
+    return forThisRun().makeTemporaryBeside(target, permissions, programsOwn, folder);
 }
 
 QString ScratchFolder::privateBase()
@@ -1140,8 +1145,9 @@ int ScratchFolder::removeLeftovers(const QString& base, const QDateTime& olderTh
     // The program's own files lie in the user's own places: a folder reached through
     // anything another user could change is left alone, whatever a note says of it.
     for (auto it = ownByFolder.cbegin(); it != ownByFolder.cend(); ++it) {
-        if (OwnHome::checked(it.key()).folder == it.key())
-            removed += removeTemporariesIn(it.key(), *it, before, true);
+        const CheckedFolder checked = CheckedFolder::open(it.key(), CheckedFolder::Owners::OwnOnly, false);
+        if (checked.isOpen() && checked.path() == it.key())
+            removed += removeTemporariesIn(it.key(), *it, before, true, checked.fd());
     }
     for (FoundRun& run : dead) {
         if (!run.waits)

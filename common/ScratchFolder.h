@@ -70,9 +70,13 @@ public:
     // `programsOwn`: the target is a file of the program's own (the settings file), which
     // may lie outside the places where it writes users' files; a start-up removes such a
     // temporary only in the settings folder it is told of (see removeLeftovers).
-    Temporary makeTemporaryBeside(const QString& target, unsigned permissions, bool programsOwn = false);
+    // `folder`: the target's folder, open; the file is made through it (its name is noted
+    // by the target's path). -1: the folder the path names.
+    Temporary makeTemporaryBeside(const QString& target, unsigned permissions, bool programsOwn = false,
+                                  int folder = -1);
     // The same in the run's own scratch folder (any thread).
-    static Temporary makeTemporaryOfThisRun(const QString& target, unsigned permissions, bool programsOwn = false);
+    static Temporary makeTemporaryOfThisRun(const QString& target, unsigned permissions, bool programsOwn = false,
+                                            int folder = -1);
 
     // At start-up: removes the run folders that killed runs left in `base` (empty: the
     // per-user place, and the temporary folder a run of this session would use), and

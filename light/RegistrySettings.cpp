@@ -1,5 +1,6 @@
 #include "light/RegistrySettings.h"
 
+#include "common/CheckedFolder.h"
 #include "common/OwnHome.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,22 +121,27 @@ QString damagedText(const QString& file, const QStringList& lines)
 }
 
 // The file or its folder when another user owns it, as a run of the super-user with
-// this user's home may have left them; empty when both are the user's.
-QString ownedByAnother(const QString& file)
+// this user's home may have left them; empty when both are the user's. `folder`: the
+// file's folder, open (-1: none yet).
+QString ownedByAnother(const QString& file, int folder)
 {
-    for (const QString& path : {file, QFileInfo(file).absolutePath()}) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::geteuid())
-            return QStringLiteral("%1 belongs to another user (%2)")
-                .arg(QDir::toNativeSeparators(path), OwnHome::userName(st.st_uid));
-    }
+    if (folder < 0)
+        return {};
+    const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user (%2)")
+            .arg(QDir::toNativeSeparators(file), OwnHome::userName(st.st_uid));
+    if (::fstat(folder, &st) == 0 && st.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user (%2)")
+            .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()), OwnHome::userName(st.st_uid));
     return {};
 }
 
 // `diskFull`: the write itself ran out of room, so no guess at the cause is needed.
-QString notStoredText(const QString& file, bool diskFull = false)
+QString notStoredText(const QString& file, int folder = -1, bool diskFull = false)
 {
-    const QString owner = ownedByAnother(file);
+    const QString owner = ownedByAnother(file, folder);
     return QStringLiteral("Your choices cannot be stored: the settings file\n%1\ncannot be written "
                           "(%2). Choices made now are lost when the program ends.")
         .arg(QDir::toNativeSeparators(file),
@@ -185,14 +192,15 @@ QString busyText(const QString& file, int seconds)
         .arg(seconds);
 }
 
-// The bytes of the store's file (a checked path: see OwnHome::checked), nullopt (after
-// telling the user once) when it must not be read. An absent file reads as no bytes; so
+// The bytes of the store's file `file`, reached through its folder `folder` (open, as
+// checked; -1 when the folder is not made yet), nullopt (after telling the user once)
+// when it must not be read. An absent file reads as no bytes; so
 // does one that cannot be read (the user is told), unless the bytes are wanted for
 // writing the file again, which would lose what it holds. Only an ordinary file is
 // opened, never through a link (one there now was put there after the check: the user
 // is told), never a FIFO that would block the open, and never more than a settings
 // file's size is read.
-std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = false)
+std::optional<QByteArray> storeBytes(const QString& file, int folder, bool forWriting = false)
 {
     const auto notAFile = [&file] {
         tellOnce(file, Trouble::NotAFile, notAFileText(file));
@@ -214,8 +222,10 @@ std::optional<QByteArray> storeBytes(const QString& file, bool forWriting = fals
             return std::nullopt;
         return QByteArray();
     };
+    if (folder < 0)
+        return QByteArray(); // no folder yet, so no file
     // The one capped reader of users' files, in its variant that never follows a link.
-    UserFileRead read = readOwnFileNoLinks(file, kMaxSettingsFileBytes);
+    UserFileRead read = readOwnFileNoLinksAt(folder, QFileInfo(file).fileName(), kMaxSettingsFileBytes);
     if (read.ok())
         return std::move(read.bytes);
     if (read.failure == ReadFailure::TooLarge)
@@ -292,13 +302,45 @@ const SettingsFileText& textOf(const QString& file, const QByteArray& bytes)
 // How long a write waits for its turn while other copies of the program write.
 constexpr std::chrono::seconds kTurnWait(3);
 
-// The file and the settings folder behind the store, both checked paths (see
-// OwnHome::checked): every read and write goes through them, never again through the
-// links that led there.
+// A folder checked once and kept open from then on: the deepest part of it that
+// existed at the check, and the names of the folders below it still to be made.
+struct Reach {
+    CheckedFolder folder;
+    QStringList missing;
+
+    // The folder's descriptor; -1 while it is not there (with `make`: it is made now,
+    // each new folder for the user alone, and `why` says why not). What is missing is
+    // looked for, and made, through the open part, never by the path.
+    int fd(bool make, QString* why = nullptr)
+    {
+        while (!missing.isEmpty()) {
+            CheckedFolder next = folder.sub(missing.first(), make, QStringLiteral("the settings folder"));
+            if (!next.isOpen()) {
+                if (why)
+                    *why = next.whyNot();
+                return -1;
+            }
+            folder = std::move(next);
+            missing.removeFirst();
+        }
+        return folder.fd();
+    }
+    QString path() const
+    {
+        const QString top = folder.path() == u'/' ? QString() : folder.path();
+        return missing.isEmpty() ? folder.path() : top + u'/' + missing.join(u'/');
+    }
+};
+
+// The file and the settings folder behind the store, checked once: the paths are for
+// messages and records, and every read, write and turn goes through the folders as
+// they were opened at the check, never again through a path.
 struct StoreFile {
     QString folder; // the settings folder, where copies take turns
     QString file;   // the settings file, or the file a link of the user's own names
     QString whyNot; // empty when there is a file
+    std::shared_ptr<Reach> turnsIn; // the settings folder
+    std::shared_ptr<Reach> fileIn;  // the file's folder: the same one unless the file is a link
 };
 
 // Writes one value into the store's file while this writer holds its turn: re-read,
@@ -308,11 +350,13 @@ bool writeInTurn(const StoreFile& place, const QString& section, const QString& 
 {
     const QString& file = place.file;
     const QString& folder = place.folder;
-    if (!makeOwnFolder(folder)) {
+    const int turnsIn = place.turnsIn->fd(true);
+    const int fileIn = turnsIn < 0 ? -1 : place.fileIn->fd(true);
+    if (fileIn < 0) {
         tellOnce(file, Trouble::NotStored, notStoredText(file));
         return false;
     }
-    SettingsFileLock turn(folder);
+    SettingsFileLock turn(turnsIn);
     switch (turn.acquire(kTurnWait)) {
     case SettingsFileLock::Outcome::Held:
     case SettingsFileLock::Outcome::Unwritable: // and the write below fails there, as it is told
@@ -324,7 +368,7 @@ bool writeInTurn(const StoreFile& place, const QString& section, const QString& 
         tellOnce(file, Trouble::Busy, busyText(file, int(kTurnWait.count())));
         return false;
     }
-    const std::optional<QByteArray> bytes = storeBytes(file, true);
+    const std::optional<QByteArray> bytes = storeBytes(file, fileIn, true);
     if (!bytes)
         return false;
     const std::optional<QByteArray> changed = textOf(file, *bytes).withValue(section, name, text);
@@ -336,18 +380,22 @@ bool writeInTurn(const StoreFile& place, const QString& section, const QString& 
     // program this one starts. One there keeps its mode; one of another user's, or one
     // its user made read-only, is not replaced.
     struct stat st {};
-    const bool exists = ::lstat(QFile::encodeName(file).constData(), &st) == 0;
+    const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
+    const bool exists = ::fstatat(fileIn, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && *changed == *bytes) // it holds the text already
         return true;
     const bool mayReplace =
         !exists || (st.st_uid == ::geteuid() && (::geteuid() == 0 || (st.st_mode & S_IWUSR)));
     if (!mayReplace) {
-        tellOnce(file, Trouble::NotStored, notStoredText(file));
+        tellOnce(file, Trouble::NotStored, notStoredText(file, fileIn));
         return false;
     }
-    if (const WriteResult written = replaceFileAtomically(file, *changed, exists ? unsigned(st.st_mode & 07777) : 0600u);
-        !written) {
-        tellOnce(file, Trouble::NotStored, notStoredText(file, written.diskFull));
+    AtomicWriteRules rules;
+    rules.mode = exists ? unsigned(st.st_mode & 07777) : 0600u;
+    rules.programsOwn = true;
+    rules.folder = fileIn;
+    if (const WriteResult written = replaceFileWith(file, *changed, rules); !written) {
+        tellOnce(file, Trouble::NotStored, notStoredText(file, fileIn, written.diskFull));
         return false;
     }
     return true;
@@ -403,14 +451,33 @@ StoreFile storePlace()
         // there, the user's own replaced, and both left to the running user.
         const OwnHome::Place config = OwnHome::ownFolder(userFolder, QStringLiteral(".config"));
         if (config.folder.isEmpty())
-            return {{}, {}, config.whyNot};
-        const OwnHome::Place folder = OwnHome::checked(config.folder + u'/' + kApplication);
-        if (folder.folder.isEmpty())
-            return {{}, {}, folder.whyNot};
-        const OwnHome::Place file = OwnHome::checked(folder.folder + u'/' + kApplication + QStringLiteral(".conf"));
-        if (file.folder.isEmpty())
-            return {{}, {}, file.whyNot};
-        return {folder.folder, file.folder, {}};
+            return {{}, {}, config.whyNot, {}, {}};
+        // Opened here, each part checked on the way, and kept open: a folder renamed or
+        // swapped on the way later changes nothing of what is read or stored.
+        const auto opened = [](const QString& path, QString* why) -> std::shared_ptr<Reach> {
+            auto reach = std::make_shared<Reach>();
+            reach->folder = CheckedFolder::open(path, CheckedFolder::Owners::OwnOnly, false, &reach->missing);
+            if (!reach->folder.isOpen()) {
+                *why = reach->folder.whyNot();
+                return {};
+            }
+            return reach;
+        };
+        QString why;
+        const std::shared_ptr<Reach> turnsIn = opened(config.folder + u'/' + kApplication, &why);
+        if (!turnsIn)
+            return {{}, {}, why, {}, {}};
+        // The file's own place: where a link of the user's own in its place leads.
+        std::shared_ptr<Reach> fileIn = opened(turnsIn->path() + u'/' + kApplication + QStringLiteral(".conf"), &why);
+        if (!fileIn)
+            return {{}, {}, why, {}, {}};
+        // A folder in the file's place is taken as the file, which then cannot be read.
+        const bool aFolder = fileIn->missing.isEmpty();
+        const QString fileName = aFolder ? kApplication + QStringLiteral(".conf") : fileIn->missing.takeLast();
+        if (aFolder || fileIn->path() == turnsIn->path())
+            fileIn = turnsIn;
+        const QString top = fileIn->path() == u'/' ? QString() : fileIn->path();
+        return {turnsIn->path(), top + u'/' + fileName, {}, turnsIn, fileIn};
     }();
     checkedPlaces.insert(asked, place);
     return place;
@@ -466,7 +533,7 @@ std::optional<QString> RegistrySettings::stored(const QString& section, const QS
     const QString file = usableStoreFile(place);
     if (file.isEmpty())
         return std::nullopt;
-    const std::optional<QByteArray> bytes = storeBytes(file);
+    const std::optional<QByteArray> bytes = storeBytes(file, place.fileIn->fd(false));
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
     const QHash<QString, QString>& values = textOf(file, *bytes).values();

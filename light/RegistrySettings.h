@@ -20,10 +20,12 @@ public:
     // as "sudo -E" does) and the running user's own home has none either. The file and
     // its folder are made for the user alone (0600 and 0700). A settings folder or file
     // that is the user's own link to a folder or file of the user's own is used where it
-    // leads, and this is where: the path holds no link, every folder on it was checked,
-    // and reads and writes go through it alone. A link of another user's, or one leading
-    // into another user's folder, is never followed: nothing is stored then, and the
-    // user is told once why.
+    // leads, and this is where: the path holds no link and every folder on it was
+    // checked. The path is for messages: the folders are opened at that check, and every
+    // read, write and turn goes through them, never by the path again. A link of another
+    // user's, or one leading into another user's folder, is never followed: nothing is
+    // stored then, and the user is told once why. So is a home in a folder another user
+    // may rename it in (see OwnHome::checked).
     static QString storeFile();
     // The folder of that file (a checked path); empty where storeFile() is.
     static QString storeFolder();

@@ -54,6 +54,11 @@ SettingsFileLock::SettingsFileLock(const QString& folder)
 {
 }
 
+SettingsFileLock::SettingsFileLock(int folder)
+    : m_folderFd(folder)
+{
+}
+
 SettingsFileLock::~SettingsFileLock()
 {
     release();
@@ -181,7 +186,10 @@ SettingsFileLock::Outcome SettingsFileLock::acquire(std::chrono::milliseconds bo
 {
     release();
     m_error.clear();
-    const int folder = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Opened for reading (the descriptor given may be one only to find things by).
+    const int folder = m_folderFd >= 0
+        ? ::openat(m_folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+        : ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) {
         m_error = QStringLiteral("the folder cannot be opened (%1)").arg(systemError(errno));
         return Outcome::NotLockable;

@@ -36,6 +36,9 @@ public:
 
     // `folder`: a checked path (see OwnHome::checked) of a folder of the user's own.
     explicit SettingsFileLock(const QString& folder);
+    // `folder`: the open descriptor of a checked folder of the user's own (see
+    // CheckedFolder), through which alone the turns are taken; the caller keeps it open.
+    explicit SettingsFileLock(int folder);
     ~SettingsFileLock();
     SettingsFileLock(const SettingsFileLock&) = delete;
     SettingsFileLock& operator=(const SettingsFileLock&) = delete;
@@ -58,6 +61,7 @@ private:
     bool isStillNamed(int folder) const;
 
     QString m_folder;
+    int m_folderFd = -1; // not owned
     QString m_error;
     int m_fd = -1;
 };

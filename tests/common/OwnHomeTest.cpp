@@ -56,7 +56,7 @@ TEST_F(OwnHomeTest, AFolderIsOwnUnlessItOrAFolderAboveBelongsToAnotherUser)
         {"alice/.config/Vantorel Light", false},                  // would be made in the other's folder
         {"own/link-to-alice/Vantorel Light", false},              // a link leads there
         {"shared", false},
-        {"shared/own-inside/.config", true},                      // the own home, whatever lies above it
+        {"shared/own-inside/.config", false},                     // the home lies in the other's folder
     };
     for (const auto& [relative, own] : cases) {
         SCOPED_TRACE(relative);
@@ -223,39 +223,39 @@ const SharedGroupCase kSharedGroupCases[] = {
     {"a home of a group that lists another member", SharedPrimaryGroup::kAlone, SharedPrimaryGroup::kMates, 0775, false},
 };
 
-// What differs from the case's expectation in the user's own places of `home`, checked
-// as the running user: the settings folder, the data folder, the program folder, the
-// scratch files' place and the trash. Empty when all agree.
-QStringList ownPlacesDisagree(const SharedGroupCase& c, const QString& home)
+// What differs from the expectation in the user's own places of `home`, checked as the
+// running user: the settings folder, the data folder, the program folder, the scratch
+// files' place and the trash; all the user's own, or none, and `changeable` the reason
+// said, once. Empty when all agree.
+QStringList ownPlacesDisagree(bool own, const QString& changeable, const QString& home)
 {
     QStringList wrong;
     const auto expect = [&wrong](bool holds, const QString& what) {
         if (!holds)
             wrong << what;
     };
-    const QString changeable = QStringLiteral("%1 can be changed by other users").arg(home);
     const OwnHome::Place settings = OwnHome::configHome();
-    expect(settings.folder.isEmpty() != c.own, QStringLiteral("settings folder: ") + settings.folder + u' ' + settings.whyNot);
-    if (!c.own)
+    expect(settings.folder.isEmpty() != own, QStringLiteral("settings folder: ") + settings.folder + u' ' + settings.whyNot);
+    if (!own)
         expect(settings.whyNot == changeable, QStringLiteral("the reason for no settings folder: ") + settings.whyNot);
     const OwnHome::Place data = OwnHome::dataHome();
-    expect(data.folder.isEmpty() != c.own, QStringLiteral("data folder: ") + data.folder + u' ' + data.whyNot);
-    if (!c.own)
+    expect(data.folder.isEmpty() != own, QStringLiteral("data folder: ") + data.folder + u' ' + data.whyNot);
+    if (!own)
         expect(data.whyNot == changeable, QStringLiteral("the reason for no data folder, said once: ") + data.whyNot);
     const CheckedFolder opened =
         CheckedFolder::open(home + QStringLiteral("/.local/share/Vantorel"), CheckedFolder::Owners::OwnOnly, true);
-    expect(opened.isOpen() == c.own, QStringLiteral("checked folder: ") + opened.whyNot());
+    expect(opened.isOpen() == own, QStringLiteral("checked folder: ") + opened.whyNot());
 
     const QString build = home + QStringLiteral("/build/apps");
     const QString program = programFolderFor({}, build, home + QStringLiteral("/.local/share/Vantorel"));
-    if (c.own)
+    if (own)
         expect(program == build, QStringLiteral("program folder: ") + program);
     else
         expect(!program.isEmpty() && !program.startsWith(home + u'/'), QStringLiteral("program folder: ") + program);
 
     // Where the user has no data folder of their own: the one fallback, said once.
     const QString notice = programFolderNotice();
-    if (c.own)
+    if (own)
         expect(notice.isEmpty(), QStringLiteral("notice: ") + notice);
     else
         expect(notice == QStringLiteral("There is no folder of your own to keep Vantorel's reports and files in: %1. "
@@ -264,7 +264,7 @@ QStringList ownPlacesDisagree(const SharedGroupCase& c, const QString& home)
                QStringLiteral("notice: ") + notice);
 
     const QString scratch = ScratchFolder::privateBase();
-    if (c.own)
+    if (own)
         expect(scratch == home + QStringLiteral("/.cache/vantorel"), QStringLiteral("scratch place: ") + scratch);
     else
         expect(scratch.isEmpty(), QStringLiteral("scratch place: ") + scratch);
@@ -275,13 +275,13 @@ QStringList ownPlacesDisagree(const SharedGroupCase& c, const QString& home)
         return wrong << QStringLiteral("no file to delete");
     made.close();
     const TrashMove moved = moveToTrash(item);
-    if (c.own)
+    if (own)
         expect(moved.inTrash.startsWith(home + QStringLiteral("/.local/share/Trash/files/")),
                QStringLiteral("trash: ") + moved.inTrash + u' ' + moved.error);
     else
         expect(!moved && moved.error == QStringLiteral("there is no trash of your own: ") + changeable,
                QStringLiteral("trash: ") + moved.inTrash + u' ' + moved.error);
-    if (!c.own) {
+    if (!own) {
         // Nothing made in the home others can change.
         for (const char* made : {"/.config", "/.local", "/.cache", "/build/apps/Reports"})
             expect(!QFileInfo::exists(home + QLatin1String(made)), QStringLiteral("made: ") + QLatin1String(made));
@@ -331,7 +331,82 @@ TEST(OwnPlaces, OneRuleForEveryPlaceWhereUsersShareAPrimaryGroup)
                 for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
                                          "VANTOREL_SCRATCH_BASE", "VANTOREL_HOME"})
                     qunsetenv(name);
-                return ownPlacesDisagree(c, home).join(u'\n');
+                return ownPlacesDisagree(c.own, QStringLiteral("%1 can be changed by other users").arg(home), home)
+                    .join(u'\n');
+            },
+            &whyNot);
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+        if (said->startsWith(u'\x02'))
+            GTEST_SKIP() << said->mid(1).toStdString();
+        EXPECT_EQ(said->toStdString(), "");
+    }
+}
+
+namespace {
+
+// The folder a user's home lies in, as another user could find it.
+struct FolderAboveCase {
+    const char* what;
+    uid_t owner;
+    mode_t mode;
+    const char* reason; // what the user is told of the home ("%1": the home, "%2": the folder); empty: it is theirs
+};
+
+const FolderAboveCase kFolderAboveCases[] = {
+    {"a folder of another user's, as a guest account in a colleague's tree is made", SharedPrimaryGroup::kFirst, 0755,
+     "your home folder %1 is not your own: %2 belongs to another user (ua)"},
+    {"a folder of the super-user's that all may write, without the sticky bit", 0, 0777,
+     "your home folder %1 is not your own: %2 can be changed by other users"},
+    {"a folder of the super-user's that all may write, with the sticky bit (as /tmp)", 0, 01777, ""},
+    {"a folder of the super-user's only he may write (as /home)", 0, 0755, ""},
+};
+
+} // namespace
+
+// A home that lies in a folder where another user may rename it and put a home of their
+// own in its place is not its user's own: every place the program keeps things in says
+// so, once, as for a home others can change. The system's folders (the super-user's,
+// written by him alone or under the sticky bit) raise no alarm. Each case runs in a
+// child with a password database and a disk of its own.
+TEST(OwnPlaces, AHomeInAFolderWhereAnotherUserCanSwapItIsNotTheUsersOwn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "homes in other users' folders can be set up only by the super-user";
+    TemporaryDirOthersReach base(QStringLiteral("vantorel-above"));
+    ASSERT_TRUE(base.isValid());
+    if (const QString why = base.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    for (const FolderAboveCase& c : kFolderAboveCases) {
+        SCOPED_TRACE(c.what);
+        QString whyNot;
+        const std::optional<QString> said = checkedInChild(
+            [&]() -> QString {
+                const QString disk = base.filePath(QStringLiteral("disk"));
+                const QString above = disk + QStringLiteral("/guests");
+                if (!QDir().mkpath(disk) || !SharedPrimaryGroup::enter(base.path(), above, &whyNot))
+                    return QStringLiteral("\x02") + whyNot;
+                if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "mode=0755") != 0)
+                    return QStringLiteral("\x02no disk of its own can be had here");
+                const QString home = above + QStringLiteral("/uc");
+                if (!QDir().mkpath(home + QStringLiteral("/build/apps")))
+                    return QStringLiteral("no home");
+                for (const QString& folder : {home, home + QStringLiteral("/build"), home + QStringLiteral("/build/apps")}) {
+                    if (::chown(QFile::encodeName(folder).constData(), SharedPrimaryGroup::kAlone, SharedPrimaryGroup::kSolo)
+                        != 0)
+                        return QStringLiteral("no owner");
+                }
+                if (::chown(QFile::encodeName(above).constData(), c.owner, c.owner == 0 ? 0 : SharedPrimaryGroup::kCrew) != 0
+                    || ::chmod(QFile::encodeName(above).constData(), c.mode) != 0)
+                    return QStringLiteral("no folder above");
+                if (!SharedPrimaryGroup::become(SharedPrimaryGroup::kAlone))
+                    return QStringLiteral("\x02the child could not become the user");
+                qputenv("HOME", QFile::encodeName(home));
+                for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                                         "VANTOREL_SCRATCH_BASE", "VANTOREL_HOME"})
+                    qunsetenv(name);
+                const QString reason = QString::fromLatin1(c.reason).arg(home, above);
+                return ownPlacesDisagree(reason.isEmpty(), reason, home).join(u'\n');
             },
             &whyNot);
         if (!said)

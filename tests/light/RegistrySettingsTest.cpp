@@ -169,9 +169,19 @@ bool finishesWithin(const std::function<void()>& step, const QString& fifoToRele
     return false;
 }
 
+void putFile(const QString& path, const QByteArray& bytes)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+}
+
 class BrokenStoreFile : public RegistrySettingsTest {
 protected:
     QString file() const { return RegistrySettings::storeFile(); }
+    // The same before the store's first use, which opens its folder for the run.
+    QString placedFile() const { return m_folder.path() + QStringLiteral("/Vantorel Light/Vantorel Light.conf"); }
     void makeFolder() const { ASSERT_TRUE(QDir().mkpath(QFileInfo(file()).absolutePath())); }
 
     // What the user was told: one warning naming the file.
@@ -280,8 +290,9 @@ TEST_F(BrokenStoreFile, DamagedFileIsMentionedOnceAndWhatReadsIsUsed)
 
 TEST_F(BrokenStoreFile, ChoicesThatCannotBeStoredAreMentionedOnce)
 {
-    ASSERT_TRUE(m_store.setValue(SettingKey::mstsPath, QStringLiteral("/games/msts")));
-    VANTOREL_READ_ONLY_FOLDER(readOnly, QFileInfo(file()).absolutePath());
+    // Read-only from before the first use: the folder opened then is the one written.
+    putFile(placedFile(), "[Paths]\nProgram%20Path=/games/msts\n");
+    VANTOREL_READ_ONLY_FOLDER(readOnly, QFileInfo(placedFile()).absolutePath());
     ScopedScriptedQuestions told;
     EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
     EXPECT_FALSE(m_store.setValue(SettingKey::wagonFilter, QStringLiteral("Tender")));
@@ -406,14 +417,6 @@ QByteArray fileBytes(const QString& path)
 {
     QFile in(path);
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(out.write(bytes), bytes.size());
 }
 
 struct EditedFile {
@@ -701,10 +704,10 @@ TEST_F(BrokenStoreFile, AWriteKeptFromItsTurnSaysAProgramOfTheUsersHoldsTheFileA
 
 TEST_F(BrokenStoreFile, AWriteThatFailsIsToldAlsoAfterTheDamagedNote)
 {
-    putFile(file(), "[Paths]\nProgram%20Path=/games/msts\nSound Path\n");
+    putFile(placedFile(), "[Paths]\nProgram%20Path=/games/msts\nSound Path\n");
+    VANTOREL_READ_ONLY_FOLDER(readOnly, QFileInfo(placedFile()).absolutePath());
     ScopedScriptedQuestions told;
     EXPECT_EQ(m_store.value(SettingKey::mstsPath), QStringLiteral("/games/msts"));
-    VANTOREL_READ_ONLY_FOLDER(readOnly, QFileInfo(file()).absolutePath());
     EXPECT_FALSE(m_store.setValue(SettingKey::engineFilter, QStringLiteral("Steam")));
     EXPECT_FALSE(m_store.setValue(SettingKey::wagonFilter, QStringLiteral("Tender")));
     ASSERT_EQ(told.script.asked.size(), 2);

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -680,4 +682,159 @@ TEST_F(SettingsPlaces, AnotherUsersTurningLinkLeadsNoStartIntoTheirFilesOrThroug
         EXPECT_EQ(changesBetween(before, after).toStdString(), "");
         EXPECT_TRUE(bytesOf(own + QStringLiteral("/.config/Vantorel Light/Vantorel Light.conf")).contains("Dbg%20mode=on"));
     }
+}
+
+namespace {
+
+// The folder the running user's home lies in, as another user could find it.
+struct HomeFolderCase {
+    const char* what;
+    uid_t owner;
+    mode_t mode;
+    bool swappable; // the other user may rename the home and put a tree of its own there
+};
+
+const HomeFolderCase kHomeFolderCases[] = {
+    {"a folder of another user's, as a guest account in a colleague's tree is made", kAnotherUser, 0755, true},
+    {"a folder of the super-user's that all may write, without the sticky bit", 0, 0777, true},
+    {"a folder of the super-user's that all may write, with the sticky bit (as /tmp)", 0, 01777, false},
+    {"a folder of the super-user's only he may write (as /home)", 0, 0755, false},
+};
+
+} // namespace
+
+TEST_F(SettingsPlaces, AHomeAnotherUserCanSwapReadsAndStoresNothingInTheirTreeAndSaysSoOnce)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "homes in other users' folders can be set up only by the super-user";
+    if (const QString why = m_base.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // The other user swaps the running user's home with a tree of its own, whose settings
+    // name an editor of its choice, while each start reads and stores choices. Where the
+    // home is the user's own (the system's folders above it) nobody can swap it, and the
+    // choices are read and stored as usual.
+    constexpr int kStarts = 30;
+    const QByteArray theirs = "[Paths]\nEditor%20Path=/home/a/editor\n";
+    const QByteArray mine = "[Paths]\nEditor%20Path=/only/mine\n";
+    int index = 0;
+    for (const HomeFolderCase& c : kHomeFolderCases) {
+        SCOPED_TRACE(c.what);
+        const QString above = at(QStringLiteral("above-%1").arg(index++));
+        const QString home = above + QStringLiteral("/b");
+        const QString spare = above + QStringLiteral("/a-tree");
+        const QString settings = QStringLiteral("/.config/Vantorel Light/Vantorel Light.conf");
+        ASSERT_TRUE(put(home + settings, mine, 0600));
+        ASSERT_TRUE(put(spare + settings, theirs, 0644));
+        ASSERT_TRUE(giveTree(home, kNobody));
+        ASSERT_TRUE(giveTree(spare, kAnotherUser));
+        ASSERT_EQ(::chown(QFile::encodeName(above).constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), c.mode), 0);
+        const QMap<QString, QString> theirsBefore = snapshotOf(spare);
+
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            const int folder = ::open(QFile::encodeName(above).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            while (c.swappable && !stop) {
+                ::renameat2(folder, "b", folder, "a-tree", RENAME_EXCHANGE);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::close(folder);
+        });
+        const QString notOwn = QStringLiteral("Your choices cannot be read or stored: your home folder %1 is not your own: "
+                                              "%2 %3. Choices made now are lost when the program ends.")
+                                   .arg(home, above,
+                                        c.owner != 0 ? QStringLiteral("belongs to another user (%1)").arg(c.owner)
+                                                     : QStringLiteral("can be changed by other users"));
+        const auto starts = [&]() -> QString {
+            for (int start = 0; start < kStarts; ++start) {
+                const pid_t run = ::fork();
+                if (run == 0) {
+                    settingsFolderAt(home + QStringLiteral("/.config"));
+                    OwnHome::setPasswordHomeForTesting(home);
+                    ScopedScriptedQuestions told;
+                    RegistrySettingsStore store;
+                    const std::optional<QString> editor = store.value(SettingKey::editorPath);
+                    const bool stored = store.setValue(SettingKey::debugMode, QStringLiteral("on"));
+                    store.value(SettingKey::viewerPath);
+                    if (c.swappable) {
+                        if (editor.has_value())
+                            ::_exit(1);
+                        if (stored)
+                            ::_exit(2);
+                        if (told.script.asked.size() != 1 || told.script.asked[0].text != notOwn)
+                            ::_exit(3);
+                    } else if (editor != QStringLiteral("/only/mine") || !stored || !told.script.asked.isEmpty()) {
+                        ::_exit(4);
+                    }
+                    ::_exit(0);
+                }
+                int status = 0;
+                ::waitpid(run, &status, 0);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    return QStringLiteral("start %1 ended with %2 (1: read an editor, 2: stored, 3: not told once "
+                                          "that the home is not the user's own, 4: the own home not used)")
+                        .arg(start)
+                        .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            }
+            return {};
+        };
+        QString whyNot;
+        const std::optional<QString> failure = checkedAsUser(kNobody, starts, &whyNot);
+        stop = true;
+        swapper.join();
+        ASSERT_TRUE(failure.has_value()) << whyNot.toStdString();
+        EXPECT_EQ(failure->toStdString(), "");
+        // Each tree back at its name, then compared.
+        struct stat st {};
+        if (::stat(QFile::encodeName(home).constData(), &st) == 0 && st.st_uid == kAnotherUser) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(home).constData(), AT_FDCWD,
+                                  QFile::encodeName(spare).constData(), RENAME_EXCHANGE),
+                      0);
+        }
+        EXPECT_EQ(changesBetween(theirsBefore, snapshotOf(spare)).toStdString(), "");
+        if (c.swappable)
+            EXPECT_EQ(bytesOf(home + settings), mine);
+        else
+            EXPECT_TRUE(bytesOf(home + settings).contains("Dbg%20mode=on"));
+    }
+}
+
+TEST_F(SettingsPlaces, AFolderPutInTheSettingsFolderPlaceAfterTheCheckIsNeitherReadNorStoredIn)
+{
+    // The settings folder is reached as it was checked at the first use, through the
+    // folder opened then: what is put in its place later (renamed there, as anyone
+    // who could would) steers no read, no write and no turn.
+    const QString settings = QStringLiteral("/.config/Vantorel Light");
+    const QByteArray other = "[Paths]\nProgram%20Path=/elsewhere\n";
+    asEachUser(
+        QStringLiteral("swapped"),
+        [&](const QString& home) {
+            ASSERT_TRUE(put(home + settings + QStringLiteral("/Vantorel Light.conf"), kStored, 0600));
+            ASSERT_TRUE(put(home + QStringLiteral("/later/Vantorel Light.conf"), other, 0600));
+        },
+        [&](const QString& home) -> QString {
+            settingsFolderAt(home + QStringLiteral("/.config"));
+            OwnHome::setPasswordHomeForTesting(home);
+            ScopedScriptedQuestions told;
+            RegistrySettingsStore store;
+            if (store.value(SettingKey::mstsPath) != QStringLiteral("/games/msts"))
+                return QStringLiteral("the stored folder was not read");
+            const QByteArray folder = QFile::encodeName(home + settings);
+            const QByteArray aside = QFile::encodeName(home + QStringLiteral("/aside"));
+            if (::rename(folder.constData(), aside.constData()) != 0
+                || ::rename(QFile::encodeName(home + QStringLiteral("/later")).constData(), folder.constData()) != 0)
+                return QStringLiteral("could not swap the folders");
+            if (store.value(SettingKey::mstsPath) != QStringLiteral("/games/msts"))
+                return QStringLiteral("read in the folder put in its place");
+            if (!store.setValue(SettingKey::debugMode, QStringLiteral("on")))
+                return QStringLiteral("not stored");
+            if (bytesOf(home + settings + QStringLiteral("/Vantorel Light.conf")) != other
+                || QFileInfo::exists(home + settings + u'/' + kTurnsFile))
+                return QStringLiteral("stored or took turns in the folder put in its place");
+            if (!bytesOf(home + QStringLiteral("/aside/Vantorel Light.conf")).contains("Dbg%20mode=on"))
+                return QStringLiteral("not stored in the folder checked");
+            if (!told.script.asked.isEmpty())
+                return QStringLiteral("said: ") + saidFirst(told.script);
+            return {};
+        });
 }
