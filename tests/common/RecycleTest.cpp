@@ -14,9 +14,13 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <thread>
+#include <csignal>
+#include <new>
 
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -501,22 +505,32 @@ TEST_P(TrashThroughLinks, ALinkTurnedMeanwhileNeverLeadsTheTrashIntoAnotherUsers
     ASSERT_TRUE(giveTree(alice, kAnotherUser));
     const QMap<QString, QString> theirsBefore = snapshotOf(theirs);
 
-    // The turning is done with what was prepared here only: the child that deletes is
-    // forked while it runs.
+    // The turning is done by a process of its own with what was prepared here only, so
+    // the child that deletes is forked from a process with one thread: a fork beside a
+    // running thread may inherit a lock that thread holds (the sanitizers' allocator does).
     const QByteArray link = QFile::encodeName(alice + QStringLiteral("/.local"));
     const QByteArray fresh = QFile::encodeName(alice + QStringLiteral("/.local.new"));
     const QByteArray targets[2] = {QFile::encodeName(own + QStringLiteral("/.local")), QFile::encodeName(theirs)};
-    std::atomic<bool> stop{false};
-    std::atomic<int> turns{0};
-    std::thread turner([&] {
-        for (int i = 0; !stop.load(); ++i) {
+    struct Turning {
+        std::atomic<bool> stop{false};
+        std::atomic<int> turns{0};
+    };
+    void* sharedPage = ::mmap(nullptr, sizeof(Turning), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(sharedPage, MAP_FAILED);
+    Turning* turning = new (sharedPage) Turning;
+    const pid_t turner = ::fork();
+    ASSERT_GE(turner, 0);
+    if (turner == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that broke off
+        for (int i = 0; !turning->stop.load(); ++i) {
             ::unlink(fresh.constData());
             if (::symlink(targets[i % 2].constData(), fresh.constData()) == 0
                 && ::lchown(fresh.constData(), kAnotherUser, kAnotherUser) == 0
                 && ::rename(fresh.constData(), link.constData()) == 0)
-                turns.fetch_add(1);
+                turning->turns.fetch_add(1);
         }
-    });
+        ::_exit(0);
+    }
     constexpr int kItems = 100;
     QString whyNot;
     const std::optional<QString> failure = asRunner(
@@ -546,11 +560,14 @@ TEST_P(TrashThroughLinks, ALinkTurnedMeanwhileNeverLeadsTheTrashIntoAnotherUsers
             return failures;
         },
         &whyNot);
-    stop = true;
-    turner.join();
+    turning->stop = true;
+    int status = 0;
+    ::waitpid(turner, &status, 0);
+    const int turns = turning->turns.load();
+    ::munmap(sharedPage, sizeof(Turning));
     if (!failure)
         GTEST_SKIP() << whyNot.toStdString();
-    EXPECT_GT(turns.load(), 0);
+    EXPECT_GT(turns, 0);
     EXPECT_EQ(failure->toStdString(), "");
     EXPECT_EQ(changesBetween(theirsBefore, snapshotOf(theirs)).toStdString(), "");
     EXPECT_EQ(entriesOf(units).toStdString(), "");
