@@ -123,7 +123,7 @@ int giveOwnership(int fd, const Ownership& wanted)
             (void)::fchown(fd, uid_t(-1), wanted.gid);
         }
     }
-    return probedFileOperation("owner");
+    return 0;
 }
 
 int giveMode(int fd, mode_t mode)
@@ -134,7 +134,7 @@ int giveMode(int fd, mode_t mode)
         if (::fstat(fd, &now) != 0 || (now.st_mode & 07777) != mode)
             return error;
     }
-    return probedFileOperation("mode");
+    return 0;
 }
 
 // Writes bytes to a new temporary file beside `path`, checks them by reading them back,
@@ -179,8 +179,8 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
         wanted.mode = mode_t(*rules.mode & 07777);
 
     // Noted before it is made: a kill between here and the rename leaves the temporary,
-    // and the next start-up removes exactly that file. Made for this user alone until it
-    // has its owner and mode.
+    // and the next start-up removes exactly that file. Made for its owner alone until
+    // the rename.
     const ScratchFolder::Temporary temporary =
         ScratchFolder::makeTemporaryOfThisRun(info.absoluteFilePath(), 0600, rules.programsOwn, folder);
     if (temporary.fd < 0) {
@@ -195,8 +195,14 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
     const bool ours = ::fstat(temporary.fd, &madeSt) == 0
         && ::fstatat(folder, made.constData(), &listed, AT_SYMLINK_NOFOLLOW) == 0
         && listed.st_dev == madeSt.st_dev && listed.st_ino == madeSt.st_ino;
+    // The owner and group at once, before any byte: a run killed from here on leaves in
+    // the user's folder nothing the user cannot remove, whoever ran it. The mode stays
+    // 0600 until every byte is checked, and comes after the owner, whose change would
+    // clear a set-group bit.
+    int error = ours ? giveOwnership(temporary.fd, wanted) : ESTALE;
     // Each step reports to the test probe, which may fail it or end the run there.
-    int error = ours ? probedFileOperation("create") : ESTALE;
+    if (error == 0)
+        error = probedFileOperation("create");
     if (error == 0 && writeAll(temporary.fd, bytes, &error))
         error = probedFileOperation("write");
     if (error == 0 && ::fsync(temporary.fd) != 0)
@@ -205,11 +211,10 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
         error = probedFileOperation("sync");
     if (error == 0)
         error = sameOnDisk(temporary.fd, bytes) ? probedFileOperation("verify") : EIO;
-    // The owner first: a change of owner clears the set-user and set-group bits.
-    if (error == 0)
-        error = giveOwnership(temporary.fd, wanted);
     if (error == 0)
         error = giveMode(temporary.fd, wanted.mode);
+    if (error == 0)
+        error = probedFileOperation("mode");
     if (::close(temporary.fd) != 0 && error == 0)
         error = errno;
     if (error == 0)
@@ -294,8 +299,8 @@ int makeFolderLikeItsParent(const QString& path)
                                 : -1;
     if (error == 0 && made < 0)
         error = errno;
-    if (error == 0)
-        error = probedFileOperation("make folder");
+    // Its owner, group and mode at once, before anything is put into it: a run killed
+    // from here on leaves a folder its user can remove.
     if (error == 0) {
         const bool super = ::geteuid() == 0;
         Ownership wanted;
@@ -306,6 +311,8 @@ int makeFolderLikeItsParent(const QString& path)
         if (error == 0)
             error = giveMode(made, wanted.mode);
     }
+    if (error == 0)
+        error = probedFileOperation("make folder");
     if (made >= 0) {
         // A folder made here and left without its owner goes again, while it is still
         // the one made (and empty: rmdir removes nothing else).

@@ -16,7 +16,11 @@ struct stat;
 // that replaces another keeps that file's owner, group and mode; a new one takes the
 // owner and group of its folder (only the super-user can give a file away; for anyone
 // else the file is theirs, its group as the folder's setgid bit gives it) and the
-// usual mode under the umask, never more open than the folder is to others.
+// usual mode under the umask, never more open than the folder is to others. The
+// temporary has that owner and group from the moment it is made, before any byte, and
+// is readable by its owner alone until it is renamed; a folder made here has its owner,
+// group and mode before anything is put into it. So even a killed run leaves in a
+// user's folder nothing the user cannot remove.
 struct WriteResult {
     bool ok = false;
     QString error; // human-readable reason when !ok

@@ -942,7 +942,10 @@ QStringView MstsStatements::tokenText(qsizetype token) const
 
 QStringView MstsStatements::keyword(int statement) const
 {
-    return tokenText(m_statements.value(statement).keyword);
+    // Asked for every statement by every reader's loops: no copy of the statement.
+    if (statement < 0 || statement >= m_statements.size())
+        return {};
+    return tokenText(m_statements[statement].keyword);
 }
 
 bool MstsStatements::is(int statement, QStringView upperKeyword) const
@@ -1000,6 +1003,15 @@ int MstsStatements::lineOf(qsizetype position) const
             ++line;
     }
     return line;
+}
+
+bool fitsBetweenQuotes(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\' || c == u'\r' || c == u'\n')
+            return false;
+    }
+    return true;
 }
 
 QString mstsStatementText(QByteArrayView bytes)

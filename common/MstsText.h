@@ -327,6 +327,12 @@ inline bool isMstsSeparator(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0xFEFF);
 }
 
+// Whether a text written between double quotes reads back as itself: a double quote
+// would end it early, a backslash takes the character after it as its own (the closing
+// quote, after a trailing one), and a line break parts the statement's line. The rule
+// for every text this program writes in quotes.
+bool fitsBetweenQuotes(QStringView text);
+
 // The characters of an MSTS file's bytes for reading its statements: UTF-16 in the byte
 // order its mark names, UTF-8 after its mark, and otherwise every byte one Windows-1252
 // character with zero bytes dropped (as the line readers take unmarked files).

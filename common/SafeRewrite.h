@@ -68,10 +68,12 @@ RewriteResult restoreUserFile(const QString& source, const QString& target,
 WriteResult replaceWithNewFile(const QString& path, QByteArrayView bytes);
 
 // For tests: called after each file operation of the atomic writer (every rewrite,
-// restore and write), with its name ("create", "write", "sync", "verify", "owner",
-// "mode", "close", "rename", "sync folder"), and of makeFolderLikeItsParent ("make
-// folder", "owner", "mode"). It stands in for a kill or a full disk right there: a probe that throws leaves everything as a killed run would, and a non-zero
-// error number it returns fails that operation.
+// restore and write), with its name ("create": made, with its owner and group;
+// "write", "sync", "verify", "mode", "close", "rename", "sync folder"), and of
+// makeFolderLikeItsParent ("make folder": made, with its owner, group and mode). It
+// stands in for a kill or a full disk right there: a probe that throws leaves
+// everything as a killed run would, and a non-zero error number it returns fails that
+// operation.
 using FileOperationProbe = std::function<int(const char* operation)>;
 void setFileOperationProbe(FileOperationProbe probe);
 // What the probe says after `operation`: 0 when none is set.

@@ -648,14 +648,20 @@ int removeTemporariesIn(const QString& folder, const NotedTemporaries& names, co
             continue;
         if (st.st_uid != ::geteuid()) {
             // Only the super-user gives a temporary the owner of the file it replaces,
-            // or, for a new file, of the folder.
-            struct stat target {};
+            // or, for a new file, of the folder; or, for a backup ("run.act.bak"), of
+            // the file it keeps beside it ("run.act").
             if (::geteuid() != 0)
                 continue;
-            const bool targetsOwner = ::fstatat(dirFd, encoded(targetOfTemporary(noted.key())).constData(), &target,
-                                                AT_SYMLINK_NOFOLLOW) == 0
-                && target.st_uid == st.st_uid;
-            if (!targetsOwner && !(folderKnown && folderSt.st_uid == st.st_uid))
+            const auto ownedAlike = [&](const QString& name, bool anyKind) {
+                struct stat other {};
+                return !name.isEmpty()
+                    && ::fstatat(dirFd, encoded(name).constData(), &other, AT_SYMLINK_NOFOLLOW) == 0
+                    && (anyKind || S_ISREG(other.st_mode)) && other.st_uid == st.st_uid;
+            };
+            const QString target = targetOfTemporary(noted.key());
+            const qsizetype kept = target.lastIndexOf(u'.');
+            if (!ownedAlike(target, true) && !(kept > 0 && ownedAlike(target.left(kept), false))
+                && !(folderKnown && folderSt.st_uid == st.st_uid))
                 continue;
         }
         const QDateTime modified = modifiedOf(st);
@@ -1022,6 +1028,11 @@ ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& targe
     }
     made.error = EEXIST;
     return made;
+}
+
+QString ScratchFolder::targetOfTemporaryName(const QString& name)
+{
+    return targetOfTemporary(name);
 }
 
 ScratchFolder::Temporary ScratchFolder::makeTemporaryOfThisRun(const QString& target, unsigned permissions,

@@ -77,6 +77,9 @@ public:
     // The same in the run's own scratch folder (any thread).
     static Temporary makeTemporaryOfThisRun(const QString& target, unsigned permissions, bool programsOwn = false,
                                             int folder = -1);
+    // The file a temporary of that name was made for: "GP38.eng" for
+    // ".GP38.eng.Ab12Cd34Ef56.vtmp"; empty for a name of any other form.
+    static QString targetOfTemporaryName(const QString& name);
 
     // At start-up: removes the run folders that killed runs left in `base` (empty: the
     // per-user place, and the temporary folder a run of this session would use), and

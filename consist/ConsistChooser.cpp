@@ -5,9 +5,14 @@
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
 #include "common/SettingsStore.h"
+#include "consist/ConsistFile.h"
 #include "consist/ConsistModel.h"
 
+#include <QBuffer>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <limits>
 
 namespace ConsistChooser {
 
@@ -28,20 +33,33 @@ QString consistListLine(const QString& fileName, int wagonCount)
     return line;
 }
 
-std::optional<int> countWagonLines(const QString& path)
+LoaderReading loaderReadingOf(const AppState& state, const ConsistModel& model)
 {
-    const std::optional<QStringList> lines = readTextLines(path);
-    if (!lines)
-        return std::nullopt;
-    int count = 0;
-    for (const QString& line : *lines) {
-        if (line.contains(QStringLiteral("WagonData"), Qt::CaseSensitive))
-            ++count;
-    }
-    return count;
+    LoaderReading reading;
+    reading.engines = &state.engineTable;
+    reading.wagons = &state.wagonTable;
+    reading.locale = model.locale();
+    reading.unicodeFirstLineTest = model.options().unicodeFirstLineTest;
+    reading.trainsetPath = state.paths.trainsetPath;
+    return reading;
 }
 
-FolderListing readConsistFolder(const QString& storedConsistsPath)
+std::optional<int> countWagons(const QString& path, const LoaderReading& reading)
+{
+    UserFileRead file = readUserFile(path);
+    if (!file.ok() || !reading.engines || !reading.wagons)
+        return std::nullopt;
+    QBuffer buffer(&file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const ConsistFile::ReadResult read = ConsistFile::read(buffer, *reading.engines, *reading.wagons, reading.locale,
+                                                           reading.unicodeFirstLineTest, reading.trainsetPath);
+    // A file the loader refuses puts nothing on the strip.
+    if (read.status != ConsistFile::ReadStatus::Ok)
+        return 0;
+    return int(qMin<qint64>(read.wagonCount, std::numeric_limits<int>::max()));
+}
+
+FolderListing readConsistFolder(const QString& storedConsistsPath, const LoaderReading& reading)
 {
     FolderListing listing;
     if (storedConsistsPath.trimmed().isEmpty())
@@ -49,13 +67,18 @@ FolderListing readConsistFolder(const QString& storedConsistsPath)
     const QString consistsPath = MstsPath::onDisk(storedConsistsPath);
     const QStringList files = MstsPath::listFiles(consistsPath, QStringLiteral("*.con"));
     listing.fileCount = int(files.size());
-    for (const QString& name : files) {
-        const std::optional<int> wagons = countWagonLines(MstsPath::join(consistsPath, name));
-        if (!wagons) {
-            listing.unreadable.append(name);
+    // Each file is read whole by the loader's reading, units looked up and all: the files
+    // are read side by side and taken in the folder's order.
+    const QList<std::optional<int>> counts = QtConcurrent::blockingMapped<QList<std::optional<int>>>(
+        files, [&consistsPath, &reading](const QString& name) {
+            return countWagons(MstsPath::join(consistsPath, name), reading);
+        });
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!counts[i]) {
+            listing.unreadable.append(files[i]);
             continue;
         }
-        listing.entries.append({consistListLine(name, *wagons), name});
+        listing.entries.append({consistListLine(files[i], *counts[i]), files[i]});
     }
     std::stable_sort(listing.entries.begin(), listing.entries.end(),
                      [](const ListEntry& a, const ListEntry& b) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <optional>
 
 class ConsistModel;
+class UnitTable;
 struct AppState;
 
 // What the consist chooser (frmLoadCon) knows without a window: the lines of its
@@ -23,9 +25,22 @@ struct ListEntry {
 // blanks at all, so the count follows it directly.
 QString consistListLine(const QString& fileName, int wagonCount);
 
-// Lines of the file holding "WagonData" (letter case counts); nullopt when the file
-// cannot be read.
-std::optional<int> countWagonLines(const QString& path);
+// How the editor's loader reads a consist: the catalogue it finds units in, the number
+// format, the edition's first-line test and the TRAINSET folder the unit lines name.
+struct LoaderReading {
+    const UnitTable* engines = nullptr;
+    const UnitTable* wagons = nullptr;
+    QLocale locale;
+    bool unicodeFirstLineTest = true;
+    QString trainsetPath;
+};
+// The loader's reading for the editor model's edition.
+LoaderReading loaderReadingOf(const AppState& state, const ConsistModel& model);
+
+// The wagons a load of the file counts: read by the loader's own reading, so the list
+// says what loading it gives; 0 for a file the loader refuses. nullopt when the file
+// cannot be read at all (not a regular file, or beyond any consist's size).
+std::optional<int> countWagons(const QString& path, const LoaderReading& reading);
 
 struct FolderListing {
     QVector<ListEntry> entries; // sorted by their line, letters compared without case
@@ -33,7 +48,7 @@ struct FolderListing {
     QStringList unreadable;     // file names that could not be read
 };
 // Lists every "*.con" file of the folder (any letter case of the extension).
-FolderListing readConsistFolder(const QString& consistsPath);
+FolderListing readConsistFolder(const QString& consistsPath, const LoaderReading& reading);
 
 // The description a file gives (the Name value), as the chooser's label shows it.
 enum class DescriptionStatus { Ok, Unreadable, NameError };

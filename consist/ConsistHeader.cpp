@@ -1,5 +1,7 @@
 #include "consist/ConsistHeader.h"
 
+#include "common/MstsText.h"
+
 #include <algorithm>
 
 QString ConsistHeader::text(int box) const
@@ -78,7 +80,8 @@ ConsistFile::HeaderValues ConsistHeader::forWriting(const QString& fileName,
 {
     ConsistFile::HeaderValues header;
     header.trainCfgName = options.keepLoadedTrainCfg && !m_trainCfgName.isEmpty() ? m_trainCfgName : fileName;
-    header.description = m_boxes[DescriptionBox];
+    // Read back without the blanks at its ends, as MSTS reads it.
+    header.description = trimBlanks(m_boxes[DescriptionBox]);
     header.serial = m_boxes[SerialBox];
     // The light program has no calculator, but the loaded consist's own value is still
     // the one MSTS's trains run with: it is kept there too.

@@ -587,6 +587,12 @@ bool ConsistModel::saveConsistFile()
         showMessage(kNotPlainName, MessageIcon::Critical);
         return false;
     }
+    // The description is written between double quotes: one that would not read back
+    // from there as itself is refused, not written into a file nobody reads whole.
+    if (!fitsBetweenQuotes(m_header.text(DescriptionBox))) {
+        showMessage(kDescriptionRefused, MessageIcon::Exclamation);
+        return false;
+    }
 
     if (folderOfConsists().trimmed().isEmpty()) {
         showMessage(kSaveFailed + u'\n' + kNoConsistsFolder, MessageIcon::Critical);
@@ -622,6 +628,10 @@ bool ConsistModel::saveConsistFile()
         return false;
     }
     m_loadedWithoutSome = false;
+    // The readers take the description without the blanks at its ends, so the file holds
+    // it without them; the box shows what the file holds.
+    if (header.description != m_header.text(DescriptionBox))
+        setHeaderText(DescriptionBox, header.description);
     return true;
 }
 

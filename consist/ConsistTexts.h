@@ -13,6 +13,8 @@ inline const QString kGapsShifted =
 inline const QString kNoFileName = QStringLiteral("You must provide a file name for this consist!");
 inline const QString kNotPlainName = QStringLiteral(
     "The file name must be a plain name: no \"\\\", no \"/\", no \":\", no \"..\" and no control characters!");
+inline const QString kDescriptionRefused =
+    QStringLiteral("The description cannot contain a double quote, a backslash or a line break.");
 inline const QString kOverwrite = QStringLiteral("Overwrite this consist?");
 inline const QString kUnitsNotFound = QStringLiteral(
     "This consist contains unit(s) not found!\nYou must erase it from the consist before saving.");

@@ -146,7 +146,8 @@ void frmLoadCon::open(AppState& state, ConsistModel& model, QWidget* mainWindow)
 
 void frmLoadCon::readConsistFiles()
 {
-    const ConsistChooser::FolderListing listing = ConsistChooser::readConsistFolder(consistsFolder());
+    const ConsistChooser::FolderListing listing =
+        ConsistChooser::readConsistFolder(consistsFolder(), ConsistChooser::loaderReadingOf(m_state, m_model));
     for (const QString& name : listing.unreadable)
         showMessage(uiText(707, kListError) + name, MessageIcon::Critical);
     showListing(listing);
@@ -269,7 +270,8 @@ void frmLoadCon::deleteSelected()
     // The list is read again from the folder, so it shows what is there now (a file
     // the trash refused keeps its line, other changes show up too); the count, the
     // description and the chosen path stay as they were.
-    showListing(ConsistChooser::readConsistFolder(consistsFolder()));
+    showListing(
+        ConsistChooser::readConsistFolder(consistsFolder(), ConsistChooser::loaderReadingOf(m_state, m_model)));
     const QSignalBlocker quiet(conList);
     conList->clearSelection();
     conList->setCurrentRow(-1);

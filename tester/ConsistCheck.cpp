@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QHash>
 
+#include <algorithm>
 #include <functional>
 
 using namespace LineText;
@@ -48,24 +49,40 @@ bool isPassedOver(const MstsStatements& read, int statement)
         || read.within(statement, {u"COMMENT", u"SKIP"});
 }
 
-// The line of the text around a position, without its line end.
-QString lineAround(QStringView text, qsizetype position)
-{
-    qsizetype from = position;
-    while (from > 0 && text[from - 1] != u'\r' && text[from - 1] != u'\n')
-        --from;
-    qsizetype to = position;
-    while (to < text.size() && text[to] != u'\r' && text[to] != u'\n')
-        ++to;
-    return text.sliced(from, to - from).toString();
-}
+// The lines of a text, found in one pass when first asked for: the line around a
+// keyword is taken without scanning its line again for every keyword on it (a machine-
+// made consist may hold all its units on one line).
+class LinesOfText {
+public:
+    explicit LinesOfText(QStringView text) : m_text(text) {}
+
+    // The line around a position, without its line end.
+    QString around(qsizetype position)
+    {
+        if (m_starts.isEmpty()) {
+            m_starts.append(0);
+            for (qsizetype i = 0; i < m_text.size(); ++i) {
+                if (m_text[i] == u'\r' || m_text[i] == u'\n')
+                    m_starts.append(i + 1);
+            }
+        }
+        const auto next = std::upper_bound(m_starts.cbegin(), m_starts.cend(), position);
+        const qsizetype from = *(next - 1);
+        const qsizetype to = next == m_starts.cend() ? m_text.size() : *next - 1;
+        return m_text.sliced(from, to - from).toString();
+    }
+
+private:
+    QStringView m_text;
+    QVector<qsizetype> m_starts; // where each line begins
+};
 
 // Each EngineData and WagonData of a file read as statements, in file order, outside
 // comments: as a statement, the text between its brackets on one line (its line ends
 // read as blanks); as a word without its bracket, nothing (the line lacks its
-// parenthesis). step gets the line the keyword stands on and returns false to stop.
+// parenthesis). step gets where the keyword stands in the text and returns false to stop.
 void checkStatements(const MstsStatements& read,
-                     const std::function<bool(const QString&, bool, const QString*)>& step)
+                     const std::function<bool(qsizetype, bool, const QString*)>& step)
 {
     QHash<qsizetype, int> statementOfKeyword;
     QHash<qsizetype, int> statementOfValue;
@@ -85,7 +102,6 @@ void checkStatements(const MstsStatements& read,
         const bool wagon = word.size() == 9 && indexOfUpper(word, u"WAGONDATA") == 0;
         if (!engine && !wagon)
             continue;
-        const QString wholeLine = lineAround(read.text(), tokens[i].begin);
         if (const auto s = statementOfKeyword.constFind(i); s != statementOfKeyword.constEnd()) {
             if (isPassedOver(read, *s))
                 continue;
@@ -93,14 +109,14 @@ void checkStatements(const MstsStatements& read,
             inside.replace(u'\r', u' ');
             inside.replace(u'\n', u' ');
             inside = trimBlanksAndTabs(inside);
-            if (!step(wholeLine, engine, &inside))
+            if (!step(tokens[i].begin, engine, &inside))
                 return;
             continue;
         }
         const int owner = statementOfValue.value(i, -1);
         if (owner >= 0 && isPassedOver(read, owner))
             continue;
-        if (!step(wholeLine, engine, nullptr))
+        if (!step(tokens[i].begin, engine, nullptr))
             return;
     }
 }
@@ -269,11 +285,13 @@ void FileTester::testThisConsist(const QString& con)
     for (const int s : statements.topLevel())
         trainAtTop = trainAtTop || statements.is(s, u"TRAIN");
     if (whole.ok() && statements.isWhole() && trainAtTop) {
-        checkStatements(statements, [&](const QString& wholeLine, bool engine, const QString* inside) {
+        LinesOfText lines(statements.text());
+        checkStatements(statements, [&](qsizetype keyword, bool engine, const QString* inside) {
             yield();
             const ReferenceKind& kind = engine ? engineKind : wagonKind;
-            line = wholeLine;
             if (!inside) {
+                // The finding quotes the line the keyword stands on.
+                line = lines.around(keyword);
                 parenthesisFinding(kind);
                 return true;
             }

@@ -86,6 +86,17 @@ inline const QString kNotBroughtBack =
 inline const QString kErasedNotBroughtBack =
     QStringLiteral("These files of an erased sub-folder were not brought back, as the engine's folder now holds "
                    "others of the same name, and are kept where they are:");
+// Said after "There is no engine to restore!" when the engine's backup folder was left
+// by an alias stopped before it backed up the engine file, and the restore took it back.
+inline QString partialBackupTakenBack(const QString& folder, bool removed)
+{
+    return QStringLiteral("The incomplete backup ") + folder
+        + (removed ? QStringLiteral(" that a stopped alias left behind has been removed.")
+                   : QStringLiteral(" that a stopped alias left behind is kept, as it holds more than the "
+                                    "engine's folders lack."));
+}
+inline const QString kPartialBroughtBack =
+    QStringLiteral("These, which the engine's folders lacked, were brought back from it:");
 inline const QString kBackupFolderKept =
     QStringLiteral("These backup folders were brought back in full but could not be removed, and are kept "
                    "where they are:");

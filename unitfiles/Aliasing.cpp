@@ -15,9 +15,12 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -275,9 +278,25 @@ QString freeErasedName(const QString& backupRoot, const QString& name)
     }
 }
 
+bool isTemporaryName(const QString& name)
+{
+    return !ScratchFolder::targetOfTemporaryName(name).isEmpty();
+}
+
+// The copies in a backup folder; a temporary of a copy stopped part-way is none.
 QStringList filesOf(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    names.removeIf(isTemporaryName);
+    return names;
+}
+
+// The temporaries of copies stopped part-way that a backup folder holds.
+QStringList temporariesOf(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    names.removeIf([](const QString& name) { return !isTemporaryName(name); });
+    return names;
 }
 
 void say(const AliasContext& context, const QString& text, MessageIcon icon, const QString& title = {})
@@ -1255,13 +1274,224 @@ QStringList dropUsedBackup(const QString& backup, const QString& folder)
     }
     if (!notBack.isEmpty())
         return notBack;
-    for (const QString& name : names) {
+    // A copy an alias was stopped in the middle of is of no use either.
+    for (const QString& name : names + temporariesOf(backup)) {
         QFile::remove(MstsPath::join(backup, name));
         stepDone();
     }
     QDir().rmdir(backup);
     stepDone();
     return notBack;
+}
+
+// The names in an open folder, without "." and "..".
+QList<QByteArray> namesIn(int folderFd)
+{
+    QList<QByteArray> names;
+    const int listing = ::dup(folderFd);
+    if (listing < 0)
+        return names;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// The bytes of a regular file in an open folder, never through a link; nullopt when it
+// is none or larger than the cap.
+std::optional<QByteArray> bytesIn(int folderFd, const QByteArray& name)
+{
+    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kFileCap) {
+        QByteArray read;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || read.size() + n > kFileCap)
+                break;
+            if (n == 0) {
+                bytes = read;
+                break;
+            }
+            read.append(buffer, n);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Which of the engine's sub-folders a backup sub-folder of ours keeps: "CABVIEW" for
+// "CABVIEW" and "CABVIEW.incomplete", "CABVIEW.incomplete-2" and so on; empty for any
+// other name.
+QString keptSubFolder(const QString& name)
+{
+    for (const QString& subFolder : {kCabView, kSound}) {
+        if (name.compare(subFolder, Qt::CaseInsensitive) == 0)
+            return subFolder;
+        const QString head = subFolder + kIncomplete;
+        if (!name.startsWith(head, Qt::CaseInsensitive))
+            continue;
+        const QString rest = name.mid(head.size());
+        bool number = false;
+        if (rest.isEmpty() || (rest.front() == u'-' && rest.mid(1).toInt(&number) > 1 && number))
+            return subFolder;
+    }
+    return {};
+}
+
+// The restore of an engine whose backup folder no engine backup belongs to: what an
+// alias stopped before it backed up the engine file left (the engine and its folders
+// were not changed yet). Each copy of ours comes back where the engine's folder lacks
+// it, goes where the folder holds the same bytes, and stays where it holds others; the
+// temporaries of copies stopped part-way go. Only entries of the backup folder's own
+// sub-folders are touched, through their folders' descriptors, never through a link.
+bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine, const QString& backupRoot)
+{
+    QStringList folders = QStringList{engine.folderPath} + backupFolders(backupRoot);
+    for (const QString& subFolder : {kCabView, kSound})
+        folders.append(subFolderOf(engine.folderPath, subFolder));
+    if (!foldersAreSafe(context, folders))
+        return false;
+    const int rootFd =
+        ::open(QFile::encodeName(backupRoot).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (rootFd < 0) {
+        say(context, kNothingToRestore, MessageIcon::Exclamation);
+        return false;
+    }
+    struct Copy {
+        int folderFd;
+        QByteArray name;
+    };
+    struct Kept {
+        QByteArray name;
+        int fd;
+    };
+    QList<Kept> keptFolders;
+    QList<Copy> used;
+    QStringList broughtBack;
+    QStringList notBack;
+    FileChanges changes;
+    bool ok = true;
+    // Sub-folders erased after a folder alias: each whole, back where the engine has
+    // no such folder now.
+    QMap<QString, QString> erased;
+    for (const QString& subFolder : {kCabView, kSound})
+        for (const QString& folder : erasedFolders(backupRoot, subFolder))
+            erased.insert(QFileInfo(folder).fileName(), folder);
+    // The erased sub-folders first, as they were; the copies then give back what the
+    // folders still lack.
+    QList<QByteArray> entries = namesIn(rootFd);
+    std::sort(entries.begin(), entries.end(), [&erased](const QByteArray& a, const QByteArray& b) {
+        const bool aErased = erased.contains(QFile::decodeName(a));
+        const bool bErased = erased.contains(QFile::decodeName(b));
+        return aErased != bErased ? aErased : a < b;
+    });
+    for (const QByteArray& encoded : std::as_const(entries)) {
+        if (!ok)
+            break;
+        const QString name = QFile::decodeName(encoded);
+        const QString path = MstsPath::join(backupRoot, name);
+        if (erased.contains(name)) {
+            const QString back = MstsPath::join(engine.folderPath, erasedName(path));
+            if (folderIn(engine.folderPath, erasedName(path))) {
+                notBack.append(native(path));
+            } else {
+                ok = changes.renameEntry(path, back);
+                if (ok)
+                    broughtBack.append(native(back));
+            }
+            continue;
+        }
+        const QString subFolder = keptSubFolder(name);
+        if (subFolder.isEmpty()) {
+            notBack.append(native(path));
+            continue;
+        }
+        const int fd = ::openat(rootFd, encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            notBack.append(native(path));
+            continue;
+        }
+        keptFolders.append({encoded, fd});
+        QList<QByteArray> names = namesIn(fd);
+        std::sort(names.begin(), names.end());
+        for (const QByteArray& file : names) {
+            if (!ok)
+                break;
+            const QString fileName = QFile::decodeName(file);
+            struct stat st {};
+            if (::fstatat(fd, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+                notBack.append(native(MstsPath::join(path, fileName)));
+                continue;
+            }
+            if (isTemporaryName(fileName)) {
+                used.append({fd, file});
+                continue;
+            }
+            const std::optional<QByteArray> bytes = bytesIn(fd, file);
+            if (!bytes) {
+                notBack.append(native(MstsPath::join(path, fileName)));
+                continue;
+            }
+            const QString folder = subFolderOf(engine.folderPath, subFolder);
+            const QString inTree = fileIn(folder, fileName);
+            if (!existsOrIsLink(inTree)) {
+                ok = changes.makeFolder(folder) && changes.writeFile(inTree, *bytes);
+                if (ok) {
+                    broughtBack.append(native(inTree));
+                    used.append({fd, file});
+                }
+            } else if (readBytes(inTree) == bytes) {
+                used.append({fd, file});
+            } else {
+                notBack.append(native(MstsPath::join(path, fileName)));
+            }
+        }
+    }
+    const auto closeAll = [&] {
+        for (const Kept& kept : std::as_const(keptFolders))
+            ::close(kept.fd);
+        ::close(rootFd);
+    };
+    if (!ok) {
+        closeAll();
+        say(context, failureText(restoreFailed(engine.displayName) + u'\n', changes), MessageIcon::Critical);
+        return false;
+    }
+    // Every copy now stands in the engine's folders: the copies go, then their folders
+    // and the backup folder when nothing else is left in them.
+    for (const Copy& copy : std::as_const(used))
+        if (::unlinkat(copy.folderFd, copy.name.constData(), 0) == 0)
+            stepDone();
+    for (const Kept& kept : std::as_const(keptFolders))
+        if (::unlinkat(rootFd, kept.name.constData(), AT_REMOVEDIR) == 0)
+            stepDone();
+    closeAll();
+    const bool whole = QDir().rmdir(backupRoot);
+    if (whole)
+        stepDone();
+    QString text = kNothingToRestore + u'\n' + partialBackupTakenBack(native(backupRoot), whole);
+    if (!broughtBack.isEmpty())
+        text += u'\n' + kPartialBroughtBack + u'\n' + broughtBack.join(u'\n');
+    if (!notBack.isEmpty())
+        text += u'\n' + kNotBroughtBack + u'\n' + notBack.join(u'\n');
+    say(context, text, whole ? MessageIcon::Information : MessageIcon::Exclamation);
+    return true;
 }
 
 } // namespace
@@ -1283,6 +1513,11 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         return false;
     }
     if (!backupInfo.isFile() || backupInfo.size() == 0) {
+        // An alias stopped before it backed up the engine file leaves a backup folder
+        // that no engine backup belongs to: it is taken back instead.
+        const QString backupRoot = folderBackupPath(engine.folderPath, target);
+        if (!existsOrIsLink(backup) && existsOrIsLink(backupRoot))
+            return takeBackPartialBackup(context, engine, backupRoot);
         say(context, kNothingToRestore, MessageIcon::Exclamation);
         return false;
     }

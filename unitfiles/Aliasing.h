@@ -76,6 +76,10 @@ void offerSubFolderErase(const AliasContext& context, const QString& subFolder, 
 // after a folder alias.
 // A backup stopped before it was complete is never taken for one; what it holds that
 // the tree lacks comes back, and the message names what could not.
+// Without the engine's backup but with its backup folder (an alias stopped before it
+// backed up the engine file), that folder is taken back instead: what the tree lacks
+// comes back, copies the tree holds alike and temporaries of copies stopped part-way
+// go, the rest stays and is named. True when the engine or its folder was taken back.
 bool restoreEngine(const AliasContext& context, const QString& target, int unit = -1);
 
 // Called after every file operation of an alias or a restore (empty: nothing). Tests

@@ -365,11 +365,10 @@ UnitTextRewrite rewriteUnitText(const QStringList& lines, UnitKind kind, const U
 
 std::optional<QString> editsRefusal(UnitKind kind, const UnitEdits& edits)
 {
-    // Inside the quotes of the name a double quote would end the text and a backslash
-    // would take the next character as its own; a bare value ends at a bracket. A line
-    // break would leave the statement's ")" on another line.
+    // The name goes between double quotes; a bare value ends at a bracket. A line break
+    // would leave the statement's ")" on another line.
     // A box left as it was opened is not written, so it is never refused.
-    if (edits.nameAsked && holdsAny(edits.name, u"\"\\\r\n"))
+    if (edits.nameAsked && !fitsBetweenQuotes(edits.name))
         return nameRefusedText();
     const QStringView bare = u"()\"\r\n";
     if (kind == UnitKind::Engine && edits.valueAsked && holdsAny(edits.value + edits.powerUnit, bare))

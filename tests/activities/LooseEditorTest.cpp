@@ -906,7 +906,8 @@ namespace {
 
 // Every state a kill or a full disk may leave after the n-th file operation of a
 // Replace all: the activity whole (as before or as after) and the activity as it was
-// before kept in it or in its backup.
+// before kept in it or in its backup; run by the super-user in an ordinary user's
+// activities folder, nothing the killed run left there is the super-user's.
 class LooseFailureTest : public LooseReplaceTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
@@ -925,6 +926,12 @@ protected:
     {
         ASSERT_TRUE(writeFileBytes(path, original));
         QFile::remove(path + ".bak");
+        // Run by the super-user, the activities are an ordinary user's, as after
+        // "sudo -E" in a user's installation.
+        if (::geteuid() == 0) {
+            ASSERT_TRUE(giveTree(acts, kAnotherUser));
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        }
         ASSERT_EQ(open("run.act").outcome, LooseEditor::OpenOutcome::Opened);
         ASSERT_EQ(replace("E1_3", "E3.eng", "Big.eng", true).outcome, LooseEditor::ReplaceResult::Replaced);
         first = fileBytes(path);
@@ -937,6 +944,18 @@ protected:
     }
 
     QStringList temporaries() const { return QDir(acts).entryList({".run.act*"}, QDir::Files | QDir::Hidden); }
+
+    // The entries of the activities folder that are not its user's.
+    QString notTheUsers() const
+    {
+        QStringList found;
+        for (const QString& name : QDir(acts).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(acts + "/" + name).constData(), &st) == 0 && st.st_uid != kAnotherUser)
+                found << QStringLiteral("%1 is %2's").arg(name).arg(st.st_uid);
+        }
+        return found.join(u'\n');
+    }
 
     QByteArray first;
 };
@@ -985,6 +1004,9 @@ TEST_P(LooseFailureTest, AKillOrAFullDiskAfterAnyFileOperation)
                 }
                 int status = 0;
                 ASSERT_EQ(::waitpid(child, &status, 0), child);
+                // Whatever the killed run left is the user's, who may remove it.
+                if (::geteuid() == 0)
+                    EXPECT_EQ(notTheUsers().toStdString(), "");
                 // The next run removes what the killed one left beside the activity.
                 ScratchFolder::removeLeftovers({}, QDateTime::currentDateTimeUtc().addSecs(1));
             } else {

@@ -363,8 +363,8 @@ TEST(AtomicWriteOwners, AnOrdinaryUserWritesAsItself)
 }
 
 // A failure or a kill after any file operation of a write by the super-user into a
-// user's folder, the new owner and mode steps included: the old file is whole, and no
-// temporary of the user's or the super-user's stays once the next run has started.
+// user's folder: the old file is whole, a temporary left by a kill is the user's and
+// private from the start, and none stays once the next run has started.
 TEST(AtomicWriteOwners, AFailureOrAKillAfterEveryStepLeavesTheUsersFileWhole)
 {
     if (!runningAsRoot())
@@ -395,7 +395,7 @@ TEST(AtomicWriteOwners, AFailureOrAKillAfterEveryStepLeavesTheUsersFileWhole)
         setFileOperationProbe([&operations](const char* operation) { return operations << operation, 0; });
         ASSERT_TRUE(writeFileAtomically(target, "new"));
         setFileOperationProbe({});
-        ASSERT_TRUE(operations.contains(QStringLiteral("owner")) && operations.contains(QStringLiteral("mode")))
+        ASSERT_TRUE(operations.contains(QStringLiteral("create")) && operations.contains(QStringLiteral("mode")))
             << operations.join(u',').toStdString();
         const qsizetype renamedAt = operations.indexOf(QStringLiteral("rename"));
         const Owner expected{kAnotherUser, gid_t(kAnotherUser), replacing ? 0640u : 0644u};
@@ -437,6 +437,14 @@ TEST(AtomicWriteOwners, AFailureOrAKillAfterEveryStepLeavesTheUsersFileWhole)
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
+            // What the killed run left is the user's from its first step on: a temporary
+            // too, readable by its owner alone until it has its mode.
+            for (const QString& name : temporariesIn(folder)) {
+                const Owner left = ownerOf(folder + u'/' + name);
+                EXPECT_EQ(left.uid, kAnotherUser) << name.toStdString();
+                EXPECT_EQ(left.gid, gid_t(kAnotherUser)) << name.toStdString();
+                EXPECT_TRUE(left.mode == 0600 || left.mode == expected.mode) << left;
+            }
             const QByteArray left = readBytes(target);
             if (step < renamedAt) {
                 EXPECT_EQ(QFileInfo::exists(target), replacing);

@@ -113,13 +113,13 @@ TEST_F(ConsistWriterTest, HeaderValuesComeFromTheBoxesAndTheCalculator)
     state.engineTable.add(makeEngine("loco", "Loco"));
     addEngines(1, state.engineTable.at(0));
     model->setHeaderText(ConsistModel::FileNameBox, "plain");
-    model->setHeaderText(ConsistModel::DescriptionBox, "Fast (freight) \"x");
+    model->setHeaderText(ConsistModel::DescriptionBox, "Fast (freight) 'x");
     model->setHeaderText(ConsistModel::MaxVelocityBox, "30.00000 1.00000");
     model->setHeaderText(ConsistModel::DurabilityBox, "0.50000");
     model->setHeaderText(ConsistModel::SerialBox, "12");
     ASSERT_TRUE(model->saveConsistFile());
     QString text = decodeUtf16Le(readBytes(consistPath("plain.con")).mid(2));
-    EXPECT_TRUE(text.contains("\tTrainCfg ( plain\r\n\t\tName ( \"Fast (freight) \"x\" )\r\n"
+    EXPECT_TRUE(text.contains("\tTrainCfg ( plain\r\n\t\tName ( \"Fast (freight) 'x\" )\r\n"
                               "\t\tSerial ( 12 )\r\n\t\tMaxVelocity ( 30.00000 1.00000 )\r\n"
                               "\t\tNextWagonUID ( 2 )\r\n\t\tDurability ( 0.50000 )\r\n"))
         << qPrintable(text);

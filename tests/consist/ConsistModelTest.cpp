@@ -544,6 +544,87 @@ TEST_F(ConsistModelTest, SaveRefusalsInOrder)
     EXPECT_EQ(messages(), QStringList{"Overwrite this consist?"});
 }
 
+// Whatever description Save accepts, a load gives back (less the blanks at its ends,
+// which no reader keeps and which the box then no longer shows); one that could not
+// stand between the double quotes of its Name line is refused before anything is asked
+// or written. Both editions alike.
+TEST_F(ConsistModelTest, EveryDescriptionSaveAcceptsLoadsBackAsItself)
+{
+    const QString refused = "The description cannot contain a double quote, a backslash or a line break.";
+    struct Case {
+        QString description;
+        bool accepted;
+        QString kept; // the box after the save and after the load
+    };
+    const QList<Case> cases = {
+        {"Coal train", true, "Coal train"},
+        {"  Blanks around  ", true, "Blanks around"},
+        {"   ", true, ""},
+        {"(brackets) ) and ( alone", true, "(brackets) ) and ( alone"},
+        {"Name ( inner ) Durability ( 2 )", true, "Name ( inner ) Durability ( 2 )"},
+        {"TrainCfg Serial ( 5 ) Wagon ( WagonData ( box Box ) )", true,
+         "TrainCfg Serial ( 5 ) Wagon ( WagonData ( box Box ) )"},
+        {"\ttabs\tinside and around\t", true, "\ttabs\tinside and around\t"},
+        {"it's 5' // comment # { }", true, "it's 5' // comment # { }"},
+        {"Zürich – Łódź € 日本", true, "Zürich – Łódź € 日本"},
+        {"Comment ( Skip ( x ) )", true, "Comment ( Skip ( x ) )"},
+        {QString("nul") + QChar(0) + "x", true, QString("nul") + QChar(0) + "x"},
+        {QString("bom") + QChar(0xFEFF) + "x", true, QString("bom") + QChar(0xFEFF) + "x"},
+        {QString("eof") + QChar(0x1A) + "x", true, QString("eof") + QChar(0x1A) + "x"},
+        {QString("lone") + QChar(0xD800) + "x", true, QString("lone") + QChar(0xD800) + "x"},
+        {QString("nbsp") + QChar(0xA0), true, QString("nbsp") + QChar(0xA0)},
+        {"Path C:\\", false, {}},
+        {"C:\\Trains\\new", false, {}},
+        {"5\" gauge", false, {}},
+        {"\"quoted\"", false, {}},
+        {"two\nlines", false, {}},
+        {"two\rlines", false, {}},
+    };
+    addEngines(1, loco());
+    addWagons(2, box());
+    for (const bool light : {false, true}) {
+        model->setOptions(light ? ConsistEditorOptions::light() : ConsistEditorOptions());
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE((light ? "light: " : "full: ") + c.description.toStdString());
+            const QString name = QString("%1%2").arg(light ? "light" : "full").arg(++n);
+            answers.script.asked.clear();
+            model->setHeaderText(ConsistModel::FileNameBox, name);
+            model->setHeaderText(ConsistModel::DescriptionBox, c.description);
+            model->setConsistChanged(true);
+            if (!c.accepted) {
+                EXPECT_FALSE(model->saveConsistFile());
+                ASSERT_EQ(messages(), QStringList{refused});
+                EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Exclamation);
+                EXPECT_FALSE(QFile::exists(consistPath(name + ".con")));
+                EXPECT_TRUE(model->consistChanged());
+                EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), c.description);
+                continue;
+            }
+            ASSERT_TRUE(model->saveConsistFile()) << messages().join("|").toStdString();
+            EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+            EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), c.kept);
+
+            model->setHeaderText(ConsistModel::DescriptionBox, "left over");
+            model->setConsistFilePath(consistPath(name + ".con"));
+            model->loadConsistFile();
+            // Read whole: nothing the loader calls broken, nothing left out.
+            EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+            EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), c.kept);
+            EXPECT_EQ(model->wagonsText(), "2");
+        }
+    }
+    // A refusal comes before the overwrite question and leaves the old file as it was.
+    const QByteArray before = readBytes(consistPath("full1.con"));
+    answers.script.asked.clear();
+    model->setOptions({});
+    model->setHeaderText(ConsistModel::FileNameBox, "full1");
+    model->setHeaderText(ConsistModel::DescriptionBox, "Path C:\\");
+    EXPECT_FALSE(model->saveConsistFile());
+    EXPECT_EQ(messages(), QStringList{refused});
+    EXPECT_EQ(readBytes(consistPath("full1.con")), before);
+}
+
 TEST_F(ConsistModelTest, RoundTripGivesTheSameBytes)
 {
     addEngines(1, loco());

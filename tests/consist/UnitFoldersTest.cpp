@@ -1282,4 +1282,105 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAKeywordWithoutItsBracketsIsAConten
                           "\t\tMaxVelocity ( 20.00000 1.00000 )\r\n\t\tMaxVelocity ( 32.63392 1.00000 )"}});
 }
 
+// Every consist of the corpus, as written and as edited so that a reading of its own
+// would miss wagons (one WagonData in small letters, LF line ends), is listed by the
+// chooser with the wagons a load in each edition counts.
+TEST(ConsistCorpusChooser, EveryRealConsistIsListedWithTheWagonsItsLoadCounts)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QStringList originals = QDir(installation.consists).entryList({"*.con"}, QDir::Files);
+    ASSERT_FALSE(originals.isEmpty());
+    for (const QString& name : originals) {
+        const QString text = mstsStatementText(readBytes(installation.consists + "/" + name));
+        QString lower = text;
+        const qsizetype at = lower.indexOf("WagonData");
+        if (at >= 0)
+            lower.replace(at, 9, "wagondata");
+        writeBytes(installation.consists + "/lower " + name, encodeMstsUnicode(lower));
+        writeBytes(installation.consists + "/lf " + name, encodeMstsUnicode(QString(text).replace("\r\n", "\n")));
+    }
+
+    ScopedScriptedQuestions answers;
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        ConsistModel model(installation.state);
+        model.setLocale(kEnglish);
+        if (way == Way::LightLoad)
+            model.setOptions(ConsistEditorOptions::light());
+        const ConsistChooser::FolderListing listing =
+            ConsistChooser::readConsistFolder(installation.consists, ConsistChooser::loaderReadingOf(installation.state, model));
+        ASSERT_EQ(listing.entries.size(), originals.size() * 3);
+        QMap<QString, int> counts;
+        for (const ConsistChooser::ListEntry& entry : listing.entries) {
+            SCOPED_TRACE(entry.fileName.toStdString());
+            model.setConsistChanged(false);
+            loadThrough(model, way, installation.consists + "/" + entry.fileName);
+            const int loaded = model.wagonsText().toInt();
+            EXPECT_EQ(entry.line, ConsistChooser::consistListLine(entry.fileName, loaded));
+            counts[entry.fileName] = loaded;
+        }
+        int withWagons = 0;
+        for (const QString& name : originals) {
+            SCOPED_TRACE(name.toStdString());
+            withWagons += counts[name] > 0;
+            EXPECT_EQ(counts["lower " + name], counts[name]);
+            // The full edition refuses a consist whose first line has no CR.
+            EXPECT_EQ(counts["lf " + name], way == Way::FullLoad ? 0 : counts[name]);
+        }
+        EXPECT_GT(withWagons, 0);
+    }
+}
+
+// A real consist saved with a description that holds brackets, quotes of one kind and a
+// tab keeps it through a load, units and all, in both editions; a description ending in
+// a backslash is refused and the file stays as it was.
+TEST(ConsistCorpusSave, ARealConsistKeepsTheDescriptionSaveAccepted)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    ScopedScriptedQuestions answers;
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        const QString path = installation.consists + "/C-YCMC1.con";
+        ConsistModel model(installation.state);
+        loadThrough(model, way, path);
+        ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+        const auto units = [&model] {
+            QStringList out;
+            for (int i = 0; i < 300 && !model.slot(i).displayName.isEmpty(); ++i)
+                out << model.slot(i).fileName + "|" + model.slot(i).folderName + "|" + model.slot(i).imageKey;
+            return out;
+        };
+        const QStringList before = units();
+        ASSERT_FALSE(before.isEmpty());
+        const QString wagons = model.wagonsText();
+
+        model.setHeaderText(ConsistModel::FileNameBox, "described");
+        model.setHeaderText(ConsistModel::DescriptionBox, "  Yard job (5' gauge) / C:/Trains\tx ");
+        ASSERT_TRUE(model.saveConsistFile()) << qPrintable(answers.script.asked.last().text);
+        const QString described = installation.consists + "/described.con";
+        model.setConsistFilePath(described);
+        model.loadConsistFile();
+        EXPECT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+        EXPECT_EQ(model.headerText(ConsistModel::DescriptionBox), "Yard job (5' gauge) / C:/Trains\tx");
+        EXPECT_EQ(units(), before);
+        EXPECT_EQ(model.wagonsText(), wagons);
+
+        const QByteArray saved = readBytes(described);
+        model.setHeaderText(ConsistModel::DescriptionBox, "Yard job C:\\");
+        EXPECT_FALSE(model.saveConsistFile());
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        EXPECT_EQ(answers.script.asked.last().text,
+                  "The description cannot contain a double quote, a backslash or a line break.");
+        EXPECT_EQ(readBytes(described), saved);
+        answers.script.asked.clear();
+        QFile::remove(described);
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "WindowsTestSupport.h"
 
+#include "common/MstsText.h"
 #include "common/Settings.h"
 #include "consist/ConsistChooser.h"
 #include "tests/support/ListLineUnits.h"
@@ -41,30 +42,57 @@ TEST(ConsistListLine, LongNameGetsNoBlanks)
 
 class ChooserTest : public WindowsFixture {};
 
-TEST_F(ChooserTest, FolderListingCountsWagonLinesAndSortsWithoutCase)
+// The count is the loader's own: the wagons a load of the file counts, in the edition
+// whose loader it is, whatever letter case and line ends the file was written in.
+TEST_F(ChooserTest, FolderListingCountsWhatALoadCountsAndSortsWithoutCase)
 {
+    for (const QString name : {"w1", "w2", "w3"})
+        addWagon(makeWagon(trainset, name));
     writeBytes(consistPath("beta.con"), mstsFile(consistLines("Beta train", {"w1", "w2", "w3"})));
-    QStringList withEngine = consistLines("Alpha", {"w1"});
-    withEngine.insert(9, "\t\tEngine (");
-    withEngine.insert(10, "\t\t\tEngineData ( e1 Stock )");
-    withEngine.insert(11, "\t\t)");
-    withEngine.insert(12, "\t\t\twagondata ( lower case does not count )");
-    writeBytes(consistPath("Alpha.CON"), mstsFile(withEngine));
+    QStringList mixed = consistLines("Alpha", {"w1"});
+    mixed.insert(9, "\t\tEngine (");
+    mixed.insert(10, "\t\t\tEngineData ( e1 Stock )");
+    mixed.insert(11, "\t\t)");
+    mixed.insert(12, "\t\twagon (");
+    mixed.insert(13, "\t\t\twagondata ( w2 Stock )");
+    mixed.insert(14, "\t\t)");
+    writeBytes(consistPath("Alpha.CON"), mstsFile(mixed));
     writeBytes(consistPath("charlie.con"), mstsFile(consistLines("", {})));
+    writeBytes(consistPath("delta.con"), mstsFile(consistLines("Not installed", {"w1", "gone"})));
+    writeBytes(consistPath("echo.con"), encodeMstsUnicode(consistLines("LF", {"w1", "w2"}).join("\n")));
     writeBytes(consistPath("notes.txt"), "WagonData");
 
-    const FolderListing listing = readConsistFolder(state.paths.consistsPath);
-    EXPECT_EQ(listing.fileCount, 3);
-    ASSERT_EQ(listing.entries.size(), 3);
-    EXPECT_EQ(listing.entries[0].line, consistListLine("Alpha.CON", 1));
-    EXPECT_EQ(listing.entries[1].line, consistListLine("beta.con", 3));
-    EXPECT_EQ(listing.entries[2].line, consistListLine("charlie.con", 0));
-    EXPECT_EQ(listing.entries[1].fileName, "beta.con");
+    struct Edition {
+        const char* what;
+        ConsistEditorOptions options;
+        int lfWagons; // the full loader refuses a file without CR in its first line
+    };
+    for (const Edition& edition : {Edition{"full", {}, 0}, Edition{"light", ConsistEditorOptions::light(), 2}}) {
+        SCOPED_TRACE(edition.what);
+        model->setOptions(edition.options);
+        const FolderListing listing = readConsistFolder(state.paths.consistsPath, loaderReadingOf(state, *model));
+        EXPECT_EQ(listing.fileCount, 5);
+        ASSERT_EQ(listing.entries.size(), 5);
+        EXPECT_EQ(listing.entries[0].line, consistListLine("Alpha.CON", 2));
+        EXPECT_EQ(listing.entries[1].line, consistListLine("beta.con", 3));
+        EXPECT_EQ(listing.entries[2].line, consistListLine("charlie.con", 0));
+        EXPECT_EQ(listing.entries[3].line, consistListLine("delta.con", 1));
+        EXPECT_EQ(listing.entries[4].line, consistListLine("echo.con", edition.lfWagons));
+        EXPECT_EQ(listing.entries[1].fileName, "beta.con");
+        // Each line says what loading its file gives.
+        for (const ListEntry& entry : listing.entries) {
+            SCOPED_TRACE(entry.fileName.toStdString());
+            model->setConsistChanged(false);
+            model->setConsistFilePath(consistPath(entry.fileName));
+            model->loadConsistFile();
+            EXPECT_EQ(entry.line, consistListLine(entry.fileName, model->wagonsText().toInt()));
+        }
+    }
 }
 
 TEST_F(ChooserTest, EmptyFolderGivesNoLines)
 {
-    const FolderListing listing = readConsistFolder(state.paths.consistsPath);
+    const FolderListing listing = readConsistFolder(state.paths.consistsPath, loaderReadingOf(state, *model));
     EXPECT_EQ(listing.fileCount, 0);
     EXPECT_TRUE(listing.entries.isEmpty());
 }

@@ -116,6 +116,7 @@ protected:
 
 TEST_F(WindowsTest, ChooserListsFilesWithWagonCountsAndPreselectsTheLastChoice)
 {
+    addWagon(makeWagon(trainset, "w")); // the wagons a load counts are those installed
     writeBytes(consistPath("Ten.con"), mstsFile(consistLines("Ten wagons", QStringList(10, "w"))));
     writeBytes(consistPath("nine.con"), mstsFile(consistLines("Nine", QStringList(9, "w"))));
     writeBytes(consistPath("empty.con"), mstsFile(consistLines("", {})));
@@ -140,6 +141,7 @@ TEST_F(WindowsTest, ChooserListsFilesWithWagonCountsAndPreselectsTheLastChoice)
 
 TEST_F(WindowsTest, ChooserDoesNotPreselectAChangedLine)
 {
+    addWagon(makeWagon(trainset, "w"));
     writeBytes(consistPath("nine.con"), mstsFile(consistLines("Nine", QStringList(9, "w"))));
     storeLastConsist(ConsistChooser::consistListLine("nine.con", 8));
     frmLoadCon chooser(state, *model, nullptr);

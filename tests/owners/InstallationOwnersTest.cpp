@@ -1,14 +1,18 @@
 #include "common/AppState.h"
 #include "common/Questions.h"
 #include "common/SafeRewrite.h"
+#include "common/ScratchFolder.h"
 #include "consist/ConsistModel.h"
 #include "tools/mstsgen/MstsGenerator.h"
 #include "unitfiles/UnicodeFiles.h"
 #include "unitfiles/UnitParameterRewrite.h"
 
 #include "AsAnotherUser.h"
+#include "ScopedEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -20,6 +24,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +55,21 @@ bool putBack(const QString& path, const QByteArray& bytes, uid_t owner, mode_t m
     file.close();
     const QByteArray name = QFile::encodeName(path);
     return ::chown(name.constData(), owner, owner) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+// Every entry below `folder` that belongs to the super-user.
+QString entriesOfTheSuperUser(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == 0)
+            found << path;
+    }
+    return found.join(u'\n');
 }
 
 // The umask for a scope.
@@ -93,6 +114,8 @@ protected:
     std::unique_ptr<ConsistModel> model;
     ScopedScriptedQuestions answers;
     ScopedUmask mask{022};
+    // The scratch folders of killed runs, and the start-up's clean-up, in a place of the test's.
+    QTemporaryDir scratch;
 };
 
 struct Writer {
@@ -107,8 +130,9 @@ struct Writer {
 
 // Consist save over an existing file and as a new one, the parameter rewrite and
 // Convert, each run by the super-user: the file keeps its owner and mode, a new file
-// takes its folder's owner, a backup the owner and mode of the file it keeps; and a
-// failure after any file operation leaves the file as it was, its owner too.
+// takes its folder's owner, a backup the owner and mode of the file it keeps; a
+// failure after any file operation leaves the file as it was, its owner too; and a kill
+// there leaves nothing of the super-user's in the installation.
 TEST_F(InstallationOwners, EveryWriterLeavesTheUsersFilesTheirs)
 {
     const GeneratedUnit* wagon = nullptr;
@@ -200,6 +224,44 @@ TEST_F(InstallationOwners, EveryWriterLeavesTheUsersFilesTheirs)
                 EXPECT_EQ(ownerOf(w.backup), users);
             }
             EXPECT_TRUE(QDir(folder).entryList({"*.vtmp"}, QDir::Files | QDir::Hidden).isEmpty());
+        }
+
+        // Killed right after any file operation: nothing the run left is the
+        // super-user's, the file and its backup are whole, and the next start-up
+        // removes the temporaries the killed run left.
+        for (int step = 1; step <= operations; ++step) {
+            SCOPED_TRACE("killed after operation " + std::to_string(step));
+            ASSERT_NO_FATAL_FAILURE(reset());
+            const ScopedEnvironment place("VANTOREL_SCRATCH_BASE", scratch.path());
+            fflush(nullptr);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int count = 0;
+                setFileOperationProbe([&](const char*) {
+                    if (++count == step)
+                        ::_exit(0);
+                    return 0;
+                });
+                w.write();
+                ::_exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
+            EXPECT_EQ(entriesOfTheSuperUser(generated.mstsPath).toStdString(), "");
+            const QByteArray now = bytesOf(w.file);
+            EXPECT_TRUE(now == after || now == (w.existing ? old : QByteArray("<missing>")));
+            if (now == after || w.existing) {
+                EXPECT_EQ(ownerOf(w.file), w.existing ? users : folders);
+            }
+            if (!w.backup.isEmpty() && QFileInfo::exists(w.backup)) {
+                EXPECT_EQ(bytesOf(w.backup), old);
+                EXPECT_EQ(ownerOf(w.backup), users);
+            }
+            ScratchFolder::removeLeftovers({}, QDateTime::currentDateTimeUtc().addSecs(2));
+            EXPECT_TRUE(QDir(folder).entryList({"*.vtmp"}, QDir::Files | QDir::Hidden).isEmpty())
+                << QDir(folder).entryList({"*.vtmp"}, QDir::Files | QDir::Hidden).join(u' ').toStdString();
         }
     }
 }

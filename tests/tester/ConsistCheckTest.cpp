@@ -227,6 +227,32 @@ TEST_F(ConsistCheckTest, ReferencesOfAConsistReadAsStatements)
             ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")}});
 }
 
+// Machine-made consists may hold all their units on one line: every reference on it is
+// checked, and each keyword without its bracket quotes the whole line it stands on,
+// whichever of the long lines that is.
+TEST_F(ConsistCheckTest, ManyReferencesOnALineAreEachCheckedAndQuoteTheirOwnLine)
+{
+    QString units;
+    for (int i = 0; i < 40; ++i)
+        units += QStringLiteral("Wagon ( WagonData ( hopper Hoppers ) UiD ( %1 ) ) ").arg(i);
+    const QString bare = QStringLiteral("Engine ( UiD ( 1 ) EngineData dash9 dash9 ) ");
+    const QString first = QStringLiteral("\tTrainCfg ( test ") + units;
+    const QString second = QStringLiteral("\t\t") + units + bare + units + bare;
+    const QString third = QStringLiteral("\t\t") + units + QStringLiteral("Wagon ( WagonData ( gone Hoppers ) )");
+    run({QStringLiteral("Train ("), first, second, third, QStringLiteral("\t)"), QStringLiteral(")")});
+    const Expect parenthesis{QStringLiteral("[SYNTAX ERROR]"),
+                             {QStringLiteral("The consist file with the name test.con"),
+                              QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
+                              QStringLiteral("The error was found on this line: ") + second,
+                              QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
+                              QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
+                              kEnter1, kEnter2},
+                             ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
+    check({parenthesis, parenthesis, missingUnit(false, "gone", "Hoppers")});
+    EXPECT_EQ(tester->testedCount, 40 + 80 + 41);
+    EXPECT_EQ(observer.failed.size(), 3);
+}
+
 TEST_F(ConsistCheckTest, OddReferenceForms)
 {
     // One word: sought directly in the trainset folder.

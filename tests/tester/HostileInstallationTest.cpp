@@ -89,7 +89,11 @@ TEST(HostileInstallation, ScanChooserAndTesterComeThrough)
     EXPECT_EQ(fileNames(state.wagonTable), wagons);
 
     // The chooser lists and previews the good consists; the others are unreadable.
-    const FolderListing listing = readConsistFolder(result.consistsPath);
+    LoaderReading reading;
+    reading.engines = &state.engineTable;
+    reading.wagons = &state.wagonTable;
+    reading.trainsetPath = result.trainsetPath;
+    const FolderListing listing = readConsistFolder(result.consistsPath, reading);
     QSet<QString> listed;
     for (const ListEntry& e : listing.entries) {
         listed.insert(e.fileName);
@@ -101,7 +105,8 @@ TEST(HostileInstallation, ScanChooserAndTesterComeThrough)
         EXPECT_FALSE(listed.contains(QString::fromLatin1(hostile))) << hostile;
         const DescriptionResult d = readDescription(result.consistsPath + u'/' + QString::fromLatin1(hostile));
         EXPECT_EQ(d.status, DescriptionStatus::Unreadable) << hostile;
-        EXPECT_FALSE(countWagonLines(result.consistsPath + u'/' + QString::fromLatin1(hostile)).has_value()) << hostile;
+        EXPECT_FALSE(countWagons(result.consistsPath + u'/' + QString::fromLatin1(hostile), reading).has_value())
+            << hostile;
     }
 
     // The tester tests every unit and every consist, hostile names included.

@@ -2,16 +2,26 @@
 
 #include "AsAnotherUser.h"
 #include "common/SafeRewrite.h"
+#include "common/ScratchFolder.h"
+
+#include "ScopedEnvironment.h"
 
 #include <QDirIterator>
 
 #include <cerrno>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace AliasTexts;
 
 namespace {
+
+struct Alias {
+    const char* what;
+    bool targetHasCabView;
+    std::function<bool()> run;
+};
 
 // The super-user with a user's home (as "sudo -E" runs the program) aliasing an engine
 // of that user's installation, and the user restoring it afterwards, or the other way
@@ -38,6 +48,38 @@ protected:
             ASSERT_TRUE(giveTree(folder->path(), kNobody));
         }
         answers.script.asked.clear();
+    }
+
+    // Alias from an engine, into existing and new sub-folders, and the folder aliases
+    // with the sub-folder erased afterwards.
+    std::vector<Alias> everyAlias()
+    {
+        const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+        const QString cabSound = trainset() + "/DASH9/SOUND/d9cab.sms";
+        const QString engineSound = trainset() + "/DASH9/SOUND/d9eng.sms";
+        return {
+            {"from an engine", true,
+             [this] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); }},
+            {"from an engine, into a cab-view folder made anew", false,
+             [this] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); }},
+            {"cabs from a folder, the sub-folder erased", true,
+             [this, cab] {
+                 if (!aliasCabsFromFolder(context(), "Target.eng", cab))
+                     return false;
+                 answers.script.queue(Answer::Ok);
+                 offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+                 return !QFileInfo::exists(trainset() + "/TARGET/CABVIEW");
+             }},
+            {"sounds from a folder, the sub-folder erased", true,
+             [this, cabSound, engineSound] {
+                 if (!aliasSoundsFromFolder(context(), "Target.eng", cabSound, engineSound))
+                     return false;
+                 answers.script.queue(Answer::Ok);
+                 offerSubFolderErase(context(), "SOUND", engines.findByFileName("Target.eng"),
+                                     {cabSound, engineSound});
+                 return !QFileInfo::exists(trainset() + "/TARGET/SOUND");
+             }},
+        };
     }
 
     // Everything in the installation that is not the user's, and every entry more open
@@ -80,6 +122,48 @@ protected:
         return QString::number(st.st_mode & 07777, 8);
     }
 
+    // The temporaries a killed write left below TRAINSET.
+    QStringList temporariesLeft() const
+    {
+        QStringList left;
+        QDirIterator it(trainset(), {"*.vtmp"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << QDir(trainset()).relativeFilePath(it.next());
+        return left;
+    }
+
+    // The tree without the temporaries a kill left (the next start-up of the run that
+    // made them removes them), the engine file under the name it had first.
+    QMap<QString, QByteArray> treeAsTheUserSeesIt() const
+    {
+        QMap<QString, QByteArray> tree = snapshotTree();
+        tree.removeIf([](const auto& entry) { return entry.key().endsWith(QStringLiteral(".vtmp")); });
+        if (tree.contains("TARGET/TARGET.ENG"))
+            tree.insert("TARGET/Target.eng", tree.take("TARGET/TARGET.ENG"));
+        return tree;
+    }
+
+    // The user's own restore after whatever a killed alias left: it fails nowhere and
+    // leaves no backup of the engine behind. Empty when so.
+    QString restoredAfterAKill()
+    {
+        answers.script.asked.clear();
+        restoreEngine(context(), "Target.eng");
+        if (answers.script.asked.size() != 1)
+            return QStringLiteral("asked %1 times").arg(answers.script.asked.size());
+        const QString said = answers.script.asked[0].text;
+        if (said != restored("Target engine") && said != kNothingToRestore
+            && said != kNothingToRestore + u'\n'
+                    + partialBackupTakenBack(QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files"), true))
+            return QStringLiteral("said: ") + said;
+        QStringList left;
+        for (const QString& name : QDir(trainset() + "/TARGET").entryList(QDir::AllEntries | QDir::Hidden
+                                                                           | QDir::NoDotAndDotDot))
+            if (name.contains(QStringLiteral(".bk"), Qt::CaseInsensitive) && !name.endsWith(QStringLiteral(".vtmp")))
+                left << name;
+        return left.isEmpty() ? QString() : QStringLiteral("backups left: ") + left.join(u' ');
+    }
+
     // A restore that leaves no backup behind; empty when it did.
     QString restoredWhole()
     {
@@ -98,12 +182,6 @@ protected:
     }
 };
 
-struct Alias {
-    const char* what;
-    bool targetHasCabView;
-    std::function<bool()> run;
-};
-
 } // namespace
 
 TEST_F(AliasOwnersTest, WhatTheSuperUserMakesStaysTheUsersAndTheUserRestoresIt)
@@ -112,32 +190,7 @@ TEST_F(AliasOwnersTest, WhatTheSuperUserMakesStaysTheUsersAndTheUserRestoresIt)
         GTEST_SKIP() << "running as the super-user on another user's installation needs the super-user";
     if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
-    const QString cabSound = trainset() + "/DASH9/SOUND/d9cab.sms";
-    const QString engineSound = trainset() + "/DASH9/SOUND/d9eng.sms";
-    const std::vector<Alias> aliases = {
-        {"from an engine", true,
-         [this] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); }},
-        {"from an engine, into a cab-view folder made anew", false,
-         [this] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); }},
-        {"cabs from a folder, the sub-folder erased", true,
-         [&] {
-             if (!aliasCabsFromFolder(context(), "Target.eng", cab))
-                 return false;
-             answers.script.queue(Answer::Ok);
-             offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
-             return !QFileInfo::exists(trainset() + "/TARGET/CABVIEW");
-         }},
-        {"sounds from a folder, the sub-folder erased", true,
-         [&] {
-             if (!aliasSoundsFromFolder(context(), "Target.eng", cabSound, engineSound))
-                 return false;
-             answers.script.queue(Answer::Ok);
-             offerSubFolderErase(context(), "SOUND", engines.findByFileName("Target.eng"),
-                                 {cabSound, engineSound});
-             return !QFileInfo::exists(trainset() + "/TARGET/SOUND");
-         }},
-    };
+    const std::vector<Alias> aliases = everyAlias();
     for (const Alias& alias : aliases) {
         for (const bool userRestores : {true, false}) {
             SCOPED_TRACE(std::string(alias.what) + (userRestores ? ", restored by the user" : ", restored as well"));
@@ -185,7 +238,7 @@ TEST_F(AliasOwnersTest, AFailureAfterAnyFileOperationLeavesTheUsersInstallationA
     const bool aliased = alias();
     setFileOperationProbe({});
     ASSERT_TRUE(aliased);
-    for (const char* step : {"make folder", "owner", "mode", "rename"})
+    for (const char* step : {"make folder", "create", "mode", "rename"})
         ASSERT_TRUE(operations.contains(QLatin1String(step))) << operations.join(u',').toStdString();
     for (qsizetype step = 0; step < operations.size(); ++step) {
         SCOPED_TRACE("the disk full after operation " + std::to_string(step + 1) + ", "
@@ -208,6 +261,71 @@ TEST_F(AliasOwnersTest, AFailureAfterAnyFileOperationLeavesTheUsersInstallationA
             ASSERT_FALSE(answers.script.asked.isEmpty());
             EXPECT_TRUE(answers.script.asked.last().text.endsWith(kLeftAsItWas))
                 << answers.script.asked.last().text.toStdString();
+        }
+    }
+}
+
+// The super-user's alias killed right after any file operation or step of its own: no
+// entry it leaves in the user's installation is the super-user's, the user's own
+// restore brings every byte back and leaves no backup behind, and the next start-up
+// of the super-user's runs removes the temporaries the killed one left.
+TEST_F(AliasOwnersTest, AKillAfterAnyStepLeavesNothingOfTheSuperUsersAndTheUserRestoresIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as the super-user on another user's installation needs the super-user";
+    if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // The killed runs' scratch folders, and the start-up's clean-up, in a place of the test's.
+    const QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    for (const Alias& alias : everyAlias()) {
+        SCOPED_TRACE(alias.what);
+        ASSERT_NO_FATAL_FAILURE(reset(alias.targetHasCabView));
+        int steps = 0;
+        setFileOperationProbe([&steps](const char*) { return ++steps, 0; });
+        setAliasStepHook([&steps] { ++steps; });
+        const bool aliased = alias.run();
+        setFileOperationProbe({});
+        setAliasStepHook({});
+        ASSERT_TRUE(aliased);
+        for (int step = 1; step <= steps; ++step) {
+            SCOPED_TRACE("killed after step " + std::to_string(step));
+            ASSERT_NO_FATAL_FAILURE(reset(alias.targetHasCabView));
+            const QMap<QString, QByteArray> before = snapshotTree();
+            {
+                const ScopedEnvironment place("VANTOREL_SCRATCH_BASE", scratch.path());
+                fflush(nullptr);
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    int count = 0;
+                    const auto killHere = [&] {
+                        if (++count == step)
+                            ::_exit(0);
+                    };
+                    setFileOperationProbe([&](const char*) { return killHere(), 0; });
+                    setAliasStepHook(killHere);
+                    alias.run();
+                    ::_exit(1);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
+            }
+            EXPECT_EQ(notTheUsers().toStdString(), "");
+
+            QString whyNot;
+            const std::optional<QString> said =
+                checkedAsUser(kNobody, [this] { return restoredAfterAKill(); }, &whyNot);
+            if (!said)
+                GTEST_SKIP() << whyNot.toStdString();
+            EXPECT_EQ(said->toStdString(), "");
+            EXPECT_EQ(notTheUsers().toStdString(), "");
+            EXPECT_EQ(treeAsTheUserSeesIt(), before);
+
+            const ScopedEnvironment place("VANTOREL_SCRATCH_BASE", scratch.path());
+            ScratchFolder::removeLeftovers({}, QDateTime::currentDateTimeUtc().addSecs(2));
+            EXPECT_TRUE(temporariesLeft().isEmpty()) << temporariesLeft().join(u' ').toStdString();
         }
     }
 }

@@ -225,6 +225,77 @@ TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
     EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
 }
 
+// An alias stopped before it backed up the engine file changed nothing but its backup
+// folder: the restore, finding no engine backup, takes that folder back and says so.
+TEST_F(AliasSafetyTest, ARestoreTakesBackTheBackupFolderOfAnAliasStoppedBeforeTheEngineBackup)
+{
+    const QString backupFolder = QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files");
+    int taken = 0;
+    for (int step = 1;; ++step) {
+        reset();
+        const QMap<QString, QByteArray> original = snapshotTree();
+        if (!runStoppedAt(step, [&] { aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); }))
+            break;
+        if (QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk"))
+            break; // from here on the engine's backup restores it (above)
+        SCOPED_TRACE(step);
+        const bool folderLeft = QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk.files");
+        answers.script.asked.clear();
+        EXPECT_EQ(restoreEngine(context(), "Target.eng"), folderLeft);
+        if (folderLeft) {
+            ++taken;
+            expectOnlyMessage(kNothingToRestore + "\n" + partialBackupTakenBack(backupFolder, true),
+                              MessageIcon::Information);
+        } else {
+            expectOnlyMessage(kNothingToRestore, MessageIcon::Exclamation);
+        }
+        EXPECT_EQ(snapshotTree(), original);
+        EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk.files"));
+    }
+    EXPECT_GE(taken, 3) << "the alias backs up its folders in fewer steps than expected";
+}
+
+// Without an engine backup, each entry of the backup folder is judged by itself: a copy
+// the engine's folder lacks comes back, one it holds alike goes, one it holds otherwise
+// stays and is named, and so does anything the program does not make there; the
+// temporary of a copy stopped part-way goes.
+TEST_F(AliasSafetyTest, ARestoreWithoutTheEngineBackupGivesBackOnlyWhatIsLostAndKeepsTheRest)
+{
+    reset();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    const QString root = "TARGET/TARGET.ENG.bk.files/";
+    writeFile(root + "CABVIEW.incomplete/target.cvf", original["TARGET/CABVIEW/target.cvf"]);
+    writeFile(root + "CABVIEW.incomplete/.target.cvf.Ab12Cd34Ef56.vtmp", "half a co");
+    writeFile(root + "CABVIEW.incomplete-2/lost.cvf", cvf({"Graphic ( lost.ace )"}));
+    writeFile(root + "SOUND/teng.sms", "an older sound file");
+    writeFile(root + "SOUND/tcab.sms", original["TARGET/SOUND/tcab.sms"]);
+    writeFile(root + "notes.txt", "the user's");
+    // A sub-folder erased after a folder alias comes back whole where the engine has
+    // none; one it has again stays.
+    ASSERT_TRUE(QDir().rename(trainset() + "/TARGET/SOUND", trainset() + u'/' + root + "Sound.erased"));
+    writeFile(root + "CABVIEW.erased/target.cvf", "an erased cab view");
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    const auto native = [this](const QString& relative) {
+        return QDir::toNativeSeparators(trainset() + u'/' + relative);
+    };
+    expectOnlyMessage(kNothingToRestore + "\n" + partialBackupTakenBack(native("TARGET/TARGET.ENG.bk.files"), false)
+                          + "\n" + kPartialBroughtBack + "\n" + native("TARGET/Sound") + "\n"
+                          + native("TARGET/CABVIEW/lost.cvf") + "\n" + kNotBroughtBack + "\n"
+                          + native(root + "CABVIEW.erased") + "\n" + native(root + "SOUND/teng.sms") + "\n"
+                          + native(root + "notes.txt"),
+                      MessageIcon::Exclamation);
+    QMap<QString, QByteArray> expected;
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        expected.insert(QString(it.key()).replace("TARGET/SOUND/", "TARGET/Sound/"), it.value());
+    expected.insert("TARGET/CABVIEW/lost.cvf", cvf({"Graphic ( lost.ace )"}));
+    expected.insert(root + "SOUND/teng.sms", "an older sound file");
+    expected.insert(root + "CABVIEW.erased/target.cvf", "an erased cab view");
+    expected.insert(root + "notes.txt", "the user's");
+    EXPECT_EQ(snapshotTree(), expected);
+    EXPECT_FALSE(QFileInfo::exists(trainset() + u'/' + root + "CABVIEW.incomplete"));
+}
+
 // A file of an erased sub-folder whose name the folder made since holds with other bytes
 // is not written over: it stays with the backup, and the restore names it.
 TEST_F(AliasSafetyTest, AnErasedFileTheNewFolderHoldsOtherwiseIsKeptAndNamed)
