@@ -288,6 +288,8 @@ TEST_F(ConsistCheckTest, AConsistIsCheckedAsTheLoaderReadsIt)
     const qsizetype end = consist.size();
     const qsizetype wagon = consist.indexOf(QStringLiteral("\t\tWagon ("));
     const QString bareInABlock = QStringLiteral("\t\tEngine ( UiD ( 3 ) EngineData dash9 dash9 )");
+    const QStringList withBareInABlock = edited(wagon, 0, {bareInABlock});
+    const QString bareInAUid = QStringLiteral("\t\tEngine ( UiD ( 3 EngineData ) EngineData ( dash9 dash9 ) )");
     const struct {
         const char* what;
         QStringList lines;
@@ -303,9 +305,9 @@ TEST_F(ConsistCheckTest, AConsistIsCheckedAsTheLoaderReadsIt)
         {"a bare EngineData after the last \")\"", edited(end, 0, {QStringLiteral("EngineData x y")}), true, false},
         {"a bare WagonData after a \")\" after the end", edited(end, 0, {QStringLiteral(") WagonData x y")}), true, false},
         {"a bare EngineData in TrainCfg", edited(wagon, 0, {QStringLiteral("\t\tEngineData x y")}), true, false},
-        {"a bare EngineData in a UiD", edited(wagon, 0, {QStringLiteral("\t\tEngine ( UiD ( 3 EngineData ) EngineData ( dash9 dash9 ) )")}), true, false, 4},
-        {"a bare EngineData in a unit block", edited(wagon, 0, {bareInABlock}), false, true},
-        {"a bare EngineData in a unit block, the last \")\" missing", edited(end - 1, 1, {}).mid(0, wagon) + QStringList{bareInABlock} + edited(end - 1, 1, {}).mid(wagon), false, true},
+        {"a bare EngineData in a UiD", edited(wagon, 0, {bareInAUid}), true, false, 4},
+        {"a bare EngineData in a unit block", withBareInABlock, false, true},
+        {"a bare EngineData in a unit block, the last \")\" missing", withBareInABlock.mid(0, end), false, true},
     };
     const Expect parenthesis{QStringLiteral("[SYNTAX ERROR]"),
                              {QStringLiteral("The consist file with the name test.con"),
@@ -331,11 +333,14 @@ TEST_F(ConsistCheckTest, AConsistIsCheckedAsTheLoaderReadsIt)
         QByteArray bytes = unicodeText(c.lines);
         QBuffer file(&bytes);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const ConsistFile::ReadResult loaded = ConsistFile::read(file, state.engineTable, state.wagonTable, QLocale::c());
+        const ConsistFile::ReadResult loaded =
+            ConsistFile::read(file, state.engineTable, state.wagonTable, QLocale::c());
         EXPECT_EQ(loaded.status, c.loads ? ConsistFile::ReadStatus::Ok : ConsistFile::ReadStatus::ContentError);
         if (c.loads) {
             EXPECT_EQ(loaded.units.size(), c.units);
-            EXPECT_EQ(loaded.notPlaced.size(), c.lines.join(u' ').count(u'(') == c.lines.join(u' ').count(u')') ? 0 : 1)
+            // Only a bracket that does not balance is named.
+            const QString all = c.lines.join(u' ');
+            EXPECT_EQ(loaded.notPlaced.size(), all.count(u'(') == all.count(u')') ? 0 : 1)
                 << qPrintable(loaded.notPlaced.join(u'\n'));
         }
     }
