@@ -1310,4 +1310,14 @@ QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
     return units;
 }
 
+bool readsAsStatements(const MstsStatements& read)
+{
+    return readableAsStatements(read);
+}
+
+QVector<int> unitBlocks(const MstsStatements& read)
+{
+    return unitBlocksOf(read);
+}
+
 } // namespace ConsistFile

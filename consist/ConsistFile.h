@@ -9,6 +9,7 @@
 #include <optional>
 
 class QIODevice;
+class MstsStatements;
 
 // The MSTS consist file (.con): how this program lays it out and how it reads one
 // back. Both halves work on plain values; ConsistModel decides what goes in and
@@ -124,5 +125,14 @@ bool isUnitOnDiskOnly(const UnitRecord& unit);
 // Base key of a type word ("Steam" -> "ENG", ...), compared without regard to case;
 // empty for any other type.
 QString baseKeyOfType(const QString& unitType);
+
+// How the loader takes a consist's statements, for the checks that must read a consist
+// as it loads. Whether the file is read as its statements rather than line by line:
+// its brackets balance, or its only faults are ")"s after the end or its last ")"s
+// missing.
+bool readsAsStatements(const MstsStatements& read);
+// The unit blocks it reads from them (Engine and Wagon blocks outside other unit
+// blocks and passed-over statements), in file order.
+QVector<int> unitBlocks(const MstsStatements& read);
 
 } // namespace ConsistFile

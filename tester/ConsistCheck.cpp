@@ -6,9 +6,11 @@
 #include "tester/TestObserver.h"
 #include "tester/TesterFiles.h"
 #include "common/MstsLineReader.h"
+#include "consist/ConsistFile.h"
 #include "tester/UnitLineRules.h"
 #include <QDir>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -79,19 +81,23 @@ private:
 
 // Each EngineData and WagonData of a file read as statements, in file order, outside
 // comments: as a statement, the text between its brackets on one line (its line ends
-// read as blanks); as a word without its bracket, nothing (the line lacks its
-// parenthesis). step gets where the keyword stands in the text and returns false to stop.
+// read as blanks); as a word without its bracket among a unit block's own values,
+// nothing (the line lacks its parenthesis: the loader refuses such a block). A bare
+// word anywhere else is passed over, as the loader passes over it. step gets where the
+// keyword stands in the text and returns false to stop.
 void checkStatements(const MstsStatements& read,
                      const std::function<bool(qsizetype, bool, const QString*)>& step)
 {
     QHash<qsizetype, int> statementOfKeyword;
-    QHash<qsizetype, int> statementOfValue;
     for (int s = 0; s < read.statements().size(); ++s) {
         const MstsStatements::Statement& statement = read.statements()[s];
         if (statement.keyword >= 0)
             statementOfKeyword.insert(statement.keyword, s);
-        for (const qsizetype value : statement.values)
-            statementOfValue.insert(value, s);
+    }
+    QSet<qsizetype> unitBlockValues;
+    for (const int block : ConsistFile::unitBlocks(read)) {
+        for (const qsizetype value : read.statements()[block].values)
+            unitBlockValues.insert(value);
     }
     const QVector<MstsToken>& tokens = read.tokens();
     for (qsizetype i = 0; i < tokens.size(); ++i) {
@@ -113,10 +119,7 @@ void checkStatements(const MstsStatements& read,
                 return;
             continue;
         }
-        const int owner = statementOfValue.value(i, -1);
-        if (owner >= 0 && isPassedOver(read, owner))
-            continue;
-        if (!step(tokens[i].begin, engine, nullptr))
+        if (unitBlockValues.contains(i) && !step(tokens[i].begin, engine, nullptr))
             return;
     }
 }
@@ -275,16 +278,17 @@ void FileTester::testThisConsist(const QString& con)
         return true;
     };
 
-    // MSTS reads statements, whatever lines they stand on: a consist whose brackets
-    // balance, its Train statement at the top, has its references checked as
-    // statements; any other file is checked line by line.
+    // MSTS reads statements, whatever lines they stand on: a consist the loader takes
+    // as its statements (by the loader's own rule, so that what loads whole is checked
+    // as the file it is), its Train statement at the top, has its references checked
+    // as statements; any other file is checked line by line.
     const UserFileRead whole = readUserFile(consistFile.path);
     const QString text = whole.ok() ? mstsStatementText(whole.bytes) : QString();
     const MstsStatements statements = MstsStatements::read(text);
     bool trainAtTop = false;
     for (const int s : statements.topLevel())
         trainAtTop = trainAtTop || statements.is(s, u"TRAIN");
-    if (whole.ok() && statements.isWhole() && trainAtTop) {
+    if (whole.ok() && trainAtTop && ConsistFile::readsAsStatements(statements)) {
         LinesOfText lines(statements.text());
         checkStatements(statements, [&](qsizetype keyword, bool engine, const QString* inside) {
             yield();

@@ -1,7 +1,8 @@
 // How long the file tester's consist check takes on consists of many units: written one
 // unit block to a line as MSTS's own tools write them, and all on one line as hostile or
-// machine-made files hold them (brackets balanced, or one left open so that the file is
-// read line by line). The time should grow with the file's size, not with its square.
+// machine-made files hold them (brackets balanced, a ")" after the end, which the
+// loader still reads as statements, or one left open so that the file is read line by
+// line). The time should grow with the file's size, not with its square.
 
 #include "common/AppState.h"
 #include "common/MstsPath.h"
@@ -24,7 +25,7 @@ public:
     qint64 findings = 0;
 };
 
-enum class Layout { LinePerStatement, OneLine, OneLineUnbalanced };
+enum class Layout { LinePerStatement, OneLine, OneLineCloseAfterTheEnd, OneLineUnbalanced };
 
 struct Installation {
     QTemporaryDir home;
@@ -74,6 +75,8 @@ QString consistText(int units, Layout layout)
         text += end;
     }
     text += QStringLiteral(")") + end + QStringLiteral(")");
+    if (layout == Layout::OneLineCloseAfterTheEnd)
+        text += QStringLiteral(" )");
     if (layout == Layout::OneLineUnbalanced)
         text += QStringLiteral(" (");
     return text;
@@ -106,12 +109,14 @@ void checkConsist(benchmark::State& st, Layout layout)
 
 void BM_ConsistLinePerStatement(benchmark::State& st) { checkConsist(st, Layout::LinePerStatement); }
 void BM_ConsistOneLine(benchmark::State& st) { checkConsist(st, Layout::OneLine); }
+void BM_ConsistOneLineCloseAfterTheEnd(benchmark::State& st) { checkConsist(st, Layout::OneLineCloseAfterTheEnd); }
 void BM_ConsistOneLineUnbalanced(benchmark::State& st) { checkConsist(st, Layout::OneLineUnbalanced); }
 
 } // namespace
 
 BENCHMARK(BM_ConsistLinePerStatement)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConsistOneLine)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConsistOneLineCloseAfterTheEnd)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConsistOneLineUnbalanced)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,8 +1,12 @@
 #include "CheckExpect.h"
 #include "common/MstsText.h"
+#include "consist/ConsistFile.h"
 #include "tests/support/ConsistStatements.h"
 #include "tests/support/IndentEdits.h"
 #include "tests/support/TabbedReferences.h"
+
+#include <QBuffer>
+#include <QDirIterator>
 
 namespace {
 
@@ -253,6 +257,95 @@ TEST_F(ConsistCheckTest, ManyReferencesOnALineAreEachCheckedAndQuoteTheirOwnLine
     EXPECT_EQ(observer.failed.size(), 3);
 }
 
+// A consist is checked as the loader reads it (as MSTS does): with a ")" after its end
+// or its last ")"s missing, the loader takes its statements, so its references are
+// checked as statements whatever their lines; a keyword without its bracket is a fault
+// where the loader refuses the consist for it (among a unit block's own values) and
+// passed over where the loader passes over it.
+TEST_F(ConsistCheckTest, AConsistIsCheckedAsTheLoaderReadsIt)
+{
+    const QStringList consist{QStringLiteral(""),
+                              QStringLiteral("Train ("),
+                              QStringLiteral("\tTrainCfg ( test"),
+                              QStringLiteral("\t\tSerial ( 1 )"),
+                              QStringLiteral("\t\tDurability ( 1.00000 )"),
+                              QStringLiteral("\t\tEngine ( UiD ( 0 ) EngineData ( dash9 dash9 ) )"),
+                              QStringLiteral("\t\tWagon ("),
+                              QStringLiteral("\t\t\tWagonData ("),
+                              QStringLiteral("\t\t\t\t\"My Loco\" Hoppers"),
+                              QStringLiteral("\t\t\t)"),
+                              QStringLiteral("\t\t\tUiD ( 1 ) )"),
+                              QStringLiteral("\t\tWagon ( WagonData ( gone Hoppers ) UiD ( 2 ) )"),
+                              QStringLiteral("\t)"),
+                              QStringLiteral(")")};
+    const auto edited = [&consist](qsizetype at, qsizetype remove, const QStringList& insert) {
+        QStringList lines = consist;
+        lines.remove(at, remove);
+        for (qsizetype i = 0; i < insert.size(); ++i)
+            lines.insert(at + i, insert[i]);
+        return lines;
+    };
+    const qsizetype end = consist.size();
+    const qsizetype wagon = consist.indexOf(QStringLiteral("\t\tWagon ("));
+    const QString bareInABlock = QStringLiteral("\t\tEngine ( UiD ( 3 ) EngineData dash9 dash9 )");
+    const QStringList withBareInABlock = edited(wagon, 0, {bareInABlock});
+    const QString bareInAUid = QStringLiteral("\t\tEngine ( UiD ( 3 EngineData ) EngineData ( dash9 dash9 ) )");
+    const struct {
+        const char* what;
+        QStringList lines;
+        bool loads; // the loader takes the consist whole
+        bool bareInABlock;
+        int units = 3; // reference statements checked
+    } cases[] = {
+        {"as written", consist, true, false},
+        {"a \")\" after the end", edited(end, 0, {QStringLiteral(")")}), true, false},
+        {"two \")\"s after the end", edited(end, 0, {QStringLiteral(") )")}), true, false},
+        {"the last \")\" missing", edited(end - 1, 1, {}), true, false},
+        {"the last two \")\"s missing", edited(end - 2, 2, {}), true, false},
+        {"a bare EngineData after the last \")\"", edited(end, 0, {QStringLiteral("EngineData x y")}), true, false},
+        {"a bare WagonData after a \")\" after the end", edited(end, 0, {QStringLiteral(") WagonData x y")}), true, false},
+        {"a bare EngineData in TrainCfg", edited(wagon, 0, {QStringLiteral("\t\tEngineData x y")}), true, false},
+        {"a bare EngineData in a UiD", edited(wagon, 0, {bareInAUid}), true, false, 4},
+        {"a bare EngineData in a unit block", withBareInABlock, false, true},
+        {"a bare EngineData in a unit block, the last \")\" missing", withBareInABlock.mid(0, end), false, true},
+    };
+    const Expect parenthesis{QStringLiteral("[SYNTAX ERROR]"),
+                             {QStringLiteral("The consist file with the name test.con"),
+                              QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
+                              QStringLiteral("The error was found on this line: ") + bareInABlock,
+                              QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
+                              QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
+                              kEnter1, kEnter2},
+                             ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(reportsFolder()).removeRecursively();
+        ensureReportsFolder();
+        run(c.lines);
+        QList<Expect> want;
+        if (c.bareInABlock)
+            want << parenthesis;
+        want << missingUnit(false, QStringLiteral("My Loco"), QStringLiteral("Hoppers"))
+             << missingUnit(false, QStringLiteral("gone"), QStringLiteral("Hoppers"));
+        check(want);
+        EXPECT_EQ(tester->testedCount, c.units);
+
+        QByteArray bytes = unicodeText(c.lines);
+        QBuffer file(&bytes);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const ConsistFile::ReadResult loaded =
+            ConsistFile::read(file, state.engineTable, state.wagonTable, QLocale::c());
+        EXPECT_EQ(loaded.status, c.loads ? ConsistFile::ReadStatus::Ok : ConsistFile::ReadStatus::ContentError);
+        if (c.loads) {
+            EXPECT_EQ(loaded.units.size(), c.units);
+            // Only a bracket that does not balance is named.
+            const QString all = c.lines.join(u' ');
+            EXPECT_EQ(loaded.notPlaced.size(), all.count(u'(') == all.count(u')') ? 0 : 1)
+                << qPrintable(loaded.notPlaced.join(u'\n'));
+        }
+    }
+}
+
 TEST_F(ConsistCheckTest, OddReferenceForms)
 {
     // One word: sought directly in the trainset folder.
@@ -332,4 +425,82 @@ TEST_F(ConsistCheckTest, ARealConsistWithRunsBetweenItsValuesIsCheckedToTheEnd)
         EXPECT_EQ(tester->testedCount, units);
         EXPECT_EQ(observer.sounds, QStringList{QStringLiteral("test.con")});
     }
+}
+
+// Every real consist of the corpus, as written and in each form MSTS reads as the same
+// consist, with a ")" after its end or its last ")" missing (which the loader reads as
+// the file itself): the check finds exactly what it finds in the same file without
+// the fault, and each form's references are found as in the file as written. No unit
+// is installed, so every reference names its unit and folder in a finding: a reference
+// read otherwise shows.
+TEST_F(ConsistCheckTest, EveryRealConsistWithAStrayBracketAfterTheEndOrItsLastOneMissingIsCheckedAsItself)
+{
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
+    if (!QFileInfo(corpus).isDir())
+        GTEST_SKIP() << "corpus not present";
+    QStringList files;
+    for (QDirIterator it(corpus, {QStringLiteral("*.con")}, QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << it.next();
+    files.sort();
+    ASSERT_FALSE(files.isEmpty());
+
+    // What one check run shows: its findings, its count and the lists it fills.
+    const auto checked = [this](const QString& text) {
+        writeConsist(encodeMstsUnicode(text));
+        test();
+        QStringList shown;
+        for (const ReportedFinding& f : observer.findings)
+            shown << f.message + u'|' + QString::number(int(f.listType)) + u'|' + QString::number(int(f.level));
+        return shown << QString::number(tester->testedCount) << observer.failed.join(u'|')
+                     << observer.sounds.join(u'|') << observer.shapes.join(u'|') << observer.testedCaption;
+    };
+    const struct {
+        const char* what;
+        QString (*edit)(const QString&);
+    } faults[] = {
+        {"a \")\" after the end", [](const QString& t) { return t + (t.endsWith(u'\n') ? ")" : "\r\n)"); }},
+        {"the last \")\" missing", [](const QString& t) { return QString(t).remove(t.lastIndexOf(u')'), 1); }},
+    };
+
+    int forms = 0;
+    int unitFindings = 0;
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QString original = mstsStatementText(source.readAll());
+        const ConsistStatements statements = consistStatements(original);
+        QVector<std::pair<const char*, QString>> written{{"as written", original}};
+        for (const ConsistForm& form : kConsistForms) {
+            const QString text = form.edit(original);
+            // A form the file is not laid out for, or one that would change a quoted
+            // text of it, is no other form of it.
+            if (text != original && consistStatements(text) == statements)
+                written.append({form.what, text});
+        }
+        // The references of each form are those of the file as written; only an LF
+        // consist fails the first-line test besides.
+        const auto referenceFindings = [](QStringList shown) {
+            shown.removeIf([](const QString& s) { return s.contains(QStringLiteral("isn't in Unicode format.")); });
+            return shown.mid(0, shown.size() - 4);
+        };
+        QStringList asWritten;
+        for (const auto& [what, text] : written) {
+            SCOPED_TRACE(what);
+            const QStringList withoutFault = checked(text);
+            if (asWritten.isEmpty())
+                asWritten = referenceFindings(withoutFault);
+            EXPECT_EQ(referenceFindings(withoutFault), asWritten);
+            ++forms;
+            unitFindings += withoutFault.filter(QStringLiteral("FILE MISSING]")).size();
+            for (const auto& fault : faults) {
+                SCOPED_TRACE(fault.what);
+                EXPECT_EQ(checked(fault.edit(text)), withoutFault);
+            }
+        }
+    }
+    EXPECT_GT(forms, int(files.size()) * 10);
+    EXPECT_GT(unitFindings, forms * 10);
 }
