@@ -37,8 +37,8 @@ public:
     // The one rule for every place the program keeps its own things in (settings and
     // their turns, the trash, the program and data folder, scratch files): why someone
     // other than the user and the super-user could rename or replace entries of the
-    // folder `st` describes (with `newEntries`: or make new ones there; for a file: or
-    // change it at all); empty when nobody could. The folder must be the user's or the
+    // folder `st` describes (with `newEntries`: or make new ones there; of a file, with
+    // `newEntries`: or write it); empty when nobody could. The folder must be the user's or the
     // super-user's, and writable by nobody else: not by all, and by its group only when
     // that group is the user's alone (no other user is in it, listed or as a user whose
     // primary group it is). An access ACL counts as well: a user named in it other than
