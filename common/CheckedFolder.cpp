@@ -110,9 +110,9 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
     QString ownHome;
     // Fails on the rule for the user's own places. A folder above the user's home that
     // fails it makes the home itself not the user's own, and that is what is said.
-    const auto failOnRule = [&fail, &ownHome](const QString& here, const struct stat& st, bool newEntries) {
+    const auto failOnRule = [&fail, &ownHome](const QString& here, int fd, const struct stat& st, bool newEntries) {
         QString owner;
-        QString why = OwnHome::whyOthersCanChange(here, st, newEntries, &owner);
+        QString why = OwnHome::whyOthersCanChange(here, fd, st, newEntries, &owner);
         if (why.isEmpty())
             return std::optional<CheckedFolder>();
         const bool aboveHome = ownHome.startsWith((here == u'/' ? QString() : here) + u'/');
@@ -168,7 +168,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
                     return fail(QStringLiteral("the folder %1 could not be opened (%2)")
                                     .arg(native(joined(reached)), systemError(errno)));
                 if (owners == Owners::OwnOnly) {
-                    if (auto failed = failOnRule(joined(reached), parent, true))
+                    if (auto failed = failOnRule(joined(reached), folder.m_fd, parent, true))
                         return std::move(*failed);
                 }
                 if (pending.contains(QStringLiteral("..")))
@@ -189,7 +189,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
                 if (::fstat(folder.m_fd, &parent) != 0)
                     return fail(QStringLiteral("the folder %1 could not be opened (%2)")
                                     .arg(native(joined(reached)), systemError(errno)));
-                if (auto failed = failOnRule(joined(reached), parent, true))
+                if (auto failed = failOnRule(joined(reached), folder.m_fd, parent, true))
                     return std::move(*failed);
             }
             next = makeAndOpen(folder.m_fd, name);
@@ -224,6 +224,22 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
             if (!trusted(st.st_uid))
                 return fail(QStringLiteral("%1 belongs to another user (%2)").arg(native(here), OwnHome::userName(st.st_uid)),
                             true, OwnHome::userName(st.st_uid));
+            // Nor one another user may write: what the program reads from it would be
+            // theirs to choose.
+            if (owners == Owners::OwnOnly) {
+                const int file = ::openat(folder.m_fd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+                struct stat fileSt {};
+                if (file < 0 || ::fstat(file, &fileSt) != 0) {
+                    const int error = errno;
+                    if (file >= 0)
+                        ::close(file);
+                    return fail(QStringLiteral("%1 could not be opened (%2)").arg(native(here), systemError(error)));
+                }
+                std::optional<CheckedFolder> failed = failOnRule(here, file, fileSt, true);
+                ::close(file);
+                if (failed)
+                    return std::move(*failed);
+            }
             struct stat parent {};
             if (::fstat(folder.m_fd, &parent) != 0)
                 return fail(QStringLiteral("the folder %1 could not be opened (%2)")
@@ -246,7 +262,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
         // The folders above the user's own home too: one that another user owns, or that
         // others may rename entries in, lets them put another home in the user's place.
         if (owners == Owners::OwnOnly) {
-            if (auto failed = failOnRule(here, st, false))
+            if (auto failed = failOnRule(here, folder.m_fd, st, false))
                 return std::move(*failed);
         }
     }
@@ -292,7 +308,7 @@ CheckedFolder CheckedFolder::sub(const QString& name, bool make, const QString& 
     if (owners == Owners::OwnOnly && st.st_uid != ::geteuid())
         return fail(QStringLiteral("%1 %2 belongs to another user (%3)").arg(what, native(here), OwnHome::userName(st.st_uid)));
     if (owners == Owners::OwnOnly) {
-        if (const QString why = OwnHome::whyOthersCanChange(here, st, false); !why.isEmpty())
+        if (const QString why = OwnHome::whyOthersCanChange(here, folder.m_fd, st, false); !why.isEmpty())
             return fail(QStringLiteral("%1 %2").arg(what, why));
     }
     folder.m_device = st.st_dev;

@@ -32,8 +32,9 @@ public:
     // Opens the folder at `path` (absolute). With `make`, missing folders on the way
     // are made, each 0700 whatever the umask. With `rest` (and without `make`), what
     // does not exist yet is no failure, and neither is a file of the user's own the path
-    // ends in: the folder opened is the deepest that exists (for names not made yet,
-    // one nobody else can make things in), and `rest` the names below it.
+    // ends in (with OwnOnly: one nobody else may write, by the same rule): the folder
+    // opened is the deepest that exists (for names not made yet, one nobody else can
+    // make things in), and `rest` the names below it.
     static CheckedFolder open(const QString& path, Owners owners, bool make, QStringList* rest = nullptr);
 
     // A folder directly inside this one, named `name`: a real folder (never a link),

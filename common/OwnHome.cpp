@@ -16,7 +16,9 @@
 #include <mutex>
 #include <pwd.h>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -163,9 +165,116 @@ bool groupOfTheUserAlone(gid_t gid)
     return alone;
 }
 
+// An access ACL as the kernel keeps it in "system.posix_acl_access": a version, then
+// one entry per user, group or class, each a tag, a permission and an id, all
+// little-endian whatever the machine.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr quint32 kAclVersion = 2;
+constexpr size_t kAclHeaderSize = 4;
+constexpr size_t kAclEntrySize = 8;
+constexpr quint16 kAclUser = 0x02;
+constexpr quint16 kAclGroupObj = 0x04;
+constexpr quint16 kAclGroup = 0x08;
+constexpr quint16 kAclMask = 0x10;
+constexpr quint16 kAclWrite = 0x02;
+
+enum class AclFound { None, Some, Unreadable };
+
+// The access ACL of what `fd` is, read from that very object. A descriptor only to
+// find things by (O_PATH) gives no extended attributes: the object is then reached
+// again through the process's own link to it, and a folder, where that link is
+// missing (no /proc), through "." of itself.
+AclFound accessAclOf(int fd, QByteArray* bytes)
+{
+    const auto read = [bytes](const auto& get) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const ssize_t size = get(nullptr, 0);
+            if (size < 0)
+                return errno;
+            bytes->resize(qsizetype(size));
+            const ssize_t got = get(bytes->data(), size_t(bytes->size()));
+            if (got >= 0) {
+                bytes->resize(qsizetype(got));
+                return 0;
+            }
+            if (errno != ERANGE) // else it grew meanwhile
+                return errno;
+        }
+        return ERANGE;
+    };
+    int error = read([fd](char* to, size_t size) { return ::fgetxattr(fd, kAccessAcl, to, size); });
+    if (error == EBADF) {
+        const QByteArray itself = "/proc/self/fd/" + QByteArray::number(fd);
+        error = read([&itself](char* to, size_t size) { return ::getxattr(itself.constData(), kAccessAcl, to, size); });
+        if (error == ENOENT) {
+            const int again = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            error = again < 0 ? errno : read([again](char* to, size_t size) { return ::fgetxattr(again, kAccessAcl, to, size); });
+            if (again >= 0)
+                ::close(again);
+        }
+    }
+    if (error == 0)
+        return AclFound::Some;
+    // No ACL, or a file system that keeps none: the mode tells all.
+    if (error == ENODATA || error == EOPNOTSUPP || error == ENOTSUP)
+        return AclFound::None;
+    return AclFound::Unreadable;
+}
+
+quint32 littleEndian(const QByteArray& bytes, size_t at, size_t size)
+{
+    quint32 value = 0;
+    for (size_t i = size; i-- > 0;)
+        value = (value << 8) | quint8(bytes[qsizetype(at + i)]);
+    return value;
+}
+
+// Whether anyone but the user and the super-user may write what `st` describes, by its
+// mode and its access ACL. With an ACL the mode's group bits are its mask, which bounds
+// every named user and group and the owning group itself: without the group's write
+// bit none of them may write, and the ACL need not be read.
+bool othersMayWrite(int fd, const struct stat& st)
+{
+    if (st.st_mode & S_IWOTH)
+        return true;
+    if (!(st.st_mode & S_IWGRP))
+        return false;
+    QByteArray acl;
+    switch (accessAclOf(fd, &acl)) {
+    case AclFound::None:
+        return !groupOfTheUserAlone(st.st_gid);
+    case AclFound::Unreadable:
+        return true; // who may write cannot be told: as if others may
+    case AclFound::Some:
+        break;
+    }
+    const size_t size = size_t(acl.size());
+    if (size < kAclHeaderSize || (size - kAclHeaderSize) % kAclEntrySize != 0
+        || littleEndian(acl, 0, 4) != kAclVersion)
+        return true;
+    bool named = false;    // a user or group named in it, not the user's alone, may write
+    bool groupObj = false; // the owning group may
+    bool masked = false;   // a mask without write stops all of those
+    for (size_t at = kAclHeaderSize; at < size; at += kAclEntrySize) {
+        const quint16 tag = quint16(littleEndian(acl, at, 2));
+        const bool writes = (littleEndian(acl, at + 2, 2) & kAclWrite) != 0;
+        const quint32 id = littleEndian(acl, at + 4, 4);
+        if (tag == kAclMask)
+            masked = !writes;
+        else if (tag == kAclGroupObj)
+            groupObj = writes;
+        else if (tag == kAclUser && writes && id != ::geteuid() && id != 0)
+            named = true;
+        else if (tag == kAclGroup && writes && !groupOfTheUserAlone(gid_t(id)))
+            named = true;
+    }
+    return !masked && (named || (groupObj && !groupOfTheUserAlone(st.st_gid)));
+}
+
 } // namespace
 
-QString OwnHome::whyOthersCanChange(const QString& folder, const struct stat& st, bool newEntries, QString* owner)
+QString OwnHome::whyOthersCanChange(const QString& folder, int fd, const struct stat& st, bool newEntries,
+                                    QString* owner)
 {
     if (belongsToAnother(st.st_uid)) {
         const QString name = userName(st.st_uid);
@@ -173,7 +282,7 @@ QString OwnHome::whyOthersCanChange(const QString& folder, const struct stat& st
             *owner = name;
         return QStringLiteral("%1 belongs to another user (%2)").arg(native(folder), name);
     }
-    const bool others = (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) && !groupOfTheUserAlone(st.st_gid));
+    const bool others = othersMayWrite(fd, st);
     if (others && (newEntries || !(st.st_mode & S_ISVTX)))
         return QStringLiteral("%1 can be changed by other users").arg(native(folder));
     return {};

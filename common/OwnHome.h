@@ -37,13 +37,18 @@ public:
     // The one rule for every place the program keeps its own things in (settings and
     // their turns, the trash, the program and data folder, scratch files): why someone
     // other than the user and the super-user could rename or replace entries of the
-    // folder `st` describes (with `newEntries`: or make new ones there); empty when
-    // nobody could. The folder must be the user's or the super-user's, and writable by
-    // nobody else: not by all, and by its group only when that group is the user's
-    // alone (no other user is in it, listed or as a user whose primary group it is).
-    // The sticky bit keeps others from renaming what is not theirs, not from making
-    // things of their own. `owner`: the other owner's name, when that is why.
-    static QString whyOthersCanChange(const QString& folder, const struct stat& st, bool newEntries,
+    // folder `st` describes (with `newEntries`: or make new ones there; of a file, with
+    // `newEntries`: or write it); empty when nobody could. The folder must be the user's or the
+    // super-user's, and writable by nobody else: not by all, and by its group only when
+    // that group is the user's alone (no other user is in it, listed or as a user whose
+    // primary group it is). An access ACL counts as well: a user named in it other than
+    // the user and the super-user, or a group named in it that is not the user's alone,
+    // with write that its mask lets through. The sticky bit keeps others from renaming
+    // what is not theirs, not from making things of their own. `fd` is a descriptor of
+    // what `st` describes (one only to find things by, O_PATH, will do): the ACL is read
+    // from it, never by a name someone could turn meanwhile. `owner`: the other owner's
+    // name, when that is why.
+    static QString whyOthersCanChange(const QString& folder, int fd, const struct stat& st, bool newEntries,
                                       QString* owner = nullptr);
     // "<path> is not a full path": the one text for a path that does not start at the root.
     static QString notAbsoluteText(const QString& path);
@@ -53,9 +58,9 @@ public:
     // folder reached must pass whyOthersCanChange(), from the root down: a home that
     // lies in another user's folder, or in one others may rename entries in (no sticky
     // bit), is not the user's own, since they could put a home of theirs in its place.
-    // What does not exist yet is
-    // kept as written, below a folder nobody else can make things in. The folder member
-    // is the path with its links resolved, empty with whyNot when the check fails.
+    // A file the path ends in must pass it too. What does not exist yet is kept as
+    // written, below a folder nobody else can make things in. The folder member is the
+    // path with its links resolved, empty with whyNot when the check fails.
     static Place checked(const QString& path);
 
     // Whether the program may make and replace things at `path` (a folder or a file,

@@ -100,30 +100,38 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// A folder only the user can change, by the one rule for the user's own places
-// (OwnHome::whyOthersCanChange): a real folder (not a link), the user's own, in which
-// nobody else can make, rename or remove anything.
-bool privateFolder(const QString& path)
-{
-    struct stat st {};
-    return !path.isEmpty() && ::lstat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::geteuid() && OwnHome::whyOthersCanChange(path, st, true).isEmpty();
-}
-
-// Why `path` cannot be a private folder, in words for a message; empty when it can. A
-// link is refused: the folder is the one at that very path.
+// Why `path` cannot be a private folder, in words for a message; empty when it can: a
+// real folder (not a link), the user's own, in which nobody else can make, rename or
+// remove anything, by the one rule for the user's own places
+// (OwnHome::whyOthersCanChange). A link is refused: the folder is the one at that very
+// path. What is checked is what was opened there, its ACL included.
 QString whyNotPrivate(const QString& path)
 {
+    const int fd = ::open(encoded(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
-    if (::lstat(encoded(path).constData(), &st) != 0)
-        return QStringLiteral("%1 cannot be used (%2)").arg(native(path), QString::fromLocal8Bit(::strerror(errno)));
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return QStringLiteral("%1 cannot be used (%2)").arg(native(path), QString::fromLocal8Bit(::strerror(error)));
+    }
+    QString why;
     if (S_ISLNK(st.st_mode))
-        return QStringLiteral("%1 is a link").arg(native(path));
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is not a folder").arg(native(path));
-    if (st.st_uid != ::geteuid())
-        return QStringLiteral("%1 belongs to another user (%2)").arg(native(path), OwnHome::userName(st.st_uid));
-    return OwnHome::whyOthersCanChange(path, st, true);
+        why = QStringLiteral("%1 is a link").arg(native(path));
+    else if (!S_ISDIR(st.st_mode))
+        why = QStringLiteral("%1 is not a folder").arg(native(path));
+    else if (st.st_uid != ::geteuid())
+        why = QStringLiteral("%1 belongs to another user (%2)").arg(native(path), OwnHome::userName(st.st_uid));
+    else
+        why = OwnHome::whyOthersCanChange(path, fd, st, true);
+    ::close(fd);
+    return why;
+}
+
+// A folder only the user can change (whyNotPrivate).
+bool privateFolder(const QString& path)
+{
+    return !path.isEmpty() && whyNotPrivate(path).isEmpty();
 }
 
 // `path` (absolute, existing) with every link on its way and at its end resolved, when

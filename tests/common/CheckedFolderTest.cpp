@@ -1,5 +1,6 @@
 #include "common/CheckedFolder.h"
 
+#include "AccessAcl.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -90,4 +91,70 @@ TEST(CheckedFolder, MakesMissingFoldersForTheUserAloneAndTakesNoLinkAsASubFolder
     const CheckedFolder linked = made.sub(QStringLiteral("linked"), true, QStringLiteral("the trash folder"));
     EXPECT_FALSE(linked.isOpen());
     EXPECT_EQ(linked.whyNot(), QStringLiteral("the trash folder %1 is not a folder").arg(base + QStringLiteral("/a/b/linked")));
+}
+
+namespace {
+
+struct AclCase {
+    const char* what;
+    AccessAcl acl;
+    bool othersWrite; // so the folder, and a file, with it are not the user's own
+};
+
+// With an access ACL the mode's group bits are its mask: they may show write where
+// nobody but the user has it, and hide none. Named users other than the user and
+// the super-user, and named groups that are not the user's alone, count as others.
+std::vector<AclCase> aclCases()
+{
+    const uid_t self = ::geteuid();
+    return {
+        {"another user may write", {7, 5, 5, {{4242, 7}}, {}, 7}, true},
+        {"a group that is not the user's alone may write", {7, 5, 5, {}, {{4242, 7}}, 7}, true},
+        {"another user may write, but the mask keeps it from writing", {7, 5, 5, {{4242, 7}}, {}, 5}, false},
+        {"another user may read and search only", {7, 5, 5, {{4242, 5}}, {}, 7}, false},
+        {"the user itself is named", {7, 5, 5, {{self, 7}}, {}, 7}, false},
+        {"the super-user is named", {7, 5, 5, {{0, 7}}, {}, 7}, false},
+    };
+}
+
+} // namespace
+
+// A folder on the way, a sub-folder and a file the way ends in, each with an access
+// ACL: one that lets another user write is as open to others as a mode would make
+// it, one that only narrows or names the user raises no alarm.
+TEST(CheckedFolder, AnAccessAclThatLetsAnotherUserWriteIsOthersToo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = QFileInfo(dir.path()).canonicalFilePath();
+    if (const QString why = whyNoAccessAcls(base); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    int index = 0;
+    for (const AclCase& c : aclCases()) {
+        SCOPED_TRACE(c.what);
+        const QString folder = base + QStringLiteral("/case%1").arg(index);
+        const QString file = base + QStringLiteral("/case%1-file/settings.conf").arg(index++);
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inner")));
+        ASSERT_TRUE(writeBytes(file, "x"));
+        ASSERT_EQ(setAccessAcl(folder, c.acl), 0);
+        ASSERT_EQ(setAccessAcl(file, c.acl), 0);
+        const QString changeable = QStringLiteral("%1 can be changed by other users");
+
+        const CheckedFolder way = CheckedFolder::open(folder + QStringLiteral("/inner"), CheckedFolder::Owners::OwnOnly, false);
+        EXPECT_EQ(way.isOpen(), !c.othersWrite) << way.whyNot().toStdString();
+        EXPECT_EQ(way.whyNot().toStdString(), (c.othersWrite ? changeable.arg(folder) : QString()).toStdString());
+
+        const CheckedFolder top = CheckedFolder::open(base, CheckedFolder::Owners::OwnOnly, false);
+        ASSERT_TRUE(top.isOpen()) << top.whyNot().toStdString();
+        const CheckedFolder sub = top.sub(QFileInfo(folder).fileName(), false, QStringLiteral("the trash folder"));
+        EXPECT_EQ(sub.whyNot().toStdString(),
+                  (c.othersWrite ? QStringLiteral("the trash folder ") + changeable.arg(folder) : QString()).toStdString());
+
+        QStringList rest;
+        const CheckedFolder ending = CheckedFolder::open(file, CheckedFolder::Owners::OwnOnly, false, &rest);
+        EXPECT_EQ(ending.whyNot().toStdString(), (c.othersWrite ? changeable.arg(file) : QString()).toStdString());
+        if (!c.othersWrite) {
+            EXPECT_EQ(rest, QStringList{QStringLiteral("settings.conf")});
+        }
+    }
 }

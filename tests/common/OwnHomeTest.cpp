@@ -4,6 +4,7 @@
 #include "common/Recycle.h"
 #include "common/ScratchFolder.h"
 
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "ScopedEnvironment.h"
 #include "SharedPrimaryGroup.h"
@@ -406,6 +407,97 @@ TEST(OwnPlaces, AHomeInAFolderWhereAnotherUserCanSwapItIsNotTheUsersOwn)
                                          "VANTOREL_SCRATCH_BASE", "VANTOREL_HOME"})
                     qunsetenv(name);
                 const QString reason = QString::fromLatin1(c.reason).arg(home, above);
+                return ownPlacesDisagree(reason.isEmpty(), reason, home).join(u'\n');
+            },
+            &whyNot);
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+        if (said->startsWith(u'\x02'))
+            GTEST_SKIP() << said->mid(1).toStdString();
+        EXPECT_EQ(said->toStdString(), "");
+    }
+}
+
+namespace {
+
+// An access ACL on the user's home, or on the folder it lies in.
+struct AclPlaceCase {
+    const char* what;
+    bool onHome;        // else on the folder above, the super-user's 0755
+    gid_t homeGroup;    // the group of the home
+    AccessAcl acl;
+    const char* reason; // what the user is told ("%1": the home, "%2": the folder above); empty: it is theirs
+};
+
+const AclPlaceCase kAclPlaceCases[] = {
+    {"the home, another user may write", true, SharedPrimaryGroup::kSolo,
+     {7, 5, 5, {{SharedPrimaryGroup::kSecond, 7}}, {}, 7}, "%1 can be changed by other users"},
+    {"the home, a group of other users may write", true, SharedPrimaryGroup::kSolo,
+     {7, 5, 5, {}, {{SharedPrimaryGroup::kCrew, 7}}, 7}, "%1 can be changed by other users"},
+    {"the home, the user's own group may write", true, SharedPrimaryGroup::kSolo,
+     {7, 5, 5, {}, {{SharedPrimaryGroup::kSolo, 7}}, 7}, ""},
+    {"the home, another user may write, but the mask keeps it from writing", true, SharedPrimaryGroup::kSolo,
+     {7, 5, 5, {{SharedPrimaryGroup::kSecond, 7}}, {}, 5}, ""},
+    // The mode shows the mask: the group of others seems to write, and does not.
+    {"the home of a group of others, only the user named with write", true, SharedPrimaryGroup::kCrew,
+     {7, 5, 5, {{SharedPrimaryGroup::kAlone, 7}}, {}, 7}, ""},
+    {"the home of a group of others, that group with write through the ACL", true, SharedPrimaryGroup::kCrew,
+     {7, 7, 5, {{SharedPrimaryGroup::kAlone, 7}}, {}, 7}, "%1 can be changed by other users"},
+    {"the folder above, another user may write", false, SharedPrimaryGroup::kSolo,
+     {7, 5, 5, {{SharedPrimaryGroup::kFirst, 7}}, {}, 7},
+     "your home folder %1 is not your own: %2 can be changed by other users"},
+    {"the folder above, another user may write, but the mask keeps it from writing", false, SharedPrimaryGroup::kSolo,
+     {7, 5, 5, {{SharedPrimaryGroup::kFirst, 7}}, {}, 5}, ""},
+};
+
+} // namespace
+
+// An access ACL that lets another user, or a group holding other users, write the home
+// or a folder above it makes the home as little the user's own as a mode would: every
+// place the program keeps things in says so, once, and nothing is made there. One that
+// only narrows, or names the user's own group, raises no alarm. Each case runs in a
+// child with a password database and a disk of its own.
+TEST(OwnPlaces, AnAclGivingAnotherUserWriteToTheHomeOrAFolderAboveIsOthersToo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "homes of users of one primary group can be set up only by the super-user";
+    TemporaryDirOthersReach base(QStringLiteral("vantorel-acl"));
+    ASSERT_TRUE(base.isValid());
+    if (const QString why = base.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    for (const AclPlaceCase& c : kAclPlaceCases) {
+        SCOPED_TRACE(c.what);
+        QString whyNot;
+        const std::optional<QString> said = checkedInChild(
+            [&]() -> QString {
+                const QString disk = base.filePath(QStringLiteral("disk"));
+                const QString above = disk + QStringLiteral("/guests");
+                if (!QDir().mkpath(disk) || !SharedPrimaryGroup::enter(base.path(), above, &whyNot))
+                    return QStringLiteral("\x02") + whyNot;
+                if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "mode=0755") != 0)
+                    return QStringLiteral("\x02no disk of its own can be had here");
+                const QString home = above + QStringLiteral("/uc");
+                if (!QDir().mkpath(home + QStringLiteral("/build/apps")))
+                    return QStringLiteral("no home");
+                for (const QString& folder : {home, home + QStringLiteral("/build"), home + QStringLiteral("/build/apps")}) {
+                    if (::chown(QFile::encodeName(folder).constData(), SharedPrimaryGroup::kAlone, c.homeGroup) != 0
+                        || ::chmod(QFile::encodeName(folder).constData(), 0755) != 0)
+                        return QStringLiteral("no owner");
+                }
+                if (::chmod(QFile::encodeName(above).constData(), 0755) != 0)
+                    return QStringLiteral("no folder above");
+                if (const QString why = whyNoAccessAcls(disk); !why.isEmpty())
+                    return QStringLiteral("\x02") + why;
+                if (setAccessAcl(c.onHome ? home : above, c.acl) != 0)
+                    return QStringLiteral("no ACL");
+                if (!SharedPrimaryGroup::become(SharedPrimaryGroup::kAlone))
+                    return QStringLiteral("\x02the child could not become the user");
+                qputenv("HOME", QFile::encodeName(home));
+                for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                                         "VANTOREL_SCRATCH_BASE", "VANTOREL_HOME"})
+                    qunsetenv(name);
+                const QString reason =
+                    QString::fromLatin1(c.reason).replace(QStringLiteral("%1"), home).replace(QStringLiteral("%2"), above);
                 return ownPlacesDisagree(reason.isEmpty(), reason, home).join(u'\n');
             },
             &whyNot);

@@ -2,8 +2,10 @@
 
 #include "common/OwnHome.h"
 
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
+#include "ScopedEnvironment.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>
@@ -116,6 +118,41 @@ TEST_F(ProgramFolder, AnotherUsersHomeIsNeverTheDataFolder)
     EXPECT_TRUE(reports);
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Reports")).isDir());
     EXPECT_EQ(changesBetween(before, snapshotOf(other)), QString());
+}
+
+// A program's folder, and a folder the data folder would be made in, whose access ACL
+// lets another user write are passed over as if a mode opened them to others: the
+// reports and files go to the private fallback place, and nothing is made in either.
+// Where the ACL's mask keeps that user from writing, they are used as usual.
+TEST_F(ProgramFolder, AFolderAnAclLetsAnotherUserWriteIsPassedOver)
+{
+    if (const QString why = whyNoAccessAcls(dir.path()); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    for (const bool othersWrite : {true, false}) {
+        SCOPED_TRACE(othersWrite ? "another user may write" : "the mask keeps another user from writing");
+        const QString tag = othersWrite ? QStringLiteral("open") : QStringLiteral("masked");
+        const QString exe = dir.filePath(QStringLiteral("bin-") + tag);
+        const QString dataParent = dir.filePath(QStringLiteral("data-") + tag);
+        const QString data = dataParent + QStringLiteral("/Vantorel");
+        const QString scratch = dir.filePath(QStringLiteral("scratch-") + tag);
+        for (const QString& folder : {exe, dataParent}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            ASSERT_EQ(setAccessAcl(folder, {7, 5, 5, {{kAnotherUser, 7}}, {}, othersWrite ? 7 : 5}), 0);
+        }
+        const auto exeBefore = snapshotOf(exe);
+        const auto dataBefore = snapshotOf(dataParent);
+        const ScopedEnvironment place("VANTOREL_SCRATCH_BASE", scratch);
+        if (othersWrite) {
+            EXPECT_EQ(programFolderFor(QString(), exe, data).toStdString(), (scratch + QStringLiteral("/Vantorel")).toStdString());
+            EXPECT_EQ(changesBetween(exeBefore, snapshotOf(exe)).toStdString(), "");
+            EXPECT_EQ(changesBetween(dataBefore, snapshotOf(dataParent)).toStdString(), "");
+        } else {
+            EXPECT_EQ(programFolderFor(QString(), exe, data).toStdString(), exe.toStdString());
+            EXPECT_EQ(programFolderFor(QString(), QString(), data).toStdString(), data.toStdString());
+            EXPECT_TRUE(QFileInfo(data).isDir());
+        }
+    }
 }
 
 TEST(ProgramTitle, DefaultsToTheFullEdition)

@@ -3,6 +3,7 @@
 
 #include "common/OwnHome.h"
 
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
 #include "SmallDisk.h"
@@ -334,6 +335,43 @@ TEST_F(Recycle, ATrashFolderOfAnotherUserIsNamed)
                   .arg(OwnHome::userName(kAnotherUser))
                   .toStdString());
     EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Critical);
+}
+
+// A trash folder whose access ACL lets another user write is not the user's own, as
+// one a mode opens to others: Del says so and deletes nothing. Where the ACL's mask
+// keeps that user from writing, the item goes to the trash as usual.
+TEST_F(Recycle, ATrashFolderAnAclLetsAnotherUserWriteIsNamed)
+{
+    for (const char* name : {"Trash", "Trash/files"}) {
+        for (const bool othersWrite : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (othersWrite ? ", another user may write" : ", the mask keeps it from writing"));
+            answers.script.asked.clear();
+            QDir(dataHome.filePath(QStringLiteral("Trash"))).removeRecursively();
+            const QString folder = dataHome.filePath(QLatin1String(name));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+            if (const QString why = whyNoAccessAcls(folder); !why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
+            ASSERT_EQ(setAccessAcl(folder, {7, 0, 0, {{kAnotherUser, 7}}, {}, othersWrite ? 7 : 5}), 0);
+            const QString file = item + QStringLiteral("/dash9.eng");
+            ASSERT_TRUE(writeBytes(file, "engine"));
+            if (!othersWrite) {
+                EXPECT_EQ(recycleFile(file, false), RecycleResult::Recycled);
+                EXPECT_FALSE(QFileInfo::exists(file));
+                EXPECT_EQ(readBytes(trashed(QStringLiteral("dash9.eng"))), QByteArray("engine"));
+                EXPECT_TRUE(answers.script.asked.isEmpty());
+                continue;
+            }
+            EXPECT_EQ(recycleFile(file, false), RecycleResult::Failed);
+            EXPECT_EQ(readBytes(file), QByteArray("engine"));
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_EQ(answers.script.asked[0].text.toStdString(),
+                      QStringLiteral("\"%1\" could not be moved to the trash and was not deleted: the trash folder %2 "
+                                     "can be changed by other users.")
+                          .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder))
+                          .toStdString());
+        }
+    }
 }
 
 } // namespace

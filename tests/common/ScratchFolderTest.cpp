@@ -2,6 +2,7 @@
 
 #include "common/ProgramFolder.h"
 
+#include "AccessAcl.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -177,6 +178,53 @@ TEST_F(Scratch, WithoutAPrivatePlaceARunHasAFolderOfItsOwnInTheTemporaryFolder)
     EXPECT_EQ(QDir(open).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList(QStringLiteral("tmp")));
     EXPECT_TRUE(QDir(insideOpen).isEmpty());
     EXPECT_TRUE(QDir(privateDir.filePath(QStringLiteral("real"))).isEmpty());
+    EXPECT_TRUE(QDir(sticky).isEmpty());
+}
+
+// An access ACL that lets another user write makes a folder as little private as a
+// mode would: the folder a caller names, the per-user place itself and a folder on its
+// way are each passed over, the same as without the ACL's write they are taken.
+TEST_F(Scratch, AFolderAnAclLetsAnotherUserWriteIsNoPrivatePlace)
+{
+    const QString sticky = privateDir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(sticky));
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    if (const QString why = whyNoAccessAcls(sticky); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ScopedEnvironment temporary("TMPDIR", sticky);
+    const QString fallback = privateDir.filePath(QStringLiteral("base"));
+    struct Case {
+        const char* what;
+        const char* given;    // the folder the caller names; empty: none
+        const char* place;    // the per-user place
+        const char* withAcl;  // the folder with the ACL
+        const char* expected; // the folder the run's folder is made in, below the test's
+    };
+    const Case cases[] = {
+        {"a folder the caller names", "program", "base", "program", "base"},
+        {"the per-user place", "", "acl-place", "acl-place", "tmp"},
+        {"a folder on the way to the per-user place", "", "acl-way/base", "acl-way", "tmp"},
+    };
+    for (const bool othersWrite : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (othersWrite ? ", another user may write" : ", the mask keeps it from writing"));
+            const QString withAcl = privateDir.filePath(QLatin1String(c.withAcl));
+            QDir(withAcl).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(withAcl));
+            ASSERT_EQ(::chmod(QFile::encodeName(withAcl).constData(), 0700), 0);
+            ASSERT_EQ(setAccessAcl(withAcl, {7, 0, 0, {{4242, 7}}, {}, othersWrite ? 7 : 5}), 0);
+            ScopedEnvironment place("VANTOREL_SCRATCH_BASE", privateDir.filePath(QLatin1String(c.place)));
+            ScratchFolder run(*c.given ? privateDir.filePath(QLatin1String(c.given)) : QString());
+            const QString folder = run.path();
+            ASSERT_FALSE(folder.isEmpty()) << run.whyNoFolder().toStdString();
+            const QString expected = othersWrite ? privateDir.filePath(QLatin1String(c.expected))
+                                                 : QDir::cleanPath(*c.given ? privateDir.filePath(QLatin1String(c.given))
+                                                                            : privateDir.filePath(QLatin1String(c.place)));
+            EXPECT_EQ(QFileInfo(folder).absolutePath().toStdString(), expected.toStdString());
+            run.removeAll();
+        }
+    }
+    EXPECT_TRUE(QFileInfo(fallback).isDir());
     EXPECT_TRUE(QDir(sticky).isEmpty());
 }
 

@@ -1,11 +1,13 @@
 // The light edition itself, started with "/D" by a user whose home lies in a folder
 // another user may rename entries in (a folder of that user's, as a guest account in a
 // colleague's tree is made, or one of the super-user's that all may write, without the
-// sticky bit), while that other user swaps the home with a tree of its own at every
-// moment. Nothing of the first user's is read from or stored in the other's tree.
+// sticky bit, or whose access ACL lets that user write), while that other user swaps
+// the home with a tree of its own at every moment. Nothing of the first user's is read
+// from or stored in the other's tree.
 // Where the system's folders hold the home, the choices are stored there as usual.
 // The users live in a password database laid over the real one in each program's own
 // mount namespace.
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "SharedPrimaryGroup.h"
 
@@ -47,6 +49,7 @@ struct GuestCase {
     uid_t owner;      // its owner
     mode_t mode;
     bool swapped; // the other user may swap the home, so it is not the user's own
+    bool aclForTheOther = false; // an access ACL lets the other user write the folder
 };
 
 class GuestHomePrograms : public ::testing::TestWithParam<GuestCase> {
@@ -78,6 +81,13 @@ protected:
                           c.owner == 0 ? 0 : SharedPrimaryGroup::kCrew),
                   0);
         ASSERT_EQ(::chmod(QFile::encodeName(m_homes).constData(), c.mode), 0);
+        if (c.aclForTheOther) {
+            // Of the user's own group, so that only the ACL lets the other user in.
+            ASSERT_EQ(::chown(QFile::encodeName(m_homes).constData(), c.owner, SharedPrimaryGroup::kSolo), 0);
+            if (const QString why = whyNoAccessAcls(m_homes); !why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
+            ASSERT_EQ(setAccessAcl(m_homes, {7, 5, 5, {{SharedPrimaryGroup::kFirst, 7}}, {}, 7}), 0);
+        }
     }
 
     void TearDown() override { stopSwapping(); }
@@ -200,6 +210,7 @@ const GuestCase kGuestCases[] = {
     {"EveryonesFolderWithoutStickyBit", 0, 0777, true},
     {"EveryonesFolderWithStickyBit", 0, 01777, false},
     {"SystemFolder", 0, 0755, false},
+    {"SystemFolderWhoseAclLetsTheOtherUserWrite", 0, 0755, true, true},
 };
 
 std::string caseName(const ::testing::TestParamInfo<GuestCase>& info)

@@ -9,6 +9,7 @@
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
 
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 
 #include <QDir>
@@ -692,6 +693,7 @@ struct HomeFolderCase {
     uid_t owner;
     mode_t mode;
     bool swappable; // the other user may rename the home and put a tree of its own there
+    bool aclForAnother = false; // an access ACL lets the other user write the folder
 };
 
 const HomeFolderCase kHomeFolderCases[] = {
@@ -699,6 +701,7 @@ const HomeFolderCase kHomeFolderCases[] = {
     {"a folder of the super-user's that all may write, without the sticky bit", 0, 0777, true},
     {"a folder of the super-user's that all may write, with the sticky bit (as /tmp)", 0, 01777, false},
     {"a folder of the super-user's only he may write (as /home)", 0, 0755, false},
+    {"a folder of the super-user's whose ACL lets another user write", 0, 0755, true, true},
 };
 
 } // namespace
@@ -729,6 +732,13 @@ TEST_F(SettingsPlaces, AHomeAnotherUserCanSwapReadsAndStoresNothingInTheirTreeAn
         ASSERT_TRUE(giveTree(spare, kAnotherUser));
         ASSERT_EQ(::chown(QFile::encodeName(above).constData(), c.owner, c.owner), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), c.mode), 0);
+        if (c.aclForAnother) {
+            if (const QString why = whyNoAccessAcls(above); !why.isEmpty()) {
+                std::cout << "not tried: " << why.toStdString() << '\n';
+                continue;
+            }
+            ASSERT_EQ(setAccessAcl(above, {7, 5, 5, {{kAnotherUser, 7}}, {}, 7}), 0);
+        }
         const QMap<QString, QString> theirsBefore = snapshotOf(spare);
 
         std::atomic<bool> stop{false};
@@ -837,4 +847,63 @@ TEST_F(SettingsPlaces, AFolderPutInTheSettingsFolderPlaceAfterTheCheckIsNeitherR
                 return QStringLiteral("said: ") + saidFirst(told.script);
             return {};
         });
+}
+
+// The home, a folder on the way to the settings or the settings file itself, with an
+// access ACL that lets another user write: no choice is read from or stored there, and
+// the user is told once why, as where a mode opens them to others. Where the ACL's mask
+// keeps that user from writing, the choices are read and stored as usual.
+TEST_F(SettingsPlaces, AnAclLettingAnotherUserWriteTheHomeOrTheSettingsKeepsThemUnreadAndUnstored)
+{
+    if (const QString why = whyNoAccessAcls(m_base.path()); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString settings = QStringLiteral("/.config/Vantorel Light");
+    const QString file = settings + QStringLiteral("/Vantorel Light.conf");
+    for (const bool othersWrite : {true, false}) {
+        for (const QString& withAcl : {QString(), QStringLiteral("/.config"), settings, file}) {
+            const std::string what = (withAcl.isEmpty() ? std::string("the home") : withAcl.toStdString())
+                + (othersWrite ? ", another user may write" : ", the mask keeps another user from writing");
+            SCOPED_TRACE(what);
+            const bool isFile = withAcl == file;
+            const auto lay = [&](const QString& home) {
+                ASSERT_TRUE(put(home + file, kStored, 0600));
+                ASSERT_EQ(::chmod(QFile::encodeName(home + settings).constData(), 0700), 0);
+                const int write = othersWrite ? 7 : 5;
+                const AccessAcl acl = isFile ? AccessAcl{6, 0, 0, {{kAnotherUser, 6}}, {}, write - 1}
+                                             : AccessAcl{7, 5, 5, {{kAnotherUser, 7}}, {}, write};
+                ASSERT_EQ(setAccessAcl(home + withAcl, acl), 0);
+            };
+            const auto check = [&](const QString& home) -> QString {
+                settingsFolderAt(home + QStringLiteral("/.config"));
+                OwnHome::setPasswordHomeForTesting(home);
+                ScopedScriptedQuestions told;
+                RegistrySettingsStore store;
+                const std::optional<QString> read = store.value(SettingKey::mstsPath);
+                const bool stored = store.setValue(SettingKey::debugMode, QStringLiteral("on"));
+                store.value(SettingKey::viewerPath);
+                if (!othersWrite) {
+                    if (read != QStringLiteral("/games/msts") || !stored)
+                        return QStringLiteral("the choices were not read or stored: ") + saidFirst(told.script);
+                    if (!told.script.asked.isEmpty())
+                        return QStringLiteral("said: ") + saidFirst(told.script);
+                    if (!bytesOf(home + file).contains("Dbg%20mode=on"))
+                        return QStringLiteral("not stored in the file");
+                    return {};
+                }
+                const QString expected = QStringLiteral("Your choices cannot be read or stored: %1 can be changed by other "
+                                                        "users. Choices made now are lost when the program ends.")
+                                             .arg(home + withAcl);
+                if (read.has_value() || stored)
+                    return QStringLiteral("a choice was read or stored");
+                if (told.script.asked.size() != 1 || told.script.asked[0].text != expected)
+                    return QStringLiteral("said %1 times, first: %2").arg(told.script.asked.size()).arg(saidFirst(told.script));
+                if (bytesOf(home + file) != kStored || QFileInfo::exists(home + settings + u'/' + kTurnsFile))
+                    return QStringLiteral("the settings folder or file was changed");
+                if (store.value(SettingKey::debugMode) != QStringLiteral("on"))
+                    return QStringLiteral("the run lost what was chosen");
+                return {};
+            };
+            asEachUser(QStringLiteral("acl-%1-%2").arg(int(othersWrite)).arg(withAcl.count(u'/')), lay, check);
+        }
+    }
 }

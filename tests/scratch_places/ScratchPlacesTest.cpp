@@ -8,6 +8,7 @@
 #include "common/ScratchFolder.h"
 #include "common/UnitRecord.h"
 #include "shell/HelpFile.h"
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
 #include "SmallDisk.h"
@@ -428,6 +429,33 @@ TEST_F(ScratchPlaces, ACacheFolderAGroupOfOtherUsersCanWrite)
     EXPECT_EQ(modeOf(cache), mode_t(0775));
     EXPECT_TRUE(QDir(cache).isEmpty());
     EXPECT_TRUE(QDir(temporary).isEmpty()) << "the run's folder goes with the run";
+}
+
+// A cache folder, or the home it lies in, whose access ACL lets another user write: the
+// run gets a folder of its own in the temporary folder, as where a group of other users
+// may write it, and the user's folders are left as they are.
+TEST_F(ScratchPlaces, ACacheFolderOrHomeAnAclLetsAnotherUserWrite)
+{
+    if (const QString why = whyNoAccessAcls(home); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString cache = home + QStringLiteral("/.cache");
+    ASSERT_TRUE(QDir().mkpath(cache));
+    ASSERT_EQ(::chmod(encoded(cache).constData(), 0700), 0);
+    for (const QString& withAcl : {cache, home}) {
+        SCOPED_TRACE(withAcl.toStdString());
+        ASSERT_EQ(setAccessAcl(withAcl, {7, 5, 5, {{4242, 7}}, {}, 7}), 0);
+        const QString problems = inChildProcess([&] {
+            startSession(home, {}, temporary, 002);
+            QStringList found = replaceAndAlias();
+            found << helpPageIn(temporary);
+            found << runFolderIn(temporary);
+            return found;
+        });
+        EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
+        EXPECT_TRUE(QDir(cache).isEmpty());
+        EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral(".cache")});
+        EXPECT_TRUE(QDir(temporary).isEmpty()) << "the run's folder goes with the run";
+    }
 }
 
 // The super-user keeping another user's home and runtime folder (sudo -E): the run
