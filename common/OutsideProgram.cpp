@@ -7,11 +7,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
+#include <optional>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -32,6 +33,10 @@ constexpr std::chrono::milliseconds kUsualQuickEndWindow{5000};
 constexpr qsizetype kKeptOutputBytes = 8 * 1024;
 constexpr int kToldLines = 8;
 constexpr qsizetype kToldLineChars = 240;
+// How long a failure at once waits for its last lines after the program ended: they come
+// when every writer has closed the program's output, which something the failed program
+// left running may never do.
+constexpr std::chrono::milliseconds kLastLinesWait{2000};
 
 #if defined(Q_OS_MACOS)
 const char kOpenerName[] = "open";
@@ -70,29 +75,97 @@ bool endedWithFailure(bool crashed, int exitCode)
 #endif
 }
 
-// The last lines of what a program wrote, for a message: escape sequences and other
-// control characters dropped, blank lines skipped, long lines cut.
-QString lastLinesOf(const QByteArray& output, bool cut)
+// Text as a terminal takes it in: UTF-8 where the bytes are UTF-8, any other byte the
+// Latin-1 character of its value, so that an 8-bit control (0x9B) stays one to remove.
+QString decodedAsATerminalDoes(QByteArrayView bytes)
 {
-    QByteArray bytes = output;
-    if (cut) // the first line kept may be the end of a longer one
-        bytes.remove(0, bytes.indexOf('\n') + 1);
-    static const QRegularExpression escapes(QStringLiteral("\x1b(\\[[0-?]*[ -/]*[@-~]|\\][^\x07\x1b]*(\x07|\x1b\\\\)?|[@-_])"));
-    QString text = QString::fromLocal8Bit(bytes);
-    text.remove(escapes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines;
-    for (QString line : text.split(u'\n')) {
-        line.removeIf([](QChar c) { return c.category() == QChar::Other_Control && c != u'\t'; });
-        line = line.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (line.size() > kToldLineChars)
-            line = line.left(kToldLineChars - 3) + QStringLiteral("...");
-        lines.append(line);
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar lead = uchar(bytes[i]);
+        const qsizetype length = lead >= 0xC2 && lead <= 0xDF ? 2
+            : lead >= 0xE0 && lead <= 0xEF                  ? 3
+            : lead >= 0xF0 && lead <= 0xF4                  ? 4
+                                                            : 1;
+        if (length > 1 && i + length <= bytes.size() && bytes.sliced(i, length).isValidUtf8()) {
+            text += QString::fromUtf8(bytes.sliced(i, length));
+            i += length;
+        } else {
+            text += QChar(lead);
+            ++i;
+        }
     }
-    return lines.mid(qMax(0, int(lines.size()) - kToldLines)).join(u'\n');
+    return text;
+}
+
+bool within(char16_t c, char16_t first, char16_t last)
+{
+    return c >= first && c <= last;
+}
+
+// A program's text without anything a terminal would take as a command: control
+// sequences (CSI: colours, cursor moves, private modes such as ESC [ ? 1049 h), control
+// strings (OSC titles and links, DCS, SOS, PM, APC), ended by ST, BEL, CAN or SUB or cut
+// off by the next ESC, character-set designations and other escapes (ESC, intermediates,
+// a final), each also in its 8-bit form, and every other control character but the tab
+// and line breaks. Line breaks become LF (VT and FF move down a line as LF does); a
+// carriage return is kept for the caller.
+QString withoutTerminalControls(QStringView in)
+{
+    const qsizetype size = in.size();
+    QString out;
+    out.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        const char16_t c = in[i].unicode();
+        char16_t kind = 0; // what follows ESC; an 8-bit control is ESC and its code less 0x40
+        if (c == 0x1B) {
+            if (i + 1 == size || !within(in[i + 1].unicode(), 0x20, 0x7E)) {
+                ++i; // an ESC that starts nothing
+                continue;
+            }
+            kind = in[i + 1].unicode();
+            i += 2;
+        } else if (within(c, 0x80, 0x9F)) {
+            kind = char16_t(c - 0x40);
+            ++i;
+        } else {
+            if (c == u'\n' || c == 0x0B || c == 0x0C)
+                out += u'\n';
+            else if (c == u'\r' || c == u'\t' || (c >= 0x20 && c != 0x7F))
+                out += in[i];
+            ++i;
+            continue;
+        }
+        if (kind == u'[') {
+            // Parameters and intermediates, then the final; any other character breaks it off.
+            while (i < size && within(in[i].unicode(), 0x20, 0x3F))
+                ++i;
+            if (i < size && within(in[i].unicode(), 0x40, 0x7E))
+                ++i;
+        } else if (kind == u']' || kind == u'P' || kind == u'X' || kind == u'^' || kind == u'_') {
+            while (i < size) {
+                const char16_t s = in[i].unicode();
+                if (s == 0x1B) {
+                    if (i + 1 < size && in[i + 1] == u'\\')
+                        i += 2;
+                    break;
+                }
+                ++i;
+                if (s == 0x07 || s == 0x9C || s == 0x18 || s == 0x1A)
+                    break;
+            }
+        } else if (within(kind, 0x20, 0x2F)) {
+            // ESC ( B, ESC ) 0, ESC # 8, ESC % G ...: more intermediates, then the final.
+            while (i < size && within(in[i].unicode(), 0x20, 0x2F))
+                ++i;
+            if (i < size && within(in[i].unicode(), 0x30, 0x7E))
+                ++i;
+        }
+        // Anything else is ESC and one final (ESC =, ESC 7, ESC M ...) or a one-character
+        // 8-bit control: gone already.
+    }
+    return out;
 }
 
 void prepare(QProcess& process, const QString& program, const QStringList& arguments, WindowShow show)
@@ -111,7 +184,7 @@ void prepare(QProcess& process, const QString& program, const QStringList& argum
 #endif
 }
 
-// What a running program wrote, its last bytes only.
+// What a program wrote, its last bytes only.
 struct Output {
     QByteArray kept;
     bool cut = false;
@@ -124,6 +197,222 @@ struct Output {
         }
     }
 };
+
+#if !defined(Q_OS_WIN)
+// Where an outside program's output and error output go: a pipe that the system's tail
+// (tail -c) reads, started beside the program in a session of its own. The program's
+// end stays blocking, as every program expects of its output, and never fills: tail
+// reads on whatever this program does (busy, ended or killed), keeps only the last
+// bytes, and hands them back when every writer has closed the pipe, that is when the
+// program and anything it left running have ended; then it ends too. So the program
+// never waits on its output, is never refused a write (EAGAIN) and never writes into a
+// pipe without a reader (SIGPIPE), and nothing keeps more than a few KB however long it
+// logs. Rather than reading the pipe here, which stops when this program ends (and a
+// non-blocking end, to spare the program a full pipe, is the program's end too: the
+// same open pipe), or a file in the scratch place (memory, where that is the runtime
+// folder), which grows for as long as an editor logs after this program ended, with
+// nobody left to cut it short.
+// Without a tail the output goes to the null device, and a failure is told without lines.
+
+// A descriptor of this program's own: closed at every exec, so that no other child
+// started meanwhile holds an end, and never one of the standard three, so that a
+// program's channel is never a descriptor this program happened to lack.
+int keptApart(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
+
+void closeEnd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    bool make()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        read = keptApart(ends[0]);
+        write = keptApart(ends[1]);
+        if (read >= 0 && write >= 0)
+            return true;
+        closeEnd(read);
+        closeEnd(write);
+        return false;
+    }
+};
+
+// The system's own tail, never one that the search path finds first: that path is set
+// for the user's programs, and may hold stand-ins.
+QString systemTail()
+{
+    for (const char* path : {"/usr/bin/tail", "/bin/tail"}) {
+        if (::access(path, X_OK) == 0)
+            return QString::fromLatin1(path);
+    }
+    return {};
+}
+
+// One started program and the tail that takes its output, until both have ended and a
+// failure at once has been told with its last lines.
+class Watch : public QObject {
+public:
+    explicit Watch(FailedAtOnce failedAtOnce) : m_failedAtOnce(std::move(failedAtOnce)) {}
+
+    // Reads what the tail hands back on `fd`, ours alone (the tail writes to the other
+    // end), so making it non-blocking touches no other program's channel.
+    void listen(int fd)
+    {
+        m_tailRunning = true;
+        m_fromTail = fd;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] { read(); });
+    }
+
+    void tailEnded()
+    {
+        m_tailRunning = false;
+        read();
+        stopReading();
+        if (m_failure) {
+            tell();
+            return;
+        }
+        endIfDone();
+    }
+
+    // `failure`: it ended with a failure at once, to be told.
+    void programEnded(std::optional<ProgramEnd> failure)
+    {
+        m_programRunning = false;
+        if (!failure || !m_failedAtOnce) {
+            stopReading(); // its lines are not needed
+            endIfDone();
+            return;
+        }
+        m_failure = std::move(failure);
+        if (!m_tailRunning) {
+            tell();
+            return;
+        }
+        QTimer::singleShot(kLastLinesWait, this, [this] {
+            if (m_failure)
+                tell();
+        });
+    }
+
+private:
+    void read()
+    {
+        char buffer[4096];
+        while (m_fromTail >= 0) {
+            const ssize_t got = ::read(m_fromTail, buffer, sizeof buffer);
+            if (got > 0)
+                m_output.append(buffer, got);
+            else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+                stopReading();
+            else if (errno != EINTR)
+                return;
+        }
+    }
+
+    void stopReading()
+    {
+        if (m_notifier) {
+            m_notifier->setEnabled(false);
+            m_notifier->deleteLater(); // it may be the one calling
+            m_notifier = nullptr;
+        }
+        closeEnd(m_fromTail);
+    }
+
+    // The last thing done with this object: the message may run an event loop in which
+    // the object goes.
+    void tell()
+    {
+        read();
+        stopReading();
+        ProgramEnd end = *m_failure;
+        m_failure.reset();
+        end.lastLines = lastLinesToTell(m_output.kept, m_output.cut);
+        const FailedAtOnce failedAtOnce = std::move(m_failedAtOnce);
+        m_failedAtOnce = {};
+        endIfDone();
+        failedAtOnce(end);
+    }
+
+    void endIfDone()
+    {
+        if (!m_programRunning && !m_tailRunning && !m_failure)
+            deleteLater();
+    }
+
+    FailedAtOnce m_failedAtOnce;
+    Output m_output;
+    int m_fromTail = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_programRunning = true;
+    bool m_tailRunning = false;
+    std::optional<ProgramEnd> m_failure;
+};
+
+// Starts the tail for a program's output: the descriptor the program is to write to
+// (the pipe's writing end, or the null device without a tail); -1 when there is none.
+int startTail(Watch* watch)
+{
+    const QString tailPath = systemTail();
+    Pipe output;  // the program's output, which the tail reads
+    Pipe lastBytes; // what the tail hands back
+    if (!tailPath.isEmpty() && output.make() && lastBytes.make()) {
+        // Never owned and never deleted while it runs, like the program.
+        auto* tail = new QProcess;
+        tail->setProgram(tailPath);
+        tail->setArguments({QStringLiteral("-c"), QString::number(kKeptOutputBytes + 1)});
+        tail->setStandardInputFile(QProcess::nullDevice());
+        tail->setProcessChannelMode(QProcess::ForwardedChannels);
+        tail->setChildProcessModifier([input = output.read, handedBack = lastBytes.write] {
+            ::setsid();
+            ::dup2(input, STDIN_FILENO);
+            ::dup2(handedBack, STDOUT_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null > STDERR_FILENO) {
+                ::dup2(null, STDERR_FILENO);
+                ::close(null);
+            }
+        });
+        tail->start();
+        const bool started = tail->waitForStarted();
+        closeEnd(output.read);
+        closeEnd(lastBytes.write);
+        if (started) {
+            ++g_watchedRunning;
+            QObject::connect(tail, &QProcess::finished, tail, [tail, watch] {
+                tail->deleteLater();
+                watch->tailEnded();
+                --g_watchedRunning;
+            });
+            watch->listen(lastBytes.read);
+            return output.write;
+        }
+        delete tail;
+    }
+    closeEnd(output.read);
+    closeEnd(output.write);
+    closeEnd(lastBytes.read);
+    closeEnd(lastBytes.write);
+    return keptApart(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+}
+#endif
 
 class ProcessLauncher : public ProgramLauncher {
 public:
@@ -140,9 +429,71 @@ public:
     }
 
 private:
+    // A failure soon after the start, as the user is to be told of it; none for an end
+    // that tells nothing.
+    static std::optional<ProgramEnd> failureAtOnce(const QElapsedTimer& sinceStart, bool crashed, int exitCode)
+    {
+        if (std::chrono::milliseconds(sinceStart.elapsed()) <= quickEndWindow() && endedWithFailure(crashed, exitCode))
+            return ProgramEnd{crashed, exitCode, {}};
+        return std::nullopt;
+    }
+
+#if defined(Q_OS_WIN)
     static qint64 start(const QString& program, const QStringList& arguments, WindowShow show,
                         std::function<void()> foundNoProgram, FailedAtOnce failedAtOnce)
     {
+        // Never owned and never deleted while it runs: a process object that goes ends
+        // its process, and the user's editor must not close with this program.
+        auto* process = new QProcess;
+        prepare(*process, program, arguments, show);
+        process->setStandardInputFile(QProcess::nullDevice());
+        auto output = std::make_shared<Output>();
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, output] {
+            const QByteArray bytes = process->readAllStandardOutput();
+            output->append(bytes.constData(), bytes.size());
+        });
+        ++g_watchedRunning;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        process->start();
+        if (!process->waitForStarted()) {
+            delete process;
+            --g_watchedRunning;
+            return 0;
+        }
+        QObject::connect(
+            process, &QProcess::finished, process,
+            [process, output, sinceStart, foundNoProgram = std::move(foundNoProgram),
+             failedAtOnce = std::move(failedAtOnce)](int exitCode, QProcess::ExitStatus status) {
+                const QByteArray rest = process->readAllStandardOutput();
+                output->append(rest.constData(), rest.size());
+                process->deleteLater();
+                --g_watchedRunning;
+                const bool crashed = status != QProcess::NormalExit;
+                if (foundNoProgram && openerFoundNoProgram(crashed, exitCode)) {
+                    foundNoProgram();
+                    return;
+                }
+                if (std::optional<ProgramEnd> failure = failureAtOnce(sinceStart, crashed, exitCode);
+                    failure && failedAtOnce) {
+                    failure->lastLines = lastLinesToTell(output->kept, output->cut);
+                    failedAtOnce(*failure);
+                }
+            });
+        const qint64 pid = process->processId();
+        return pid > 0 ? pid : 1;
+    }
+#else
+    static qint64 start(const QString& program, const QStringList& arguments, WindowShow show,
+                        std::function<void()> foundNoProgram, FailedAtOnce failedAtOnce)
+    {
+        auto* watch = new Watch(std::move(failedAtOnce));
+        const int programsOutput = startTail(watch);
+        if (programsOutput < 0) {
+            watch->programEnded(std::nullopt);
+            return 0;
+        }
         // Never owned and never deleted while it runs: a process object that goes ends
         // its process, and the user's editor must not close with this program (some
         // desktops' openers, too, run the program they found in the foreground).
@@ -151,111 +502,45 @@ private:
         // No input: started from a terminal, a program that reads its input (a text
         // browser the opener falls back to) would take the lines the user types there.
         process->setStandardInputFile(QProcess::nullDevice());
-        auto output = std::make_shared<Output>();
-#if defined(Q_OS_WIN)
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, output] {
-            const QByteArray bytes = process->readAllStandardOutput();
-            output->append(bytes.constData(), bytes.size());
-        });
-#else
-        // Output and error output go into a pipe this program drains, never to its
-        // terminal. The program keeps a reading end of its own, so that when this
-        // program has ended a write there neither kills it (SIGPIPE) nor, with the
-        // writing end not blocking, makes it wait once the pipe is full: the user's
-        // editor outlives this program unharmed.
-        int pipeEnds[2];
-        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-            delete process;
-            return 0;
-        }
-        const int readEnd = pipeEnds[0];
-        const int writeEnd = pipeEnds[1];
-        ::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) | O_NONBLOCK);
-        ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         // A session of its own, without a controlling terminal: it cannot open /dev/tty,
         // Ctrl+C or a hang-up in this program's terminal does not reach it, and the opener
-        // starts an editor that needs a terminal in a terminal window of its own.
-        process->setChildProcessModifier([readEnd, writeEnd] {
+        // starts an editor that needs a terminal in a terminal window of its own. Its
+        // output and error output: the tail's pipe, and nothing else of this program's.
+        process->setChildProcessModifier([programsOutput] {
             ::setsid();
-            for (const int channel : {STDOUT_FILENO, STDERR_FILENO}) {
-                if (writeEnd == channel) // this program had no such channel: it is the pipe
-                    ::fcntl(channel, F_SETFD, 0);
-                else
-                    ::dup2(writeEnd, channel);
-            }
-            [[maybe_unused]] const int kept = ::fcntl(readEnd, F_DUPFD, 3); // without close-on-exec
+            ::dup2(programsOutput, STDOUT_FILENO);
+            ::dup2(programsOutput, STDERR_FILENO);
         });
-#endif
         ++g_watchedRunning;
         QElapsedTimer sinceStart;
         sinceStart.start();
         process->start();
         const bool started = process->waitForStarted();
-#if !defined(Q_OS_WIN)
-        ::close(writeEnd);
-#endif
+        ::close(programsOutput);
         if (!started) {
-#if !defined(Q_OS_WIN)
-            ::close(readEnd);
-#endif
             delete process;
             --g_watchedRunning;
+            watch->programEnded(std::nullopt);
             return 0;
         }
-#if !defined(Q_OS_WIN)
-        auto* notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, process);
-        const auto drain = [notifier, readEnd, output] {
-            char buffer[4096];
-            for (;;) {
-                const ssize_t got = ::read(readEnd, buffer, sizeof buffer);
-                if (got > 0) {
-                    output->append(buffer, got);
-                    continue;
-                }
-                if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
-                    notifier->setEnabled(false); // every writer has gone
-                if (got < 0 && errno == EINTR)
-                    continue;
-                return;
-            }
-        };
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, drain);
-#endif
-        QObject::connect(
-            process, &QProcess::finished, process,
-            [process, output, sinceStart, foundNoProgram = std::move(foundNoProgram),
-             failedAtOnce = std::move(failedAtOnce)
-#if !defined(Q_OS_WIN)
-             , notifier, readEnd, drain
-#endif
-        ](int exitCode, QProcess::ExitStatus status) {
-#if !defined(Q_OS_WIN)
-                // What it wrote last; programs it started and left behind may write on,
-                // into a pipe that keeps a reader of theirs.
-                if (notifier->isEnabled())
-                    drain();
-                delete notifier;
-                ::close(readEnd);
-#else
-                const QByteArray rest = process->readAllStandardOutput();
-                output->append(rest.constData(), rest.size());
-#endif
-                process->deleteLater();
-                --g_watchedRunning;
-                const bool crashed = status != QProcess::NormalExit;
-                if (foundNoProgram && openerFoundNoProgram(crashed, exitCode)) {
-                    foundNoProgram();
-                    return;
-                }
-                if (failedAtOnce && std::chrono::milliseconds(sinceStart.elapsed()) <= quickEndWindow()
-                    && endedWithFailure(crashed, exitCode))
-                    failedAtOnce({crashed, exitCode, lastLinesOf(output->kept, output->cut)});
-            });
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, watch, sinceStart, foundNoProgram = std::move(foundNoProgram)](
+                             int exitCode, QProcess::ExitStatus status) {
+                             process->deleteLater();
+                             const bool crashed = status != QProcess::NormalExit;
+                             if (foundNoProgram && openerFoundNoProgram(crashed, exitCode)) {
+                                 foundNoProgram();
+                                 watch->programEnded(std::nullopt);
+                             } else {
+                                 watch->programEnded(failureAtOnce(sinceStart, crashed, exitCode));
+                             }
+                             --g_watchedRunning;
+                         });
         const qint64 pid = process->processId();
         return pid > 0 ? pid : 1;
     }
+#endif
 };
 
 ProgramLauncher* g_launcher = nullptr;
@@ -353,4 +638,29 @@ bool startOutsideProgram(const QString& program, const QString& argument, qint64
     if (pid)
         *pid = started;
     return started != 0;
+}
+
+QString lastLinesToTell(const QByteArray& output, bool cut)
+{
+    QByteArrayView bytes(output);
+    if (cut)
+        bytes = bytes.sliced(output.indexOf('\n') + 1);
+    const QString text = withoutTerminalControls(decodedAsATerminalDoes(bytes));
+    QStringList lines;
+    for (const QString& written : text.split(u'\n')) {
+        // A carriage return alone starts the line again: the line reads as the text
+        // written over it last, not as a mix of that and the longer text before it,
+        // whose cursor moves are gone. A return with only blanks after it changes nothing.
+        QString line;
+        for (const QString& part : written.split(u'\r')) {
+            if (const QString shown = part.trimmed(); !shown.isEmpty())
+                line = shown;
+        }
+        if (line.isEmpty())
+            continue;
+        if (line.size() > kToldLineChars)
+            line = line.left(kToldLineChars - 3) + QStringLiteral("...");
+        lines.append(line);
+    }
+    return lines.mid(qMax(0, int(lines.size()) - kToldLines)).join(u'\n');
 }

@@ -8,10 +8,11 @@
 
 // Outside programs (text editor, shape viewer, the desktop's opener) are started with an
 // argument list, never through a shell, so no file name can change the command; and
-// apart from this program's terminal: no input, their output and error output read by
-// this program, and a session of their own without a controlling terminal. Started
-// from a shell, none of them takes the lines the user types there or writes over it,
-// during this program's run or after it.
+// apart from this program's terminal: no input, their output and error output taken in
+// by a reader that never lets them wait or fail, before or after this program ends, of
+// which only the last lines come back here, and a session of their own without a
+// controlling terminal. Started from a shell, none of them takes the lines the user
+// types there or writes over it, during this program's run or after it.
 enum class WindowShow { Normal, Maximised };
 
 // How an outside program ended.
@@ -45,7 +46,8 @@ public:
 ProgramLauncher& launcher();
 void setLauncher(ProgramLauncher* instance); // not owned; nullptr restores the real one
 
-// Programs the real launcher started whose end has not been heard of yet.
+// Programs the real launcher started, and the readers of their output, whose end has
+// not been heard of yet.
 int watchedProgramsRunning();
 
 // How soon after its start an ending counts as a failure to open the file; tests
@@ -72,6 +74,12 @@ QString openerFoundNoProgramText(const QString& file);
 // What the user is told when an outside program ended with a failure at once; `file`
 // is what it was handed (none: empty).
 QString outsideProgramFailedText(const QString& program, const QString& file, const ProgramEnd& end);
+// The last lines of what a program wrote, as that message gives them: its text only,
+// without terminal control sequences or other control characters but the tab; a line
+// overwritten after a carriage return as the text written over it last; blank lines
+// left out; at most the last 8, each cut at 240 characters. `cut`: the output's start
+// was dropped, so its first line may be the end of a longer one and is left out.
+QString lastLinesToTell(const QByteArray& output, bool cut);
 // The usual way of telling it: outsideProgramFailedText through the questions interface.
 FailedAtOnce tellFailureOf(const QString& program, const QString& file);
 

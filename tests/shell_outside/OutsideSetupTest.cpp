@@ -26,9 +26,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -38,6 +40,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -419,6 +422,53 @@ TEST_F(OutsideSetupTest, QuestionsAndFolderDialogsStandInTheMiddleOfTheScreen)
     }
 }
 
+// What a program wrote is told as its text only: every terminal control sequence goes
+// whole, in its 7-bit and 8-bit forms, and so does every other control character but
+// the tab and line breaks. A carriage return alone starts its line again: the line is
+// told as it reads after the last text written over it.
+TEST(OutsideProgramOutput, TheLinesToldAreTheProgramsTextWithoutControlSequences)
+{
+    struct Case {
+        const char* what;
+        QByteArray written;
+        QString told;
+    };
+    const Case cases[] = {
+        {"colours", "\x1b[1;31mred\x1b[0m and \x1b[38;5;208mmore\x1b[m", QStringLiteral("red and more")},
+        {"private modes", "\x1b[?1049h\x1b[?25l\x1b[>4;1m\x1b[=5uscreen\x1b[?1049l", QStringLiteral("screen")},
+        {"cursor moves", "\x1b[24;1Hbottom\x1b[2J\x1b[K\x1b[1 q", QStringLiteral("bottom")},
+        {"a title ended by BEL", "\x1b]0;GNU nano\x07text", QStringLiteral("text")},
+        {"a title ended by ESC \\", "\x1b]2;title\x1b\\text", QStringLiteral("text")},
+        {"a link", "\x1b]8;;file:///x\x1b\\shown\x1b]8;;\x1b\\", QStringLiteral("shown")},
+        {"device, privacy, application and start strings",
+         "\x1bP1$r0m\x1b\\a\x1b^private\x1b\\b\x1b_application\x1b\\c\x1bXstart\x1b\\d", QStringLiteral("abcd")},
+        {"character sets", "\x1b(B\x1b)0\x1b*A\x1b+<\x1b-A\x1b.A\x1b/A\x1b(%5\x1b%Gtext\x1b#8", QStringLiteral("text")},
+        {"single escapes", "\x1b=\x1b>\x1b" "7\x1b" "8\x1bM\x1b" "c\x1b" "D\x1bNtext\x1b", QStringLiteral("text")},
+        {"8-bit forms, bytes of no UTF-8", "\x9b" "31mred\x9b" "0m \x9d" "0;title\x9c" "x\x90q\x9c\x85",
+         QStringLiteral("red x")},
+        {"8-bit forms in UTF-8", "\xc2\x9b" "31mred\xc2\x9b" "0m \xc2\x9d" "0;t\xc2\x9c" "x\xc2\x9f" "a\xc2\x9c\xc2\x84",
+         QStringLiteral("red x")},
+        {"other controls", QByteArray("a\x07" "b\x08" "c\x00" "d\x7f" "e\x0e" "f\x18" "g\x1a" "h", 15),
+         QStringLiteral("abcdefgh")},
+        {"tabs and line breaks", "a\tb\r\nc\nd\x0b" "e\x0c" "f", QStringLiteral("a\tb\nc\nd\ne\nf")},
+        {"a control inside a sequence breaks it off", "\x1b[12\nnext", QStringLiteral("next")},
+        {"carriage returns", "10%\r20%\r100%\nReading file...\rDone\nfailed\r\n\nlast\r", QStringLiteral("100%\nDone\nfailed\nlast")},
+        {"a return followed by blanks", "error text\r   \x1b[K\n", QStringLiteral("error text")},
+        {"UTF-8 and stray bytes", "Gr\xc3\xbc\xc3\x9f" "e caf\xe9 \xe2\x82\xac", QStringLiteral(u"Grüße café €")},
+        {"nano without a terminal",
+         "\x1b[?1049h\x1b[22;0;0t\x1b[1;24r\x1b(B\x1b[m\x1b[4l\x1b[?7h\x1b[?1h\x1b=\x1b[H\x1b[2J\x1b]0;GNU nano 7.2\x07"
+         "\x1b)0\x1b[7m  GNU nano 7.2 \x1b[27m\x1b(B\x1b[m\x1b(B\x1b[m\x1b[23;1H\x1b[7m[ Reading... ]\x1b[27m\r"
+         "\x1b[?12l\x1b[?25h\x1b[24;1H\x1b[?1049l\x1b[23;0;0t\r\x1b[?1l\x1b>Too many errors from stdin\n",
+         QStringLiteral("Too many errors from stdin")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lastLinesToTell(c.written, false), c.told);
+    }
+    // The first line of output whose start was dropped may be the end of a longer one.
+    EXPECT_EQ(lastLinesToTell("part of a line\nwhole\n", true), QStringLiteral("whole"));
+}
+
 #if defined(Q_OS_LINUX)
 namespace {
 
@@ -510,6 +560,11 @@ TEST_F(OutsideSetupTest, AnEditorThatFailsAtOnceIsToldWithWhatItSaid)
          ProgramEnd{false, 2,
                     QStringLiteral("line 4994\nline 4995\nline 4996\nline 4997\nline 4998\nline 4999\nbold\n")
                         + QString(237, u'y') + QStringLiteral("...")}},
+        {"nano without a terminal",
+         "printf '\\033[?1049h\\033[1;24r\\033(B\\033[m\\033[?1h\\033=\\033[H\\033[2J\\033]0;GNU nano\\007\\033)0'\n"
+         "printf '\\033[7m  GNU nano 7.2 \\033[27m\\033(B\\033[m\\033[23;1H[ Reading... ]\\r\\033[?1049l\\r'\n"
+         "printf '\\033[?1l\\033>Too many errors from stdin\\n'\nexit 1\n",
+         ProgramEnd{false, 1, QStringLiteral("Too many errors from stdin")}},
         {"an editor that crashes", "echo 'segfault ahead'\nkill -SEGV $$\n",
          ProgramEnd{true, SIGSEGV, QStringLiteral("segfault ahead")}},
         {"an editor that succeeds", "echo 'opened'\nexit 0\n", std::nullopt},
@@ -540,6 +595,133 @@ TEST_F(OutsideSetupTest, AnEditorThatFailsAtOnceIsToldWithWhatItSaid)
                              "/msts/a b.eng\nIt said:\nStandard input is not a terminal"));
     EXPECT_EQ(outsideProgramFailedText(QStringLiteral("/usr/bin/viewer"), {}, {true, 11, {}}),
               QStringLiteral("The program\n/usr/bin/viewer\nbroke off at once (signal 11)."));
+}
+
+// An editor that logs a line for each thing it does: 20,000 lines, written 100 at a time
+// by seq, which ends with a failure at any write that does not succeed (EAGAIN, EPIPE).
+// After the first half it notes "half" and, while a file "wait" lies beside it, waits
+// for "go"; at its end it notes in "end" how far it came.
+QString makeChattyEditor(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/chatty-editor");
+    writeFile(path, "#!/bin/sh\n"
+                    "notes=${0%/*}\n"
+                    "burst() {\n"
+                    "    seq -f 'line %.0f of what the editor logs as it works' $1 $(($1 + 99)) ||\n"
+                    "        { echo \"a write failed in lines $1 to $(($1 + 99))\" >\"$notes/end\"; exit 1; }\n"
+                    "}\n"
+                    "i=1\n"
+                    "while [ $i -le 10000 ]; do burst $i; i=$((i + 100)); done\n"
+                    ": >\"$notes/half\"\n"
+                    "while [ -e \"$notes/wait\" ] && [ ! -e \"$notes/go\" ]; do sleep 0.05; done\n"
+                    "while [ $i -le 20000 ]; do burst $i; i=$((i + 100)); done\n"
+                    "echo 'wrote 20000 lines' >\"$notes/end\"\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+// The editor's output never fills and never refuses a write: it writes every line while
+// this program is busy (its thread away from the event loop) and while it idles, and
+// nothing is said.
+TEST_F(OutsideSetupTest, AnEditorThatLogsMuchWritesEveryLineWhileThisProgramIsBusyOrIdle)
+{
+    QTemporaryDir notes;
+    const QString editor = makeChattyEditor(notes.path());
+    writeFile(notes.filePath(QStringLiteral("wait")), {});
+    const QString report = writeFile(home.path() + QStringLiteral("/Reports/StartErrors.txt"), "Folder x\r\n");
+    ASSERT_TRUE(startOutsideProgram(editor, report));
+    // Busy for the first half: this thread does not return to the event loop meanwhile.
+    QElapsedTimer busy;
+    busy.start();
+    while (!QFile::exists(notes.filePath(QStringLiteral("half"))) && !QFile::exists(notes.filePath(QStringLiteral("end")))
+           && busy.elapsed() < 60000)
+        ::usleep(10000);
+    // Idle for the second half.
+    writeFile(notes.filePath(QStringLiteral("go")), {});
+    ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 60000));
+    EXPECT_EQ(readFile(notes.filePath(QStringLiteral("end"))), QByteArray("wrote 20000 lines\n"));
+    EXPECT_TRUE(answers.script.asked.isEmpty());
+}
+
+// The same editor, opened by a program that ends when the editor is half way: it writes
+// the second half after that program has ended, and that program said nothing.
+TEST_F(OutsideSetupTest, AnEditorThatLogsMuchWritesEveryLineAfterTheProgramThatOpenedItEnded)
+{
+    QTemporaryDir notes;
+    const QString editor = makeChattyEditor(notes.path());
+    writeFile(notes.filePath(QStringLiteral("wait")), {});
+    const QString report = writeFile(home.path() + QStringLiteral("/Reports/StartErrors.txt"), "Folder x\r\n");
+    QProcess program;
+    program.start(QStringLiteral(OUTSIDE_PROGRAM_STARTER), {editor, report, notes.filePath(QStringLiteral("half"))});
+    ASSERT_TRUE(program.waitForFinished(90000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.readAllStandardOutput(), QByteArray()) << "the program said something";
+    writeFile(notes.filePath(QStringLiteral("go")), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(notes.filePath(QStringLiteral("end"))); }, 60000));
+    // Its last write has been made; "end" may still be being written.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(notes.filePath(QStringLiteral("end"))).endsWith('\n'); }, 10000));
+    EXPECT_EQ(readFile(notes.filePath(QStringLiteral("end"))), QByteArray("wrote 20000 lines\n"));
+}
+
+// Every process and descriptor that holds `target` (as /proc names it: "pipe:[123]"),
+// as "<pid> <descriptor>", with the process's name for a process other than `known`.
+QStringList holdersOf(const QByteArray& target, qint64 known)
+{
+    QStringList holders;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& process : processes) {
+        bool isProcess = false;
+        const qint64 pid = process.toLongLong(&isProcess);
+        if (!isProcess)
+            continue;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char link[256];
+            const ssize_t size = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), link, sizeof link);
+            if (size <= 0 || QByteArray(link, size) != target)
+                continue;
+            const QString name = pid == known ? QStringLiteral("it")
+                                              : QString::fromUtf8(readFile(QStringLiteral("/proc/%1/comm").arg(pid))).trimmed();
+            holders << QStringLiteral("%1 %2").arg(name, fd);
+        }
+    }
+    holders.sort();
+    return holders;
+}
+
+// An outside program's output is held by it, as its output and error output, and by the
+// tail that reads it, as its input: by no other program started meanwhile, by nothing
+// it keeps beside, and not by this program, so the tail sees its end when it ends.
+TEST_F(OutsideSetupTest, AnOutsideProgramsOutputIsHeldByItAndItsReaderAlone)
+{
+    QTemporaryDir notes;
+    const QString report = writeFile(home.path() + QStringLiteral("/Reports/StartErrors.txt"), "Folder x\r\n");
+    const QStringList editors{QStringLiteral("first-editor"), QStringLiteral("second-editor")};
+    for (const QString& name : editors) {
+        const QString path = notes.filePath(name);
+        writeFile(path, "#!/bin/sh\n"
+                        "output=$(readlink /proc/$$/fd/1)\n"
+                        "echo \"$output\" >\"$0.output\"\n"
+                        "echo $$ >\"$0.pid\"\n"
+                        "read -r _ <\"$0.hold\"\n");
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path + QStringLiteral(".hold")).constData(), 0600), 0);
+        ASSERT_TRUE(startOutsideProgram(path, report));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path + QStringLiteral(".pid")).endsWith('\n'); }, 30000));
+    }
+    for (const QString& name : editors) {
+        SCOPED_TRACE(qPrintable(name));
+        const QByteArray output = readFile(notes.filePath(name + QStringLiteral(".output"))).trimmed();
+        ASSERT_TRUE(output.startsWith("pipe:")) << output.toStdString();
+        const qint64 pid = readFile(notes.filePath(name + QStringLiteral(".pid"))).trimmed().toLongLong();
+        EXPECT_EQ(holdersOf(output, pid), (QStringList{QStringLiteral("it 1"), QStringLiteral("it 2"),
+                                                       QStringLiteral("tail 0")}));
+    }
+    for (const QString& name : editors) // let go
+        writeFile(notes.filePath(name + QStringLiteral(".hold")), "\n");
+    ASSERT_TRUE(QTest::qWaitFor([] { return watchedProgramsRunning() == 0; }, 30000));
+    EXPECT_TRUE(answers.script.asked.isEmpty());
 }
 
 // This program's input for a while: a file.
