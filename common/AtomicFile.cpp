@@ -1,5 +1,6 @@
 #include "common/AtomicFile.h"
 
+#include "common/FileAcl.h"
 #include "common/SafeRewrite.h"
 #include "common/ScratchFolder.h"
 
@@ -177,6 +178,30 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
     }
     if (rules.mode)
         wanted.mode = mode_t(*rules.mode & 07777);
+    // A file replaced in place keeps its access ACL, or its lack of one. With an ACL its
+    // mode's group bits are the mask: the mode alone would give the owning group what the
+    // mask allows and take from the users and groups the ACL names what they had. A new
+    // file may also have taken the folder's default ACL, which the old one did not have.
+    QByteArray acl;
+    bool givesAcl = rules.accessAcl.has_value();
+    if (givesAcl) {
+        acl = *rules.accessAcl;
+    } else if (replaces && S_ISREG(replaced.st_mode) && !rules.mode && like->st_dev == replaced.st_dev
+               && like->st_ino == replaced.st_ino) {
+        givesAcl = true;
+        const int old = ::openat(folder, target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat oldSt {};
+        const bool same = old >= 0 && ::fstat(old, &oldSt) == 0 && oldSt.st_dev == replaced.st_dev
+            && oldSt.st_ino == replaced.st_ino;
+        const FileAcl::Found found = same ? FileAcl::readAccess(old, &acl) : FileAcl::Found::Unreadable;
+        if (old >= 0)
+            ::close(old);
+        if (found == FileAcl::Found::Unreadable) {
+            // Who else may use it cannot be told: nobody but its owner gains by the new file.
+            acl.clear();
+            wanted.mode &= ~mode_t(S_IRWXG | S_IRWXO);
+        }
+    }
 
     // Noted before it is made: a kill between here and the rename leaves the temporary,
     // and the next start-up removes exactly that file. Made for its owner alone until
@@ -213,6 +238,8 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
         error = sameOnDisk(temporary.fd, bytes) ? probedFileOperation("verify") : EIO;
     if (error == 0)
         error = giveMode(temporary.fd, wanted.mode);
+    if (error == 0 && givesAcl)
+        error = FileAcl::writeAccess(temporary.fd, acl);
     if (error == 0)
         error = probedFileOperation("mode");
     if (::close(temporary.fd) != 0 && error == 0)

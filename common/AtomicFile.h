@@ -13,7 +13,7 @@ struct stat;
 // replaced by a regular file: nothing is ever written through a link.
 //
 // Whoever runs the program, what it makes stays with the folder it lies in: a file
-// that replaces another keeps that file's owner, group and mode; a new one takes the
+// that replaces another keeps that file's owner, group, mode and access ACL; a new one takes the
 // owner and group of its folder (only the super-user can give a file away; for anyone
 // else the file is theirs, its group as the folder's setgid bit gives it) and the
 // usual mode under the umask, never more open than the folder is to others. The
@@ -49,6 +49,9 @@ struct AtomicWriteRules {
     // The file takes its owner and group (and, without `mode`, its permission bits) from
     // this one instead, e.g. a backup from the file it keeps. nullptr: the rule above.
     const struct stat* like = nullptr;
+    // The access ACL the file gets, as FileAcl reads it (empty: none), e.g. a backup the
+    // one of the file it keeps. nullopt: a file replaced in place keeps its own.
+    std::optional<QByteArray> accessAcl;
     // A file of the program's own (the settings file): its folder must be no link, and
     // the temporary is noted as such for the start-up's clean-up.
     bool programsOwn = false;

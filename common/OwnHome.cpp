@@ -1,6 +1,7 @@
 #include "common/OwnHome.h"
 
 #include "common/CheckedFolder.h"
+#include "common/FileAcl.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -165,10 +165,7 @@ bool groupOfTheUserAlone(gid_t gid)
     return alone;
 }
 
-// An access ACL as the kernel keeps it in "system.posix_acl_access": a version, then
-// one entry per user, group or class, each a tag, a permission and an id, all
-// little-endian whatever the machine.
-constexpr char kAccessAcl[] = "system.posix_acl_access";
+// An access ACL's entries: a tag, a permission and an id each (see FileAcl.h).
 constexpr quint32 kAclVersion = 2;
 constexpr size_t kAclHeaderSize = 4;
 constexpr size_t kAclEntrySize = 8;
@@ -177,49 +174,6 @@ constexpr quint16 kAclGroupObj = 0x04;
 constexpr quint16 kAclGroup = 0x08;
 constexpr quint16 kAclMask = 0x10;
 constexpr quint16 kAclWrite = 0x02;
-
-enum class AclFound { None, Some, Unreadable };
-
-// The access ACL of what `fd` is, read from that very object. A descriptor only to
-// find things by (O_PATH) gives no extended attributes: the object is then reached
-// again through the process's own link to it, and a folder, where that link is
-// missing (no /proc), through "." of itself.
-AclFound accessAclOf(int fd, QByteArray* bytes)
-{
-    const auto read = [bytes](const auto& get) {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            const ssize_t size = get(nullptr, 0);
-            if (size < 0)
-                return errno;
-            bytes->resize(qsizetype(size));
-            const ssize_t got = get(bytes->data(), size_t(bytes->size()));
-            if (got >= 0) {
-                bytes->resize(qsizetype(got));
-                return 0;
-            }
-            if (errno != ERANGE) // else it grew meanwhile
-                return errno;
-        }
-        return ERANGE;
-    };
-    int error = read([fd](char* to, size_t size) { return ::fgetxattr(fd, kAccessAcl, to, size); });
-    if (error == EBADF) {
-        const QByteArray itself = "/proc/self/fd/" + QByteArray::number(fd);
-        error = read([&itself](char* to, size_t size) { return ::getxattr(itself.constData(), kAccessAcl, to, size); });
-        if (error == ENOENT) {
-            const int again = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            error = again < 0 ? errno : read([again](char* to, size_t size) { return ::fgetxattr(again, kAccessAcl, to, size); });
-            if (again >= 0)
-                ::close(again);
-        }
-    }
-    if (error == 0)
-        return AclFound::Some;
-    // No ACL, or a file system that keeps none: the mode tells all.
-    if (error == ENODATA || error == EOPNOTSUPP || error == ENOTSUP)
-        return AclFound::None;
-    return AclFound::Unreadable;
-}
 
 quint32 littleEndian(const QByteArray& bytes, size_t at, size_t size)
 {
@@ -240,12 +194,12 @@ bool othersMayWrite(int fd, const struct stat& st)
     if (!(st.st_mode & S_IWGRP))
         return false;
     QByteArray acl;
-    switch (accessAclOf(fd, &acl)) {
-    case AclFound::None:
+    switch (FileAcl::readAccess(fd, &acl)) {
+    case FileAcl::Found::None:
         return !groupOfTheUserAlone(st.st_gid);
-    case AclFound::Unreadable:
+    case FileAcl::Found::Unreadable:
         return true; // who may write cannot be told: as if others may
-    case AclFound::Some:
+    case FileAcl::Found::Some:
         break;
     }
     const size_t size = size_t(acl.size());

@@ -1,5 +1,6 @@
 #include "common/SafeRewrite.h"
 
+#include "common/FileAcl.h"
 #include "common/MstsText.h"
 #include "common/ScratchFolder.h"
 
@@ -106,14 +107,33 @@ Read readRegular(const QString& path, qint64 maxBytes)
 // The one atomic writer, with the file's owner, group and mode taken from `like` (the
 // file replaced or kept in a backup), or, without it, as a new file in its folder gets
 // them.
-bool replaceFile(const QString& path, QByteArrayView bytes, const struct stat* like, QString* error)
+bool replaceFile(const QString& path, QByteArrayView bytes, const struct stat* like, QString* error,
+                 std::optional<QByteArray> accessAcl = std::nullopt)
 {
     AtomicWriteRules rules;
     rules.like = like;
+    rules.accessAcl = std::move(accessAcl);
     const WriteResult written = replaceFileWith(path, bytes, rules);
     if (!written)
         *error = written.error;
     return written.ok;
+}
+
+// The access ACL of the file at `path` that `st` describes (empty: it has none), for a
+// backup to share who may use it; nullopt where that cannot be told.
+std::optional<QByteArray> accessAclOf(const QString& path, const struct stat& st)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat now {};
+    QByteArray acl;
+    const bool same = ::fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+    const FileAcl::Found found = same ? FileAcl::readAccess(fd, &acl) : FileAcl::Found::Unreadable;
+    ::close(fd);
+    if (found == FileAcl::Found::Unreadable)
+        return std::nullopt;
+    return acl;
 }
 
 RewriteResult failed(const QString& error)
@@ -198,7 +218,7 @@ RewriteResult rewriteUserFile(const FileSnapshot& snapshot, QByteArrayView newBy
         struct stat existing {};
         const bool exists = ::lstat(QFile::encodeName(backupPath).constData(), &existing) == 0;
         if (!(exists && rule == BackupRule::KeepFirst)) {
-            if (!replaceFile(backupPath, snapshot.bytes, &now, &error))
+            if (!replaceFile(backupPath, snapshot.bytes, &now, &error, accessAclOf(snapshot.path, now)))
                 return failed(QStringLiteral("The backup could not be made, so \"%1\" was not changed. %2")
                                   .arg(native(snapshot.path), error));
             result.backupMade = true;

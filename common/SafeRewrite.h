@@ -49,8 +49,8 @@ struct RewriteResult {
 // Refuses (Failed) when the file's size, time stamp or bytes differ from the
 // snapshot; makes the backup by copying and verifying it (never by renaming the
 // original away); writes newBytes to a temporary file in the same folder and renames
-// it over the original, keeping its owner, group and permission bits (the backup takes
-// them from the original too). A link is never written through: rewriting a link
+// it over the original, keeping its owner, group, permission bits and access ACL (the
+// backup takes them from the original too). A link is never written through: rewriting a link
 // fails, and a backup that is a link is replaced, not followed.
 RewriteResult rewriteUserFile(const FileSnapshot& snapshot, QByteArrayView newBytes,
                               const QString& backupPath = {}, BackupRule rule = BackupRule::None);

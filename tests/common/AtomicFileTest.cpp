@@ -3,6 +3,7 @@
 #include "common/ScratchFolder.h"
 #include "common/Settings.h"
 
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
 #include "ScopedEnvironment.h"
@@ -18,6 +19,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,67 @@ TEST(AtomicWriteModes, NewEntriesAreNoMoreOpenThanTheirFolder)
         EXPECT_EQ(ownerOf(file).mode, 0600u);
         EXPECT_TRUE(temporariesIn(folder).isEmpty());
     }
+}
+
+// Who may use a file is its access ACL as much as its mode: a file replaced keeps the
+// ACL it had (or its lack of one, where the folder's default ACL would give the new file
+// one), and a backup gets the ACL of the file it keeps. The mode alone would give the
+// owning group what the mask allows and take from the named users what they had.
+TEST(AtomicWriteModes, AFileReplacedKeepsItsAccessAclAndItsBackupSharesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (const QString why = whyNoAccessAcls(dir.path()); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const auto aclOf = [](const QString& path) {
+        QByteArray bytes(1024, '\0');
+        const ssize_t got = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", bytes.data(),
+                                       size_t(bytes.size()));
+        bytes.resize(got < 0 ? 0 : qsizetype(got));
+        return bytes;
+    };
+    AccessAcl shared;
+    shared.owner = 6;
+    shared.users = {{kAnotherUser, 6}};
+    shared.owningGroup = 4;
+    shared.mask = 6;
+    shared.others = 4;
+
+    const QString file = dir.filePath(QStringLiteral("unit.eng"));
+    ASSERT_TRUE(writeBytes(file, "old"));
+    ASSERT_EQ(setAccessAcl(file, shared), 0);
+    ASSERT_TRUE(writeFileAtomically(file, "new"));
+    EXPECT_EQ(readBytes(file), QByteArray("new"));
+    EXPECT_EQ(aclOf(file), shared.bytes());
+    EXPECT_EQ(ownerOf(file).mode, 0664u); // the mask, as before
+
+    const FileSnapshot snapshot = snapshotUserFile(file, 1024);
+    const QString backup = file + QStringLiteral(".bk");
+    const RewriteResult rewritten = rewriteUserFile(snapshot, "newer", backup, BackupRule::Replace);
+    ASSERT_EQ(rewritten.outcome, RewriteOutcome::Changed) << rewritten.error.toStdString();
+    EXPECT_EQ(aclOf(file), shared.bytes());
+    EXPECT_EQ(aclOf(backup), shared.bytes());
+    EXPECT_EQ(readBytes(backup), QByteArray("new"));
+
+    // A folder whose default ACL names another user: a file of its own without an ACL
+    // stays without one, as its backup does.
+    const QString folder = dir.filePath(QStringLiteral("TRAINSET"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QByteArray inherited = shared.bytes();
+    ASSERT_EQ(::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_default", inherited.constData(),
+                         size_t(inherited.size()), 0),
+              0);
+    const QString plain = folder + QStringLiteral("/plain.wag");
+    ASSERT_TRUE(writeBytes(plain, "old"));
+    ::removexattr(QFile::encodeName(plain).constData(), "system.posix_acl_access");
+    ASSERT_EQ(::chmod(QFile::encodeName(plain).constData(), 0640), 0);
+    const RewriteResult plainRewrite =
+        rewriteUserFile(snapshotUserFile(plain, 1024), "new", plain + QStringLiteral(".bk"), BackupRule::Replace);
+    ASSERT_EQ(plainRewrite.outcome, RewriteOutcome::Changed) << plainRewrite.error.toStdString();
+    EXPECT_TRUE(aclOf(plain).isEmpty());
+    EXPECT_TRUE(aclOf(plain + QStringLiteral(".bk")).isEmpty());
+    EXPECT_EQ(ownerOf(plain).mode, 0640u);
+    EXPECT_EQ(ownerOf(plain + QStringLiteral(".bk")).mode, 0640u);
 }
 
 // The super-user (as "sudo -E" runs the program with a user's home) writing in a

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+
+// The access ACL of a file or folder as the kernel keeps it, in the extended attribute
+// "system.posix_acl_access": a version, then one entry per user, group or class, each a
+// tag, a permission and an id, all little-endian whatever the machine. With an ACL the
+// mode's group bits are its mask.
+namespace FileAcl {
+
+inline constexpr char kAccessAttribute[] = "system.posix_acl_access";
+
+enum class Found { None, Some, Unreadable };
+
+// The access ACL of what `fd` is, read from that very object, also where `fd` is only a
+// descriptor to find things by (O_PATH). None: no ACL, or a file system that keeps none.
+Found readAccess(int fd, QByteArray* bytes);
+
+// Gives the file `fd` (opened for reading or writing) exactly `bytes` as its access ACL,
+// or none when `bytes` is empty. 0, or the errno.
+int writeAccess(int fd, const QByteArray& bytes);
+
+} // namespace FileAcl
