@@ -370,6 +370,24 @@ TEST_F(AliasSafetyTest, ARestoreWithoutTheEngineBackupRemovesACopyOnlyWhereTheEn
     }
 }
 
+// With the engine's backup too, a link in the engine's folder into the backup folder is
+// not taken for the file it leads to: the file itself comes back in its place, so no
+// link dangles once the backup is used up.
+TEST_F(AliasSafetyTest, ARestoreGivesBackTheFileWhereTheEnginesFolderHoldsALinkIntoTheBackup)
+{
+    reset();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    const QString inEngine = trainset() + "/TARGET/CABVIEW/target.cvf";
+    ASSERT_FALSE(QFileInfo::exists(inEngine));
+    ASSERT_EQ(::symlink("../TARGET.ENG.bk.files/CABVIEW/target.cvf", QFile::encodeName(inEngine).constData()), 0);
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    EXPECT_FALSE(QFileInfo(inEngine).isSymLink());
+    EXPECT_EQ(snapshotTree(), original);
+}
+
 // A folder under the name of the engine's backup folder is taken for one only when it
 // bears the mark an alias gives its backup folder, written for this engine: a name
 // proves nothing, so a folder of the user's own is left untouched and is not called a
