@@ -131,8 +131,9 @@ inline QString emptyBackupFolderKept(const QString& folder, const QString& cause
         + QStringLiteral(" holds nothing to bring back and is kept, as it could not be removed (") + cause
         + QStringLiteral(").");
 }
-// Files of another user found in an engine's backups: never brought back as the user's,
-// never removed. Each path is followed by its owner's name in brackets.
+// Files of another user in a backup folder that no engine backup belongs to: never
+// brought back as the user's, never removed. Each path is followed by its owner's name
+// in brackets.
 inline const QString kOthersNotBroughtBack =
     QStringLiteral("These belong to another user, so they were not brought back and are left where they are:");
 inline const QString kPartialBroughtBack =
