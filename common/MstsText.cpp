@@ -366,7 +366,7 @@ UserFileRead readOwnFileNoLinks(const QString& path, qint64 maxBytes)
 }
 
 #ifdef Q_OS_UNIX
-UserFileRead readOwnFileNoLinksAt(int folder, const QString& name, qint64 maxBytes)
+UserFileRead readOwnFileNoLinksAt(int folder, const QString& name, qint64 maxBytes, struct stat* opened)
 {
     struct stat st {};
     const int fd = openRegularFd(name, st, true, folder);
@@ -377,6 +377,8 @@ UserFileRead readOwnFileNoLinksAt(int folder, const QString& name, qint64 maxByt
         out.notRegular = errno == EINVAL;
         return out;
     }
+    if (opened)
+        *opened = st;
     return readOpened(fd, st, maxBytes);
 }
 #endif

@@ -204,8 +204,10 @@ UserFileRead readUserFile(const QString& path, qint64 maxBytes = kMstsFileCap);
 UserFileRead readOwnFileNoLinks(const QString& path, qint64 maxBytes);
 #ifdef Q_OS_UNIX
 // The same for the file `name` in the open folder `folder` (a checked folder, reached
-// through its descriptor, never by a path again).
-UserFileRead readOwnFileNoLinksAt(int folder, const QString& name, qint64 maxBytes);
+// through its descriptor, never by a path again). `opened`, when given, receives the
+// state of the very file read (its device, inode and owner), for callers that must
+// tell one file from another name of it.
+UserFileRead readOwnFileNoLinksAt(int folder, const QString& name, qint64 maxBytes, struct stat* opened = nullptr);
 #endif
 
 // Opens path read-only for reading piece by piece (line readers) when it is a regular

@@ -86,15 +86,56 @@ inline const QString kNotBroughtBack =
 inline const QString kErasedNotBroughtBack =
     QStringLiteral("These files of an erased sub-folder were not brought back, as the engine's folder now holds "
                    "others of the same name, and are kept where they are:");
-// Said after "There is no engine to restore!" when the engine's backup folder was left
-// by an alias stopped before it backed up the engine file, and the restore took it back.
-inline QString partialBackupTakenBack(const QString& folder, bool removed)
+// Said after "There is no engine to restore!" when the engine's backup folder, marked as
+// one an alias made, was left by an alias stopped before it backed up the engine file,
+// and the restore took it back: removed, or kept with what it still holds named below,
+// or kept as a part of it could not be removed.
+inline QString partialBackupTakenBack(const QString& folder)
 {
     return QStringLiteral("The incomplete backup ") + folder
-        + (removed ? QStringLiteral(" that a stopped alias left behind has been removed.")
-                   : QStringLiteral(" that a stopped alias left behind is kept, as it holds more than the "
-                                    "engine's folders lack."));
+        + QStringLiteral(" that a stopped alias left behind has been removed.");
 }
+inline QString partialBackupKept(const QString& folder)
+{
+    return QStringLiteral("The incomplete backup ") + folder
+        + QStringLiteral(" that a stopped alias left behind is kept, as it holds what was not brought back (named "
+                         "below).");
+}
+inline QString partialBackupNotRemoved(const QString& folder, const QString& path, const QString& cause)
+{
+    return QStringLiteral("The incomplete backup ") + folder
+        + QStringLiteral(" that a stopped alias left behind is kept, as ") + path
+        + QStringLiteral(" could not be removed (") + cause + QStringLiteral(").");
+}
+// Said after "There is no engine to restore!" for a folder under the name of the engine's
+// backup folder that cannot be shown to be one an alias made.
+inline QString notAnAliasBackup(const QString& folder, const QString& why)
+{
+    return QStringLiteral("The folder ") + folder + QStringLiteral(" is not taken for a backup, as ") + why
+        + QStringLiteral("; nothing in it was touched.");
+}
+inline const QString kBearsNoMark = QStringLiteral("it bears no mark of one that an alias made");
+inline QString belongsToAnotherUser(const QString& name)
+{
+    return QStringLiteral("it belongs to another user (") + name + u')';
+}
+// Said after "There is no engine to restore!" for such a folder that holds nothing (or a
+// mark stopped part-way only): an alias was stopped right after it made the folder.
+inline QString emptyBackupFolderRemoved(const QString& folder)
+{
+    return QStringLiteral("The folder ") + folder + QStringLiteral(" held nothing to bring back and has been removed.");
+}
+inline QString emptyBackupFolderKept(const QString& folder, const QString& cause)
+{
+    return QStringLiteral("The folder ") + folder
+        + QStringLiteral(" holds nothing to bring back and is kept, as it could not be removed (") + cause
+        + QStringLiteral(").");
+}
+// Files of another user in a backup folder that no engine backup belongs to: never
+// brought back as the user's, never removed. Each path is followed by its owner's name
+// in brackets.
+inline const QString kOthersNotBroughtBack =
+    QStringLiteral("These belong to another user, so they were not brought back and are left where they are:");
 inline const QString kPartialBroughtBack =
     QStringLiteral("These, which the engine's folders lacked, were brought back from it:");
 inline const QString kBackupFolderKept =

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
+#include "common/OwnHome.h"
 #include "common/Questions.h"
 #include "common/Recycle.h"
 #include "common/SafeRewrite.h"
@@ -11,6 +12,7 @@
 #include "unitfiles/AliasTexts.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -22,10 +24,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace AliasTexts;
 
@@ -291,12 +296,175 @@ QStringList filesOf(const QString& folder)
     return names;
 }
 
-// The temporaries of copies stopped part-way that a backup folder holds.
-QStringList temporariesOf(const QString& folder)
+// The names in an open folder, without "." and "..".
+QList<QByteArray> namesIn(int folderFd)
 {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    names.removeIf([](const QString& name) { return !isTemporaryName(name); });
+    QList<QByteArray> names;
+    const int listing = ::dup(folderFd);
+    if (listing < 0)
+        return names;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
     return names;
+}
+
+// An open folder for the length of a block.
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    explicit OpenFolder(int fd) : m_fd(fd) {}
+    // The folder at `path`, whose way was checked: not through a link in its own place.
+    explicit OpenFolder(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFolder(OpenFolder&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    OpenFolder& operator=(OpenFolder&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// The entry of an open folder that a name stands for: the name itself, else the first
+// entry spelled alike but for case, as MSTS names compare; empty when there is none.
+QByteArray entryFor(int folderFd, const QString& name)
+{
+    if (folderFd < 0)
+        return {};
+    const QByteArray exact = QFile::encodeName(name);
+    struct stat st {};
+    if (::fstatat(folderFd, exact.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return exact;
+    QList<QByteArray> names = namesIn(folderFd);
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& entry : std::as_const(names))
+        if (QFile::decodeName(entry).compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return {};
+}
+
+// A folder inside an open one, never through a link; -1 when it is none.
+int openFolderAt(int folderFd, const QByteArray& name)
+{
+    if (folderFd < 0 || name.isEmpty())
+        return -1;
+    return ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A regular file read whole through an open folder, never through a link, with the
+// state of the very file read.
+struct HeldFile {
+    QByteArray bytes;
+    struct stat st {};
+};
+
+std::optional<HeldFile> regularFileAt(int folderFd, const QByteArray& name)
+{
+    HeldFile held;
+    UserFileRead read = readOwnFileNoLinksAt(folderFd, QFile::decodeName(name), kFileCap, &held.st);
+    if (!read.ok())
+        return std::nullopt;
+    held.bytes = std::move(read.bytes);
+    return held;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whose files a restore takes for the user's own, given the folder they are judged in:
+// the running user's; for the super-user, the folder's owner's, as everything an alias
+// writes into a user's installation is given to the owner of the folder it lies in.
+uid_t ownerOfOwnFiles(const struct stat& folder)
+{
+    return ::geteuid() == 0 ? folder.st_uid : ::geteuid();
+}
+
+// What an engine's sub-folder (open; -1 when the engine has none) holds under the name
+// of a backup's copy. Holds: the copy's bytes in a regular file of the folder's own,
+// reached without a link and not another name of the copy's very file; only then may
+// the copy go, so that it is never the last of its bytes. `prefix`: the copy is the
+// temporary of one stopped part-way, whose bytes need only begin the file's.
+enum class InEngine { Missing, Holds, Other };
+
+InEngine engineHoldsCopy(int subFolderFd, const QString& name, const HeldFile& copy, bool prefix = false)
+{
+    const QByteArray entry = entryFor(subFolderFd, name);
+    if (entry.isEmpty())
+        return InEngine::Missing;
+    const std::optional<HeldFile> file = regularFileAt(subFolderFd, entry);
+    if (!file || sameFile(file->st, copy.st))
+        return InEngine::Other;
+    const bool alike = prefix ? file->bytes.startsWith(copy.bytes) : file->bytes == copy.bytes;
+    return alike ? InEngine::Holds : InEngine::Other;
+}
+
+// An engine's backup folder bears this file from its making on: only a folder that
+// bears it, the user's own, is taken for one an alias made when no engine backup
+// belongs to it. A name alone proves nothing.
+const QString kBackupMark = QStringLiteral(".alias-backup");
+
+QByteArray backupMarkBytes(const QString& backupRoot)
+{
+    QString engine = QFileInfo(backupRoot).fileName();
+    const QString ending = QStringLiteral(".bk.files");
+    if (engine.endsWith(ending, Qt::CaseInsensitive))
+        engine.chop(ending.size());
+    return (QStringLiteral("This folder keeps what an alias replaced in the engine ") + engine
+            + QStringLiteral("; Restore engine in the aliasing window puts it back.\n"))
+        .toUtf8();
+}
+
+// What an engine's backup folder holds besides what it keeps: its mark, and the
+// temporaries of a mark stopped part-way (whose bytes only begin it).
+struct BackupRootEntries {
+    bool marked = false;
+    QList<QByteArray> markEntries; // the mark and such temporaries, the user's own
+    QList<QByteArray> others;      // everything else
+};
+
+BackupRootEntries backupRootEntries(int rootFd, const QByteArray& mark, uid_t own)
+{
+    BackupRootEntries found;
+    QList<QByteArray> names = namesIn(rootFd);
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : std::as_const(names)) {
+        const QString decoded = QFile::decodeName(name);
+        const bool isMark = decoded == kBackupMark;
+        if (isMark || ScratchFolder::targetOfTemporaryName(decoded) == kBackupMark) {
+            const std::optional<HeldFile> held = regularFileAt(rootFd, name);
+            if (held && held->st.st_uid == own && (isMark ? held->bytes == mark : mark.startsWith(held->bytes))) {
+                found.marked = found.marked || isMark;
+                found.markEntries.append(name);
+                continue;
+            }
+        }
+        found.others.append(name);
+    }
+    return found;
 }
 
 void say(const AliasContext& context, const QString& text, MessageIcon icon, const QString& title = {})
@@ -359,9 +527,10 @@ public:
 
     // verify: the file is read back and compared, as a backup copy must be. like: the
     // file whose owner and mode it takes (the one a backup keeps); else it keeps those
-    // of the file it replaces, or takes its folder's.
+    // of the file it replaces, or takes its folder's. folder: the path's folder, open
+    // and checked by the caller, to write through (-1: the path's).
     bool writeFile(const QString& path, const QByteArray& bytes, bool verify = false, bool isCopy = false,
-                   const struct stat* like = nullptr)
+                   const struct stat* like = nullptr, int folder = -1)
     {
         std::optional<QByteArray> old;
         if (QFileInfo::exists(path)) {
@@ -372,6 +541,7 @@ public:
         }
         AtomicWriteRules rules;
         rules.like = like;
+        rules.folder = folder;
         const WriteResult written = replaceFileWith(path, bytes, rules);
         if (!written)
             return fail(path, written.error);
@@ -611,6 +781,25 @@ const QByteArray* writtenBytes(const FolderPlan& plan, const QString& name)
 
 bool writesName(const FolderPlan& plan, const QString& name) { return writtenBytes(plan, name) != nullptr; }
 
+// Makes an engine's backup folder where there is none, and marks it as ours; one
+// that is there already is marked only when it holds nothing (or only a mark stopped
+// part-way), so that no folder of the user's is ever taken for ours.
+bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
+{
+    if (!changes.makeFolder(backupRoot))
+        return false;
+    const OpenFolder root(backupRoot);
+    struct stat rootSt {};
+    if (root.fd() < 0 || ::fstat(root.fd(), &rootSt) != 0)
+        return true; // the steps that use it say why
+    const QByteArray mark = backupMarkBytes(backupRoot);
+    const BackupRootEntries entries = backupRootEntries(root.fd(), mark, ownerOfOwnFiles(rootSt));
+    if (entries.marked || !entries.others.isEmpty())
+        return true;
+    // Taken back with the copies, and before them only while they are all back.
+    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true, true);
+}
+
 // Backs up the files the plan replaces, once: a complete backup sub-folder holds the
 // state from before the first alias and stays. A new one is written under a name of
 // its own and takes its real name only when every copy is verified.
@@ -619,7 +808,7 @@ bool backUpFolder(FileChanges& changes, FolderPlan& plan, const QString& backupR
     const QString complete = MstsPath::join(backupRoot, plan.subFolder);
     if (!plan.backupFolder.isEmpty())
         return true;
-    if (!changes.makeFolder(backupRoot))
+    if (!makeBackupRoot(changes, backupRoot))
         return false;
     const QString partial = freeIncompleteName(backupRoot, plan.subFolder);
     if (!changes.makeFolder(partial))
@@ -648,8 +837,15 @@ bool applyFolderPlan(FileChanges& changes, const FolderPlan& plan)
         const QByteArray* next = writtenBytes(plan, name);
         if (next && *next == current)
             continue;
-        const bool keptInBackup = !plan.backupFolder.isEmpty()
-            && readBytes(MstsPath::join(plan.backupFolder, name)) == current;
+        // Deleted outright only where the backup holds it as a file of its own, never
+        // through a link or as another name of the very file.
+        bool keptInBackup = false;
+        if (!plan.backupFolder.isEmpty()) {
+            const OpenFolder folder(plan.folder);
+            const OpenFolder backup(plan.backupFolder);
+            const std::optional<HeldFile> file = regularFileAt(folder.fd(), QFile::encodeName(name));
+            keptInBackup = file && file->bytes == current && engineHoldsCopy(backup.fd(), name, *file) == InEngine::Holds;
+        }
         if (!changes.removeFile(MstsPath::join(plan.folder, name), !keptInBackup))
             return false;
     }
@@ -752,6 +948,11 @@ QString engineBackupPath(const QString& folderPath, const QString& listText)
     const QString name = listText.toUpper() + QStringLiteral(".bk");
     const MstsPath::Resolved existing = MstsPath::resolve(folderPath, name);
     return existing.found() ? existing.path : MstsPath::join(folderPath, name);
+}
+
+QString backupMarkPath(const QString& backupRoot)
+{
+    return MstsPath::join(backupRoot, kBackupMark);
 }
 
 QString folderBackupPath(const QString& folderPath, const QString& listText)
@@ -1248,7 +1449,7 @@ void offerSubFolderErase(const AliasContext& context, const QString& subFolder, 
     // Another file system: not copied and then removed, which could leave half of it
     // on either side; it is said and the folder stays.
     FileChanges changes;
-    if (!changes.makeFolder(backupRoot)
+    if (!makeBackupRoot(changes, backupRoot)
         || !changes.renameEntry(*folder, freeErasedName(backupRoot, QFileInfo(*folder).fileName()))) {
         const QString failedPath = changes.failedPath();
         const QString failure = changes.failure();
@@ -1260,79 +1461,120 @@ void offerSubFolderErase(const AliasContext& context, const QString& subFolder, 
 
 namespace {
 
-// After a restore: a backup sub-folder whose every file now stands in the tree as it
-// is kept is used up and goes; one that still holds something the tree lacks stays.
-// Returns its files that were not brought back.
+// The owner of the files a restore takes for the user's own, judged by the engine's
+// folder (see ownerOfOwnFiles).
+uid_t ownerOfOwnFilesIn(const QString& engineFolder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(engineFolder).constData(), &st) != 0)
+        return ::geteuid();
+    return ownerOfOwnFiles(st);
+}
+
+// A copy in a backup folder (open) that may go, as judged: one whose bytes the engine's
+// sub-folder (open; -1: none) holds as its own file (engineHoldsCopy), or the temporary
+// of a copy stopped part-way whose bytes begin such a file; with `own`, only a file of
+// that user's. The state of the very file judged, to remove nothing else; nullopt when
+// it stays.
+std::optional<struct stat> copyThatMayGo(int backupFd, const QByteArray& name, int engineFd,
+                                         std::optional<uid_t> own = std::nullopt)
+{
+    const std::optional<HeldFile> copy = regularFileAt(backupFd, name);
+    if (!copy || (own && copy->st.st_uid != *own))
+        return std::nullopt;
+    const QString decoded = QFile::decodeName(name);
+    const bool temporary = isTemporaryName(decoded);
+    const QString inEngine = temporary ? ScratchFolder::targetOfTemporaryName(decoded) : decoded;
+    if (engineHoldsCopy(engineFd, inEngine, *copy, temporary) != InEngine::Holds)
+        return std::nullopt;
+    return copy->st;
+}
+
+// Removes an entry of an open folder that was judged while it is still the one judged.
+// 0, or the errno of the failure.
+int removeJudged(int folderFd, const QByteArray& name, const struct stat& judged)
+{
+    struct stat now {};
+    if (::fstatat(folderFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!sameFile(now, judged))
+        return ESTALE;
+    return ::unlinkat(folderFd, name.constData(), 0) == 0 ? 0 : errno;
+}
+
+// After a restore: a backup sub-folder whose every copy now stands in the tree as a
+// file of the engine's folder's own is used up and goes; one that still holds anything
+// else stays. Returns what it holds that was not brought back.
 QStringList dropUsedBackup(const QString& backup, const QString& folder)
 {
+    const OpenFolder backupFolder(backup);
+    const OpenFolder engineFolder(folder);
+    if (backupFolder.fd() < 0)
+        return {native(backup)};
+    QList<QByteArray> names = namesIn(backupFolder.fd());
+    std::sort(names.begin(), names.end());
     QStringList notBack;
-    const QStringList names = filesOf(backup);
-    for (const QString& name : names) {
-        const std::optional<QByteArray> kept = readBytes(MstsPath::join(backup, name));
-        if (!kept || readBytes(MstsPath::join(folder, name)) != kept)
-            notBack.append(native(MstsPath::join(backup, name)));
+    QList<std::pair<QByteArray, struct stat>> used;
+    for (const QByteArray& name : std::as_const(names)) {
+        if (const std::optional<struct stat> judged = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd()))
+            used.append({name, *judged});
+        else
+            notBack.append(native(MstsPath::join(backup, QFile::decodeName(name))));
     }
     if (!notBack.isEmpty())
         return notBack;
-    // A copy an alias was stopped in the middle of is of no use either.
-    for (const QString& name : names + temporariesOf(backup)) {
-        QFile::remove(MstsPath::join(backup, name));
-        stepDone();
+    for (const auto& [name, st] : std::as_const(used)) {
+        if (removeJudged(backupFolder.fd(), name, st) != 0)
+            notBack.append(native(MstsPath::join(backup, QFile::decodeName(name))));
+        else
+            stepDone();
     }
-    QDir().rmdir(backup);
-    stepDone();
+    if (notBack.isEmpty() && QDir().rmdir(backup))
+        stepDone();
     return notBack;
 }
 
-// The names in an open folder, without "." and "..".
-QList<QByteArray> namesIn(int folderFd)
+// Removes an engine's backup folder that holds nothing but its mark (and temporaries of
+// one stopped part-way): these go last, so that a folder still holding anything stays
+// marked. 0 when it is gone, else the errno, with the entry that failed in `failed`.
+int removeEmptyBackupRoot(const QString& backupRoot, uid_t own, QString* failed = nullptr)
 {
-    QList<QByteArray> names;
-    const int listing = ::dup(folderFd);
-    if (listing < 0)
-        return names;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return names;
+    const OpenFolder root(backupRoot);
+    if (root.fd() < 0) {
+        if (failed)
+            *failed = native(backupRoot);
+        return errno;
     }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
+    const BackupRootEntries entries = backupRootEntries(root.fd(), backupMarkBytes(backupRoot), own);
+    if (!entries.others.isEmpty()) {
+        if (failed)
+            *failed = native(backupRoot);
+        return ENOTEMPTY;
     }
-    ::closedir(dir);
-    return names;
-}
-
-// The bytes of a regular file in an open folder, never through a link; nullopt when it
-// is none or larger than the cap.
-std::optional<QByteArray> bytesIn(int folderFd, const QByteArray& name)
-{
-    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    std::optional<QByteArray> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kFileCap) {
-        QByteArray read;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 || read.size() + n > kFileCap)
-                break;
-            if (n == 0) {
-                bytes = read;
-                break;
-            }
-            read.append(buffer, n);
+    // The temporaries first: while the mark is there, the folder is still ours.
+    QList<QByteArray> order = entries.markEntries;
+    std::stable_partition(order.begin(), order.end(), [](const QByteArray& name) {
+        return QFile::decodeName(name) != kBackupMark;
+    });
+    for (const QByteArray& name : std::as_const(order)) {
+        struct stat st {};
+        int error = ::fstatat(root.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+        if (error == 0)
+            error = removeJudged(root.fd(), name, st);
+        if (error != 0) {
+            if (failed)
+                *failed = native(MstsPath::join(backupRoot, QFile::decodeName(name)));
+            return error;
         }
+        stepDone();
     }
-    ::close(fd);
-    return bytes;
+    if (::rmdir(QFile::encodeName(backupRoot).constData()) != 0) {
+        if (failed)
+            *failed = native(backupRoot);
+        return errno;
+    }
+    stepDone();
+    return 0;
 }
 
 // Which of the engine's sub-folders a backup sub-folder of ours keeps: "CABVIEW" for
@@ -1354,12 +1596,34 @@ QString keptSubFolder(const QString& name)
     return {};
 }
 
+// The first entry in `path` (itself included; links not followed) that is not the
+// user's own, with its owner's name; empty when all are.
+QString firstOfAnotherUser(const QString& path, uid_t own)
+{
+    const auto check = [own](const QString& entry) -> QString {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
+            return {};
+        return st.st_uid == own ? QString() : native(entry) + QStringLiteral(" (") + OwnHome::userName(st.st_uid) + u')';
+    };
+    if (QString found = check(path); !found.isEmpty())
+        return found;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (QString found = check(it.next()); !found.isEmpty())
+            return found;
+    return {};
+}
+
 // The restore of an engine whose backup folder no engine backup belongs to: what an
 // alias stopped before it backed up the engine file left (the engine and its folders
-// were not changed yet). Each copy of ours comes back where the engine's folder lacks
-// it, goes where the folder holds the same bytes, and stays where it holds others; the
-// temporaries of copies stopped part-way go. Only entries of the backup folder's own
-// sub-folders are touched, through their folders' descriptors, never through a link.
+// were not changed yet). Taken for ours only when it bears our mark and is the user's.
+// Each copy of the user's own comes back where the engine's folder lacks it, goes where
+// the folder holds the same bytes in a file of its own, and stays otherwise; a
+// temporary of a copy stopped part-way goes where its bytes begin the engine's file.
+// Anything else, and anything of another user, stays and is named. Everything is
+// reached through the folders' descriptors, never through a link.
 bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine, const QString& backupRoot)
 {
     QStringList folders = QStringList{engine.folderPath} + backupFolders(backupRoot);
@@ -1367,26 +1631,73 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
         folders.append(subFolderOf(engine.folderPath, subFolder));
     if (!foldersAreSafe(context, folders))
         return false;
-    const int rootFd =
-        ::open(QFile::encodeName(backupRoot).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (rootFd < 0) {
+    // The engine's folder may be a link that leads to a folder inside (checked above);
+    // everything below it is reached without one.
+    const OpenFolder engineFolder(
+        ::open(QFile::encodeName(engine.folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray rootName = QFile::encodeName(QFileInfo(backupRoot).fileName());
+    const OpenFolder root(openFolderAt(engineFolder.fd(), rootName));
+    struct stat engineSt {};
+    struct stat rootSt {};
+    if (root.fd() < 0 || ::fstat(engineFolder.fd(), &engineSt) != 0 || ::fstat(root.fd(), &rootSt) != 0) {
         say(context, kNothingToRestore, MessageIcon::Exclamation);
         return false;
     }
-    struct Copy {
+    const uid_t own = ownerOfOwnFiles(engineSt);
+    const QString rootText = native(backupRoot);
+    const BackupRootEntries rootEntries = backupRootEntries(root.fd(), backupMarkBytes(backupRoot), own);
+    if (rootSt.st_uid != own) {
+        say(context,
+            kNothingToRestore + u'\n' + notAnAliasBackup(rootText, belongsToAnotherUser(OwnHome::userName(rootSt.st_uid))),
+            MessageIcon::Exclamation);
+        return false;
+    }
+    if (!rootEntries.marked) {
+        if (!rootEntries.others.isEmpty()) {
+            say(context, kNothingToRestore + u'\n' + notAnAliasBackup(rootText, kBearsNoMark), MessageIcon::Exclamation);
+            return false;
+        }
+        // Nothing in it but, at most, a mark stopped part-way: an alias stopped right
+        // after it made the folder. Nothing of anyone's is lost with it.
+        QString failed;
+        const int error = removeEmptyBackupRoot(backupRoot, own, &failed);
+        say(context,
+            kNothingToRestore + u'\n'
+                + (error == 0 ? emptyBackupFolderRemoved(rootText)
+                              : emptyBackupFolderKept(rootText, QString::fromLocal8Bit(std::strerror(error)))),
+            error == 0 ? MessageIcon::Information : MessageIcon::Exclamation);
+        return error == 0;
+    }
+
+    // A copy, or the temporary of one, judged to go once everything is back.
+    struct Used {
         int folderFd;
         QByteArray name;
+        struct stat st;
+        QString subFolder;
+        QString path;
     };
     struct Kept {
         QByteArray name;
-        int fd;
+        OpenFolder folder;
     };
-    QList<Kept> keptFolders;
-    QList<Copy> used;
+    std::vector<Kept> keptFolders;
+    std::map<QString, OpenFolder> engineSubFolders; // by kCabView / kSound, as far as open
+    QList<Used> used;
     QStringList broughtBack;
     QStringList notBack;
+    QStringList othersLeft;
     FileChanges changes;
     bool ok = true;
+    // The engine's sub-folder of a kind, opened through the engine's folder (-1: none).
+    const auto engineSubFolder = [&](const QString& subFolder) {
+        auto it = engineSubFolders.find(subFolder);
+        if (it == engineSubFolders.end())
+            it = engineSubFolders
+                     .emplace(subFolder, OpenFolder(openFolderAt(engineFolder.fd(), entryFor(engineFolder.fd(), subFolder))))
+                     .first;
+        return it->second.fd();
+    };
     // Sub-folders erased after a folder alias: each whole, back where the engine has
     // no such folder now.
     QMap<QString, QString> erased;
@@ -1395,7 +1706,7 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
             erased.insert(QFileInfo(folder).fileName(), folder);
     // The erased sub-folders first, as they were; the copies then give back what the
     // folders still lack.
-    QList<QByteArray> entries = namesIn(rootFd);
+    QList<QByteArray> entries = rootEntries.others;
     std::sort(entries.begin(), entries.end(), [&erased](const QByteArray& a, const QByteArray& b) {
         const bool aErased = erased.contains(QFile::decodeName(a));
         const bool bErased = erased.contains(QFile::decodeName(b));
@@ -1407,10 +1718,12 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
         const QString name = QFile::decodeName(encoded);
         const QString path = MstsPath::join(backupRoot, name);
         if (erased.contains(name)) {
-            const QString back = MstsPath::join(engine.folderPath, erasedName(path));
-            if (folderIn(engine.folderPath, erasedName(path))) {
+            if (const QString other = firstOfAnotherUser(path, own); !other.isEmpty()) {
+                othersLeft.append(other);
+            } else if (folderIn(engine.folderPath, erasedName(path))) {
                 notBack.append(native(path));
             } else {
+                const QString back = MstsPath::join(engine.folderPath, erasedName(path));
                 ok = changes.renameEntry(path, back);
                 if (ok)
                     broughtBack.append(native(back));
@@ -1418,79 +1731,124 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
             continue;
         }
         const QString subFolder = keptSubFolder(name);
-        if (subFolder.isEmpty()) {
+        OpenFolder folder(subFolder.isEmpty() ? -1 : openFolderAt(root.fd(), encoded));
+        struct stat folderSt {};
+        if (folder.fd() < 0 || ::fstat(folder.fd(), &folderSt) != 0) {
             notBack.append(native(path));
             continue;
         }
-        const int fd = ::openat(rootFd, encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            notBack.append(native(path));
+        if (folderSt.st_uid != own) {
+            othersLeft.append(native(path) + QStringLiteral(" (") + OwnHome::userName(folderSt.st_uid) + u')');
             continue;
         }
-        keptFolders.append({encoded, fd});
+        const int fd = folder.fd();
+        keptFolders.push_back({encoded, std::move(folder)});
         QList<QByteArray> names = namesIn(fd);
         std::sort(names.begin(), names.end());
-        for (const QByteArray& file : names) {
+        for (const QByteArray& file : std::as_const(names)) {
             if (!ok)
                 break;
             const QString fileName = QFile::decodeName(file);
-            struct stat st {};
-            if (::fstatat(fd, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-                notBack.append(native(MstsPath::join(path, fileName)));
+            const QString filePath = MstsPath::join(path, fileName);
+            const std::optional<HeldFile> held = regularFileAt(fd, file);
+            if (!held) {
+                notBack.append(native(filePath));
+                continue;
+            }
+            if (held->st.st_uid != own) {
+                othersLeft.append(native(filePath) + QStringLiteral(" (") + OwnHome::userName(held->st.st_uid) + u')');
                 continue;
             }
             if (isTemporaryName(fileName)) {
-                used.append({fd, file});
+                if (engineHoldsCopy(engineSubFolder(subFolder), ScratchFolder::targetOfTemporaryName(fileName), *held,
+                                    true)
+                    == InEngine::Holds)
+                    used.append({fd, file, held->st, subFolder, filePath});
+                else
+                    notBack.append(native(filePath));
                 continue;
             }
-            const std::optional<QByteArray> bytes = bytesIn(fd, file);
-            if (!bytes) {
-                notBack.append(native(MstsPath::join(path, fileName)));
-                continue;
-            }
-            const QString folder = subFolderOf(engine.folderPath, subFolder);
-            const QString inTree = fileIn(folder, fileName);
-            if (!existsOrIsLink(inTree)) {
-                ok = changes.makeFolder(folder) && changes.writeFile(inTree, *bytes);
+            switch (engineHoldsCopy(engineSubFolder(subFolder), fileName, *held)) {
+            case InEngine::Holds:
+                used.append({fd, file, held->st, subFolder, filePath});
+                break;
+            case InEngine::Other:
+                notBack.append(native(filePath));
+                break;
+            case InEngine::Missing: {
+                const QString into = subFolderOf(engine.folderPath, subFolder);
+                if (engineSubFolder(subFolder) < 0) {
+                    ok = changes.makeFolder(into);
+                    engineSubFolders.erase(subFolder);
+                    if (ok && engineSubFolder(subFolder) < 0)
+                        ok = changes.fail(into, QStringLiteral("the folder could not be opened"));
+                }
+                const QString inTree = MstsPath::join(into, fileName);
+                ok = ok && changes.writeFile(inTree, held->bytes, false, false, nullptr, engineSubFolder(subFolder));
                 if (ok) {
                     broughtBack.append(native(inTree));
-                    used.append({fd, file});
+                    used.append({fd, file, held->st, subFolder, filePath});
                 }
-            } else if (readBytes(inTree) == bytes) {
-                used.append({fd, file});
-            } else {
-                notBack.append(native(MstsPath::join(path, fileName)));
+                break;
+            }
             }
         }
     }
-    const auto closeAll = [&] {
-        for (const Kept& kept : std::as_const(keptFolders))
-            ::close(kept.fd);
-        ::close(rootFd);
-    };
     if (!ok) {
-        closeAll();
         say(context, failureText(restoreFailed(engine.displayName) + u'\n', changes), MessageIcon::Critical);
         return false;
     }
-    // Every copy now stands in the engine's folders: the copies go, then their folders
-    // and the backup folder when nothing else is left in them.
-    for (const Copy& copy : std::as_const(used))
-        if (::unlinkat(copy.folderFd, copy.name.constData(), 0) == 0)
+    // Every copy judged to go stands in the engine's folders now: each goes once it is
+    // judged so again, right before; then their folders, and the backup folder, with
+    // its mark last, when nothing else is left in them.
+    QString failedPath;
+    int failure = 0;
+    const auto failedAt = [&](const QString& path, int error) {
+        if (failure == 0) {
+            failedPath = path;
+            failure = error;
+        }
+    };
+    for (const Used& copy : std::as_const(used)) {
+        const std::optional<struct stat> judged =
+            copyThatMayGo(copy.folderFd, copy.name, engineSubFolder(copy.subFolder), own);
+        if (!judged || !sameFile(*judged, copy.st)) {
+            notBack.append(native(copy.path));
+            continue;
+        }
+        if (const int error = removeJudged(copy.folderFd, copy.name, copy.st); error != 0)
+            failedAt(native(copy.path), error);
+        else
             stepDone();
-    for (const Kept& kept : std::as_const(keptFolders))
-        if (::unlinkat(rootFd, kept.name.constData(), AT_REMOVEDIR) == 0)
+    }
+    for (const Kept& kept : keptFolders) {
+        if (::unlinkat(root.fd(), kept.name.constData(), AT_REMOVEDIR) == 0)
             stepDone();
-    closeAll();
-    const bool whole = QDir().rmdir(backupRoot);
-    if (whole)
-        stepDone();
-    QString text = kNothingToRestore + u'\n' + partialBackupTakenBack(native(backupRoot), whole);
+        else if (errno != ENOTEMPTY && errno != EEXIST)
+            failedAt(native(MstsPath::join(backupRoot, QFile::decodeName(kept.name))), errno);
+    }
+    bool removed = false;
+    if (notBack.isEmpty() && othersLeft.isEmpty() && failure == 0) {
+        QString failed;
+        if (const int error = removeEmptyBackupRoot(backupRoot, own, &failed); error != 0)
+            failedAt(failed, error);
+        else
+            removed = true;
+    }
+    QString text = kNothingToRestore + u'\n';
+    if (removed)
+        text += partialBackupTakenBack(rootText);
+    else if (!notBack.isEmpty() || !othersLeft.isEmpty())
+        text += partialBackupKept(rootText);
+    else
+        text += partialBackupNotRemoved(rootText, failedPath, QString::fromLocal8Bit(std::strerror(failure)));
     if (!broughtBack.isEmpty())
         text += u'\n' + kPartialBroughtBack + u'\n' + broughtBack.join(u'\n');
     if (!notBack.isEmpty())
         text += u'\n' + kNotBroughtBack + u'\n' + notBack.join(u'\n');
-    say(context, text, whole ? MessageIcon::Information : MessageIcon::Exclamation);
+    if (!othersLeft.isEmpty())
+        text += u'\n' + kOthersNotBroughtBack + u'\n' + othersLeft.join(u'\n');
+    say(context, text, removed ? MessageIcon::Information : MessageIcon::Exclamation);
     return true;
 }
 
@@ -1537,6 +1895,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
 
     const std::optional<QByteArray> old = readBytes(backup);
     const QString enginePath = fileIn(engine.folderPath, target);
+    const uid_t own = ownerOfOwnFilesIn(engine.folderPath);
     FileChanges changes;
     bool ok = old.has_value();
     if (!ok)
@@ -1594,15 +1953,24 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
             keptNames = filesOf(*kept);
             used.append({*kept, folder});
         }
+        // Read through their folder, never through a link; the engine's folder keeps a
+        // file only where it holds the bytes as its own (a link there is replaced).
+        const OpenFolder keptFolder = kept ? OpenFolder(*kept) : OpenFolder();
+        const OpenFolder engineSubFolder(ok ? folder : QString());
         for (const QString& name : keptNames) {
             if (!ok)
                 break;
-            QString error;
-            const std::optional<QByteArray> bytes = readBytes(MstsPath::join(*kept, name), &error);
-            if (!bytes)
-                ok = changes.fail(MstsPath::join(*kept, name), error);
-            else if (readBytes(MstsPath::join(folder, name)) != bytes)
-                ok = changes.writeFile(MstsPath::join(folder, name), *bytes);
+            const QByteArray encoded = QFile::encodeName(name);
+            const std::optional<HeldFile> held = regularFileAt(keptFolder.fd(), encoded);
+            if (!held) {
+                struct stat st {};
+                if (::fstatat(keptFolder.fd(), encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                    || S_ISREG(st.st_mode))
+                    ok = changes.fail(MstsPath::join(*kept, name), QStringLiteral("the file cannot be opened"));
+                continue;
+            }
+            if (engineHoldsCopy(engineSubFolder.fd(), name, *held) != InEngine::Holds)
+                ok = changes.writeFile(MstsPath::join(folder, name), held->bytes);
         }
         if (kept) {
             for (const QString& name : MstsPath::listFiles(folder, pattern)) {
@@ -1614,15 +1982,15 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         }
         for (const QString& partial : incomplete) {
             used.append({partial, folder});
+            const OpenFolder partialFolder(partial);
             for (const QString& name : filesOf(partial)) {
                 if (!ok)
                     break;
                 if (keptNames.contains(name) || existsOrIsLink(MstsPath::join(folder, name)))
                     continue;
-                QString error;
-                const std::optional<QByteArray> bytes = readBytes(MstsPath::join(partial, name), &error);
-                ok = bytes ? changes.writeFile(MstsPath::join(folder, name), *bytes)
-                           : changes.fail(MstsPath::join(partial, name), error);
+                const std::optional<HeldFile> held = regularFileAt(partialFolder.fd(), QFile::encodeName(name));
+                if (held)
+                    ok = changes.writeFile(MstsPath::join(folder, name), held->bytes);
             }
         }
     }
@@ -1676,15 +2044,14 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
     // goes, anything else stays where it is.
     QStringList erasedNotBack;
     for (const Used& entry : erasedLeft) {
-        const QStringList names = QDir(entry.backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                                   | QDir::NoDotAndDotDot,
-                                                               QDir::Name);
-        for (const QString& name : names) {
-            const QString left = MstsPath::join(entry.backup, name);
-            const QFileInfo info(left);
-            const std::optional<QByteArray> bytes =
-                info.isFile() && !info.isSymLink() ? readBytes(left) : std::nullopt;
-            if (bytes && readBytes(MstsPath::join(entry.folder, name)) == bytes && QFile::remove(left)) {
+        const OpenFolder erasedFolder(entry.backup);
+        const OpenFolder engineSubFolder(entry.folder);
+        QList<QByteArray> names = namesIn(erasedFolder.fd());
+        std::sort(names.begin(), names.end());
+        for (const QByteArray& name : std::as_const(names)) {
+            const QString left = MstsPath::join(entry.backup, QFile::decodeName(name));
+            const std::optional<struct stat> judged = copyThatMayGo(erasedFolder.fd(), name, engineSubFolder.fd());
+            if (judged && removeJudged(erasedFolder.fd(), name, *judged) == 0) {
                 stepDone();
                 continue;
             }
@@ -1693,7 +2060,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         if (QDir().rmdir(entry.backup))
             stepDone();
     }
-    QDir().rmdir(backupRoot);
+    removeEmptyBackupRoot(backupRoot, own);
     QFile::remove(backup);
     stepDone();
     QString text = restored(engine.displayName);

@@ -77,9 +77,13 @@ void offerSubFolderErase(const AliasContext& context, const QString& subFolder, 
 // A backup stopped before it was complete is never taken for one; what it holds that
 // the tree lacks comes back, and the message names what could not.
 // Without the engine's backup but with its backup folder (an alias stopped before it
-// backed up the engine file), that folder is taken back instead: what the tree lacks
-// comes back, copies the tree holds alike and temporaries of copies stopped part-way
-// go, the rest stays and is named. True when the engine or its folder was taken back.
+// backed up the engine file), that folder is taken back instead when it bears the mark
+// of one an alias made and is the user's: copies of the user's own that the tree lacks
+// come back; a copy goes only where the engine's folder holds its bytes in a regular
+// file of its own (no link, not another name of the same file), and a temporary of one
+// stopped part-way only where its bytes begin such a file; the rest stays and is named,
+// another user's files with their owner. True when the engine or its folder was taken
+// back.
 bool restoreEngine(const AliasContext& context, const QString& target, int unit = -1);
 
 // Called after every file operation of an alias or a restore (empty: nothing). Tests
@@ -97,3 +101,6 @@ void deleteScratchEngines();
 // cab-view and sound files beside it.
 QString engineBackupPath(const QString& folderPath, const QString& listText);
 QString folderBackupPath(const QString& folderPath, const QString& listText);
+// The file that marks an engine's backup folder as one an alias made: without an engine
+// backup, only a folder of the user's own that bears it is taken back by the restore.
+QString backupMarkPath(const QString& backupRoot);

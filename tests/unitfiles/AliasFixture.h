@@ -146,6 +146,29 @@ protected:
                   {{"SOUND/o.sms", sms({"File ( \"o.wav\" -1 )"})}});
     }
 
+    // An alias of Target.eng from dash9.eng stopped, as a kill would stop it, right after
+    // it backed up Target's cab-view and sound files and before it backed up the engine
+    // file: the backup folder holds complete copies and no engine backup belongs to it.
+    // False when the alias ran past that point.
+    bool aliasStoppedBeforeTheEngineBackup()
+    {
+        struct Stopped {};
+        const QString soundBackup = trainset() + "/TARGET/TARGET.ENG.bk.files/SOUND";
+        setAliasStepHook([&] {
+            if (QFileInfo::exists(soundBackup))
+                throw Stopped{};
+        });
+        bool stopped = false;
+        try {
+            aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"});
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+        setAliasStepHook({});
+        MstsPath::clearCache();
+        return stopped && !QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk");
+    }
+
     void expectOnlyMessage(const QString& text, MessageIcon icon)
     {
         ASSERT_EQ(answers.script.asked.size(), 1) << (answers.script.asked.isEmpty() ? std::string("none") : answers.script.asked.last().text.toStdString());

@@ -1,6 +1,7 @@
 #include "AliasFixture.h"
 
 #include "AsAnotherUser.h"
+#include "common/OwnHome.h"
 #include "common/SafeRewrite.h"
 #include "common/ScratchFolder.h"
 
@@ -152,9 +153,12 @@ protected:
         if (answers.script.asked.size() != 1)
             return QStringLiteral("asked %1 times").arg(answers.script.asked.size());
         const QString said = answers.script.asked[0].text;
+        const QString backupFolder = QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files");
+        // An alias killed right after it made its backup folder left nothing in it but,
+        // at most, its mark stopped part-way.
         if (said != restored("Target engine") && said != kNothingToRestore
-            && said != kNothingToRestore + u'\n'
-                    + partialBackupTakenBack(QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files"), true))
+            && said != kNothingToRestore + u'\n' + partialBackupTakenBack(backupFolder)
+            && said != kNothingToRestore + u'\n' + emptyBackupFolderRemoved(backupFolder))
             return QStringLiteral("said: ") + said;
         QStringList left;
         for (const QString& name : QDir(trainset() + "/TARGET").entryList(QDir::AllEntries | QDir::Hidden
@@ -328,4 +332,85 @@ TEST_F(AliasOwnersTest, AKillAfterAnyStepLeavesNothingOfTheSuperUsersAndTheUserR
             EXPECT_TRUE(temporariesLeft().isEmpty()) << temporariesLeft().join(u' ').toStdString();
         }
     }
+}
+
+// Without an engine backup, the restore brings back from the backup folder a stopped
+// alias left only files of the user's own (the installation's owner's, when the
+// super-user restores): what another user put there is neither brought back as the
+// user's nor removed, and is named with its owner. A backup folder that is another
+// user's is not taken for one at all.
+TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnFiles)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need the super-user";
+    if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString root = "TARGET/TARGET.ENG.bk.files/";
+    const auto native = [this](const QString& relative) {
+        return QDir::toNativeSeparators(trainset() + u'/' + relative);
+    };
+    const auto giveToAnotherUser = [this](const QString& relative) {
+        return ::lchown(QFile::encodeName(trainset() + u'/' + relative).constData(), kAnotherUser, kAnotherUser) == 0;
+    };
+    const auto ownerOf = [this](const QString& relative) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(trainset() + u'/' + relative).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+    };
+    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    // The super-user in the user's installation, and the user.
+    for (const bool byTheUser : {false, true}) {
+        SCOPED_TRACE(byTheUser ? "restored by the user" : "restored by the super-user");
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        const QMap<QString, QByteArray> original = snapshotTree();
+        ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
+        ASSERT_EQ(notTheUsers().toStdString(), "");
+        // Another user's: a cab view the engine's folder lacks, and a sound file it
+        // holds alike. The user's own: the copy of a sound file the folder lost since.
+        writeFile(root + "CABVIEW/lost.cvf", cvf({"Graphic ( lost.ace )"}));
+        ASSERT_TRUE(giveToAnotherUser(root + "CABVIEW/lost.cvf"));
+        const QByteArray sound = fileBytes(root + "SOUND/teng.sms");
+        ASSERT_TRUE(QFile::remove(trainset() + u'/' + root + "SOUND/teng.sms"));
+        writeFile(root + "SOUND/teng.sms", sound);
+        ASSERT_TRUE(giveToAnotherUser(root + "SOUND/teng.sms"));
+        ASSERT_TRUE(QFile::remove(trainset() + "/TARGET/SOUND/tcab.sms"));
+        const QString expected = kNothingToRestore + u'\n' + partialBackupKept(native(root).chopped(1)) + u'\n'
+            + kPartialBroughtBack + u'\n' + native("TARGET/SOUND/tcab.sms") + u'\n' + kOthersNotBroughtBack + u'\n'
+            + native(root + "CABVIEW/lost.cvf") + other + u'\n' + native(root + "SOUND/teng.sms") + other;
+        const auto restoreSays = [&]() -> QString {
+            answers.script.asked.clear();
+            if (!restoreEngine(context(), "Target.eng"))
+                return QStringLiteral("not taken back");
+            if (answers.script.asked.size() != 1)
+                return QStringLiteral("said %1 things").arg(answers.script.asked.size());
+            if (answers.script.asked[0].text != expected || answers.script.asked[0].icon != MessageIcon::Exclamation)
+                return QStringLiteral("said: ") + answers.script.asked[0].text;
+            return {};
+        };
+        QString whyNot;
+        const std::optional<QString> said = byTheUser ? checkedAsUser(kNobody, restoreSays, &whyNot) : restoreSays();
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(said->toStdString(), "");
+        // Nothing of the other user's came into the engine's folders, and what came back
+        // is the user's.
+        EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW/lost.cvf"));
+        EXPECT_EQ(fileBytes("TARGET/SOUND/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
+        EXPECT_EQ(ownerOf("TARGET/SOUND/tcab.sms"), kNobody);
+        EXPECT_EQ(fileBytes(root + "CABVIEW/lost.cvf"), cvf({"Graphic ( lost.ace )"}));
+        EXPECT_EQ(ownerOf(root + "CABVIEW/lost.cvf"), kAnotherUser);
+        EXPECT_EQ(fileBytes(root + "SOUND/teng.sms"), sound);
+        EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
+    }
+
+    // The backup folder itself another user's, though it bears the mark.
+    ASSERT_NO_FATAL_FAILURE(reset(true));
+    ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
+    ASSERT_TRUE(giveToAnotherUser(root));
+    const QMap<QString, QByteArray> before = snapshotTree();
+    answers.script.asked.clear();
+    EXPECT_FALSE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(kNothingToRestore + u'\n'
+                          + notAnAliasBackup(native(root).chopped(1), belongsToAnotherUser(OwnHome::userName(kAnotherUser))),
+                      MessageIcon::Exclamation);
+    EXPECT_EQ(snapshotTree(), before);
 }

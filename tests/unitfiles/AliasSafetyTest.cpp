@@ -227,6 +227,7 @@ TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
 
 // An alias stopped before it backed up the engine file changed nothing but its backup
 // folder: the restore, finding no engine backup, takes that folder back and says so.
+// Stopped before the folder bore its mark, the folder holds nothing to bring back.
 TEST_F(AliasSafetyTest, ARestoreTakesBackTheBackupFolderOfAnAliasStoppedBeforeTheEngineBackup)
 {
     const QString backupFolder = QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files");
@@ -240,11 +241,15 @@ TEST_F(AliasSafetyTest, ARestoreTakesBackTheBackupFolderOfAnAliasStoppedBeforeTh
             break; // from here on the engine's backup restores it (above)
         SCOPED_TRACE(step);
         const bool folderLeft = QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk.files");
+        const bool marked = QFileInfo::exists(backupMarkPath(trainset() + "/TARGET/TARGET.ENG.bk.files"));
         answers.script.asked.clear();
         EXPECT_EQ(restoreEngine(context(), "Target.eng"), folderLeft);
-        if (folderLeft) {
+        if (marked) {
             ++taken;
-            expectOnlyMessage(kNothingToRestore + "\n" + partialBackupTakenBack(backupFolder, true),
+            expectOnlyMessage(kNothingToRestore + "\n" + partialBackupTakenBack(backupFolder),
+                              MessageIcon::Information);
+        } else if (folderLeft) {
+            expectOnlyMessage(kNothingToRestore + "\n" + emptyBackupFolderRemoved(backupFolder),
                               MessageIcon::Information);
         } else {
             expectOnlyMessage(kNothingToRestore, MessageIcon::Exclamation);
@@ -255,45 +260,305 @@ TEST_F(AliasSafetyTest, ARestoreTakesBackTheBackupFolderOfAnAliasStoppedBeforeTh
     EXPECT_GE(taken, 3) << "the alias backs up its folders in fewer steps than expected";
 }
 
-// Without an engine backup, each entry of the backup folder is judged by itself: a copy
-// the engine's folder lacks comes back, one it holds alike goes, one it holds otherwise
-// stays and is named, and so does anything the program does not make there; the
-// temporary of a copy stopped part-way goes.
+// Without an engine backup, each entry of the backup folder a stopped alias left is
+// judged by itself: a copy the engine's folder lacks comes back, one it holds alike goes,
+// one it holds otherwise stays and is named, and so does anything the program does not
+// make there; the temporary of a copy stopped part-way goes where its bytes begin the
+// engine's file, and stays where they do not (its name proves nothing).
 TEST_F(AliasSafetyTest, ARestoreWithoutTheEngineBackupGivesBackOnlyWhatIsLostAndKeepsTheRest)
 {
     reset();
     const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
     const QString root = "TARGET/TARGET.ENG.bk.files/";
-    writeFile(root + "CABVIEW.incomplete/target.cvf", original["TARGET/CABVIEW/target.cvf"]);
-    writeFile(root + "CABVIEW.incomplete/.target.cvf.Ab12Cd34Ef56.vtmp", "half a co");
+    ASSERT_TRUE(QDir().rename(trainset() + u'/' + root + "CABVIEW", trainset() + u'/' + root + "CABVIEW.incomplete"));
+    writeFile(root + "CABVIEW.incomplete/.target.cvf.Ab12Cd34Ef56.vtmp", original["TARGET/CABVIEW/target.cvf"].left(9));
     writeFile(root + "CABVIEW.incomplete-2/lost.cvf", cvf({"Graphic ( lost.ace )"}));
+    writeFile(root + "CABVIEW.incomplete-2/.lost.cvf.Ab12Cd34Ef56.vtmp", "not a part of it");
     writeFile(root + "SOUND/teng.sms", "an older sound file");
-    writeFile(root + "SOUND/tcab.sms", original["TARGET/SOUND/tcab.sms"]);
     writeFile(root + "notes.txt", "the user's");
     // A sub-folder erased after a folder alias comes back whole where the engine has
     // none; one it has again stays.
     ASSERT_TRUE(QDir().rename(trainset() + "/TARGET/SOUND", trainset() + u'/' + root + "Sound.erased"));
     writeFile(root + "CABVIEW.erased/target.cvf", "an erased cab view");
+    const QByteArray mark = fileBytes(root + ".alias-backup");
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
     const auto native = [this](const QString& relative) {
         return QDir::toNativeSeparators(trainset() + u'/' + relative);
     };
-    expectOnlyMessage(kNothingToRestore + "\n" + partialBackupTakenBack(native("TARGET/TARGET.ENG.bk.files"), false)
-                          + "\n" + kPartialBroughtBack + "\n" + native("TARGET/Sound") + "\n"
+    expectOnlyMessage(kNothingToRestore + "\n" + partialBackupKept(native("TARGET/TARGET.ENG.bk.files")) + "\n"
+                          + kPartialBroughtBack + "\n" + native("TARGET/Sound") + "\n"
                           + native("TARGET/CABVIEW/lost.cvf") + "\n" + kNotBroughtBack + "\n"
-                          + native(root + "CABVIEW.erased") + "\n" + native(root + "SOUND/teng.sms") + "\n"
-                          + native(root + "notes.txt"),
+                          + native(root + "CABVIEW.erased") + "\n"
+                          + native(root + "CABVIEW.incomplete-2/.lost.cvf.Ab12Cd34Ef56.vtmp") + "\n"
+                          + native(root + "SOUND/teng.sms") + "\n" + native(root + "notes.txt"),
                       MessageIcon::Exclamation);
     QMap<QString, QByteArray> expected;
     for (auto it = original.cbegin(); it != original.cend(); ++it)
         expected.insert(QString(it.key()).replace("TARGET/SOUND/", "TARGET/Sound/"), it.value());
     expected.insert("TARGET/CABVIEW/lost.cvf", cvf({"Graphic ( lost.ace )"}));
+    expected.insert(root + "CABVIEW.incomplete-2/.lost.cvf.Ab12Cd34Ef56.vtmp", "not a part of it");
     expected.insert(root + "SOUND/teng.sms", "an older sound file");
     expected.insert(root + "CABVIEW.erased/target.cvf", "an erased cab view");
     expected.insert(root + "notes.txt", "the user's");
+    expected.insert(root + ".alias-backup", mark);
     EXPECT_EQ(snapshotTree(), expected);
     EXPECT_FALSE(QFileInfo::exists(trainset() + u'/' + root + "CABVIEW.incomplete"));
+}
+
+// Without an engine backup, a copy in the backup folder goes only where the engine's
+// folder holds its bytes in a regular file of its own: never where the engine's entry
+// is a link (into the backup folder or elsewhere) or another name of the copy's very
+// file. So no link is left dangling and no bytes lose their last copy.
+TEST_F(AliasSafetyTest, ARestoreWithoutTheEngineBackupRemovesACopyOnlyWhereTheEnginesFolderHoldsItsOwn)
+{
+    const QString copy = "TARGET/TARGET.ENG.bk.files/CABVIEW/target.cvf";
+    const QString inEngine = trainset() + "/TARGET/CABVIEW/target.cvf";
+    const auto symlinkTo = [&](const QByteArray& target) {
+        return QFile::remove(inEngine) && ::symlink(target.constData(), QFile::encodeName(inEngine).constData()) == 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        bool copyGoes;
+    };
+    const Case cases[] = {
+        {"a link into the backup folder", [&] { return symlinkTo("../TARGET.ENG.bk.files/CABVIEW/target.cvf"); }, false},
+        {"another name of the copy's file",
+         [&] {
+             return QFile::remove(inEngine)
+                 && ::link(QFile::encodeName(trainset() + u'/' + copy).constData(),
+                           QFile::encodeName(inEngine).constData())
+                 == 0;
+         },
+         false},
+        {"a link to a file of the same bytes elsewhere",
+         [&] {
+             writeFile("KEEP/target.cvf", fileBytes("TARGET/CABVIEW/target.cvf"));
+             return symlinkTo(QFile::encodeName(trainset() + "/KEEP/target.cvf"));
+         },
+         false},
+        {"a file of its own with the same bytes", [] { return true; }, true},
+    };
+    const QString backupFolder = QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        const QMap<QString, QByteArray> original = snapshotTree();
+        ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
+        ASSERT_TRUE(c.make());
+        MstsPath::clearCache();
+        const QMap<QString, QByteArray> before = snapshotTree();
+        answers.script.asked.clear();
+        ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+        if (c.copyGoes) {
+            expectOnlyMessage(kNothingToRestore + "\n" + partialBackupTakenBack(backupFolder), MessageIcon::Information);
+            EXPECT_EQ(snapshotTree(), original);
+            continue;
+        }
+        expectOnlyMessage(kNothingToRestore + "\n" + partialBackupKept(backupFolder) + "\n" + kNotBroughtBack + "\n"
+                              + QDir::toNativeSeparators(trainset() + u'/' + copy),
+                          MessageIcon::Exclamation);
+        // The copy stays, and the engine's entry still reaches the bytes it reached.
+        EXPECT_EQ(fileBytes(copy), original["TARGET/CABVIEW/target.cvf"]);
+        EXPECT_EQ(fileBytes("TARGET/CABVIEW/target.cvf"), original["TARGET/CABVIEW/target.cvf"]);
+        QMap<QString, QByteArray> expected = before;
+        expected.remove("TARGET/TARGET.ENG.bk.files/SOUND/teng.sms");
+        expected.remove("TARGET/TARGET.ENG.bk.files/SOUND/tcab.sms");
+        EXPECT_EQ(snapshotTree(), expected);
+    }
+}
+
+// With the engine's backup too, a link in the engine's folder into the backup folder is
+// not taken for the file it leads to: the file itself comes back in its place, so no
+// link dangles once the backup is used up.
+TEST_F(AliasSafetyTest, ARestoreGivesBackTheFileWhereTheEnginesFolderHoldsALinkIntoTheBackup)
+{
+    reset();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    const QString inEngine = trainset() + "/TARGET/CABVIEW/target.cvf";
+    ASSERT_FALSE(QFileInfo::exists(inEngine));
+    ASSERT_EQ(::symlink("../TARGET.ENG.bk.files/CABVIEW/target.cvf", QFile::encodeName(inEngine).constData()), 0);
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    EXPECT_FALSE(QFileInfo(inEngine).isSymLink());
+    EXPECT_EQ(snapshotTree(), original);
+}
+
+// A folder under the name of the engine's backup folder is taken for one only when it
+// bears the mark an alias gives its backup folder, written for this engine: a name
+// proves nothing, so a folder of the user's own is left untouched and is not called a
+// backup. One holding nothing, or no more than a mark stopped part-way, goes.
+TEST_F(AliasSafetyTest, AFolderUnderTheBackupFoldersNameIsTakenForOneOnlyWithTheAliasMark)
+{
+    const QString root = "TARGET/TARGET.ENG.bk.files/";
+    const QString markTemporary = root + "..alias-backup.Ab12Cd34Ef56.vtmp"; // as the atomic writer names it
+    QByteArray mark;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a folder of the user's own",
+         [&] {
+             writeFile(root + "CABVIEW/target.cvf", fileBytes("TARGET/CABVIEW/target.cvf"));
+             writeFile(root + "CABVIEW/mine.cvf", "mine");
+         },
+         false},
+        {"a mark written for another engine",
+         [&] {
+             ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
+             writeFile(root + ".alias-backup", QByteArray(mark).replace("TARGET.ENG", "OTHER.ENG"));
+         },
+         false},
+        {"a temporary that is no part of a mark", [&] { writeFile(markTemporary, "something else"); }, false},
+        {"an empty folder", [&] { QDir().mkpath(trainset() + u'/' + root); }, true},
+        {"a mark stopped part-way", [&] { writeFile(markTemporary, mark.left(20)); }, true},
+    };
+    // The mark an alias writes, to make the cases from.
+    reset();
+    ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
+    mark = fileBytes(root + ".alias-backup");
+    ASSERT_TRUE(mark.contains("TARGET.ENG"));
+    const QString backupFolder = QDir::toNativeSeparators(trainset() + u'/' + root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        c.make();
+        MstsPath::clearCache();
+        const QMap<QString, QByteArray> before = snapshotTree();
+        answers.script.asked.clear();
+        EXPECT_EQ(restoreEngine(context(), "Target.eng"), c.removed);
+        if (c.removed) {
+            expectOnlyMessage(kNothingToRestore + "\n" + emptyBackupFolderRemoved(backupFolder.chopped(1)),
+                              MessageIcon::Information);
+            EXPECT_FALSE(QFileInfo::exists(trainset() + u'/' + root));
+        } else {
+            expectOnlyMessage(kNothingToRestore + "\n" + notAnAliasBackup(backupFolder.chopped(1), kBearsNoMark),
+                              MessageIcon::Exclamation);
+            EXPECT_EQ(snapshotTree(), before);
+        }
+    }
+}
+
+// A backup folder that a restore took back whole but could not remove says why, and
+// only that: the cause of the failure, never that it holds more than the engine's
+// folders lack. Tried with a copy the user may not remove.
+TEST_F(AliasSafetyTest, ABackupFolderThatCannotBeRemovedSaysWhy)
+{
+    if (::geteuid() == 0) {
+        if (const QString why = msts.whyOthersCannotReach(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+    reset();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
+    const QString root = "TARGET/TARGET.ENG.bk.files/";
+    const QByteArray mark = fileBytes(root + ".alias-backup");
+    // The super-user may remove anything: an ordinary user restores then.
+    if (::geteuid() == 0)
+        ASSERT_TRUE(giveTree(msts.path(), kNobody));
+    ASSERT_EQ(::chmod(QFile::encodeName(trainset() + u'/' + root + "SOUND").constData(), 0555), 0);
+    const QString backupFolder = QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files");
+    const QString expected =
+        kNothingToRestore + "\n"
+        + partialBackupNotRemoved(backupFolder, QDir::toNativeSeparators(trainset() + u'/' + root + "SOUND/tcab.sms"),
+                                  QString::fromLocal8Bit(std::strerror(EACCES)));
+    const auto restoreSaysWhy = [&]() -> QString {
+        answers.script.asked.clear();
+        if (!restoreEngine(context(), "Target.eng"))
+            return QStringLiteral("not taken back");
+        if (answers.script.asked.size() != 1)
+            return QStringLiteral("said %1 things").arg(answers.script.asked.size());
+        if (answers.script.asked[0].text != expected || answers.script.asked[0].icon != MessageIcon::Exclamation)
+            return QStringLiteral("said: ") + answers.script.asked[0].text;
+        return {};
+    };
+    std::optional<QString> said;
+    if (::geteuid() == 0) {
+        QString whyNot;
+        said = checkedAsUser(kNobody, restoreSaysWhy, &whyNot);
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+    } else {
+        said = restoreSaysWhy();
+    }
+    EXPECT_EQ(said->toStdString(), "");
+    ::chmod(QFile::encodeName(trainset() + u'/' + root + "SOUND").constData(), 0755);
+    QMap<QString, QByteArray> expectedTree = original;
+    expectedTree.insert(root + "SOUND/tcab.sms", original["TARGET/SOUND/tcab.sms"]);
+    expectedTree.insert(root + "SOUND/teng.sms", original["TARGET/SOUND/teng.sms"]);
+    expectedTree.insert(root + ".alias-backup", mark);
+    EXPECT_EQ(snapshotTree(), expectedTree);
+}
+
+// The restore of a backup folder that no engine backup belongs to, stopped after any of
+// its file operations, or failing on a full disk anywhere, loses nothing: the next
+// restore brings every byte back and leaves no backup behind.
+TEST_F(AliasSafetyTest, ARestoreWithoutTheEngineBackupStoppedAtAnyStepOrOnAFullDiskLosesNothing)
+{
+    const QString root = trainset() + "/TARGET/TARGET.ENG.bk.files";
+    // A stopped alias, and a sound file the engine's folder lost since: the restore
+    // brings it back from the backup folder.
+    const auto prepare = [&] {
+        reset();
+        const QMap<QString, QByteArray> original = snapshotTree();
+        EXPECT_TRUE(aliasStoppedBeforeTheEngineBackup());
+        EXPECT_TRUE(QFile::remove(trainset() + "/TARGET/SOUND/teng.sms"));
+        return original;
+    };
+    // The next restore, where the stopped or failed one left the backup folder.
+    const auto restoredWhole = [&](const QMap<QString, QByteArray>& original) {
+        if (!QFileInfo::exists(root)) {
+            EXPECT_EQ(snapshotTree(), original);
+            return;
+        }
+        answers.script.asked.clear();
+        EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        EXPECT_TRUE(answers.script.asked[0].text.startsWith(kNothingToRestore + "\n"))
+            << answers.script.asked[0].text.toStdString();
+        EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Information) << answers.script.asked[0].text.toStdString();
+        EXPECT_EQ(snapshotTree(), original);
+        EXPECT_FALSE(QFileInfo::exists(root));
+    };
+    int step = 1;
+    for (;; ++step) {
+        const QMap<QString, QByteArray> original = prepare();
+        if (!runStoppedAt(step, [&] { restoreEngine(context(), "Target.eng"); }))
+            break;
+        SCOPED_TRACE("stopped after step " + std::to_string(step));
+        expectNothingLost(original, step);
+        restoredWhole(original);
+    }
+    EXPECT_GT(step, 5) << "the restore has fewer file operations than expected";
+
+    int failed = 0;
+    for (int level = 0; level < 16; ++level) {
+        SCOPED_TRACE("a full disk after " + std::to_string(level * 16) + " bytes");
+        const QMap<QString, QByteArray> original = prepare();
+        const QMap<QString, QByteArray> before = snapshotTree();
+        answers.script.asked.clear();
+        bool done = false;
+        {
+            FileSizeLimit limit(rlim_t(level) * 16);
+            ASSERT_TRUE(limit.ok());
+            done = restoreEngine(context(), "Target.eng");
+        }
+        if (!done) {
+            ++failed;
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_TRUE(answers.script.asked[0].text.startsWith(restoreFailed("Target engine") + "\n"));
+            EXPECT_TRUE(answers.script.asked[0].text.endsWith("\n" + kLeftAsItWas));
+            EXPECT_EQ(snapshotTree(), before);
+        }
+        restoredWhole(original);
+    }
+    EXPECT_GT(failed, 0);
 }
 
 // A file of an erased sub-folder whose name the folder made since holds with other bytes
@@ -314,6 +579,8 @@ TEST_F(AliasSafetyTest, AnErasedFileTheNewFolderHoldsOtherwiseIsKeptAndNamed)
     expected["TARGET/CABVIEW/old.ace"] = "a texture made since";
     expected["TARGET/CABVIEW/new.ace"] = "another one";
     expected["TARGET/TARGET.ENG.bk.files/CABVIEW.erased/old.ace"] = original["TARGET/CABVIEW/old.ace"];
+    // The backup folder that stays keeps its mark.
+    expected["TARGET/TARGET.ENG.bk.files/.alias-backup"] = fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup");
     EXPECT_EQ(snapshotTree(), expected);
 }
 
@@ -332,6 +599,7 @@ TEST_F(AliasSafetyTest, ACompleteBackupFolderThatCannotBeClearedIsNamedAsKept)
                       MessageIcon::Exclamation);
     QMap<QString, QByteArray> expected = original;
     expected.insert("TARGET/TARGET.ENG.bk.files/CABVIEW/target.cvf", original["TARGET/CABVIEW/target.cvf"]);
+    expected.insert("TARGET/TARGET.ENG.bk.files/.alias-backup", fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup"));
     EXPECT_EQ(snapshotTree(), expected);
 }
 
