@@ -23,6 +23,9 @@ public:
     void setText(int box, const QString& text); // out-of-range boxes are ignored
     // The user's edit of a box.
     void edit(int box, const QString& text);
+    // Which characters of the box's text the last load took from the file, one flag each:
+    // a Save writes those back as the file held them.
+    const QList<bool>& fromFile(int box) const;
     // How long typing may make the box's text: a text the program put in that is longer
     // than the typing limit keeps its own length as the limit while any of it is left in
     // the box, so a letter deleted from it can be typed back; the typing limit otherwise.
@@ -39,6 +42,12 @@ public:
     // The values a read found; a value the file did not have leaves its box as it is.
     void take(const ConsistFile::ReadResult& read);
 
+    // Whether the description a Save writes reads back as itself, what the last load
+    // took from the file standing as the file held it (fitsBetweenQuotes).
+    bool descriptionReadsBack() const;
+    // The description as a Save wrote it: the box shows it, and the file holds it now.
+    void setWrittenDescription(const QString& written);
+
     // The writer's header for a consist saved under fileName. The light program writes
     // the kept TrainCfg name (when a load gave one).
     ConsistFile::HeaderValues forWriting(const QString& fileName, const ConsistEditorOptions& options) const;
@@ -49,6 +58,7 @@ private:
     // that text was.
     std::array<QList<bool>, kBoxes> m_given;
     std::array<int, kBoxes> m_givenLength{};
+    std::array<QList<bool>, kBoxes> m_fromFile;
     QString m_maxVelocityResult;
     QString m_trainCfgName;
 };
