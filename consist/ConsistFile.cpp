@@ -196,12 +196,16 @@ std::optional<QString> bracketValue(const QString& line)
     return trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
 }
 
-// The value between the first double quote and the next one.
+// The value between the first double quote and the one that closes it. A backslash takes
+// the character after it, as in MSTS's reading of a quoted text, so a Name written with
+// escapes ("Big \"Boy\"") is read whole.
 std::optional<QString> quotedValue(const QString& line)
 {
     const qsizetype open = line.indexOf(u'"');
-    const qsizetype close = line.indexOf(u'"', open + 1);
-    if (close < 0)
+    qsizetype close = open + 1;
+    while (close < line.size() && line[close] != u'"')
+        close += line[close] == u'\\' ? 2 : 1;
+    if (open < 0 || close >= line.size())
         return std::nullopt;
     return trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
 }
