@@ -19,12 +19,6 @@ void ConsistHeader::setText(int box, const QString& text)
     m_fromFile[box].clear();
 }
 
-const QList<bool>& ConsistHeader::fromFile(int box) const
-{
-    static const QList<bool> none;
-    return box >= 0 && box < kBoxes ? m_fromFile[box] : none;
-}
-
 void ConsistHeader::edit(int box, const QString& text)
 {
     if (box < 0 || box >= kBoxes)

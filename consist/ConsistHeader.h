@@ -23,9 +23,6 @@ public:
     void setText(int box, const QString& text); // out-of-range boxes are ignored
     // The user's edit of a box.
     void edit(int box, const QString& text);
-    // Which characters of the box's text the last load took from the file, one flag each:
-    // a Save writes those back as the file held them.
-    const QList<bool>& fromFile(int box) const;
     // How long typing may make the box's text: a text the program put in that is longer
     // than the typing limit keeps its own length as the limit while any of it is left in
     // the box, so a letter deleted from it can be typed back; the typing limit otherwise.
@@ -58,6 +55,8 @@ private:
     // that text was.
     std::array<QList<bool>, kBoxes> m_given;
     std::array<int, kBoxes> m_givenLength{};
+    // Per box: which of its characters the file holds (the last load took them from it,
+    // or the last save wrote them into it).
     std::array<QList<bool>, kBoxes> m_fromFile;
     QString m_maxVelocityResult;
     QString m_trainCfgName;
