@@ -1016,6 +1016,40 @@ bool fitsBetweenQuotes(QStringView text)
     return true;
 }
 
+bool fitsBetweenQuotes(QStringView text, const QList<bool>& fromFile)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool typed = i >= fromFile.size() || !fromFile[i];
+        if (typed && !fitsBetweenQuotes(text.sliced(i, 1)))
+            return false;
+    }
+    // Read back as the statement reader reads a quoted text.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'"')
+            return false;
+        if (text[i] == u'\\' && ++i >= text.size())
+            return false;
+    }
+    return true;
+}
+
+QList<bool> originAfterEdit(QStringView before, const QList<bool>& origin, QStringView after)
+{
+    const qsizetype shortest = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shortest && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shortest - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    QList<bool> flags = origin;
+    flags.resize(before.size(), false);
+    QList<bool> now = flags.mid(0, head);
+    now.resize(after.size() - tail, false);
+    now += flags.mid(flags.size() - tail);
+    return now;
+}
+
 QString mstsStatementText(QByteArrayView bytes)
 {
     if (bytes.startsWith("\xFF\xFE"))

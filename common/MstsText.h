@@ -334,6 +334,17 @@ inline bool isMstsSeparator(QChar c)
 // quote, after a trailing one), and a line break parts the statement's line. The rule
 // for every text this program writes in quotes.
 bool fitsBetweenQuotes(QStringView text);
+// The same for a text of which some characters came from the file it goes back into
+// (fromFile[i], one flag per character; missing flags count as typed). What the file
+// held stays as it was written, escapes and all: only typed characters are held to the
+// rule above, and the whole must still read back as itself between quotes (a backslash
+// taking the character after it, never the closing quote; no double quote it does not take).
+bool fitsBetweenQuotes(QStringView text, const QList<bool>& fromFile);
+
+// Which characters of a text still are those it held before an edit (origin, one flag
+// per character of before) once the edit made it after: one edit replaces one stretch, so
+// what both share at their ends keeps its flags and what stands between is typed (false).
+QList<bool> originAfterEdit(QStringView before, const QList<bool>& origin, QStringView after);
 
 // The characters of an MSTS file's bytes for reading its statements: UTF-16 in the byte
 // order its mark names, UTF-8 after its mark, and otherwise every byte one Windows-1252

@@ -196,12 +196,16 @@ std::optional<QString> bracketValue(const QString& line)
     return trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
 }
 
-// The value between the first double quote and the next one.
+// The value between the first double quote and the one that closes it. A backslash takes
+// the character after it, as in MSTS's reading of a quoted text, so a Name written with
+// escapes ("Big \"Boy\"") is read whole.
 std::optional<QString> quotedValue(const QString& line)
 {
     const qsizetype open = line.indexOf(u'"');
-    const qsizetype close = line.indexOf(u'"', open + 1);
-    if (close < 0)
+    qsizetype close = open + 1;
+    while (close < line.size() && line[close] != u'"')
+        close += line[close] == u'\\' ? 2 : 1;
+    if (open < 0 || close >= line.size())
         return std::nullopt;
     return trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
 }
@@ -314,6 +318,32 @@ void placeUnit(UnitRecord& target, const UnitLine& reference, const UnitTable& e
     }
 }
 
+// A header statement that stands first on a line after the header lines: its value
+// when the line gives it whole (a value that cannot be cut out is left, not an error).
+void takeHeaderStatement(const QString& line, ReadResult& result)
+{
+    if (holdsHeaderStatement(line, u"Name (")) {
+        const auto value = line.contains(u'"') ? quotedValue(line) : bracketValue(line);
+        // A bare name is one word.
+        if (value && (line.contains(u'"') || !value->contains(u' ')))
+            result.description = *value;
+        return;
+    }
+    const struct {
+        const char16_t* keyword;
+        std::optional<QString> ReadResult::*value;
+    } statements[] = {{u"MaxVelocity (", &ReadResult::maxVelocity},
+                      {u"Durability (", &ReadResult::durability},
+                      {u"Serial (", &ReadResult::serial}};
+    for (const auto& statement : statements) {
+        if (!holdsHeaderStatement(line, QStringView(statement.keyword)))
+            continue;
+        if (const auto value = bracketValue(line))
+            result.*statement.value = *value;
+        return;
+    }
+}
+
 // A closed unit block: its Flip, its place.
 void closeUnit(UnitRecord& target, bool flipped, qint64 counter)
 {
@@ -347,12 +377,22 @@ UnitLineKind unitLineOf(const QString& line, UnitLine& unit)
 
 namespace {
 
+// The loader's line rule: an LF without a CR before it ends a line as a CR does, since
+// MSTS parts a consist's statements at either (a file whose CRs were lost on the way is
+// still lines, not one line).
+MstsLineReader::Options consistLineRule()
+{
+    MstsLineReader::Options rule = MstsLineReader::consistRule();
+    rule.lineFeedEndsLine = true;
+    return rule;
+}
+
 // Files whose brackets do not balance are read line by line, as before there was a
 // statement reader: what MSTS cannot read either keeps the loader's old answers.
 QVector<UnitLine> unitLinesByLines(QIODevice& device, bool unicodeFirstLineTest)
 {
     QVector<UnitLine> units;
-    MstsLineReader reader(MstsLineReader::consistRule());
+    MstsLineReader reader(consistLineRule());
     reader.attach(device);
     if (unicodeFirstLineTest && !reader.firstLinePasses())
         return units;
@@ -391,6 +431,10 @@ struct UnitBlock {
     std::optional<float> uid;
     bool flipped = false;
     qint64 slot = 0; // the slot counter the block closed at
+    // MSTS takes only the Engine and Wagon blocks of TrainCfg: a block anywhere else
+    // (after the end, before or after TrainCfg, inside another statement) is no unit of
+    // the train it runs.
+    bool run = true;
 };
 
 // blocks, when given, receives each unit the reading places, as a save would write it.
@@ -402,8 +446,9 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
     // A line ends at CR, an LF right after it is skipped, NULs are dropped and a lone
     // LF stays part of its line (MSTS's own reading). Files that begin with FF FE are
     // read as UTF-16LE, so names outside Latin-1 survive; an overlong line ends the
-    // reading instead of growing without bound.
-    MstsLineReader reader(MstsLineReader::consistRule());
+    // reading instead of growing without bound. An LF alone ends a line too: a file whose
+    // CRs were lost on the way is lines all the same.
+    MstsLineReader reader(consistLineRule());
     reader.attach(device);
     if (unicodeFirstLineTest && !reader.firstLinePasses()) {
         result.status = ReadStatus::NotUnicode;
@@ -575,18 +620,35 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
             flipPending = true;
             continue;
         }
+        // A header statement outside the unit blocks, wherever it stands (header Comments
+        // push the last ones past the header lines); the last one given counts.
+        if (blockDepth == 0)
+            takeHeaderStatement(line, result);
         const bool writtenClosing = line == QStringLiteral("\t\t)");
         if (!writtenClosing && trimBlanksAndTabs(QStringView(line)) != u")") {
             blockDepth = qMax(0, blockDepth + bracketBalance(line));
             continue;
         }
-        if (blockDepth == 0)
-            continue; // no unit block is open: the TrainCfg or Train block ends
+        // No unit block is open: the TrainCfg or Train block ends. But a block's ")" line
+        // as written still ends a unit whose brackets a ")" inside its block closed early
+        // ("Comment ( x ) )"), so the next block does not run into its slot.
+        if (blockDepth == 0 && !(writtenClosing && current.hasReference))
+            continue;
         if (!writtenClosing && blockDepth > 1) {
             --blockDepth;
             continue;
         }
         blockDepth = 0;
+        flipPending = flipPending && current.hasReference;
+        if (!current.hasReference) {
+            // A block that names no unit file gives no unit (a ")" inside a block ends it
+            // early, before or after its reference): what it set goes, and its slot is
+            // the next block's, so no gap opens in the consist.
+            if (counter < result.units.size())
+                result.units.resize(counter);
+            current = UnitBlock();
+            continue;
+        }
         closeUnit(slot(), flipPending, counter);
         current.flipped = flipPending;
         keepCurrent();
@@ -878,17 +940,105 @@ bool statementContent(const MstsStatements& read, const QLocale& locale, ReadRes
         // A block that names no unit file gives MSTS no unit either.
         if (!unit.hasReference)
             continue;
+        unit.run = trainCfg >= 0 && read.statements()[block].parent == trainCfg;
         unit.slot = blocks.size();
         blocks.append(unit);
     }
     return true;
 }
 
+// A reference statement's unit as written, also where its ")" is left out: read from its
+// "(" to its own ")", or to the first statement it takes in (a keyword apart from its
+// "("), which then is no part of it.
+bool writtenReferenceOf(const MstsStatements& read, int statement, UnitLine& unit)
+{
+    const MstsStatements::Statement& reference = read.statements()[statement];
+    qsizetype end = reference.close >= 0 ? read.tokens()[reference.close].begin : read.text().size();
+    for (const int child : reference.children) {
+        const MstsStatements::Statement& c = read.statements()[child];
+        if (c.keyword < 0 || read.tokens()[c.keyword].end != read.tokens()[c.open].begin) {
+            end = read.begin(child);
+            break;
+        }
+    }
+    const qsizetype from = read.tokens()[reference.open].begin;
+    const QString line = asOneLine(read.text().sliced(from, end - from));
+    const UnitReferenceValues values = unitReferenceValues(line, 0);
+    if (values.name.isEmpty() && !values.nameQuoted)
+        return false;
+    unit.engine = read.is(statement, u"ENGINEDATA");
+    unit.name = values.nameQuoted ? trimBlanks(values.name).toString() : values.name.toString();
+    unit.folder = values.folder.toString();
+    unit.nameQuoted = values.nameQuoted;
+    unit.folderQuoted = values.folderQuoted;
+    return true;
+}
+
+// What the file writes in its header and in each unit block, whatever its brackets make
+// of them: a unit block runs from its Engine or Wagon keyword to the next one and takes
+// the UiD, Flip and reference written in it; a header value is the last statement of its
+// keyword that no unit block holds. Blocks naming no unit file give no unit. Each block
+// is run when MSTS takes it as a block of TrainCfg.
+void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResult& result, QVector<UnitBlock>& blocks)
+{
+    const int trainCfg = trainCfgOf(read);
+    UnitBlock unit;
+    bool inBlock = false;
+    const auto endBlock = [&] {
+        if (inBlock && unit.hasReference) {
+            unit.slot = blocks.size();
+            blocks.append(unit);
+        }
+        unit = UnitBlock();
+    };
+    for (int s = 0; s < read.statements().size(); ++s) {
+        if (isPassedOver(read, s))
+            continue;
+        const MstsStatements::Statement& statement = read.statements()[s];
+        if (isUnitBlock(read, s)) {
+            endBlock();
+            inBlock = true;
+            unit.run = trainCfg >= 0 && statement.parent == trainCfg;
+        } else if (isReference(read, s)) {
+            UnitLine reference;
+            if (inBlock && writtenReferenceOf(read, s, reference)) {
+                unit.reference = reference;
+                unit.hasReference = true;
+            }
+        } else if (read.is(s, u"UID")) {
+            if (!inBlock || statement.values.isEmpty())
+                continue;
+            const MstsToken& first = read.tokens()[statement.values.first()];
+            const QString text = read.text().sliced(first.begin, first.end - first.begin).toString();
+            bool broken = false;
+            if (const auto value = uidValue(QStringLiteral("( ") + text + u' ', locale, broken))
+                unit.uid = *value;
+        } else if (read.is(s, u"FLIP")) {
+            unit.flipped = unit.flipped || inBlock;
+        } else if (!read.within(s, {u"ENGINE", u"WAGON"})) {
+            if (read.is(s, u"NAME")) {
+                result.description = !statement.values.isEmpty()
+                        && read.tokens()[statement.values.first()].kind == MstsToken::Kind::Quoted
+                    ? trimBlanks(read.tokenText(statement.values.first())).toString()
+                    : headerValue(read, s);
+            } else if (read.is(s, u"SERIAL")) {
+                result.serial = headerValue(read, s);
+            } else if (read.is(s, u"MAXVELOCITY")) {
+                result.maxVelocity = headerValue(read, s);
+            } else if (read.is(s, u"DURABILITY")) {
+                result.durability = headerValue(read, s);
+            }
+        }
+    }
+    endBlock();
+}
+
+// placed receives the unit blocks the reading places, in file order.
 ReadResult readStatements(const MstsStatements& read, const UnitTable& engines, const UnitTable& wagons,
-                          const QLocale& locale, const QString& trainsetPath)
+                          const QLocale& locale, const QString& trainsetPath, QVector<UnitBlock>& placed)
 {
     ReadResult result;
-    QVector<UnitBlock> blocks;
+    QVector<UnitBlock>& blocks = placed;
     if (!statementContent(read, locale, result, blocks))
         return result;
     UnitRecord spare; // blocks beyond the last slot still count
@@ -910,14 +1060,115 @@ ReadResult readStatements(const MstsStatements& read, const UnitTable& engines, 
     return result;
 }
 
+// How deep a consist statement stands as written: the Train block, its TrainCfg, the
+// header statements and unit blocks in it, the statements of a unit block; -1 for any
+// other keyword.
+int consistLevel(const MstsStatements& read, int statement)
+{
+    static const struct {
+        const char16_t* keyword;
+        int level;
+    } levels[] = {{u"TRAIN", 0},       {u"TRAINCFG", 1},   {u"ENGINE", 2},       {u"WAGON", 2},
+                  {u"NAME", 2},        {u"SERIAL", 2},     {u"MAXVELOCITY", 2},  {u"NEXTWAGONUID", 2},
+                  {u"DURABILITY", 2},  {u"UID", 3},        {u"FLIP", 3},         {u"ENGINEDATA", 3},
+                  {u"WAGONDATA", 3}};
+    for (const auto& entry : levels) {
+        if (read.is(statement, QStringView(entry.keyword)))
+            return entry.level;
+    }
+    return -1;
+}
+
 QString unitNameOf(const UnitRecord& unit)
 {
     return unit.fileName.isEmpty() ? unit.displayName : unit.fileName.chopped(qMin<qsizetype>(4, unit.fileName.size()));
 }
 
-// What the file holds that the editor did not place: the brackets that do not balance,
-// the units its reference statements name beyond those loaded, the Flips beyond those
-// of the loaded units. Empty when everything is in place.
+// Whether nothing but blanks and tabs stands beside the token on its line.
+bool aloneOnItsLine(const MstsStatements& read, qsizetype token)
+{
+    const QStringView text = read.text();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    for (qsizetype i = read.tokens()[token].begin - 1; i >= 0 && text[i] != u'\n' && text[i] != u'\r'; --i) {
+        if (!blank(text[i]))
+            return false;
+    }
+    for (qsizetype i = read.tokens()[token].end; i < text.size() && text[i] != u'\n' && text[i] != u'\r'; ++i) {
+        if (!blank(text[i]))
+            return false;
+    }
+    return true;
+}
+
+// Of the ")"s that close blocks one after the other up to close (the ")" that ended a
+// block before statements written in it), the one too many: a block's ")" written alone
+// on its line is taken as that block's own, so a ")" just before it that shares its line
+// with other text is the stray one ("Comment ( x ) )" above the block's ")" line).
+qsizetype strayOfEarlyClose(const MstsStatements& read, qsizetype close)
+{
+    if (!aloneOnItsLine(read, close))
+        return close;
+    // Which statement each ")" before close closed, as far back as the ")"s run.
+    QHash<qsizetype, int> closedBy;
+    qsizetype first = close;
+    while (first > 0 && read.tokens()[first - 1].kind == MstsToken::Kind::Close)
+        --first;
+    if (first == close)
+        return close;
+    for (int s = int(read.statements().size()) - 1; s >= 0; --s) {
+        const qsizetype own = read.statements()[s].close;
+        if (own >= first && own < close)
+            closedBy.insert(own, s);
+        if (read.statements()[s].open < first && closedBy.size() == close - first)
+            break;
+    }
+    for (qsizetype t = close - 1; t >= first; --t) {
+        const auto closed = closedBy.constFind(t);
+        // Blocks only: a Comment's or a reference's own ")" is where it belongs.
+        if (closed == closedBy.constEnd() || consistLevel(read, *closed) < 0 || consistLevel(read, *closed) > 2)
+            continue;
+        if (!aloneOnItsLine(read, t))
+            return t;
+    }
+    return close;
+}
+
+// Where the brackets go wrong as the consist is written, where a statement stands out of
+// its place: a block closed before statements written in it (they then stand too high)
+// by the ")" that closed the block they belong in, unless a ")" that closes nothing at all
+// stands before them; or a block whose own ")" is left out, which takes in statements
+// written after it. at: the ")" or the block's first character; -1 when every statement
+// stands in its place.
+struct MisplacedBracket {
+    bool strayClose = false;
+    qsizetype at = -1;
+};
+MisplacedBracket misplacedBracket(const MstsStatements& read)
+{
+    const auto& statements = read.statements();
+    int lastOfLevel[4] = {-1, -1, -1, -1};
+    for (int s = 0; s < statements.size(); ++s) {
+        if (isPassedOver(read, s))
+            continue;
+        const int level = consistLevel(read, s);
+        if (level < 0)
+            continue;
+        const int parent = statements[s].parent;
+        const int parentLevel = parent < 0 ? -1 : consistLevel(read, parent);
+        if (parent >= 0 && parentLevel >= level)
+            return {false, read.begin(parent)};
+        if ((parent < 0 || parentLevel >= 0) && level > parentLevel + 1) {
+            if (read.problem() == MstsStatements::Problem::StrayClose && read.problemAt() < read.begin(s))
+                return {true, read.problemAt()};
+            const int owner = lastOfLevel[level - 1];
+            if (owner >= 0 && statements[owner].close >= 0)
+                return {true, read.tokens()[strayOfEarlyClose(read, statements[owner].close)].begin};
+        }
+        lastOfLevel[level] = s;
+    }
+    return {};
+}
+
 // The brackets that keep the file from being whole statements, one line.
 QStringList bracketNotes(const MstsStatements& read)
 {
@@ -928,10 +1179,11 @@ QStringList bracketNotes(const MstsStatements& read)
     case MstsStatements::Problem::None:
         break;
     case MstsStatements::Problem::StrayClose:
-        notes << kStrayCloseAt.arg(line);
-        break;
     case MstsStatements::Problem::Unclosed:
-        notes << kUnclosedAt.arg(line);
+        if (const MisplacedBracket misplaced = misplacedBracket(read); misplaced.at >= 0)
+            notes << (misplaced.strayClose ? kStrayCloseAt : kUnclosedAt).arg(read.lineOf(misplaced.at));
+        else
+            notes << (read.problem() == MstsStatements::Problem::StrayClose ? kStrayCloseAt : kUnclosedAt).arg(line);
         break;
     case MstsStatements::Problem::UnclosedQuote:
         notes << kUnclosedQuoteAt.arg(line);
@@ -1032,6 +1284,44 @@ QStringList notPlacedIn(const MstsStatements& read, const ReadResult& result)
 QString referenceText(const UnitLine& unit)
 {
     return unit.folder.isEmpty() ? unit.name : unit.name + u' ' + unit.folder;
+}
+
+// The units loaded from blocks MSTS does not run, by their places in the consist (three
+// or more in a row as "7 to 63"); a save writes them into the train.
+QStringList notRunNotes(const QVector<UnitBlock>& loaded)
+{
+    using namespace ConsistTexts;
+    QVector<const UnitBlock*> notRun;
+    for (const UnitBlock& unit : loaded) {
+        if (unit.slot >= kSlotCount)
+            break; // nothing of it is placed
+        if (!unit.run)
+            notRun.append(&unit);
+    }
+    if (notRun.isEmpty())
+        return {};
+    if (notRun.size() == 1)
+        return {kUnitNotRun.arg(QString::number(notRun.first()->slot + 1), referenceText(notRun.first()->reference))};
+    constexpr int kRuns = 10; // a message box stays on the screen
+    QStringList runs;
+    for (qsizetype i = 0; i < notRun.size();) {
+        qsizetype last = i;
+        while (last + 1 < notRun.size() && notRun[last + 1]->slot == notRun[last]->slot + 1)
+            ++last;
+        if (runs.size() == kRuns) {
+            runs << QStringLiteral("...");
+            break;
+        }
+        const QString first = QString::number(notRun[i]->slot + 1);
+        if (last - i >= 2) {
+            runs << kPlacesFromTo.arg(first, QString::number(notRun[last]->slot + 1));
+            i = last + 1;
+        } else {
+            runs << first;
+            ++i;
+        }
+    }
+    return {kUnitsNotRun.arg(runs.join(QStringLiteral(", ")))};
 }
 
 // The UiD as a save writes it in the unit's block.
@@ -1142,26 +1432,12 @@ QStringList differencesFrom(const QVector<UnitBlock>& file, const ReadResult& fi
         notes << kMoreUnitsOtherwise.arg(otherwise - kNamed);
     if (!inOrder)
         notes << kUnitsInOtherOrder;
-    return notes;
-}
 
-// How deep a consist statement stands as written: the Train block, its TrainCfg, the
-// header statements and unit blocks in it, the statements of a unit block; -1 for any
-// other keyword.
-int consistLevel(const MstsStatements& read, int statement)
-{
-    static const struct {
-        const char16_t* keyword;
-        int level;
-    } levels[] = {{u"TRAIN", 0},       {u"TRAINCFG", 1},   {u"ENGINE", 2},       {u"WAGON", 2},
-                  {u"NAME", 2},        {u"SERIAL", 2},     {u"MAXVELOCITY", 2},  {u"NEXTWAGONUID", 2},
-                  {u"DURABILITY", 2},  {u"UID", 3},        {u"FLIP", 3},         {u"ENGINEDATA", 3},
-                  {u"WAGONDATA", 3}};
-    for (const auto& entry : levels) {
-        if (read.is(statement, QStringView(entry.keyword)))
-            return entry.level;
-    }
-    return -1;
+    // Whether MSTS runs a loaded unit is its block's in the file.
+    QVector<UnitBlock> placed = loaded;
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        placed[i].run = pairOf[i] < 0 || file[pairOf[i]].run;
+    return notes + notRunNotes(placed);
 }
 
 // Whether a file whose brackets do not balance is still read as its statements: the
@@ -1263,9 +1539,10 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
     // otherwise than the statements give.
     const MstsStatements statements = MstsStatements::read(text);
     if (readableAsStatements(statements)) {
-        result = readStatements(statements, engines, wagons, locale, trainsetPath);
+        QVector<UnitBlock> placed;
+        result = readStatements(statements, engines, wagons, locale, trainsetPath, placed);
         if (result.status == ReadStatus::Ok)
-            result.notPlaced = notPlacedIn(statements, result);
+            result.notPlaced = notPlacedIn(statements, result) + notRunNotes(placed);
         return result;
     }
     QBuffer buffer(&*bytes);
@@ -1274,12 +1551,12 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
     result = readByLines(buffer, engines, wagons, locale, unicodeFirstLineTest, trainsetPath, &loaded);
     if (result.status != ReadStatus::Ok)
         return result;
-    ReadResult asStatements;
+    // Compared with what the file writes in its header and each unit block, whatever its
+    // brackets make of that, so each value a save writes otherwise is named.
+    ReadResult written;
     QVector<UnitBlock> file;
-    if (statementContent(statements, locale, asStatements, file))
-        result.notPlaced = bracketNotes(statements) + differencesFrom(file, asStatements, loaded, result, locale);
-    else
-        result.notPlaced = notPlacedIn(statements, result);
+    writtenContent(statements, locale, written, file);
+    result.notPlaced = bracketNotes(statements) + differencesFrom(file, written, loaded, result, locale);
     return result;
 }
 

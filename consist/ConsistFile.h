@@ -76,16 +76,18 @@ struct ReadResult {
     float totalMass = 0;
     qint64 wagonCount = 0;
     qint64 unitBlocks = 0; // every closed unit block, also those beyond slot 599
-    // What the file holds that the editor could not place, one line each (brackets that
-    // do not balance, units and Flips its statements name beyond those loaded); a save
-    // would write the consist without it.
+    // What the file holds that the editor could not place as the file does, one line each
+    // (brackets that do not balance, units, UiDs, Flips and header values the file writes
+    // otherwise than loaded, units MSTS does not run); a save writes the consist as loaded.
     QStringList notPlaced;
 };
 
 // Reads a consist file from device as MSTS does: statements, whatever lines, blanks, tabs
 // and letter case they are written in. A file whose brackets do not balance is read
-// line by line, keeping the loader's answers for MSTS's own written lines. Lines longer than this are not a consist file;
-// they end the reading with ContentError instead of growing without bound.
+// line by line, keeping the loader's answers for MSTS's own written lines, and compared
+// with what the file writes in its header and each unit's block. Lines longer than this
+// are not a consist file; they end the reading with ContentError instead of growing
+// without bound.
 inline constexpr qsizetype kMaxLineLength = MstsLineReader::kMaxLineLength;
 
 // Without unicodeFirstLineTest the first line is not checked and the header is

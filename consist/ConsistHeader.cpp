@@ -16,6 +16,7 @@ void ConsistHeader::setText(int box, const QString& text)
     m_boxes[box] = text;
     m_given[box] = QList<bool>(text.size(), true);
     m_givenLength[box] = int(text.size());
+    m_fromFile[box].clear();
 }
 
 void ConsistHeader::edit(int box, const QString& text)
@@ -24,19 +25,8 @@ void ConsistHeader::edit(int box, const QString& text)
         return;
     // One edit replaces one stretch: what the old and new texts share at both ends stays,
     // and its characters keep their origin.
-    const QString& before = m_boxes[box];
-    const qsizetype shortest = std::min(before.size(), text.size());
-    qsizetype head = 0;
-    while (head < shortest && before[head] == text[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shortest - head && before[before.size() - 1 - tail] == text[text.size() - 1 - tail])
-        ++tail;
-    const QList<bool>& given = m_given[box];
-    QList<bool> now = given.mid(0, head);
-    now.resize(text.size() - tail, false);
-    now += given.mid(given.size() - tail);
-    m_given[box] = now;
+    m_given[box] = originAfterEdit(m_boxes[box], m_given[box], text);
+    m_fromFile[box] = originAfterEdit(m_boxes[box], m_fromFile[box], text);
     m_boxes[box] = text;
 }
 
@@ -65,8 +55,10 @@ void ConsistHeader::take(const ConsistFile::ReadResult& read)
 {
     if (read.trainCfgName)
         m_trainCfgName = *read.trainCfgName;
-    if (read.description)
+    if (read.description) {
         setText(DescriptionBox, *read.description);
+        m_fromFile[DescriptionBox] = QList<bool>(read.description->size(), true);
+    }
     if (read.maxVelocity)
         setText(MaxVelocityBox, *read.maxVelocity);
     if (read.durability)
@@ -88,4 +80,20 @@ ConsistFile::HeaderValues ConsistHeader::forWriting(const QString& fileName,
     header.maxVelocity = m_maxVelocityResult.isEmpty() ? m_boxes[MaxVelocityBox] : m_maxVelocityResult;
     header.durability = m_boxes[DurabilityBox];
     return header;
+}
+
+bool ConsistHeader::descriptionReadsBack() const
+{
+    // The file gets the box less the blanks at its ends.
+    const QString& box = m_boxes[DescriptionBox];
+    const QStringView written = trimBlanks(QStringView(box));
+    const qsizetype from = written.isEmpty() ? 0 : written.data() - box.constData();
+    return fitsBetweenQuotes(written, m_fromFile[DescriptionBox].mid(from, written.size()));
+}
+
+void ConsistHeader::setWrittenDescription(const QString& written)
+{
+    if (m_boxes[DescriptionBox] != written)
+        setText(DescriptionBox, written);
+    m_fromFile[DescriptionBox] = QList<bool>(written.size(), true);
 }

@@ -39,6 +39,12 @@ public:
     // The values a read found; a value the file did not have leaves its box as it is.
     void take(const ConsistFile::ReadResult& read);
 
+    // Whether the description a Save writes reads back as itself, what the last load
+    // took from the file standing as the file held it (fitsBetweenQuotes).
+    bool descriptionReadsBack() const;
+    // The description as a Save wrote it: the box shows it, and the file holds it now.
+    void setWrittenDescription(const QString& written);
+
     // The writer's header for a consist saved under fileName. The light program writes
     // the kept TrainCfg name (when a load gave one).
     ConsistFile::HeaderValues forWriting(const QString& fileName, const ConsistEditorOptions& options) const;
@@ -49,6 +55,9 @@ private:
     // that text was.
     std::array<QList<bool>, kBoxes> m_given;
     std::array<int, kBoxes> m_givenLength{};
+    // Per box: which of its characters the file holds (the last load took them from it,
+    // or the last save wrote them into it).
+    std::array<QList<bool>, kBoxes> m_fromFile;
     QString m_maxVelocityResult;
     QString m_trainCfgName;
 };

@@ -588,8 +588,9 @@ bool ConsistModel::saveConsistFile()
         return false;
     }
     // The description is written between double quotes: one that would not read back
-    // from there as itself is refused, not written into a file nobody reads whole.
-    if (!fitsBetweenQuotes(m_header.text(DescriptionBox))) {
+    // from there as itself is refused, not written into a file nobody reads whole. What
+    // the file held goes back as it was, escapes and all; only what was typed is refused.
+    if (!m_header.descriptionReadsBack()) {
         showMessage(kDescriptionRefused, MessageIcon::Exclamation);
         return false;
     }
@@ -630,8 +631,10 @@ bool ConsistModel::saveConsistFile()
     m_loadedWithoutSome = false;
     // The readers take the description without the blanks at its ends, so the file holds
     // it without them; the box shows what the file holds.
-    if (header.description != m_header.text(DescriptionBox))
-        setHeaderText(DescriptionBox, header.description);
+    const bool trimmed = header.description != m_header.text(DescriptionBox);
+    m_header.setWrittenDescription(header.description);
+    if (trimmed)
+        emit headerChanged();
     return true;
 }
 

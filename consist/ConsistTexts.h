@@ -68,10 +68,17 @@ inline const QString kUnitsInOtherOrder = QStringLiteral("- the units loaded in 
 inline const QString kHeaderNotLoaded = QStringLiteral("- the file's %1 ( %2 ) not loaded");
 inline const QString kHeaderOtherwise = QStringLiteral("- %1 ( %2 ) loaded, the file gives %1 ( %3 )");
 inline const QString kHeaderNotInFile = QStringLiteral("- %1 ( %2 ) loaded, the file gives no %1");
-inline const QString kNotPlacedOutro = QStringLiteral("Saving writes the consist as the editor shows it, without these.");
+// Units whose blocks MSTS does not take (they are not blocks of TrainCfg): the editor
+// places them in the train all the same. Several are named by their places ("3, 7 to 63").
+inline const QString kUnitNotRun =
+    QStringLiteral("- unit %1, %2: not a block of TrainCfg, so MSTS does not run it now; loaded into the train");
+inline const QString kUnitsNotRun =
+    QStringLiteral("- units %1: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train");
+inline const QString kPlacesFromTo = QStringLiteral("%1 to %2");
+inline const QString kNotPlacedOutro = QStringLiteral("Saving writes the consist as it was loaded, not as the file gives it.");
 // Asked by a save of such a consist.
 inline const QString kSaveWithoutNotPlaced = QStringLiteral(
     "This consist was loaded from a file that holds what the editor could not place.\n"
-    "Saving writes the consist as the editor shows it, without that.\nSave anyway?");
+    "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
 
 } // namespace ConsistTexts

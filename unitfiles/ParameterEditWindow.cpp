@@ -159,7 +159,7 @@ void ParameterEditWindow::buildControls()
     grid->setColumnStretch(3, 1);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) { m_editor.nameBox = text; });
+    connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) { m_editor.editName(text); });
     connect(Text2, &QLineEdit::textChanged, this, [this](const QString& text) { m_editor.valueBox = text; });
     connect(Combo1, &QComboBox::editTextChanged, this, [this](const QString& text) { m_editor.frontBox = text; });
     connect(Combo2, &QComboBox::editTextChanged, this, [this](const QString& text) { m_editor.rearBox = text; });

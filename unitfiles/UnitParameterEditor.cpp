@@ -95,6 +95,8 @@ bool UnitParameterEditor::load(const QString& selectedLine, int row, int tableIn
     rearCode = unit.rearCoupler;
     rearBox = couplerWordOf(rearCode);
     m_loaded = {nameBox, valueBox, powerUnit, frontBox, rearBox};
+    m_nameSeen = nameBox;
+    m_nameFromFile = QList<bool>(nameBox.size(), true);
     m_shown = m_loaded;
     // A coupler word the lists do not know opens as "Automatic", which OK then writes:
     // the box shows no reading of the file to keep.
@@ -103,6 +105,13 @@ bool UnitParameterEditor::load(const QString& selectedLine, int row, int tableIn
     if (codeOfWord(rearBox) != rearCode)
         m_loaded.rearBox.clear();
     return true;
+}
+
+void UnitParameterEditor::editName(const QString& text)
+{
+    m_nameFromFile = originAfterEdit(m_nameSeen, m_nameFromFile, text);
+    m_nameSeen = text;
+    nameBox = text;
 }
 
 void UnitParameterEditor::chooseFront(const QString& word)
@@ -135,6 +144,7 @@ UnitEdits UnitParameterEditor::edits() const
 {
     UnitEdits edits{nameBox, valueBox, powerUnit, frontBox, rearBox};
     edits.nameAsked = nameBox != m_loaded.name;
+    edits.nameFromFile = nameBox == m_nameSeen ? m_nameFromFile : originAfterEdit(m_nameSeen, m_nameFromFile, nameBox);
     edits.valueAsked = valueBox != m_loaded.value || powerUnit != m_loaded.powerUnit;
     edits.frontAsked = frontBox != m_loaded.frontBox;
     edits.rearAsked = rearBox != m_loaded.rearBox;

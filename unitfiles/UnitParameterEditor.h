@@ -65,7 +65,12 @@ public:
     QString powerUnit;     // engines: "kW", "Hp" or empty
     QString frontCode;
     QString rearCode;
-    // The boxes' texts; the window keeps them equal to its boxes.
+    // The user's edit of the name box: nameBox, and which of its characters are still
+    // the unit file's own.
+    void editName(const QString& text);
+
+    // The boxes' texts; the window keeps them equal to its boxes (the name through
+    // editName; a name set here directly counts as one edit).
     QString nameBox;
     QString valueBox;
     QString frontBox;
@@ -94,6 +99,8 @@ private:
     UnitFileRewrite m_lastRewrite;
     UnitEdits m_loaded; // every box as load filled it (a coupler word that is no reading of the file: empty)
     UnitEdits m_shown;  // every box as the window showed it at load
+    QString m_nameSeen;         // the name box as editName last saw it
+    QList<bool> m_nameFromFile; // which of its characters the unit file held
     // The boxes, each marked asked where it differs from what load filled it with.
     UnitEdits edits() const;
 };

@@ -367,8 +367,9 @@ std::optional<QString> editsRefusal(UnitKind kind, const UnitEdits& edits)
 {
     // The name goes between double quotes; a bare value ends at a bracket. A line break
     // would leave the statement's ")" on another line.
-    // A box left as it was opened is not written, so it is never refused.
-    if (edits.nameAsked && !fitsBetweenQuotes(edits.name))
+    // A box left as it was opened is not written, so it is never refused; what the file
+    // held of a changed name is not refused either.
+    if (edits.nameAsked && !fitsBetweenQuotes(edits.name, edits.nameFromFile))
         return nameRefusedText();
     const QStringView bare = u"()\"\r\n";
     if (kind == UnitKind::Engine && edits.valueAsked && holdsAny(edits.value + edits.powerUnit, bare))

@@ -22,6 +22,9 @@ struct UnitEdits {
     bool valueAsked = true; // the value box or the power unit
     bool frontAsked = true;
     bool rearAsked = true;
+    // Which characters of name the unit file held (one flag each; none: all typed): they
+    // go back as the file wrote them.
+    QList<bool> nameFromFile;
 };
 
 // The places where the rewrite changes something. A change point reached while an

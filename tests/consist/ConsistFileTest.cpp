@@ -562,6 +562,112 @@ TEST_F(ConsistReaderTest, BracketsInABareWagonNameAndStatementsInsideAReference)
     }
 }
 
+// MSTS runs only the Engine and Wagon blocks of TrainCfg. A unit block anywhere else
+// still loads into the consist (a save writes it into the train), and the load names it.
+TEST_F(ConsistReaderTest, UnitBlocksOutsideTrainCfgAreNamedAsUnitsMstsDoesNotRun)
+{
+    const QStringList engine{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngineData ( dash9 DASH9 )", "\t\t)"};
+    const QStringList hopper{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 2 )", "\t\t)"};
+    const QStringList coach{"\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tUiD ( 3 )", "\t\t)"};
+    const QString coachNotRun =
+        "- unit %1, coach Cars: not a block of TrainCfg, so MSTS does not run it now; loaded into the train";
+    QStringList beforeTrainCfg = header();
+    for (qsizetype i = 0; i < coach.size(); ++i)
+        beforeTrainCfg.insert(3 + i, coach[i]);
+    const struct {
+        const char* what;
+        QStringList lines;
+        QStringList notes;
+        QStringList order; // file names of the units loaded
+    } cases[] = {
+        {"all in TrainCfg", header() + engine + hopper + coach + footer(), {}, {"dash9", "hopper", "coach"}},
+        {"after the file's last \")\"", header() + engine + hopper + footer() + coach, {coachNotRun.arg(3)},
+         {"dash9", "hopper", "coach"}},
+        {"before TrainCfg in Train", beforeTrainCfg + engine + hopper + footer(), {coachNotRun.arg(1)},
+         {"coach", "dash9", "hopper"}},
+        {"after TrainCfg's \")\"", header() + engine + hopper + QStringList{"\t)"} + coach + QStringList{")"},
+         {coachNotRun.arg(3)}, {"dash9", "hopper", "coach"}},
+        {"in a statement of another name", header() + engine + QStringList{"\t\tExtra ("} + coach + QStringList{"\t\t)"} + hopper + footer(),
+         {coachNotRun.arg(2)}, {"dash9", "coach", "hopper"}},
+        {"left outside by a \")\" inside a block",
+         header() + QStringList{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngineData ( dash9 DASH9 ) )", "\t\t)"} + hopper + coach
+             + footer(),
+         {"- the \")\" on line 12 closes no block",
+          "- units 2, 3: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"},
+         {"dash9", "hopper", "coach"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = readLines(c.lines);
+        ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+        QStringList order;
+        for (const UnitRecord& unit : r.units)
+            order << unit.fileName.chopped(4);
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(r.notPlaced, c.notes);
+    }
+}
+
+// A file read line by line (its brackets do not balance) takes its header values wherever
+// they stand and names each header value and UiD that the file writes in its header or a
+// unit's block and the load did not take; the bracket named is the one out of place.
+TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBlocksWrite)
+{
+    QStringList comments = header();
+    for (int i = 0; i < 4; ++i)
+        comments.insert(5, "\t\tComment ( \"a note\" )");
+    QStringList spread = comments;
+    spread.replace(spread.indexOf("\t\tMaxVelocity ( 33.00000 1.00000 )"), "\t\tMaxVelocity ( 33.00000\r\n\t\t\t1.00000 )");
+    const QStringList engine{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngineData ( dash9 DASH9 )", "\t\t)"};
+    const QStringList coach{"\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tUiD ( 3 )", "\t\t)"};
+    const QString coachNotRun =
+        "- unit 3, coach Cars: not a block of TrainCfg, so MSTS does not run it now; loaded into the train";
+    const struct {
+        const char* what;
+        QStringList lines;
+        QStringList notes;
+        float hopperUid;
+        std::optional<QString> maxVelocity;
+    } cases[] = {
+        {"a reference's \")\" left out, four header Comments",
+         comments + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal", "\t\t\tUiD ( 2 )", "\t\t)"} + coach
+             + footer(),
+         {"- the block that opens on line 19 is never closed", coachNotRun}, 2, "33.00000 1.00000"},
+        {"a \")\" line before the block's UiD",
+         header() + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)"}
+             + coach + footer(),
+         {"- the \")\" on line 16 closes no block", "- unit 2, hopper Coal: UiD ( 0 ) loaded, the file gives UiD ( 2 )",
+          coachNotRun},
+         0, "33.00000 1.00000"},
+        {"a \")\" line before the block's reference",
+         header() + engine + QStringList{"\t\tWagon (", "\t\t\t)", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 2 )", "\t\t)"}
+             + coach + footer(),
+         {"- the \")\" on line 15 closes no block", coachNotRun}, 2, "33.00000 1.00000"},
+        {"a MaxVelocity over two lines after header Comments",
+         spread + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)"}
+             + coach + footer(),
+         {"- the \")\" on line 21 closes no block", "- the file's MaxVelocity ( 33.00000 1.00000 ) not loaded",
+          "- unit 2, hopper Coal: UiD ( 0 ) loaded, the file gives UiD ( 2 )", coachNotRun},
+         0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = readLines(c.lines);
+        ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+        EXPECT_EQ(r.maxVelocity, c.maxVelocity);
+        EXPECT_EQ(r.durability, "0.50000");
+        EXPECT_EQ(r.serial, "3");
+        EXPECT_EQ(r.description, "A test");
+        ASSERT_EQ(r.units.size(), 3);
+        EXPECT_EQ(r.units[0].fileName, "dash9.eng");
+        EXPECT_EQ(r.units[1].fileName, "hopper.wag");
+        EXPECT_EQ(r.units[2].fileName, "coach.wag");
+        EXPECT_EQ(r.units[1].uid, c.hopperUid);
+        EXPECT_EQ(r.units[2].uid, 3);
+        EXPECT_EQ(r.notPlaced, c.notes);
+    }
+}
+
 // A hostile file: one block holding 100,000 Flip statements (2 MB) loads as one turned
 // unit, read as statements or, with a ")" inside the block, line by line.
 TEST_F(ConsistReaderTest, ABlockOfAHundredThousandFlipsIsOneTurnedUnit)
@@ -580,7 +686,7 @@ TEST_F(ConsistReaderTest, ABlockOfAHundredThousandFlipsIsOneTurnedUnit)
         EXPECT_EQ(r.units[0].imageKey, "DSLINV");
         EXPECT_EQ(r.units[0].uid, 1);
         if (strayClose)
-            EXPECT_EQ(r.notPlaced.value(0), "- the \")\" on line 100016 closes no block");
+            EXPECT_EQ(r.notPlaced.value(0), "- the \")\" on line 100011 closes no block");
         else
             EXPECT_TRUE(r.notPlaced.isEmpty());
     }

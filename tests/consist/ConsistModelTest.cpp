@@ -625,6 +625,74 @@ TEST_F(ConsistModelTest, EveryDescriptionSaveAcceptsLoadsBackAsItself)
     EXPECT_EQ(readBytes(consistPath("full1.con")), before);
 }
 
+// A description the file writes with escapes, as MSTS files do, goes back as the file
+// held it, whatever is typed beside it; typed quotes and backslashes are still refused,
+// and so is an edit that leaves a quote the file held without its backslash. Whatever
+// a save accepts loads back as itself. Alike for a file read line by line (a ")" too many
+// in its unit block), whose save asks first.
+TEST_F(ConsistModelTest, ADescriptionTheFileHeldSavesAsItWasWhateverIsTypedBesideIt)
+{
+    const QString refused = "The description cannot contain a double quote, a backslash or a line break.";
+    const QString held = R"(Big \"Boy\" C:\\Trains\\x)";
+    const auto consist = [](const QString& description, const QString& reference = "\t\t\tEngineData ( loco Loco )") {
+        return mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( escaped",
+                         "\t\tName ( \"" + description + "\" )", "\t\tSerial ( 1 )",
+                         "\t\tMaxVelocity ( 32.63392 0.36330 )", "\t\tNextWagonUID ( 2 )", "\t\tDurability ( 1.00000 )",
+                         "\t\tEngine (", "\t\t\tUiD ( 1 )", reference, "\t\t)", "\t)", ")"});
+    };
+    const QString stray = "\t\t\tEngineData ( loco Loco ) )";
+    const struct {
+        const char* what;
+        QStringList edits; // typed one after the other, each an edit of the box
+        QString saved;     // empty: refused
+    } cases[] = {
+        {"as loaded", {}, held},
+        {"typed after it", {held + " 2"}, held + " 2"},
+        {"typed before it and after it", {"Large" + held.mid(3), "Large" + held.mid(3) + " 2"},
+         "Large" + held.mid(3) + " 2"},
+        {"one escape deleted", {QString(held).remove(14, 2)}, QString(held).remove(14, 2)},
+        {"a backslash typed", {held + " \\"}, {}},
+        {"a backslash typed inside", {QString(held).insert(4, "\\")}, {}},
+        {"a quote typed", {held + " \"2\""}, {}},
+        {"the backslash of a quote deleted", {QString(held).remove(4, 1)}, {}},
+        {"a line break typed", {held + "\n2"}, {}},
+    };
+    addEngines(1, loco());
+    for (const bool byLines : {false, true}) {
+        for (const bool light : {false, true}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(byLines ? "by lines, " : "") + (light ? "light: " : "full: ") + c.what);
+                const QByteArray original = byLines ? consist(held, stray) : consist(held);
+                writeBytes(consistPath("escaped.con"), original);
+                model->setOptions(light ? ConsistEditorOptions::light() : ConsistEditorOptions());
+                model->setConsistChanged(false);
+                model->setConsistFilePath(consistPath("escaped.con"));
+                model->loadConsistFile();
+                ASSERT_EQ(model->headerText(ConsistModel::DescriptionBox), held);
+                for (const QString& edit : c.edits)
+                    model->headerBoxEdited(ConsistModel::DescriptionBox, edit);
+                // Unscripted questions are answered Yes.
+                answers.script.asked.clear();
+                if (c.saved.isEmpty()) {
+                    EXPECT_FALSE(model->saveConsistFile());
+                    EXPECT_EQ(messages(), QStringList{refused});
+                    EXPECT_EQ(readBytes(consistPath("escaped.con")), original);
+                    continue;
+                }
+                ASSERT_TRUE(model->saveConsistFile()) << messages().join("|").toStdString();
+                EXPECT_EQ(messages().size(), byLines ? 2 : 1) << messages().join("|").toStdString();
+                EXPECT_EQ(readBytes(consistPath("escaped.con")), consist(c.saved));
+                // Saved again after one more typed letter: what the last save wrote is the file's.
+                model->headerBoxEdited(ConsistModel::DescriptionBox, c.saved + "!");
+                ASSERT_TRUE(model->saveConsistFile()) << messages().join("|").toStdString();
+                model->setConsistFilePath(consistPath("escaped.con"));
+                model->loadConsistFile();
+                EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), c.saved + "!");
+            }
+        }
+    }
+}
+
 TEST_F(ConsistModelTest, RoundTripGivesTheSameBytes)
 {
     addEngines(1, loco());

@@ -363,9 +363,10 @@ TEST_F(UnitFoldersTest, EveryFormMstsReadsLoadsAndSavesAsTheWrittenForm)
 }
 
 // Brackets that do not balance (a stray ")" after a comment in the first unit block,
-// which MSTS misreads too): the units are read line by line, where the first block runs
-// into the next; the user is told which unit was not placed, and a save asks before it
-// writes the consist without it.
+// which MSTS misreads too): the units are read line by line, each block into its own
+// slot; the user is told where the stray ")" stands and which units MSTS does not run as
+// the file stands (it closes TrainCfg before them), and a save asks before it writes the
+// consist as loaded, those units in the train.
 TEST_F(UnitFoldersTest, WhatTheEditorCannotPlaceIsNamedAndASaveAsksFirst)
 {
     const QString path = consists + "/forms.con";
@@ -380,18 +381,19 @@ TEST_F(UnitFoldersTest, WhatTheEditorCannotPlaceIsNamedAndASaveAsksFirst)
         ASSERT_EQ(answers.script.asked.size(), 1);
         const Message told = answers.script.asked[0];
         EXPECT_EQ(told.icon, MessageIcon::Exclamation);
-        // Loco B's Flip goes with the unit; the wagon its block ran into keeps its own.
         EXPECT_EQ(told.text, "This consist file holds what the editor cannot place:\n"
-                             "- the \")\" on line 30 closes no block\n"
-                             "- a unit not loaded: gp9 Loco B\n"
-                             "Saving writes the consist as the editor shows it, without these.");
+                             "- the \")\" on line 14 closes no block\n"
+                             "- units 2 to 4: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train\n"
+                             "Saving writes the consist as it was loaded, not as the file gives it.");
+        EXPECT_EQ(model.slot(0).imageKey, "DSLINV");
+        EXPECT_EQ(model.slot(3).position, 4);
 
         // No: the file stays as it is; Yes: the consist as the editor shows it.
         answers.script.queue(Answer::No);
         EXPECT_FALSE(model.saveConsistFile());
         EXPECT_EQ(answers.script.asked.last().text,
                   "This consist was loaded from a file that holds what the editor could not place.\n"
-                  "Saving writes the consist as the editor shows it, without that.\nSave anyway?");
+                  "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
         EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Question);
         EXPECT_EQ(readBytes(path), bytes);
         answers.script.queue(Answer::Yes);
@@ -821,8 +823,8 @@ void expectReadAsItsStatements(AppState& state, const QString& path, const QStri
                 ASSERT_EQ(answers.script.asked.size(), 1);
                 EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot place:\n"
                                                             + edited.note
-                                                            + "\nSaving writes the consist as the editor shows it, "
-                                                              "without these.");
+                                                            + "\nSaving writes the consist as it was loaded, not as "
+                                                              "the file gives it.");
                 EXPECT_EQ(shownState(model, units + 1), asRead);
                 EXPECT_EQ(usersOf(edited.text), users);
                 answers.script.queue(Answer::Yes);
@@ -1101,16 +1103,16 @@ void expectNamedOnLoading(AppState& state, const QString& path, const QString& t
         ASSERT_EQ(answers.script.asked.size(), 1);
         EXPECT_EQ(answers.script.asked[0].text,
                   "This consist file holds what the editor cannot place:\n" + notes.join(u'\n')
-                      + "\nSaving writes the consist as the editor shows it, without these.");
+                      + "\nSaving writes the consist as it was loaded, not as the file gives it.");
         answers.script.asked.clear();
     }
 }
 
 // A ")" inside a block of the real C-YCMC1 (after the fourth wagon's UiD, where MSTS
-// closes the block and the line reading runs it into the next): the file is read line
-// by line, and the load names, besides the bracket, each unit, UiD, Flip and header
-// value that a save would write otherwise than the statements give, whatever else
-// misleads the lines.
+// closes the block): the file is read line by line, and the load names, besides the
+// bracket on its own line, each unit, UiD, Flip and header value that a save would write
+// otherwise than the file writes it in its header and each unit's block, whatever else
+// misleads the lines, and the units MSTS does not run as the file stands.
 TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllASaveWritesOtherwise)
 {
     if (!CorpusInstallation::present())
@@ -1122,34 +1124,34 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllAS
     const auto strayInside = [](const QString& consist) {
         return QString(consist).replace("\t\t\tUiD ( 6 )\r\n", "\t\t\tUiD ( 6 )\r\n\t\t\tComment ( x ) )\r\n");
     };
-    const QString lost = "- a unit not loaded: ATSF_74902 Santa Fe Ga-152 Weathered";
+    // The units after the stray ")" stand outside TrainCfg as MSTS reads the file.
+    const QString notRun = "- units %1 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train";
     const QString uid = "- unit 1, ATSF_8-40CW_837 ATSF_C40-8W_837: UiD ( 777 ) loaded, the file gives UiD ( 114 )";
     const QStringList flips{"- unit 1, ATSF_8-40CW_837 ATSF_C40-8W_837: a Flip loaded that the file does not give",
                             "- unit 2, ATSF804 ATSF804: the file's Flip not loaded"};
-    const QStringList header{"- the file's MaxVelocity ( 32.63392 0.36330 ) not loaded",
-                             "- the file's Durability ( 1.00000 ) not loaded"};
     const struct {
         const char* what;
         QString text;
         QStringList notes;
     } cases[] = {
-        {"the bracket alone", strayInside(text), QStringList{"- the \")\" on line 267 closes no block", lost}},
+        {"the bracket alone", strayInside(text), QStringList{"- the \")\" on line 38 closes no block", notRun.arg(8)}},
         {"a Flip on its block's opening line and one in a Comment",
          strayInside(flipOnItsOpeningLineAndOneInAComment(text)),
-         QStringList{"- the \")\" on line 269 closes no block", lost} + flips},
+         QStringList{"- the \")\" on line 40 closes no block"} + flips + QStringList{notRun.arg(8)}},
         {"a UiD in a Comment", strayInside(uidInACommentAfterTheFirstUid(text)),
-         QStringList{"- the \")\" on line 270 closes no block", lost, uid}},
+         QStringList{"- the \")\" on line 41 closes no block", uid, notRun.arg(8)}},
+        // The line reading takes the header values the Comments push past its header lines.
         {"four header Comment lines", strayInside(fourHeaderComments(text)),
-         QStringList{"- the \")\" on line 271 closes no block"} + header + QStringList{lost}},
+         QStringList{"- the \")\" on line 42 closes no block", notRun.arg(8)}},
         {"all of them",
          flipOnItsOpeningLineAndOneInAComment(uidInACommentAfterTheFirstUid(strayInside(fourHeaderComments(text)))),
-         QStringList{"- the \")\" on line 276 closes no block"} + header + QStringList{lost, uid} + flips},
-        // MSTS closes the block before its UiD: a save would write UiD ( 0 ).
+         QStringList{"- the \")\" on line 47 closes no block", uid} + flips + QStringList{notRun.arg(8)}},
+        // MSTS closes the block before its UiD, which the line reading keeps with the unit
+        // as the file writes it there.
         {"a \")\" on a wagon's reference line",
          QString(text).replace("\"Santa Fe Ga-152 Weathered\" )\r\n\t\t\tUiD ( 9 )",
                                "\"Santa Fe Ga-152 Weathered\" ) )\r\n\t\t\tUiD ( 9 )"),
-         QStringList{"- the \")\" on line 266 closes no block",
-                     "- unit 10, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 9 ) loaded, the file gives no UiD"}},
+         QStringList{"- the \")\" on line 48 closes no block", notRun.arg(11)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1383,4 +1385,282 @@ TEST(ConsistCorpusSave, ARealConsistKeepsTheDescriptionSaveAccepted)
     }
 }
 
+// The real C-YCMC1 and H-BADV with their Name written with escapes, as MSTS files write
+// them: both editions load the description as the file writes it and save it back so,
+// as loaded and with a change typed beside it; a backslash typed is still refused.
+TEST(ConsistCorpusSave, TheRealConsistsWithAnEscapedNameSaveAndLoadBackWithIt)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString held = R"(Big \"Boy\" C:\\Trains\\x)";
+    ScopedScriptedQuestions answers;
+    const struct {
+        const char* name;
+        int units;
+    } files[] = {{"C-YCMC1.con", 63}, {"H-BADV .con", 50}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString path = installation.consists + "/" + file.name;
+        QString text = decodeUtf16Le(readBytes(path).mid(2));
+        static const QRegularExpression name(QStringLiteral("Name \\( \"[^\"]*\" \\)"));
+        ASSERT_TRUE(text.contains(name));
+        text.replace(name, "Name ( \"" + held + "\" )");
+        for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+            SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+            writeBytes(path, encodeMstsUnicode(text));
+            answers.script.asked.clear();
+            ConsistModel model(installation.state);
+            loadThrough(model, way, path);
+            ASSERT_TRUE(answers.script.asked.isEmpty()) << qPrintable(answers.script.asked.last().text);
+            ASSERT_EQ(model.headerText(ConsistModel::DescriptionBox), held);
+            const QStringList asRead = shownState(model, file.units + 1);
+
+            for (const QString& description : {held, held + " 2"}) {
+                SCOPED_TRACE(description.toStdString());
+                if (description != model.headerText(ConsistModel::DescriptionBox))
+                    model.headerBoxEdited(ConsistModel::DescriptionBox, description);
+                answers.script.asked.clear();
+                answers.script.queue(Answer::Yes);
+                ASSERT_TRUE(model.saveConsistFile()) << qPrintable(answers.script.asked.last().text);
+                EXPECT_EQ(answers.script.asked.size(), 1); // the overwrite question alone
+                EXPECT_TRUE(decodeUtf16Le(readBytes(path).mid(2)).contains("\t\tName ( \"" + description + "\" )\r\n"));
+                model.loadConsistFile();
+                EXPECT_TRUE(answers.script.asked.size() == 1) << qPrintable(answers.script.asked.last().text);
+                QStringList expected = asRead;
+                expected.replace(file.units + 1 + ConsistModel::DescriptionBox, description);
+                EXPECT_EQ(shownState(model, file.units + 1), expected);
+            }
+
+            const QByteArray saved = readBytes(path);
+            model.headerBoxEdited(ConsistModel::DescriptionBox, held + " 2\\");
+            answers.script.asked.clear();
+            EXPECT_FALSE(model.saveConsistFile());
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_EQ(answers.script.asked[0].text,
+                      "The description cannot contain a double quote, a backslash or a line break.");
+            EXPECT_EQ(readBytes(path), saved);
+        }
+    }
+}
+
+// The real C-YCMC1 with a one-character slip in its brackets: the ")" of the wagon
+// holding UiD ( 10 ) left out (with four header Comment lines), or a ")" inside that
+// wagon's block. Both editions load the consist's header values and every UiD or name
+// the one they could not take, name the bracket on its own line and the units MSTS does
+// not run as the file stands; a save asks first, and then writes the values as loaded.
+TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueASaveWrites)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString path = installation.consists + "/C-YCMC1.con";
+    const QString text = decodeUtf16Le(readBytes(path).mid(2));
+    const QString reference = "\t\t\tWagonData ( ATSF_74902 \"Santa Fe Ga-152 Weathered\" )";
+    const QString block = reference + "\r\n\t\t\tUiD ( 10 )\r\n";
+    ASSERT_EQ(text.count(block), 1);
+    const QString notRun = "- units 12 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train";
+    const struct {
+        const char* what;
+        QString text;
+        QStringList notes;
+        float uid; // the wagon's, loaded
+    } cases[] = {
+        {"the reference's \")\" left out, four header Comments",
+         fourHeaderComments(QString(text).replace(block, reference.chopped(2) + "\r\n\t\t\tUiD ( 10 )\r\n")),
+         {"- the block that opens on line 56 is never closed", notRun}, 10},
+        {"a \")\" after the reference", QString(text).replace(block, reference + " )\r\n\t\t\tUiD ( 10 )\r\n"),
+         {"- the \")\" on line 52 closes no block", notRun}, 10},
+        {"a \")\" line before the reference", QString(text).replace(block, "\t\t\t)\r\n" + block),
+         {"- the \")\" on line 52 closes no block", notRun}, 10},
+        {"a \")\" line before the UiD", QString(text).replace(block, reference + "\r\n\t\t\t)\r\n\t\t\tUiD ( 10 )\r\n"),
+         {"- the \")\" on line 53 closes no block",
+          "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 0 ) loaded, the file gives UiD ( 10 )", notRun},
+         0},
+    };
+    ScopedScriptedQuestions answers;
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        writeBytes(path, encodeMstsUnicode(text));
+        answers.script.asked.clear();
+        ConsistModel model(installation.state);
+        loadThrough(model, way, path);
+        ASSERT_TRUE(answers.script.asked.isEmpty());
+        const QStringList asRead = shownState(model, 64);
+        answers.script.queue(Answer::Yes);
+        ASSERT_TRUE(model.saveConsistFile());
+        const QByteArray saved = readBytes(path);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const QByteArray bytes = encodeMstsUnicode(c.text);
+            writeBytes(path, bytes);
+            model.setConsistChanged(false);
+            answers.script.asked.clear();
+            model.loadConsistFile();
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot place:\n"
+                                                        + c.notes.join(u'\n')
+                                                        + "\nSaving writes the consist as it was loaded, not as the file "
+                                                          "gives it.");
+            EXPECT_EQ(model.slot(10).uid, c.uid);
+            QStringList expected = asRead;
+            expected[10] = slotSummary(model.slot(10)); // its UiD aside, the wagon is the file's
+            EXPECT_EQ(shownState(model, 64), expected);
+
+            answers.script.asked.clear();
+            answers.script.queue(Answer::No);
+            EXPECT_FALSE(model.saveConsistFile());
+            EXPECT_EQ(answers.script.asked.last().text,
+                      "This consist was loaded from a file that holds what the editor could not place.\n"
+                      "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
+            EXPECT_EQ(readBytes(path), bytes);
+            answers.script.queue(Answer::Yes);
+            answers.script.queue(Answer::Yes);
+            ASSERT_TRUE(model.saveConsistFile());
+            if (c.uid == 10)
+                EXPECT_EQ(readBytes(path), saved);
+        }
+    }
+}
+
+// The real ATSF 6 C40-8W with a copy of its first Engine block where MSTS does not take it
+// as a unit of the train: after the file's last ")", before TrainCfg, after TrainCfg's
+// ")", inside a statement of another name, or left outside TrainCfg by a ")" inside a block
+// before it. MSTS runs six units; both editions load seven, name the one MSTS does not run
+// now, and ask before a save writes it into the train.
+TEST(ConsistCorpusFolders, AUnitMstsDoesNotRunIsNamedAndASaveAsksBeforeItGoesIntoTheTrain)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString path = installation.consists + "/ATSF 6 C40-8W.con";
+    const QString text = decodeUtf16Le(readBytes(path).mid(2));
+    const QString first =
+        "\t\tEngine (\r\n\t\t\tUiD ( 114 )\r\n\t\t\tEngineData ( ATSF_8-40CW_837 ATSF_C40-8W_837 )\r\n\t\t)\r\n";
+    ASSERT_TRUE(text.contains(first));
+    // TrainCfg's ")" line, then Train's.
+    const qsizetype end = text.lastIndexOf("\t)\r\n)");
+    ASSERT_GT(end, 0);
+    const QString stray = QString(text).replace("ATSF_C40-8W_914 )\r\n", "ATSF_C40-8W_914 )\r\n\t\t\tComment ( x ) )\r\n");
+    const QString notRun =
+        "- unit %1, ATSF_8-40CW_837 ATSF_C40-8W_837: not a block of TrainCfg, so MSTS does not run it now; loaded into the train";
+    const struct {
+        const char* what;
+        QString text;
+        QStringList notes;
+    } cases[] = {
+        {"after the file's last \")\"", text + "\r\n" + first, {notRun.arg(7)}},
+        {"before TrainCfg", QString(text).replace("Train (\r\n", "Train (\r\n" + first), {notRun.arg(1)}},
+        {"after TrainCfg's \")\"", QString(text).insert(end + 4, first), {notRun.arg(7)}},
+        {"inside another statement",
+         QString(text).replace("\t\tDurability ( 1.00000 )\r\n", "\t\tDurability ( 1.00000 )\r\n\t\tExtra (\r\n" + first + "\t\t)\r\n"),
+         {notRun.arg(1)}},
+        {"after a \")\" inside a block",
+         QString(stray).insert(stray.lastIndexOf("\t)\r\n)"), first),
+         {"- the \")\" on line 31 closes no block",
+          "- units 6, 7: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"}},
+    };
+    ScopedScriptedQuestions answers;
+    QTemporaryDir alone;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = encodeMstsUnicode(c.text);
+        for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+            SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+            writeBytes(path, bytes);
+            answers.script.asked.clear();
+            ConsistModel model(installation.state);
+            loadThrough(model, way, path);
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot place:\n"
+                                                        + c.notes.join(u'\n')
+                                                        + "\nSaving writes the consist as it was loaded, not as the file "
+                                                          "gives it.");
+            ASSERT_EQ(model.slot(6).position, 7);
+            EXPECT_TRUE(model.slot(7).fileName.isEmpty());
+
+            answers.script.asked.clear();
+            answers.script.queue(Answer::No);
+            EXPECT_FALSE(model.saveConsistFile());
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_EQ(answers.script.asked[0].text,
+                      "This consist was loaded from a file that holds what the editor could not place.\n"
+                      "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
+            EXPECT_EQ(readBytes(path), bytes);
+            answers.script.queue(Answer::Yes);
+            answers.script.queue(Answer::Yes);
+            ASSERT_TRUE(model.saveConsistFile());
+            const ConsistStatements saved = consistStatements(decodeUtf16Le(readBytes(path).mid(2)));
+            EXPECT_TRUE(saved.balanced);
+            EXPECT_EQ(saved.units.size(), 7);
+        }
+    }
+}
+
+// The real C-YCMC1 and H-BADV with one bracket fault, with CR LF, LF or CR line ends: the
+// light edition loads each form as it loads the CR LF one (the full edition refuses LF
+// files as not Unicode, and loads CR ones alike), and the Load consist list counts the
+// wagons each load counts.
+TEST(ConsistCorpusChooser, ARealConsistWithABracketFaultLoadsAlikeWhateverItsLineEnds)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const struct {
+        const char* name;
+        int units;
+    } files[] = {{"C-YCMC1.con", 63}, {"H-BADV .con", 50}};
+    QStringList written;
+    for (const auto& file : files) {
+        const QString text = decodeUtf16Le(readBytes(installation.consists + "/" + file.name).mid(2));
+        const int at = text.indexOf("\t\tWagon (") + 2;
+        const QString faults[] = {text + ")", text.chopped(1), QString(text).insert(text.indexOf("\t\t)", at), "\t\t\t)\r\n"),
+                                  QString(text).remove(text.indexOf(" )", text.indexOf("WagonData", at)), 2)};
+        for (int f = 0; f < 4; ++f) {
+            const QString base = QString("fault %1 %2").arg(f).arg(file.name);
+            writeBytes(installation.consists + "/crlf " + base, encodeMstsUnicode(faults[f]));
+            writeBytes(installation.consists + "/lf " + base, encodeMstsUnicode(QString(faults[f]).replace("\r\n", "\n")));
+            writeBytes(installation.consists + "/cr " + base, encodeMstsUnicode(QString(faults[f]).replace("\r\n", "\r")));
+            written << base;
+        }
+    }
+    ScopedScriptedQuestions answers;
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        ConsistModel model(installation.state);
+        model.setLocale(kEnglish);
+        if (way == Way::LightLoad)
+            model.setOptions(ConsistEditorOptions::light());
+        const ConsistChooser::FolderListing listing =
+            ConsistChooser::readConsistFolder(installation.consists, ConsistChooser::loaderReadingOf(installation.state, model));
+        QMap<QString, QString> lines;
+        for (const ConsistChooser::ListEntry& entry : listing.entries)
+            lines[entry.fileName] = entry.line;
+        for (const QString& base : written) {
+            SCOPED_TRACE(base.toStdString());
+            QStringList crlf;
+            for (const char* ends : {"crlf ", "lf ", "cr "}) {
+                SCOPED_TRACE(ends);
+                const QString name = ends + base;
+                model.setConsistChanged(false);
+                answers.script.asked.clear();
+                loadThrough(model, way, installation.consists + "/" + name);
+                const QStringList shown = shownState(model, 64).mid(0, 64);
+                EXPECT_EQ(lines.value(name), ConsistChooser::consistListLine(name, model.wagonsText().toInt()));
+                if (crlf.isEmpty()) {
+                    crlf = shown;
+                    EXPECT_FALSE(model.slot(0).fileName.isEmpty());
+                } else if (way == Way::LightLoad || QString(ends) == "cr ") {
+                    EXPECT_EQ(shown, crlf);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
+

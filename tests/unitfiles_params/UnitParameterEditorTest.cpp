@@ -1,5 +1,6 @@
 #include "unitfiles/UnitParameterEditor.h"
 
+#include "catalogue/UnitFileRules.h"
 #include "catalogue/UnitLists.h"
 #include "catalogue/UnitScan.h"
 #include "common/AppState.h"
@@ -308,6 +309,55 @@ TEST_F(UnitParameterEditorTest, RefusedBoxesChangeNothing)
         ASSERT_EQ(questions.script.asked.size(), 1);
         EXPECT_EQ(questions.script.asked[0].text, c.refusal);
         EXPECT_EQ(questions.script.asked[0].icon, MessageIcon::Exclamation);
+    }
+}
+
+// A name whose backslashes the unit file already holds (as MSTS files write escapes)
+// takes a change typed beside them: what the file held goes back as it was. A typed
+// backslash or quote is still refused, whether typed into the box or set at once.
+TEST_F(UnitParameterEditorTest, ANameTheFileHeldTakesAChangeTypedBesideIt)
+{
+    const QString written = R"(Big \"Boy\" C:\\x)";
+    // The name as the catalogue's scan shows it: its quotes as blanks.
+    const QString shown = nameValue(QStringLiteral(" \"") + written + QStringLiteral("\" )\r\n"));
+    ASSERT_EQ(shown, R"(Big \ Boy\  C:\\x)");
+    const struct {
+        const char* what;
+        QStringList typed; // each an edit of the box; none: the box set at once to typedAtOnce
+        QString atOnce;
+        QString name;      // the name written; empty: refused
+    } cases[] = {
+        {"typed after it", {shown + " 2"}, {}, shown + " 2"},
+        {"typed before and after it", {"My " + shown, "My " + shown + " 2"}, {}, "My " + shown + " 2"},
+        {"set at once", {}, shown + " 2", shown + " 2"},
+        {"a backslash typed", {shown + " \\2"}, {}, {}},
+        {"a quote typed", {shown + " \"2"}, {}, {}},
+        {"a backslash set at once", {}, "\\" + shown, {}},
+        {"a backslash of the file's left last", {shown.chopped(2)}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        questions.script.asked.clear();
+        const QString text = engineText(written, "1kW");
+        const int index = addUnit(engines, QString("e%1").arg(engines.count()), "e.eng", text, engine(shown, "1kW"));
+        const QString path = QDir(engines.at(index).folderPath).filePath("e.eng");
+        UnitParameterEditor editor(UnitKind::Engine, engines);
+        ASSERT_TRUE(editor.load(unitListLine(engines.at(index), true), 0, index));
+        ASSERT_EQ(editor.nameBox, shown);
+        for (const QString& edit : c.typed)
+            editor.editName(edit);
+        if (c.typed.isEmpty())
+            editor.nameBox = c.atOnce;
+        editor.ok();
+        if (c.name.isEmpty()) {
+            ASSERT_EQ(questions.script.asked.size(), 1);
+            EXPECT_EQ(questions.script.asked[0].text, nameRefusedText());
+            EXPECT_EQ(bytesOf(path), encodeMstsUnicode(text));
+            continue;
+        }
+        EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
+        EXPECT_EQ(bytesOf(path), encodeMstsUnicode(engineText(c.name, "1kW")));
+        EXPECT_EQ(engines.at(index).displayName, c.name);
     }
 }
 
