@@ -47,7 +47,7 @@ inline const QString kNoRoomToInsert =
 
 // A loaded file that holds what the editor cannot place: the first line, one line for
 // each thing, then the last line.
-inline const QString kNotPlacedIntro = QStringLiteral("This consist file holds what the editor cannot place:");
+inline const QString kNotPlacedIntro = QStringLiteral("This consist file holds what the editor cannot take as it stands:");
 inline const QString kStrayCloseAt = QStringLiteral("- the \")\" on line %1 closes no block");
 inline const QString kUnclosedAt = QStringLiteral("- the block that opens on line %1 is never closed");
 inline const QString kUnclosedQuoteAt = QStringLiteral("- the double quote on line %1 is never closed");
@@ -78,7 +78,7 @@ inline const QString kPlacesFromTo = QStringLiteral("%1 to %2");
 inline const QString kNotPlacedOutro = QStringLiteral("Saving writes the consist as it was loaded, not as the file gives it.");
 // Asked by a save of such a consist.
 inline const QString kSaveWithoutNotPlaced = QStringLiteral(
-    "This consist was loaded from a file that holds what the editor could not place.\n"
+    "This consist was loaded from a file the editor could not take as it stands.\n"
     "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
 
 } // namespace ConsistTexts

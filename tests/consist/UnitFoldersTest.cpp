@@ -381,7 +381,7 @@ TEST_F(UnitFoldersTest, WhatTheEditorCannotPlaceIsNamedAndASaveAsksFirst)
         ASSERT_EQ(answers.script.asked.size(), 1);
         const Message told = answers.script.asked[0];
         EXPECT_EQ(told.icon, MessageIcon::Exclamation);
-        EXPECT_EQ(told.text, "This consist file holds what the editor cannot place:\n"
+        EXPECT_EQ(told.text, "This consist file holds what the editor cannot take as it stands:\n"
                              "- the \")\" on line 14 closes no block\n"
                              "- units 2 to 4: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train\n"
                              "Saving writes the consist as it was loaded, not as the file gives it.");
@@ -392,7 +392,7 @@ TEST_F(UnitFoldersTest, WhatTheEditorCannotPlaceIsNamedAndASaveAsksFirst)
         answers.script.queue(Answer::No);
         EXPECT_FALSE(model.saveConsistFile());
         EXPECT_EQ(answers.script.asked.last().text,
-                  "This consist was loaded from a file that holds what the editor could not place.\n"
+                  "This consist was loaded from a file the editor could not take as it stands.\n"
                   "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
         EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Question);
         EXPECT_EQ(readBytes(path), bytes);
@@ -821,7 +821,7 @@ void expectReadAsItsStatements(AppState& state, const QString& path, const QStri
                 answers.script.asked.clear();
                 model.loadConsistFile();
                 ASSERT_EQ(answers.script.asked.size(), 1);
-                EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot place:\n"
+                EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot take as it stands:\n"
                                                             + edited.note
                                                             + "\nSaving writes the consist as it was loaded, not as "
                                                               "the file gives it.");
@@ -1102,7 +1102,7 @@ void expectNamedOnLoading(AppState& state, const QString& path, const QString& t
         loadThrough(model, way, path);
         ASSERT_EQ(answers.script.asked.size(), 1);
         EXPECT_EQ(answers.script.asked[0].text,
-                  "This consist file holds what the editor cannot place:\n" + notes.join(u'\n')
+                  "This consist file holds what the editor cannot take as it stands:\n" + notes.join(u'\n')
                       + "\nSaving writes the consist as it was loaded, not as the file gives it.");
         answers.script.asked.clear();
     }
@@ -1500,7 +1500,7 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
             answers.script.asked.clear();
             model.loadConsistFile();
             ASSERT_EQ(answers.script.asked.size(), 1);
-            EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot place:\n"
+            EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot take as it stands:\n"
                                                         + c.notes.join(u'\n')
                                                         + "\nSaving writes the consist as it was loaded, not as the file "
                                                           "gives it.");
@@ -1513,7 +1513,7 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
             answers.script.queue(Answer::No);
             EXPECT_FALSE(model.saveConsistFile());
             EXPECT_EQ(answers.script.asked.last().text,
-                      "This consist was loaded from a file that holds what the editor could not place.\n"
+                      "This consist was loaded from a file the editor could not take as it stands.\n"
                       "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
             EXPECT_EQ(readBytes(path), bytes);
             answers.script.queue(Answer::Yes);
@@ -1575,7 +1575,7 @@ TEST(ConsistCorpusFolders, AUnitMstsDoesNotRunIsNamedAndASaveAsksBeforeItGoesInt
             ConsistModel model(installation.state);
             loadThrough(model, way, path);
             ASSERT_EQ(answers.script.asked.size(), 1);
-            EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot place:\n"
+            EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot take as it stands:\n"
                                                         + c.notes.join(u'\n')
                                                         + "\nSaving writes the consist as it was loaded, not as the file "
                                                           "gives it.");
@@ -1587,7 +1587,7 @@ TEST(ConsistCorpusFolders, AUnitMstsDoesNotRunIsNamedAndASaveAsksBeforeItGoesInt
             EXPECT_FALSE(model.saveConsistFile());
             ASSERT_EQ(answers.script.asked.size(), 1);
             EXPECT_EQ(answers.script.asked[0].text,
-                      "This consist was loaded from a file that holds what the editor could not place.\n"
+                      "This consist was loaded from a file the editor could not take as it stands.\n"
                       "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
             EXPECT_EQ(readBytes(path), bytes);
             answers.script.queue(Answer::Yes);
