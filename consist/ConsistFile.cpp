@@ -734,6 +734,22 @@ QVector<int> unitBlocksOf(const MstsStatements& read)
     return blocks;
 }
 
+// The unit a reference statement's values name, read from `line` as from a written line:
+// each value in double quotes or bare; a bare wagon name may hold brackets (the writer
+// quotes a wagon's values on blanks only).
+bool referenceFromLine(const MstsStatements& read, int statement, const QString& line, UnitLine& unit)
+{
+    const UnitReferenceValues values = unitReferenceValues(line, 0);
+    if (values.name.isEmpty() && !values.nameQuoted)
+        return false;
+    unit.engine = read.is(statement, u"ENGINEDATA");
+    unit.name = values.nameQuoted ? trimBlanks(values.name).toString() : values.name.toString();
+    unit.folder = values.folder.toString();
+    unit.nameQuoted = values.nameQuoted;
+    unit.folderQuoted = values.folderQuoted;
+    return true;
+}
+
 // A reference statement as a unit line; false when it names no unit, or when it holds a
 // statement of its own (a keyword apart from its "("; a bracket against a bare wagon
 // name is the name's own, as the writer leaves it).
@@ -745,17 +761,7 @@ bool referenceOf(const MstsStatements& read, int statement, UnitLine& unit)
             return false;
     }
     const QString line = u'(' + asOneLine(read.inside(statement));
-    // Each value in double quotes or bare, as on a written line; a bare wagon name may
-    // hold brackets (the writer quotes a wagon's values on blanks only).
-    const UnitReferenceValues values = unitReferenceValues(line, 0);
-    if (values.name.isEmpty() && !values.nameQuoted)
-        return false;
-    unit.engine = read.is(statement, u"ENGINEDATA");
-    unit.name = values.nameQuoted ? trimBlanks(values.name).toString() : values.name.toString();
-    unit.folder = values.folder.toString();
-    unit.nameQuoted = values.nameQuoted;
-    unit.folderQuoted = values.folderQuoted;
-    return true;
+    return referenceFromLine(read, statement, line, unit);
 }
 
 enum class BlockRead { Ok, Broken };
@@ -963,15 +969,7 @@ bool writtenReferenceOf(const MstsStatements& read, int statement, UnitLine& uni
     }
     const qsizetype from = read.tokens()[reference.open].begin;
     const QString line = asOneLine(read.text().sliced(from, end - from));
-    const UnitReferenceValues values = unitReferenceValues(line, 0);
-    if (values.name.isEmpty() && !values.nameQuoted)
-        return false;
-    unit.engine = read.is(statement, u"ENGINEDATA");
-    unit.name = values.nameQuoted ? trimBlanks(values.name).toString() : values.name.toString();
-    unit.folder = values.folder.toString();
-    unit.nameQuoted = values.nameQuoted;
-    unit.folderQuoted = values.folderQuoted;
-    return true;
+    return referenceFromLine(read, statement, line, unit);
 }
 
 // What the file writes in its header and in each unit block, whatever its brackets make
