@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <sys/mount.h>
@@ -365,6 +366,46 @@ const FolderAboveCase kFolderAboveCases[] = {
 
 } // namespace
 
+namespace {
+
+// What the own places of a user say in a child that is that user, with a home "uc" in a
+// folder "guests" of a disk of its own: layOut(home, above) gives both owners, modes and
+// ACLs, as the super-user, before the child becomes the user. Empty when every place says
+// `reason` ("%1": the home, "%2": the folder above; empty: the places are the user's) once;
+// else what disagrees, or "\x02" and why the case cannot be set up here.
+QString ownPlacesOfAHomeIn(const TemporaryDirOthersReach& base, const char* reason,
+                           const std::function<QString(const QString& home, const QString& above)>& layOut)
+{
+    QString whyNot;
+    const std::optional<QString> said = checkedInChild(
+        [&]() -> QString {
+            const QString disk = base.filePath(QStringLiteral("disk"));
+            const QString above = disk + QStringLiteral("/guests");
+            if (!QDir().mkpath(disk) || !SharedPrimaryGroup::enter(base.path(), above, &whyNot))
+                return QStringLiteral("\x02") + whyNot;
+            if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "mode=0755") != 0)
+                return QStringLiteral("\x02no disk of its own can be had here");
+            const QString home = above + QStringLiteral("/uc");
+            if (!QDir().mkpath(home + QStringLiteral("/build/apps")))
+                return QStringLiteral("no home");
+            if (const QString failed = layOut(home, above); !failed.isEmpty())
+                return failed;
+            if (!SharedPrimaryGroup::become(SharedPrimaryGroup::kAlone))
+                return QStringLiteral("\x02the child could not become the user");
+            qputenv("HOME", QFile::encodeName(home));
+            for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                                     "VANTOREL_SCRATCH_BASE", "VANTOREL_HOME"})
+                qunsetenv(name);
+            const QString told =
+                QString::fromLatin1(reason).replace(QStringLiteral("%1"), home).replace(QStringLiteral("%2"), above);
+            return ownPlacesDisagree(told.isEmpty(), told, home).join(u'\n');
+        },
+        &whyNot);
+    return said ? *said : QStringLiteral("\x02") + whyNot;
+}
+
+} // namespace
+
 // A home that lies in a folder where another user may rename it and put a home of their
 // own in its place is not its user's own: every place the program keeps things in says
 // so, once, as for a home others can change. The system's folders (the super-user's,
@@ -380,41 +421,20 @@ TEST(OwnPlaces, AHomeInAFolderWhereAnotherUserCanSwapItIsNotTheUsersOwn)
         GTEST_SKIP() << why.toStdString();
     for (const FolderAboveCase& c : kFolderAboveCases) {
         SCOPED_TRACE(c.what);
-        QString whyNot;
-        const std::optional<QString> said = checkedInChild(
-            [&]() -> QString {
-                const QString disk = base.filePath(QStringLiteral("disk"));
-                const QString above = disk + QStringLiteral("/guests");
-                if (!QDir().mkpath(disk) || !SharedPrimaryGroup::enter(base.path(), above, &whyNot))
-                    return QStringLiteral("\x02") + whyNot;
-                if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "mode=0755") != 0)
-                    return QStringLiteral("\x02no disk of its own can be had here");
-                const QString home = above + QStringLiteral("/uc");
-                if (!QDir().mkpath(home + QStringLiteral("/build/apps")))
-                    return QStringLiteral("no home");
-                for (const QString& folder : {home, home + QStringLiteral("/build"), home + QStringLiteral("/build/apps")}) {
-                    if (::chown(QFile::encodeName(folder).constData(), SharedPrimaryGroup::kAlone, SharedPrimaryGroup::kSolo)
-                        != 0)
-                        return QStringLiteral("no owner");
-                }
-                if (::chown(QFile::encodeName(above).constData(), c.owner, c.owner == 0 ? 0 : SharedPrimaryGroup::kCrew) != 0
-                    || ::chmod(QFile::encodeName(above).constData(), c.mode) != 0)
-                    return QStringLiteral("no folder above");
-                if (!SharedPrimaryGroup::become(SharedPrimaryGroup::kAlone))
-                    return QStringLiteral("\x02the child could not become the user");
-                qputenv("HOME", QFile::encodeName(home));
-                for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                                         "VANTOREL_SCRATCH_BASE", "VANTOREL_HOME"})
-                    qunsetenv(name);
-                const QString reason = QString::fromLatin1(c.reason).arg(home, above);
-                return ownPlacesDisagree(reason.isEmpty(), reason, home).join(u'\n');
-            },
-            &whyNot);
-        if (!said)
-            GTEST_SKIP() << whyNot.toStdString();
-        if (said->startsWith(u'\x02'))
-            GTEST_SKIP() << said->mid(1).toStdString();
-        EXPECT_EQ(said->toStdString(), "");
+        const QString said = ownPlacesOfAHomeIn(base, c.reason, [&c](const QString& home, const QString& above) {
+            for (const QString& folder : {home, home + QStringLiteral("/build"), home + QStringLiteral("/build/apps")}) {
+                if (::chown(QFile::encodeName(folder).constData(), SharedPrimaryGroup::kAlone, SharedPrimaryGroup::kSolo)
+                    != 0)
+                    return QStringLiteral("no owner");
+            }
+            if (::chown(QFile::encodeName(above).constData(), c.owner, c.owner == 0 ? 0 : SharedPrimaryGroup::kCrew) != 0
+                || ::chmod(QFile::encodeName(above).constData(), c.mode) != 0)
+                return QStringLiteral("no folder above");
+            return QString();
+        });
+        if (said.startsWith(u'\x02'))
+            GTEST_SKIP() << said.mid(1).toStdString();
+        EXPECT_EQ(said.toStdString(), "");
     }
 }
 
@@ -467,44 +487,22 @@ TEST(OwnPlaces, AnAclGivingAnotherUserWriteToTheHomeOrAFolderAboveIsOthersToo)
         GTEST_SKIP() << why.toStdString();
     for (const AclPlaceCase& c : kAclPlaceCases) {
         SCOPED_TRACE(c.what);
-        QString whyNot;
-        const std::optional<QString> said = checkedInChild(
-            [&]() -> QString {
-                const QString disk = base.filePath(QStringLiteral("disk"));
-                const QString above = disk + QStringLiteral("/guests");
-                if (!QDir().mkpath(disk) || !SharedPrimaryGroup::enter(base.path(), above, &whyNot))
-                    return QStringLiteral("\x02") + whyNot;
-                if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "mode=0755") != 0)
-                    return QStringLiteral("\x02no disk of its own can be had here");
-                const QString home = above + QStringLiteral("/uc");
-                if (!QDir().mkpath(home + QStringLiteral("/build/apps")))
-                    return QStringLiteral("no home");
-                for (const QString& folder : {home, home + QStringLiteral("/build"), home + QStringLiteral("/build/apps")}) {
-                    if (::chown(QFile::encodeName(folder).constData(), SharedPrimaryGroup::kAlone, c.homeGroup) != 0
-                        || ::chmod(QFile::encodeName(folder).constData(), 0755) != 0)
-                        return QStringLiteral("no owner");
-                }
-                if (::chmod(QFile::encodeName(above).constData(), 0755) != 0)
-                    return QStringLiteral("no folder above");
-                if (const QString why = whyNoAccessAcls(disk); !why.isEmpty())
-                    return QStringLiteral("\x02") + why;
-                if (setAccessAcl(c.onHome ? home : above, c.acl) != 0)
-                    return QStringLiteral("no ACL");
-                if (!SharedPrimaryGroup::become(SharedPrimaryGroup::kAlone))
-                    return QStringLiteral("\x02the child could not become the user");
-                qputenv("HOME", QFile::encodeName(home));
-                for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                                         "VANTOREL_SCRATCH_BASE", "VANTOREL_HOME"})
-                    qunsetenv(name);
-                const QString reason =
-                    QString::fromLatin1(c.reason).replace(QStringLiteral("%1"), home).replace(QStringLiteral("%2"), above);
-                return ownPlacesDisagree(reason.isEmpty(), reason, home).join(u'\n');
-            },
-            &whyNot);
-        if (!said)
-            GTEST_SKIP() << whyNot.toStdString();
-        if (said->startsWith(u'\x02'))
-            GTEST_SKIP() << said->mid(1).toStdString();
-        EXPECT_EQ(said->toStdString(), "");
+        const QString said = ownPlacesOfAHomeIn(base, c.reason, [&c](const QString& home, const QString& above) {
+            for (const QString& folder : {home, home + QStringLiteral("/build"), home + QStringLiteral("/build/apps")}) {
+                if (::chown(QFile::encodeName(folder).constData(), SharedPrimaryGroup::kAlone, c.homeGroup) != 0
+                    || ::chmod(QFile::encodeName(folder).constData(), 0755) != 0)
+                    return QStringLiteral("no owner");
+            }
+            if (::chmod(QFile::encodeName(above).constData(), 0755) != 0)
+                return QStringLiteral("no folder above");
+            if (const QString why = whyNoAccessAcls(above); !why.isEmpty())
+                return QStringLiteral("\x02") + why;
+            if (setAccessAcl(c.onHome ? home : above, c.acl) != 0)
+                return QStringLiteral("no ACL");
+            return QString();
+        });
+        if (said.startsWith(u'\x02'))
+            GTEST_SKIP() << said.mid(1).toStdString();
+        EXPECT_EQ(said.toStdString(), "");
     }
 }
