@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kNotArranged = 77;
+constexpr int kNotArranged = SharedPrimaryGroup::kNotArranged;
 
 QByteArray bytesOf(const QString& path)
 {
@@ -127,30 +127,9 @@ protected:
     // started so here.
     bool start(QString* whyNot)
     {
-        const QByteArray path = QFile::encodeName(m_program);
-        const QByteArray home = QFile::encodeName(m_home);
-        const QByteArray temporary = QFile::encodeName(m_temporary);
-        const QByteArray log = QFile::encodeName(m_base.filePath(QStringLiteral("program.log")));
-        const QString db = m_base.filePath(QStringLiteral("db"));
-        const pid_t child = ::fork();
-        if (child == 0) {
-            QString why;
-            if (!SharedPrimaryGroup::enter(db, m_homes, &why) || !SharedPrimaryGroup::become(SharedPrimaryGroup::kAlone))
-                ::_exit(kNotArranged);
-            ::setenv("HOME", home.constData(), 1);
-            ::setenv("TMPDIR", temporary.constData(), 1);
-            for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                                         "VANTOREL_HOME", "VANTOREL_SCRATCH_BASE"})
-                ::unsetenv(variable);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            const int out = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0666);
-            if (out >= 0) {
-                ::dup2(out, 1);
-                ::dup2(out, 2);
-            }
-            ::execl(path.constData(), "Torelino", "/D", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        const pid_t child =
+            SharedPrimaryGroup::startProgram(SharedPrimaryGroup::kAlone, m_program, m_base.filePath(QStringLiteral("db")), m_homes,
+                                             m_home, m_temporary, m_base.filePath(QStringLiteral("program.log")));
         if (child < 0) {
             *whyNot = QStringLiteral("no child process");
             return false;

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kNotArranged = 77;
+constexpr int kNotArranged = SharedPrimaryGroup::kNotArranged;
 
 QByteArray bytesOf(const QString& path)
 {
@@ -119,33 +119,10 @@ protected:
     // when it cannot be started so here.
     bool start(const QString& program, QString* whyNot)
     {
-        const QByteArray path = QFile::encodeName(m_build + u'/' + program);
-        const QByteArray name = QFile::encodeName(program);
-        const QByteArray home = QFile::encodeName(m_ua);
-        const QByteArray temporary = QFile::encodeName(m_temporary);
-        const QByteArray log = QFile::encodeName(m_base.filePath(QStringLiteral("program.log")));
-        const QString db = m_base.filePath(QStringLiteral("db"));
         const bool hadFile = QFileInfo::exists(m_theirsFile);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            QString why;
-            if (!SharedPrimaryGroup::enter(db, m_homes, &why) || !SharedPrimaryGroup::become(SharedPrimaryGroup::kFirst))
-                ::_exit(kNotArranged);
-            ::setenv("HOME", home.constData(), 1);
-            ::setenv("TMPDIR", temporary.constData(), 1);
-            for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                                         "VANTOREL_HOME", "VANTOREL_SCRATCH_BASE"})
-                ::unsetenv(variable);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::umask(002);
-            const int out = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0666);
-            if (out >= 0) {
-                ::dup2(out, 1);
-                ::dup2(out, 2);
-            }
-            ::execl(path.constData(), name.constData(), "/D", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        const pid_t child =
+            SharedPrimaryGroup::startProgram(SharedPrimaryGroup::kFirst, m_build + u'/' + program, m_base.filePath(QStringLiteral("db")),
+                                             m_homes, m_ua, m_temporary, m_base.filePath(QStringLiteral("program.log")), 002);
         if (child < 0) {
             *whyNot = QStringLiteral("no child process");
             return false;

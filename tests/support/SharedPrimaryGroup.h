@@ -2,10 +2,15 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
+#include <optional>
+
+#include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/mount.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -70,5 +75,44 @@ struct SharedPrimaryGroup {
     {
         const gid_t gid = uid == kAlone ? kSolo : kCrew;
         return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+    }
+
+    // What a child started by startProgram exits with where it cannot be set up here.
+    static constexpr int kNotArranged = 77;
+
+    // Starts `program` with "/D" in a child that enters the database of `folder` and
+    // `homes`, becomes `uid` and has HOME `home` and TMPDIR `temporary`, no XDG or program
+    // folders of its own, Qt off the screen, the umask `mask` when given, and its output
+    // appended to `log`. The child's id, or -1.
+    static pid_t startProgram(uid_t uid, const QString& program, const QString& folder, const QString& homes,
+                              const QString& home, const QString& temporary, const QString& log,
+                              std::optional<mode_t> mask = std::nullopt)
+    {
+        const QByteArray path = QFile::encodeName(program);
+        const QByteArray name = QFile::encodeName(QFileInfo(program).fileName());
+        const QByteArray homePath = QFile::encodeName(home);
+        const QByteArray temporaryPath = QFile::encodeName(temporary);
+        const QByteArray logPath = QFile::encodeName(log);
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        QString why;
+        if (!enter(folder, homes, &why) || !become(uid))
+            ::_exit(kNotArranged);
+        ::setenv("HOME", homePath.constData(), 1);
+        ::setenv("TMPDIR", temporaryPath.constData(), 1);
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                                     "VANTOREL_HOME", "VANTOREL_SCRATCH_BASE"})
+            ::unsetenv(variable);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (mask)
+            ::umask(*mask);
+        const int out = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        ::execl(path.constData(), name.constData(), "/D", static_cast<char*>(nullptr));
+        ::_exit(127);
     }
 };
