@@ -224,8 +224,14 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
             if (!trusted(st.st_uid))
                 return fail(QStringLiteral("%1 belongs to another user (%2)").arg(native(here), OwnHome::userName(st.st_uid)),
                             true, OwnHome::userName(st.st_uid));
-            // Nor one another user may write: what the program reads from it would be
-            // theirs to choose.
+            struct stat parent {};
+            if (::fstat(folder.m_fd, &parent) != 0)
+                return fail(QStringLiteral("the folder %1 could not be opened (%2)")
+                                .arg(native(joined(reached)), systemError(errno)));
+            // Nor one another user may write, where they may reach it: what the program
+            // reads from it would be theirs to choose. Under one name in a folder no one
+            // else may enter its mode is no matter (a file saved by an editor under a
+            // umask of 002 may let the user's group write).
             if (owners == Owners::OwnOnly) {
                 const int file = ::openat(folder.m_fd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
                 struct stat fileSt {};
@@ -235,15 +241,13 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
                         ::close(file);
                     return fail(QStringLiteral("%1 could not be opened (%2)").arg(native(here), systemError(error)));
                 }
-                std::optional<CheckedFolder> failed = failOnRule(here, file, fileSt, true);
+                std::optional<CheckedFolder> failed;
+                if (fileSt.st_nlink != 1 || OwnHome::othersMayEnter(folder.m_fd, parent))
+                    failed = failOnRule(here, file, fileSt, true);
                 ::close(file);
                 if (failed)
                     return std::move(*failed);
             }
-            struct stat parent {};
-            if (::fstat(folder.m_fd, &parent) != 0)
-                return fail(QStringLiteral("the folder %1 could not be opened (%2)")
-                                .arg(native(joined(reached)), systemError(errno)));
             *rest = QStringList{part};
             folder.m_device = parent.st_dev;
             folder.m_path = joined(reached);

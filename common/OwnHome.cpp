@@ -174,6 +174,7 @@ constexpr quint16 kAclGroupObj = 0x04;
 constexpr quint16 kAclGroup = 0x08;
 constexpr quint16 kAclMask = 0x10;
 constexpr quint16 kAclWrite = 0x02;
+constexpr quint16 kAclSearch = 0x01;
 
 quint32 littleEndian(const QByteArray& bytes, size_t at, size_t size)
 {
@@ -183,22 +184,24 @@ quint32 littleEndian(const QByteArray& bytes, size_t at, size_t size)
     return value;
 }
 
-// Whether anyone but the user and the super-user may write what `st` describes, by its
-// mode and its access ACL. With an ACL the mode's group bits are its mask, which bounds
-// every named user and group and the owning group itself: without the group's write
-// bit none of them may write, and the ACL need not be read.
-bool othersMayWrite(int fd, const struct stat& st)
+// Whether anyone but the user and the super-user has `permission` (kAclWrite or
+// kAclSearch) on what `st` describes, by its mode and its access ACL. With an ACL the
+// mode's group bits are its mask, which bounds every named user and group and the owning
+// group itself: without the group's bit none of them has it, and the ACL need not be read.
+bool othersMay(quint16 permission, int fd, const struct stat& st)
 {
-    if (st.st_mode & S_IWOTH)
+    const mode_t forOthers = permission == kAclWrite ? S_IWOTH : S_IXOTH;
+    const mode_t forGroup = permission == kAclWrite ? S_IWGRP : S_IXGRP;
+    if (st.st_mode & forOthers)
         return true;
-    if (!(st.st_mode & S_IWGRP))
+    if (!(st.st_mode & forGroup))
         return false;
     QByteArray acl;
     switch (FileAcl::readAccess(fd, &acl)) {
     case FileAcl::Found::None:
         return !groupOfTheUserAlone(st.st_gid);
     case FileAcl::Found::Unreadable:
-        return true; // who may write cannot be told: as if others may
+        return true; // who may cannot be told: as if others may
     case FileAcl::Found::Some:
         break;
     }
@@ -206,20 +209,20 @@ bool othersMayWrite(int fd, const struct stat& st)
     if (size < kAclHeaderSize || (size - kAclHeaderSize) % kAclEntrySize != 0
         || littleEndian(acl, 0, 4) != kAclVersion)
         return true;
-    bool named = false;    // a user or group named in it, not the user's alone, may write
+    bool named = false;    // a user or group named in it, not the user's alone, may
     bool groupObj = false; // the owning group may
-    bool masked = false;   // a mask without write stops all of those
+    bool masked = false;   // a mask without the permission stops all of those
     for (size_t at = kAclHeaderSize; at < size; at += kAclEntrySize) {
         const quint16 tag = quint16(littleEndian(acl, at, 2));
-        const bool writes = (littleEndian(acl, at + 2, 2) & kAclWrite) != 0;
+        const bool may = (littleEndian(acl, at + 2, 2) & permission) != 0;
         const quint32 id = littleEndian(acl, at + 4, 4);
         if (tag == kAclMask)
-            masked = !writes;
+            masked = !may;
         else if (tag == kAclGroupObj)
-            groupObj = writes;
-        else if (tag == kAclUser && writes && id != ::geteuid() && id != 0)
+            groupObj = may;
+        else if (tag == kAclUser && may && id != ::geteuid() && id != 0)
             named = true;
-        else if (tag == kAclGroup && writes && !groupOfTheUserAlone(gid_t(id)))
+        else if (tag == kAclGroup && may && !groupOfTheUserAlone(gid_t(id)))
             named = true;
     }
     return !masked && (named || (groupObj && !groupOfTheUserAlone(st.st_gid)));
@@ -236,10 +239,15 @@ QString OwnHome::whyOthersCanChange(const QString& folder, int fd, const struct 
             *owner = name;
         return QStringLiteral("%1 belongs to another user (%2)").arg(native(folder), name);
     }
-    const bool others = othersMayWrite(fd, st);
+    const bool others = othersMay(kAclWrite, fd, st);
     if (others && (newEntries || !(st.st_mode & S_ISVTX)))
         return QStringLiteral("%1 can be changed by other users").arg(native(folder));
     return {};
+}
+
+bool OwnHome::othersMayEnter(int fd, const struct stat& st)
+{
+    return othersMay(kAclSearch, fd, st);
 }
 
 QString OwnHome::notAbsoluteText(const QString& path)

@@ -50,6 +50,10 @@ public:
     // name, when that is why.
     static QString whyOthersCanChange(const QString& folder, int fd, const struct stat& st, bool newEntries,
                                       QString* owner = nullptr);
+    // Whether anyone but the user and the super-user may pass through the folder `fd`
+    // (`st`), by its mode and its access ACL, with the same rule for who counts as others.
+    // A file in a folder nobody else may enter is out of their reach whatever its mode.
+    static bool othersMayEnter(int fd, const struct stat& st);
     // "<path> is not a full path": the one text for a path that does not start at the root.
     static QString notAbsoluteText(const QString& path);
 
@@ -58,7 +62,7 @@ public:
     // folder reached must pass whyOthersCanChange(), from the root down: a home that
     // lies in another user's folder, or in one others may rename entries in (no sticky
     // bit), is not the user's own, since they could put a home of theirs in its place.
-    // A file the path ends in must pass it too. What does not exist yet is kept as
+    // A file the path ends in must pass it too, where others may enter its folder. What does not exist yet is kept as
     // written, below a folder nobody else can make things in. The folder member is the
     // path with its links resolved, empty with whyNot when the check fails.
     static Place checked(const QString& path);

@@ -852,7 +852,8 @@ TEST_F(SettingsPlaces, AFolderPutInTheSettingsFolderPlaceAfterTheCheckIsNeitherR
 // The home, a folder on the way to the settings or the settings file itself, with an
 // access ACL that lets another user write: no choice is read from or stored there, and
 // the user is told once why, as where a mode opens them to others. Where the ACL's mask
-// keeps that user from writing, the choices are read and stored as usual.
+// keeps that user from writing, or the file lies in a folder no one else may enter, the
+// choices are read and stored as usual.
 TEST_F(SettingsPlaces, AnAclLettingAnotherUserWriteTheHomeOrTheSettingsKeepsThemUnreadAndUnstored)
 {
     if (const QString why = whyNoAccessAcls(m_base.path()); !why.isEmpty())
@@ -860,18 +861,20 @@ TEST_F(SettingsPlaces, AnAclLettingAnotherUserWriteTheHomeOrTheSettingsKeepsThem
     const QString settings = QStringLiteral("/.config/Vantorel Light");
     const QString file = settings + QStringLiteral("/Vantorel Light.conf");
     for (const bool othersWrite : {true, false}) {
-        for (const QString& withAcl : {QString(), QStringLiteral("/.config"), settings, file}) {
+        for (const QString& withAcl : {QString(), QStringLiteral("/.config"), settings, file, file + u'|'}) {
+            // "|": the file, in a settings folder no one else may enter.
+            const bool closed = withAcl.endsWith(u'|');
             const std::string what = (withAcl.isEmpty() ? std::string("the home") : withAcl.toStdString())
                 + (othersWrite ? ", another user may write" : ", the mask keeps another user from writing");
             SCOPED_TRACE(what);
-            const bool isFile = withAcl == file;
+            const bool isFile = withAcl.startsWith(file);
             const auto lay = [&](const QString& home) {
                 ASSERT_TRUE(put(home + file, kStored, 0600));
-                ASSERT_EQ(::chmod(QFile::encodeName(home + settings).constData(), 0700), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(home + settings).constData(), isFile && !closed ? 0711 : 0700), 0);
                 const int write = othersWrite ? 7 : 5;
                 const AccessAcl acl = isFile ? AccessAcl{6, 0, 0, {{kAnotherUser, 6}}, {}, write - 1}
                                              : AccessAcl{7, 5, 5, {{kAnotherUser, 7}}, {}, write};
-                ASSERT_EQ(setAccessAcl(home + withAcl, acl), 0);
+                ASSERT_EQ(setAccessAcl(home + (isFile ? file : withAcl), acl), 0);
             };
             const auto check = [&](const QString& home) -> QString {
                 settingsFolderAt(home + QStringLiteral("/.config"));
@@ -881,7 +884,7 @@ TEST_F(SettingsPlaces, AnAclLettingAnotherUserWriteTheHomeOrTheSettingsKeepsThem
                 const std::optional<QString> read = store.value(SettingKey::mstsPath);
                 const bool stored = store.setValue(SettingKey::debugMode, QStringLiteral("on"));
                 store.value(SettingKey::viewerPath);
-                if (!othersWrite) {
+                if (!othersWrite || closed) {
                     if (read != QStringLiteral("/games/msts") || !stored)
                         return QStringLiteral("the choices were not read or stored: ") + saidFirst(told.script);
                     if (!told.script.asked.isEmpty())
@@ -903,7 +906,8 @@ TEST_F(SettingsPlaces, AnAclLettingAnotherUserWriteTheHomeOrTheSettingsKeepsThem
                     return QStringLiteral("the run lost what was chosen");
                 return {};
             };
-            asEachUser(QStringLiteral("acl-%1-%2").arg(int(othersWrite)).arg(withAcl.count(u'/')), lay, check);
+            asEachUser(QStringLiteral("acl-%1-%2%3").arg(int(othersWrite)).arg(withAcl.count(u'/')).arg(closed ? "-closed" : ""),
+                       lay, check);
         }
     }
 }
