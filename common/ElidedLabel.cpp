@@ -1,11 +1,13 @@
 #include "common/ElidedLabel.h"
 
+#include "common/FittedText.h"
+
 #include <QPainter>
 #include <QStyle>
 
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    return FittedText::elided(text(), fontMetrics(), contentsRect().width());
 }
 
 QSize ElidedLabel::minimumSizeHint() const

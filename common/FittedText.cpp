@@ -15,6 +15,16 @@ QSize lineSize(const QFontMetrics& metrics, const QString& text)
     return metrics.size(Qt::TextSingleLine, text);
 }
 
+QString elided(const QString& text, const QFontMetrics& metrics, int width)
+{
+    // Eliding measures by advance, yet a drawn text may reach a pixel or two beyond it:
+    // shorten until what is drawn fits, so the last letter is never cut at the edge.
+    QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    for (int room = width; room > 0 && lineSize(metrics, shown).width() > width;)
+        shown = metrics.elidedText(text, Qt::ElideRight, --room);
+    return shown;
+}
+
 namespace {
 
 bool fits(const QFont& font, const QString& text, const QSize& room, bool wordWrap)
@@ -24,11 +34,6 @@ bool fits(const QFont& font, const QString& text, const QSize& room, bool wordWr
         ? metrics.boundingRect(QRect(0, 0, std::max(room.width(), 1), 1 << 20), Qt::TextWordWrap, text).size()
         : lineSize(metrics, text);
     return needed.width() <= room.width() && needed.height() <= room.height();
-}
-
-QString elided(const QString& text, const QFontMetrics& metrics, int width)
-{
-    return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
 // A label placed by hand and lower than its text's lines grows about its middle,

@@ -16,6 +16,10 @@ namespace FittedText {
 // The room a single line of text needs, rounded up to whole pixels.
 QSize lineSize(const QFontMetrics& metrics, const QString& text);
 
+// Text on one line of width, ending in an ellipsis where it is longer: what is drawn fits
+// whole, also where the font's letters reach past their advance.
+QString elided(const QString& text, const QFontMetrics& metrics, int width);
+
 // Below this a text is no longer comfortable to read at 100 %; where a text would
 // need less, its control gets more room instead.
 inline constexpr qreal kSmallestPoints = 8.0;

@@ -110,7 +110,7 @@ void frmQtd::fitTexts()
     Label2->setGeometry(margin, Label2->y(), promptWidth, Label2->height());
     Text1->move(Label2->geometry().right() + 1 + px(120), Text1->y());
     Label1->setGeometry(0, Label1->y(), width, Label1->height());
-    Label1->setText(Label1->fontMetrics().elidedText(m_wagonName, Qt::ElideRight, width - 2 * margin));
+    Label1->setText(FittedText::elided(m_wagonName, Label1->fontMetrics(), width - 2 * margin));
     // The buttons stay centred as designed.
     const int shift = (width - px(6510)) / 2;
     OKButton->move(px(1920) + shift, OKButton->y());

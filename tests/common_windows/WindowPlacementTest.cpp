@@ -1,4 +1,5 @@
 #include "common/WindowPlacement.h"
+#include "TestApplication.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -9,15 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "common_windows_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
 
 class Placement : public ::testing::Test {
 protected:
