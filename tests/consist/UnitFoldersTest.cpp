@@ -50,6 +50,29 @@ QString lastFolderOf(const QString& path)
     return QDir::fromNativeSeparators(path).section(u'/', -1);
 }
 
+// What a load says of a file the editor cannot take as it stands.
+QString loadHint(const QStringList& notes)
+{
+    return "This consist file holds what the editor cannot take as it stands:\n" + notes.join(u'\n')
+        + "\nSaving writes the consist as it was loaded, not as the file gives it.";
+}
+
+// A save of such a load asks first: No leaves the file's bytes as they are, Yes (also to
+// overwrite) saves.
+void expectSaveAsksFirst(ConsistModel& model, ScriptedQuestions& script, const QString& path, const QByteArray& bytes)
+{
+    script.asked.clear();
+    script.queue(Answer::No);
+    EXPECT_FALSE(model.saveConsistFile());
+    ASSERT_EQ(script.asked.size(), 1);
+    EXPECT_EQ(script.asked[0].text, "This consist was loaded from a file the editor could not take as it stands.\n"
+                                    "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
+    EXPECT_EQ(readBytes(path), bytes);
+    script.queue(Answer::Yes);
+    script.queue(Answer::Yes);
+    ASSERT_TRUE(model.saveConsistFile());
+}
+
 // The catalogue's own scan of the installation's TRAINSET into both tables.
 void scanCatalogue(AppState& state)
 {
@@ -821,10 +844,7 @@ void expectReadAsItsStatements(AppState& state, const QString& path, const QStri
                 answers.script.asked.clear();
                 model.loadConsistFile();
                 ASSERT_EQ(answers.script.asked.size(), 1);
-                EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot take as it stands:\n"
-                                                            + edited.note
-                                                            + "\nSaving writes the consist as it was loaded, not as "
-                                                              "the file gives it.");
+                EXPECT_EQ(answers.script.asked[0].text, loadHint({edited.note}));
                 EXPECT_EQ(shownState(model, units + 1), asRead);
                 EXPECT_EQ(usersOf(edited.text), users);
                 answers.script.queue(Answer::Yes);
@@ -1101,9 +1121,7 @@ void expectNamedOnLoading(AppState& state, const QString& path, const QString& t
         ConsistModel model(state);
         loadThrough(model, way, path);
         ASSERT_EQ(answers.script.asked.size(), 1);
-        EXPECT_EQ(answers.script.asked[0].text,
-                  "This consist file holds what the editor cannot take as it stands:\n" + notes.join(u'\n')
-                      + "\nSaving writes the consist as it was loaded, not as the file gives it.");
+        EXPECT_EQ(answers.script.asked[0].text, loadHint(notes));
         answers.script.asked.clear();
     }
 }
@@ -1500,27 +1518,16 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
             answers.script.asked.clear();
             model.loadConsistFile();
             ASSERT_EQ(answers.script.asked.size(), 1);
-            EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot take as it stands:\n"
-                                                        + c.notes.join(u'\n')
-                                                        + "\nSaving writes the consist as it was loaded, not as the file "
-                                                          "gives it.");
+            EXPECT_EQ(answers.script.asked[0].text, loadHint(c.notes));
             EXPECT_EQ(model.slot(10).uid, c.uid);
             QStringList expected = asRead;
             expected[10] = slotSummary(model.slot(10)); // its UiD aside, the wagon is the file's
             EXPECT_EQ(shownState(model, 64), expected);
 
-            answers.script.asked.clear();
-            answers.script.queue(Answer::No);
-            EXPECT_FALSE(model.saveConsistFile());
-            EXPECT_EQ(answers.script.asked.last().text,
-                      "This consist was loaded from a file the editor could not take as it stands.\n"
-                      "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
-            EXPECT_EQ(readBytes(path), bytes);
-            answers.script.queue(Answer::Yes);
-            answers.script.queue(Answer::Yes);
-            ASSERT_TRUE(model.saveConsistFile());
-            if (c.uid == 10)
+            expectSaveAsksFirst(model, answers.script, path, bytes);
+            if (c.uid == 10) {
                 EXPECT_EQ(readBytes(path), saved);
+            }
         }
     }
 }
@@ -1575,24 +1582,11 @@ TEST(ConsistCorpusFolders, AUnitMstsDoesNotRunIsNamedAndASaveAsksBeforeItGoesInt
             ConsistModel model(installation.state);
             loadThrough(model, way, path);
             ASSERT_EQ(answers.script.asked.size(), 1);
-            EXPECT_EQ(answers.script.asked[0].text, "This consist file holds what the editor cannot take as it stands:\n"
-                                                        + c.notes.join(u'\n')
-                                                        + "\nSaving writes the consist as it was loaded, not as the file "
-                                                          "gives it.");
+            EXPECT_EQ(answers.script.asked[0].text, loadHint(c.notes));
             ASSERT_EQ(model.slot(6).position, 7);
             EXPECT_TRUE(model.slot(7).fileName.isEmpty());
 
-            answers.script.asked.clear();
-            answers.script.queue(Answer::No);
-            EXPECT_FALSE(model.saveConsistFile());
-            ASSERT_EQ(answers.script.asked.size(), 1);
-            EXPECT_EQ(answers.script.asked[0].text,
-                      "This consist was loaded from a file the editor could not take as it stands.\n"
-                      "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
-            EXPECT_EQ(readBytes(path), bytes);
-            answers.script.queue(Answer::Yes);
-            answers.script.queue(Answer::Yes);
-            ASSERT_TRUE(model.saveConsistFile());
+            expectSaveAsksFirst(model, answers.script, path, bytes);
             const ConsistStatements saved = consistStatements(decodeUtf16Le(readBytes(path).mid(2)));
             EXPECT_TRUE(saved.balanced);
             EXPECT_EQ(saved.units.size(), 7);
