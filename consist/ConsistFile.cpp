@@ -696,6 +696,18 @@ QString headerValue(const MstsStatements& read, int statement)
     return values.join(u' ');
 }
 
+// Serial, MaxVelocity or Durability statement into result; false for any other keyword.
+bool takeHeaderNumber(const MstsStatements& read, int statement, ReadResult& result)
+{
+    std::optional<QString>* const value = read.is(statement, u"SERIAL")   ? &result.serial
+        : read.is(statement, u"MAXVELOCITY")                 ? &result.maxVelocity
+        : read.is(statement, u"DURABILITY")                  ? &result.durability
+                                                             : nullptr;
+    if (value)
+        *value = headerValue(read, statement);
+    return value != nullptr;
+}
+
 // The inside of a statement as one line: its line ends read as blanks.
 QString asOneLine(QStringView inside)
 {
@@ -924,12 +936,8 @@ bool statementContent(const MstsStatements& read, const QLocale& locale, ReadRes
                 result.status = ReadStatus::NameError;
                 return false;
             }
-        } else if (read.is(s, u"SERIAL")) {
-            result.serial = headerValue(read, s);
-        } else if (read.is(s, u"MAXVELOCITY")) {
-            result.maxVelocity = headerValue(read, s);
-        } else if (read.is(s, u"DURABILITY")) {
-            result.durability = headerValue(read, s);
+        } else {
+            takeHeaderNumber(read, s, result);
         }
     }
 
@@ -1019,12 +1027,8 @@ void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResul
                         && read.tokens()[statement.values.first()].kind == MstsToken::Kind::Quoted
                     ? trimBlanks(read.tokenText(statement.values.first())).toString()
                     : headerValue(read, s);
-            } else if (read.is(s, u"SERIAL")) {
-                result.serial = headerValue(read, s);
-            } else if (read.is(s, u"MAXVELOCITY")) {
-                result.maxVelocity = headerValue(read, s);
-            } else if (read.is(s, u"DURABILITY")) {
-                result.durability = headerValue(read, s);
+            } else {
+                takeHeaderNumber(read, s, result);
             }
         }
     }
