@@ -362,6 +362,19 @@ protected:
         return {};
     }
 
+    // A run in a child process, in a session of userHome, runtime and umask: a replace, an
+    // alias and a help page, whose scratch folders lie in scratchParent; the problems met.
+    QString problemsOfARun(const QString& userHome, const QString& runtime, mode_t umask, const QString& scratchParent)
+    {
+        return inChildProcess([&] {
+            startSession(userHome, runtime, temporary, umask);
+            QStringList found = replaceAndAlias();
+            found << helpPageIn(scratchParent);
+            found << runFolderIn(scratchParent);
+            return found;
+        });
+    }
+
     // Where this run's scratch folder is, checked: made 0700, by this user; problems.
     static QStringList runFolderIn(const QString& expectedParent)
     {
@@ -393,13 +406,7 @@ protected:
 TEST_F(ScratchPlaces, NoRuntimeFolderWithUmask002)
 {
     const QString cache = home + QStringLiteral("/.cache");
-    const QString problems = inChildProcess([&] {
-        startSession(home, {}, temporary, 002);
-        QStringList found = replaceAndAlias();
-        found << helpPageIn(cache + QStringLiteral("/vantorel"));
-        found << runFolderIn(cache + QStringLiteral("/vantorel"));
-        return found;
-    });
+    const QString problems = problemsOfARun(home, {}, 002, cache + QStringLiteral("/vantorel"));
     EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
     EXPECT_EQ(modeOf(cache), mode_t(0700));
     EXPECT_EQ(modeOf(cache + QStringLiteral("/vantorel")), mode_t(0700));
@@ -418,13 +425,7 @@ TEST_F(ScratchPlaces, ACacheFolderAGroupOfOtherUsersCanWrite)
     // The group of "nobody", which the super-user is not in.
     ASSERT_EQ(::chown(encoded(cache).constData(), ::geteuid(), 65534), 0);
     ASSERT_EQ(::chmod(encoded(cache).constData(), 0775), 0);
-    const QString problems = inChildProcess([&] {
-        startSession(home, {}, temporary, 002);
-        QStringList found = replaceAndAlias();
-        found << helpPageIn(temporary);
-        found << runFolderIn(temporary);
-        return found;
-    });
+    const QString problems = problemsOfARun(home, {}, 002, temporary);
     EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
     EXPECT_EQ(modeOf(cache), mode_t(0775));
     EXPECT_TRUE(QDir(cache).isEmpty());
@@ -444,13 +445,7 @@ TEST_F(ScratchPlaces, ACacheFolderOrHomeAnAclLetsAnotherUserWrite)
     for (const QString& withAcl : {cache, home}) {
         SCOPED_TRACE(withAcl.toStdString());
         ASSERT_EQ(setAccessAcl(withAcl, {7, 5, 5, {{4242, 7}}, {}, 7}), 0);
-        const QString problems = inChildProcess([&] {
-            startSession(home, {}, temporary, 002);
-            QStringList found = replaceAndAlias();
-            found << helpPageIn(temporary);
-            found << runFolderIn(temporary);
-            return found;
-        });
+        const QString problems = problemsOfARun(home, {}, 002, temporary);
         EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
         EXPECT_TRUE(QDir(cache).isEmpty());
         EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral(".cache")});
@@ -481,13 +476,7 @@ TEST_F(ScratchPlaces, TheSuperUserWithAnotherUsersHomeAndRuntimeFolder)
             ASSERT_EQ(::chown(encoded(folder).constData(), nobody->pw_uid, nobody->pw_gid), 0);
             ASSERT_EQ(::chmod(encoded(folder).constData(), 0700), 0);
         }
-        const QString problems = inChildProcess([&] {
-            startSession(userHome, runtime, temporary, 022);
-            QStringList found = replaceAndAlias();
-            found << helpPageIn(temporary);
-            found << runFolderIn(temporary);
-            return found;
-        });
+        const QString problems = problemsOfARun(userHome, runtime, 022, temporary);
         EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
         EXPECT_EQ(QDir(userHome).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   withCache ? QStringList{".cache"} : QStringList())

@@ -176,6 +176,20 @@ protected:
         EXPECT_EQ(answers.script.asked[0].icon, icon);
     }
 
+    // Restores the engine (also as another user, in a child) and says what differs from
+    // one warning of expected; empty where Restore said just that.
+    QString restoreSaysOnly(const QString& expected)
+    {
+        answers.script.asked.clear();
+        if (!restoreEngine(context(), "Target.eng"))
+            return QStringLiteral("not taken back");
+        if (answers.script.asked.size() != 1)
+            return QStringLiteral("said %1 things").arg(answers.script.asked.size());
+        if (answers.script.asked[0].text != expected || answers.script.asked[0].icon != MessageIcon::Exclamation)
+            return QStringLiteral("said: ") + answers.script.asked[0].text;
+        return {};
+    }
+
     // Where another user reaches them: one test restores as an ordinary user.
     TemporaryDirOthersReach home{QStringLiteral("alias-home")};
     TemporaryDirOthersReach msts{QStringLiteral("alias-msts")};

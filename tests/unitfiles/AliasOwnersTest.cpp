@@ -376,16 +376,7 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
         const QString expected = kNothingToRestore + u'\n' + partialBackupKept(native(root).chopped(1)) + u'\n'
             + kPartialBroughtBack + u'\n' + native("TARGET/SOUND/tcab.sms") + u'\n' + kOthersNotBroughtBack + u'\n'
             + native(root + "CABVIEW/lost.cvf") + other + u'\n' + native(root + "SOUND/teng.sms") + other;
-        const auto restoreSays = [&]() -> QString {
-            answers.script.asked.clear();
-            if (!restoreEngine(context(), "Target.eng"))
-                return QStringLiteral("not taken back");
-            if (answers.script.asked.size() != 1)
-                return QStringLiteral("said %1 things").arg(answers.script.asked.size());
-            if (answers.script.asked[0].text != expected || answers.script.asked[0].icon != MessageIcon::Exclamation)
-                return QStringLiteral("said: ") + answers.script.asked[0].text;
-            return {};
-        };
+        const auto restoreSays = [&] { return restoreSaysOnly(expected); };
         QString whyNot;
         const std::optional<QString> said = byTheUser ? checkedAsUser(kNobody, restoreSays, &whyNot) : restoreSays();
         if (!said)

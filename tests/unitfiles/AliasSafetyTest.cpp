@@ -468,16 +468,7 @@ TEST_F(AliasSafetyTest, ABackupFolderThatCannotBeRemovedSaysWhy)
         kNothingToRestore + "\n"
         + partialBackupNotRemoved(backupFolder, QDir::toNativeSeparators(trainset() + u'/' + root + "SOUND/tcab.sms"),
                                   QString::fromLocal8Bit(std::strerror(EACCES)));
-    const auto restoreSaysWhy = [&]() -> QString {
-        answers.script.asked.clear();
-        if (!restoreEngine(context(), "Target.eng"))
-            return QStringLiteral("not taken back");
-        if (answers.script.asked.size() != 1)
-            return QStringLiteral("said %1 things").arg(answers.script.asked.size());
-        if (answers.script.asked[0].text != expected || answers.script.asked[0].icon != MessageIcon::Exclamation)
-            return QStringLiteral("said: ") + answers.script.asked[0].text;
-        return {};
-    };
+    const auto restoreSaysWhy = [&] { return restoreSaysOnly(expected); };
     std::optional<QString> said;
     if (::geteuid() == 0) {
         QString whyNot;
