@@ -75,8 +75,10 @@ bool endedWithFailure(bool crashed, int exitCode)
 #endif
 }
 
-// Text as a terminal takes it in: UTF-8 where the bytes are UTF-8, any other byte the
-// Latin-1 character of its value, so that an 8-bit control (0x9B) stays one to remove.
+// Text as a UTF-8 terminal takes it in: UTF-8 where the bytes are UTF-8, any other byte
+// the Latin-1 character of its value, but for 0x80-0x9F: a stray byte there (a letter of
+// a Windows code page) is no 8-bit control to a UTF-8 terminal, and taken for one it
+// could open a control string that swallows the rest of the text.
 QString decodedAsATerminalDoes(QByteArrayView bytes)
 {
     QString text;
@@ -91,7 +93,7 @@ QString decodedAsATerminalDoes(QByteArrayView bytes)
             text += QString::fromUtf8(bytes.sliced(i, length));
             i += length;
         } else {
-            text += QChar(lead);
+            text += lead >= 0x80 && lead <= 0x9F ? QChar(QChar::ReplacementCharacter) : QChar(lead);
             ++i;
         }
     }
