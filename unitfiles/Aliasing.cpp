@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -481,6 +482,53 @@ QString trashFailure(const TrashMove& moved)
     return QStringLiteral("it could not be moved to the trash: ") + moved.error;
 }
 
+// A link as it stands: what it holds and whose it is.
+struct LinkEntry {
+    QByteArray target;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// The link at path; nullopt where path is none. error: a link that cannot be read.
+std::optional<LinkEntry> linkAt(const QString& path, bool& error)
+{
+    error = false;
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::nullopt;
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(encoded.constData(), target.data(), size_t(target.size()));
+    if (length < 0 || length >= target.size()) {
+        error = true;
+        return std::nullopt;
+    }
+    target.truncate(length);
+    return LinkEntry{target, st.st_uid, st.st_gid};
+}
+
+// Puts link back at path in place of what stands there, in one rename, so a stop
+// part-way leaves the one or the other.
+bool putLinkBack(const QString& path, const LinkEntry& link)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray made = encoded + ".link-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
+        if (::symlink(link.target.constData(), made.constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (::geteuid() == 0)
+            (void)::lchown(made.constData(), link.uid, link.gid);
+        if (::rename(made.constData(), encoded.constData()) == 0)
+            return true;
+        ::unlink(made.constData()); // the link just made, by a name that was free
+        return false;
+    }
+    return false;
+}
+
 // Steps that change files, each with the step that takes it back. A failure part-way
 // runs the taken-back steps in reverse order.
 class FileChanges {
@@ -532,8 +580,14 @@ public:
     bool writeFile(const QString& path, const QByteArray& bytes, bool verify = false, bool isCopy = false,
                    const struct stat* like = nullptr, int folder = -1)
     {
+        // A link replaced is taken back as the link it was, never as a copy of what it
+        // leads to (which may be anyone's file, outside the installation).
+        bool unreadableLink = false;
+        const std::optional<LinkEntry> link = linkAt(path, unreadableLink);
+        if (unreadableLink)
+            return fail(path, QStringLiteral("the link there cannot be read"));
         std::optional<QByteArray> old;
-        if (QFileInfo::exists(path)) {
+        if (!link && QFileInfo::exists(path)) {
             QString error;
             old = readBytes(path, &error);
             if (!old)
@@ -545,7 +599,9 @@ public:
         const WriteResult written = replaceFileWith(path, bytes, rules);
         if (!written)
             return fail(path, written.error);
-        if (old)
+        if (link)
+            onUndo(path, [path, link = *link] { return putLinkBack(path, link); });
+        else if (old)
             onUndo(path, [path, bytes = *old] { return bool(writeFileAtomically(path, bytes)); });
         else
             onUndo(path, [path] { return QFile::remove(path); }, isCopy);
@@ -1523,8 +1579,10 @@ QStringList dropUsedBackup(const QString& backup, const QString& folder)
     }
     if (!notBack.isEmpty())
         return notBack;
+    // Judged again right before it goes: the engine's file may have changed since.
     for (const auto& [name, st] : std::as_const(used)) {
-        if (removeJudged(backupFolder.fd(), name, st) != 0)
+        const std::optional<struct stat> again = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd());
+        if (!again || !sameFile(*again, st) || removeJudged(backupFolder.fd(), name, st) != 0)
             notBack.append(native(MstsPath::join(backup, QFile::decodeName(name))));
         else
             stepDone();

@@ -5,9 +5,14 @@
 #include "common/MstsLineReader.h"
 #include "common/ScratchFolder.h"
 
+#include <QTemporaryDir>
+
+#include <climits>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -386,6 +391,75 @@ TEST_F(AliasSafetyTest, ARestoreGivesBackTheFileWhereTheEnginesFolderHoldsALinkI
     expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
     EXPECT_FALSE(QFileInfo(inEngine).isSymLink());
     EXPECT_EQ(snapshotTree(), original);
+}
+
+// A backup's copy goes only while the engine's folder still holds its bytes: a file of the
+// engine changed while the Restore clears the backup keeps its copy.
+TEST_F(AliasSafetyTest, ARestoreKeepsACopyWhoseFileChangedWhileTheBackupWasCleared)
+{
+    reset();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    // The sound backup is emptied under another name: the engine's file changes once its
+    // first copy has gone, before the second goes.
+    const QDir backupRoot(trainset() + "/TARGET/TARGET.ENG.bk.files");
+    const auto soundCopies = [&] {
+        return backupRoot.entryList({"SOUND*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    bool changed = false;
+    setAliasStepHook([&] {
+        for (const QString& folder : soundCopies()) {
+            const QDir copies(backupRoot.filePath(folder));
+            if (!changed && !copies.exists("tcab.sms") && copies.exists("teng.sms")) {
+                changed = true;
+                writeFile("TARGET/SOUND/teng.sms", "changed since");
+            }
+        }
+    });
+    answers.script.asked.clear();
+    restoreEngine(context(), "Target.eng");
+    setAliasStepHook({});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), "changed since");
+    const QStringList left = soundCopies();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/" + left[0] + "/teng.sms"), original["TARGET/SOUND/teng.sms"]);
+}
+
+// A Restore that fails after replacing a link in the engine's folder puts the link back
+// as it was: it never leaves a copy of the file the link led to, which may be anyone's.
+TEST_F(AliasSafetyTest, ARestoreThatFailsPutsALinkItReplacedBackAsTheLink)
+{
+    reset();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QByteArray target = QFile::encodeName(elsewhere.filePath("private.cvf"));
+    QFile secret(elsewhere.filePath("private.cvf"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("not the installation's");
+    secret.close();
+    const QByteArray inEngine = QFile::encodeName(trainset() + "/TARGET/CABVIEW/target.cvf");
+    ASSERT_EQ(::symlink(target.constData(), inEngine.constData()), 0);
+    // The engine file cannot be read as one: the Restore stops after the cab view.
+    const QByteArray engine = QFile::encodeName(trainset() + "/TARGET/Target.eng");
+    ASSERT_EQ(::unlink(engine.constData()), 0);
+    ASSERT_EQ(::mkfifo(engine.constData(), 0600), 0);
+    const auto cabView = [this] {
+        return QDir(trainset() + "/TARGET/CABVIEW").entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = cabView();
+    answers.script.asked.clear();
+    EXPECT_FALSE(restoreEngine(context(), "Target.eng"));
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    EXPECT_TRUE(answers.script.asked[0].text.endsWith(kLeftAsItWas)) << answers.script.asked[0].text.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(inEngine.constData(), &st), 0);
+    ASSERT_TRUE(S_ISLNK(st.st_mode));
+    char held[PATH_MAX] = {};
+    ASSERT_EQ(::readlink(inEngine.constData(), held, sizeof held - 1), target.size());
+    EXPECT_EQ(QByteArray(held), target);
+    EXPECT_EQ(cabView(), before) << "nothing else is left in the engine's folder";
 }
 
 // A folder under the name of the engine's backup folder is taken for one only when it
