@@ -1527,6 +1527,23 @@ uid_t ownerOfOwnFilesIn(const QString& engineFolder)
     return ownerOfOwnFiles(st);
 }
 
+// A file of a backup that Restore brings back: the user's own, or the super-user's, who
+// may have run the alias. Another user's is left where it is.
+bool broughtBackByRestore(const struct stat& st, uid_t own)
+{
+    return st.st_uid == own || st.st_uid == 0;
+}
+
+// An entry of an open folder as another user's, named with its owner; empty when it is
+// the user's or the super-user's (links not followed).
+QString ofAnotherUserIn(int folderFd, const QByteArray& name, const QString& path, uid_t own)
+{
+    struct stat st {};
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || broughtBackByRestore(st, own))
+        return {};
+    return native(path) + QStringLiteral(" (") + OwnHome::userName(st.st_uid) + u')';
+}
+
 // A copy in a backup folder (open) that may go, as judged: one whose bytes the engine's
 // sub-folder (open; -1: none) holds as its own file (engineHoldsCopy), or the temporary
 // of a copy stopped part-way whose bytes begin such a file; with `own`, only a file of
@@ -1560,8 +1577,9 @@ int removeJudged(int folderFd, const QByteArray& name, const struct stat& judged
 
 // After a restore: a backup sub-folder whose every copy now stands in the tree as a
 // file of the engine's folder's own is used up and goes; one that still holds anything
-// else stays. Returns what it holds that was not brought back.
-QStringList dropUsedBackup(const QString& backup, const QString& folder)
+// else stays. Returns what it holds that was not brought back; another user's entries
+// stay untouched and are added to othersLeft with their owner.
+QStringList dropUsedBackup(const QString& backup, const QString& folder, uid_t own, QStringList& othersLeft)
 {
     const OpenFolder backupFolder(backup);
     const OpenFolder engineFolder(folder);
@@ -1572,10 +1590,13 @@ QStringList dropUsedBackup(const QString& backup, const QString& folder)
     QStringList notBack;
     QList<std::pair<QByteArray, struct stat>> used;
     for (const QByteArray& name : std::as_const(names)) {
-        if (const std::optional<struct stat> judged = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd()))
+        const QString path = MstsPath::join(backup, QFile::decodeName(name));
+        if (const QString other = ofAnotherUserIn(backupFolder.fd(), name, path, own); !other.isEmpty())
+            othersLeft.append(other);
+        else if (const std::optional<struct stat> judged = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd()))
             used.append({name, *judged});
         else
-            notBack.append(native(MstsPath::join(backup, QFile::decodeName(name))));
+            notBack.append(native(path));
     }
     if (!notBack.isEmpty())
         return notBack;
@@ -1655,14 +1676,17 @@ QString keptSubFolder(const QString& name)
 }
 
 // The first entry in `path` (itself included; links not followed) that is not the
-// user's own, with its owner's name; empty when all are.
-QString firstOfAnotherUser(const QString& path, uid_t own)
+// user's own (nor, with superUsersToo, the super-user's), with its owner's name; empty
+// when all are.
+QString firstOfAnotherUser(const QString& path, uid_t own, bool superUsersToo = false)
 {
-    const auto check = [own](const QString& entry) -> QString {
+    const auto check = [own, superUsersToo](const QString& entry) -> QString {
         struct stat st {};
         if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
             return {};
-        return st.st_uid == own ? QString() : native(entry) + QStringLiteral(" (") + OwnHome::userName(st.st_uid) + u')';
+        if (st.st_uid == own || (superUsersToo && st.st_uid == 0))
+            return {};
+        return native(entry) + QStringLiteral(" (") + OwnHome::userName(st.st_uid) + u')';
     };
     if (QString found = check(path); !found.isEmpty())
         return found;
@@ -1777,7 +1801,9 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
         const QString path = MstsPath::join(backupRoot, name);
         if (erased.contains(name)) {
             if (const QString other = firstOfAnotherUser(path, own); !other.isEmpty()) {
+                // The folder stays whole where it is, the user's own files in it too.
                 othersLeft.append(other);
+                notBack.append(native(path));
             } else if (folderIn(engine.folderPath, erasedName(path))) {
                 notBack.append(native(path));
             } else {
@@ -1977,10 +2003,17 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         for (const QString& erased : erasedFolders(backupRoot, subFolder)) {
             if (!ok)
                 break;
-            const std::optional<QString> inTree = folderIn(engine.folderPath, subFolder);
-            if (!inTree) {
+            std::optional<QString> inTree = folderIn(engine.folderPath, subFolder);
+            // Another user's entries stay where they are: the folder then comes back
+            // entry by entry.
+            const bool allBroughtBack = firstOfAnotherUser(erased, own, true).isEmpty();
+            if (!inTree && allBroughtBack) {
                 ok = changes.renameEntry(erased, MstsPath::join(engine.folderPath, erasedName(erased)));
                 continue;
+            }
+            if (!inTree) {
+                inTree = MstsPath::join(engine.folderPath, erasedName(erased));
+                ok = changes.makeFolder(*inTree);
             }
             erasedLeft.append({erased, *inTree});
             const QStringList names = QDir(erased).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
@@ -1990,6 +2023,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                 if (!ok)
                     break;
                 const QString from = MstsPath::join(erased, name);
+                if (!allBroughtBack && !firstOfAnotherUser(from, own, true).isEmpty())
+                    continue;
                 // With a complete backup, the cab-view or sound files from before the
                 // first alias are the backup's: these ones an alias made, as those in
                 // the folder now that the backup lacks, and go to the trash as they do.
@@ -2027,7 +2062,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                     ok = changes.fail(MstsPath::join(*kept, name), QStringLiteral("the file cannot be opened"));
                 continue;
             }
-            if (engineHoldsCopy(engineSubFolder.fd(), name, *held) != InEngine::Holds)
+            if (broughtBackByRestore(held->st, own) && engineHoldsCopy(engineSubFolder.fd(), name, *held) != InEngine::Holds)
                 ok = changes.writeFile(MstsPath::join(folder, name), held->bytes);
         }
         if (kept) {
@@ -2047,7 +2082,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                 if (keptNames.contains(name) || existsOrIsLink(MstsPath::join(folder, name)))
                     continue;
                 const std::optional<HeldFile> held = regularFileAt(partialFolder.fd(), QFile::encodeName(name));
-                if (held)
+                if (held && broughtBackByRestore(held->st, own))
                     ok = changes.writeFile(MstsPath::join(folder, name), held->bytes);
             }
         }
@@ -2085,6 +2120,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
     // stop while it is emptied never leaves half of it looking whole.
     QStringList notBack;
     QStringList keptWhole;
+    QStringList othersLeft;
     for (Used& entry : used) {
         if (!QFileInfo(entry.backup).fileName().contains(kIncomplete, Qt::CaseInsensitive)) {
             const QString subFolder = QFileInfo(entry.backup).fileName();
@@ -2096,7 +2132,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
             stepDone();
             entry.backup = renamed;
         }
-        notBack += dropUsedBackup(entry.backup, entry.folder);
+        notBack += dropUsedBackup(entry.backup, entry.folder, own, othersLeft);
     }
     // What is left of an erased sub-folder: a file the folder holds with the same bytes
     // goes, anything else stays where it is.
@@ -2108,6 +2144,10 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         std::sort(names.begin(), names.end());
         for (const QByteArray& name : std::as_const(names)) {
             const QString left = MstsPath::join(entry.backup, QFile::decodeName(name));
+            if (const QString other = ofAnotherUserIn(erasedFolder.fd(), name, left, own); !other.isEmpty()) {
+                othersLeft.append(other);
+                continue;
+            }
             const std::optional<struct stat> judged = copyThatMayGo(erasedFolder.fd(), name, engineSubFolder.fd());
             if (judged && removeJudged(erasedFolder.fd(), name, *judged) == 0) {
                 stepDone();
@@ -2129,7 +2169,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
     list(kNotBroughtBack, notBack);
     list(kErasedNotBroughtBack, erasedNotBack);
     list(kBackupFolderKept, keptWhole);
-    const bool whole = notBack.isEmpty() && erasedNotBack.isEmpty() && keptWhole.isEmpty();
+    list(kOthersNotBroughtBack, othersLeft);
+    const bool whole = notBack.isEmpty() && erasedNotBack.isEmpty() && keptWhole.isEmpty() && othersLeft.isEmpty();
     say(context, text, whole ? MessageIcon::Information : MessageIcon::Exclamation);
     return true;
 }

@@ -51,6 +51,22 @@ protected:
         answers.script.asked.clear();
     }
 
+    QString native(const QString& relative) const
+    {
+        return QDir::toNativeSeparators(trainset() + u'/' + relative);
+    }
+
+    bool giveToAnotherUser(const QString& relative) const
+    {
+        return ::lchown(QFile::encodeName(trainset() + u'/' + relative).constData(), kAnotherUser, kAnotherUser) == 0;
+    }
+
+    uid_t ownerOf(const QString& relative) const
+    {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(trainset() + u'/' + relative).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+    }
+
     // Alias from an engine, into existing and new sub-folders, and the folder aliases
     // with the sub-folder erased afterwards.
     std::vector<Alias> everyAlias()
@@ -346,16 +362,6 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
     if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const QString root = "TARGET/TARGET.ENG.bk.files/";
-    const auto native = [this](const QString& relative) {
-        return QDir::toNativeSeparators(trainset() + u'/' + relative);
-    };
-    const auto giveToAnotherUser = [this](const QString& relative) {
-        return ::lchown(QFile::encodeName(trainset() + u'/' + relative).constData(), kAnotherUser, kAnotherUser) == 0;
-    };
-    const auto ownerOf = [this](const QString& relative) {
-        struct stat st {};
-        return ::lstat(QFile::encodeName(trainset() + u'/' + relative).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
-    };
     const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
     // The super-user in the user's installation, and the user.
     for (const bool byTheUser : {false, true}) {
@@ -393,6 +399,27 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
         EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
     }
 
+    // An erased folder that holds a file of another user's beside the user's own stays
+    // whole where it is, and both are named.
+    ASSERT_NO_FATAL_FAILURE(reset(true));
+    ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
+    const QByteArray ownSound = fileBytes("TARGET/SOUND/teng.sms");
+    ASSERT_TRUE(QDir(trainset() + "/TARGET/SOUND").removeRecursively());
+    ASSERT_TRUE(QDir(trainset() + u'/' + root + "SOUND").removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(trainset() + u'/' + root + "SOUND.erased"));
+    writeFile(root + "SOUND.erased/teng.sms", ownSound);
+    writeFile(root + "SOUND.erased/zz.txt", "another user's");
+    ASSERT_TRUE(giveTree(trainset(), kNobody));
+    ASSERT_TRUE(giveToAnotherUser(root + "SOUND.erased/zz.txt"));
+    answers.script.asked.clear();
+    EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(kNothingToRestore + u'\n' + partialBackupKept(native(root).chopped(1)) + u'\n' + kNotBroughtBack
+                          + u'\n' + native(root + "SOUND.erased") + u'\n' + kOthersNotBroughtBack + u'\n'
+                          + native(root + "SOUND.erased/zz.txt") + other,
+                      MessageIcon::Exclamation);
+    EXPECT_EQ(fileBytes(root + "SOUND.erased/teng.sms"), ownSound);
+    EXPECT_EQ(ownerOf(root + "SOUND.erased/zz.txt"), kAnotherUser);
+
     // The backup folder itself another user's, though it bears the mark.
     ASSERT_NO_FATAL_FAILURE(reset(true));
     ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
@@ -404,4 +431,47 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
                           + notAnAliasBackup(native(root).chopped(1), belongsToAnotherUser(OwnHome::userName(kAnotherUser))),
                       MessageIcon::Exclamation);
     EXPECT_EQ(snapshotTree(), before);
+}
+
+// With the engine backup too, what another user put into the backup folder (a cab view
+// the engine lacks, the copy of a sound file) is neither brought back as the user's nor
+// removed, and is named with its owner; the user's own copies come back and go.
+TEST_F(AliasOwnersTest, ARestoreWithTheEngineBackupBringsBackOnlyTheUsersOwnFiles)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need the super-user";
+    if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString root = "TARGET/TARGET.ENG.bk.files/";
+    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    for (const bool byTheUser : {false, true}) {
+        SCOPED_TRACE(byTheUser ? "restored by the user" : "restored by the super-user");
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        const QMap<QString, QByteArray> original = snapshotTree();
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        const QByteArray aliasedSound = fileBytes("TARGET/SOUND/tcab.sms");
+        writeFile(root + "CABVIEW/lost.cvf", cvf({"Graphic ( lost.ace )"}));
+        ASSERT_TRUE(giveToAnotherUser(root + "CABVIEW/lost.cvf"));
+        ASSERT_TRUE(giveToAnotherUser(root + "SOUND/tcab.sms"));
+        // The used folders are emptied under their "incomplete" names.
+        const QString expected = restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n'
+            + native(root + "CABVIEW.incomplete/lost.cvf") + other + u'\n' + native(root + "SOUND.incomplete/tcab.sms")
+            + other;
+        const auto restoreSays = [&] { return restoreSaysOnly(expected); };
+        QString whyNot;
+        const std::optional<QString> said = byTheUser ? checkedAsUser(kNobody, restoreSays, &whyNot) : restoreSays();
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(said->toStdString(), "");
+        EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW/lost.cvf"));
+        EXPECT_EQ(fileBytes("TARGET/SOUND/tcab.sms"), aliasedSound);
+        EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
+        EXPECT_EQ(ownerOf("TARGET/SOUND/teng.sms"), kNobody);
+        EXPECT_EQ(fileBytes("TARGET/CABVIEW/target.cvf"), original["TARGET/CABVIEW/target.cvf"]);
+        EXPECT_EQ(fileBytes(root + "CABVIEW.incomplete/lost.cvf"), cvf({"Graphic ( lost.ace )"}));
+        EXPECT_EQ(ownerOf(root + "CABVIEW.incomplete/lost.cvf"), kAnotherUser);
+        EXPECT_EQ(fileBytes(root + "SOUND.incomplete/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
+        EXPECT_EQ(ownerOf(root + "SOUND.incomplete/tcab.sms"), kAnotherUser);
+        EXPECT_FALSE(QFileInfo::exists(trainset() + "/" + root + "SOUND.incomplete/teng.sms"));
+    }
 }
