@@ -696,6 +696,20 @@ QString headerValue(const MstsStatements& read, int statement)
     return values.join(u' ');
 }
 
+bool isQuotedName(const MstsStatements& read, int name)
+{
+    const QVector<qsizetype>& values = read.statements()[name].values;
+    return !values.isEmpty() && read.tokens()[values.first()].kind == MstsToken::Kind::Quoted;
+}
+
+// The text of a Name statement: its quoted text (less the blanks at its ends), else what
+// stands between its brackets.
+QString nameValue(const MstsStatements& read, int name)
+{
+    return isQuotedName(read, name) ? trimBlanks(read.tokenText(read.statements()[name].values.first())).toString()
+                                    : headerValue(read, name);
+}
+
 // Serial, MaxVelocity or Durability statement into result; false for any other keyword.
 bool takeHeaderNumber(const MstsStatements& read, int statement, ReadResult& result)
 {
@@ -926,12 +940,10 @@ bool statementContent(const MstsStatements& read, const QLocale& locale, ReadRes
     for (const int s : headerStatementsOf(read, trainCfg)) {
         if (read.is(s, u"NAME")) {
             const MstsStatements::Statement& name = read.statements()[s];
-            if (!name.values.isEmpty() && read.tokens()[name.values.first()].kind == MstsToken::Kind::Quoted) {
-                result.description = trimBlanks(read.tokenText(name.values.first())).toString();
+            result.description = nameValue(read, s);
+            if (isQuotedName(read, s))
                 continue;
-            }
             // A bare name is one word: a blank in it is an error in the name.
-            result.description = headerValue(read, s);
             if (name.values.size() > 1 || !name.children.isEmpty()) {
                 result.status = ReadStatus::NameError;
                 return false;
@@ -982,9 +994,11 @@ bool writtenReferenceOf(const MstsStatements& read, int statement, UnitLine& uni
 
 // What the file writes in its header and in each unit block, whatever its brackets make
 // of them: a unit block runs from its Engine or Wagon keyword to the next one and takes
-// the UiD, Flip and reference written in it; a header value is the last statement of its
-// keyword that no unit block holds. Blocks naming no unit file give no unit. Each block
-// is run when MSTS takes it as a block of TrainCfg.
+// the UiD, Flip and reference written in it; a header value is the one MSTS takes, the
+// last statement of its keyword in TrainCfg itself, where the statement reading takes
+// it: one the line reading took from anywhere else (after the end, inside another
+// statement) is no value of the file's. Blocks naming no unit file give no unit. Each
+// block is run when MSTS takes it as a block of TrainCfg.
 void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResult& result, QVector<UnitBlock>& blocks)
 {
     const int trainCfg = trainCfgOf(read);
@@ -1021,18 +1035,15 @@ void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResul
                 unit.uid = *value;
         } else if (read.is(s, u"FLIP")) {
             unit.flipped = unit.flipped || inBlock;
-        } else if (!read.within(s, {u"ENGINE", u"WAGON"})) {
-            if (read.is(s, u"NAME")) {
-                result.description = !statement.values.isEmpty()
-                        && read.tokens()[statement.values.first()].kind == MstsToken::Kind::Quoted
-                    ? trimBlanks(read.tokenText(statement.values.first())).toString()
-                    : headerValue(read, s);
-            } else {
-                takeHeaderNumber(read, s, result);
-            }
         }
     }
     endBlock();
+    for (const int s : headerStatementsOf(read, trainCfg)) {
+        if (read.is(s, u"NAME"))
+            result.description = nameValue(read, s);
+        else
+            takeHeaderNumber(read, s, result);
+    }
 }
 
 // placed receives the unit blocks the reading places, in file order.

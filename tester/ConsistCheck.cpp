@@ -280,15 +280,12 @@ void FileTester::testThisConsist(const QString& con)
 
     // MSTS reads statements, whatever lines they stand on: a consist the loader takes
     // as its statements (by the loader's own rule, so that what loads whole is checked
-    // as the file it is), its Train statement at the top, has its references checked
-    // as statements; any other file is checked line by line.
+    // as the file it is, with or without a Train statement around it) has its references
+    // checked as statements; any other file is checked line by line, as the loader reads it.
     const UserFileRead whole = readUserFile(consistFile.path);
     const QString text = whole.ok() ? mstsStatementText(whole.bytes) : QString();
     const MstsStatements statements = MstsStatements::read(text);
-    bool trainAtTop = false;
-    for (const int s : statements.topLevel())
-        trainAtTop = trainAtTop || statements.is(s, u"TRAIN");
-    if (whole.ok() && trainAtTop && ConsistFile::readsAsStatements(statements)) {
+    if (whole.ok() && ConsistFile::readsAsStatements(statements)) {
         LinesOfText lines(statements.text());
         checkStatements(statements, [&](qsizetype keyword, bool engine, const QString* inside) {
             yield();

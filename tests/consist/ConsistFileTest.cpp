@@ -610,7 +610,10 @@ TEST_F(ConsistReaderTest, UnitBlocksOutsideTrainCfgAreNamedAsUnitsMstsDoesNotRun
 
 // A file read line by line (its brackets do not balance) takes its header values wherever
 // they stand and names each header value and UiD that the file writes in its header or a
-// unit's block and the load did not take; the bracket named is the one out of place.
+// unit's block and the load did not take; the bracket named is the one out of place. The
+// header values the file writes are TrainCfg's own, the ones MSTS takes: one the lines
+// give anywhere else is named where it is loaded instead of TrainCfg's, and passed over
+// where TrainCfg's is loaded.
 TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBlocksWrite)
 {
     QStringList comments = header();
@@ -622,12 +625,18 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
     const QStringList coach{"\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tUiD ( 3 )", "\t\t)"};
     const QString coachNotRun =
         "- unit 3, coach Cars: not a block of TrainCfg, so MSTS does not run it now; loaded into the train";
+    // Its ")" closes the hopper's block early, and the block's own ")" line TrainCfg.
+    const QStringList strayInHopper{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal ) )", "\t\t\tUiD ( 2 )", "\t\t)"};
+    QStringList withoutSerial = header();
+    withoutSerial.removeOne("\t\tSerial ( 3 )");
     const struct {
         const char* what;
         QStringList lines;
         QStringList notes;
         float hopperUid;
         std::optional<QString> maxVelocity;
+        QString serial = "3";
+        QString durability = "0.50000";
     } cases[] = {
         {"a reference's \")\" left out, four header Comments",
          comments + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal", "\t\t\tUiD ( 2 )", "\t\t)"} + coach
@@ -649,14 +658,27 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
          {"- the \")\" on line 21 closes no block", "- the file's MaxVelocity ( 33.00000 1.00000 ) not loaded",
           "- unit 2, hopper Coal: UiD ( 0 ) loaded, the file gives UiD ( 2 )", coachNotRun},
          0, std::nullopt},
+        {"Serial and Durability after the end",
+         header() + engine + strayInHopper + coach + footer() + QStringList{"Serial ( 2 )", "Durability ( 9 )"},
+         {"- the \")\" on line 15 closes no block", "- Serial ( 2 ) loaded, the file gives Serial ( 3 )",
+          "- Durability ( 9 ) loaded, the file gives Durability ( 0.50000 )", coachNotRun},
+         2, "33.00000 1.00000", "2", "9"},
+        {"a Serial after the end, none in TrainCfg",
+         withoutSerial + engine + strayInHopper + coach + footer() + QStringList{"Serial ( 2 )"},
+         {"- the \")\" on line 14 closes no block", "- Serial ( 2 ) loaded, the file gives no Serial", coachNotRun},
+         2, "33.00000 1.00000", "2"},
+        {"a MaxVelocity in a statement of another name",
+         header() + QStringList{"\t\tExtra (", "\t\t\tMaxVelocity ( 1 1 )", "\t\t)"} + engine + strayInHopper + coach
+             + footer(),
+         {"- the \")\" on line 18 closes no block", coachNotRun}, 2, "33.00000 1.00000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto r = readLines(c.lines);
         ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
         EXPECT_EQ(r.maxVelocity, c.maxVelocity);
-        EXPECT_EQ(r.durability, "0.50000");
-        EXPECT_EQ(r.serial, "3");
+        EXPECT_EQ(r.durability, c.durability);
+        EXPECT_EQ(r.serial, c.serial);
         EXPECT_EQ(r.description, "A test");
         ASSERT_EQ(r.units.size(), 3);
         EXPECT_EQ(r.units[0].fileName, "dash9.eng");

@@ -1170,6 +1170,15 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllAS
          QString(text).replace("\"Santa Fe Ga-152 Weathered\" )\r\n\t\t\tUiD ( 9 )",
                                "\"Santa Fe Ga-152 Weathered\" ) )\r\n\t\t\tUiD ( 9 )"),
          QStringList{"- the \")\" on line 48 closes no block", notRun.arg(11)}},
+        // MSTS takes TrainCfg's own header values: those the line reading takes from
+        // after the end are named, one inside a statement of another name is passed over.
+        {"Serial and Durability after the end", strayInside(text) + "Serial ( 2 )\r\nDurability ( 9 )\r\n",
+         QStringList{"- the \")\" on line 38 closes no block", "- Serial ( 2 ) loaded, the file gives Serial ( 1 )",
+                     "- Durability ( 9 ) loaded, the file gives Durability ( 1.00000 )", notRun.arg(8)}},
+        {"a MaxVelocity inside a statement of another name",
+         strayInside(QString(text).replace("\t\tDurability ( 1.00000 )\r\n",
+                                           "\t\tDurability ( 1.00000 )\r\n\t\tExtra (\r\n\t\t\tMaxVelocity ( 1 1 )\r\n\t\t)\r\n")),
+         QStringList{"- the \")\" on line 41 closes no block", notRun.arg(8)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

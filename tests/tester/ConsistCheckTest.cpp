@@ -35,6 +35,14 @@ public:
         tester->testedCount = 0;
         tester->testThisConsist(QStringLiteral("test.con"));
     }
+    // How the loader takes a consist, with or without the first-line test (the light
+    // program reads any file as it comes).
+    ConsistFile::ReadStatus loaded(QByteArray bytes, bool unicodeFirstLineTest = true)
+    {
+        QBuffer file(&bytes);
+        file.open(QIODevice::ReadOnly);
+        return ConsistFile::read(file, state.engineTable, state.wagonTable, QLocale::c(), unicodeFirstLineTest).status;
+    }
     void check(const QList<Expect>& e)
     {
         expectFindings(observer, e, [this](const QString& n) { return report(n); });
@@ -151,7 +159,9 @@ TEST_F(ConsistCheckTest, TabsBetweenTheValuesOfAReferenceAreBlanks)
 
 TEST_F(ConsistCheckTest, ParenthesisFindings)
 {
-    run({QStringLiteral("\t\t\tEngineData ( dash9 dash9"), QStringLiteral("\t\t\tWagonData hopper Hoppers )")});
+    // A Train block left open keeps the references below it from being read as statements.
+    run({QStringLiteral("Train ("), QStringLiteral("\t\t\tEngineData ( dash9 dash9"),
+         QStringLiteral("\t\t\tWagonData hopper Hoppers )")});
     check({{QStringLiteral("[SYNTAX ERROR]"),
             {QStringLiteral("The consist file with the name test.con"),
              QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
@@ -168,9 +178,22 @@ TEST_F(ConsistCheckTest, ParenthesisFindings)
              kEnter2},
             ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")}});
     // A name holding "comment" loses its ")" to the comment rule.
-    run({QStringLiteral("\t\t\tEngineData ( commentcar dash9 )")});
+    run({QStringLiteral("Train ("), QStringLiteral("\t\t\tEngineData ( commentcar dash9 )")});
     ASSERT_EQ(observer.findings.size(), 1);
     EXPECT_TRUE(observer.findings[0].body.contains(QStringLiteral("line: \t\t\tEngineData (\r\n")));
+
+    // Without the open Train block the brackets balance: the loader takes these files as
+    // their statements, and so does the check. The first is one EngineData statement
+    // over two lines that names more than a unit and its folder; in the second the
+    // name is the unit's own.
+    const QStringList spread{QStringLiteral("\t\t\tEngineData ( dash9 dash9"), QStringLiteral("\t\t\tWagonData hopper Hoppers )")};
+    const QStringList commentInName{QStringLiteral("\t\t\tEngineData ( commentcar dash9 )")};
+    for (const QStringList& lines : {spread, commentInName})
+        EXPECT_EQ(loaded(unicodeText(lines)), ConsistFile::ReadStatus::Ok);
+    run(spread);
+    check({quotes(true)});
+    run(commentInName);
+    check({missingUnit(true, QStringLiteral("commentcar"), QStringLiteral("dash9"))});
 }
 
 TEST_F(ConsistCheckTest, UnicodeFirstLine)
@@ -183,10 +206,18 @@ TEST_F(ConsistCheckTest, UnicodeFirstLine)
     EXPECT_EQ(observer.failed.size(), 2);
     EXPECT_EQ(observer.sounds, QStringList{QStringLiteral("test.con")});
 
-    // No header: the first line is not examined for a reference.
-    writeConsist(unicodeText({QStringLiteral("EngineData ( gone dash9 )")}, false));
+    // No header, in a file read line by line: the first line is not examined for a
+    // reference.
+    writeConsist(unicodeText({QStringLiteral("EngineData ( gone dash9 )"), QStringLiteral("Engine (")}, false));
     test();
     check({notUnicode()});
+    // A file whose brackets balance is its statements, the first line's too, as the
+    // light program's loader (which takes any first line) reads them.
+    const QByteArray headerless = unicodeText({QStringLiteral("EngineData ( gone dash9 )")}, false);
+    EXPECT_EQ(loaded(headerless, false), ConsistFile::ReadStatus::Ok);
+    writeConsist(headerless);
+    test();
+    check({notUnicode(), missingUnit(true, "gone", "dash9")});
 
     writeConsist(QByteArray());
     test();
@@ -204,8 +235,7 @@ TEST_F(ConsistCheckTest, QuotesFindingStopsTheReading)
     EXPECT_EQ(observer.testedCaption, QStringLiteral("1 files tested"));
 }
 
-// In a consist read as statements (its brackets balance, its Train statement at the
-// top) a reference is its statement wherever its lines end: a name holding "comment" is
+// In a consist read as statements (its brackets balance) a reference is its statement wherever its lines end: a name holding "comment" is
 // a name, a reference inside a comment is no reference, and a keyword without its
 // bracket still lacks its parenthesis.
 TEST_F(ConsistCheckTest, ReferencesOfAConsistReadAsStatements)
@@ -258,8 +288,10 @@ TEST_F(ConsistCheckTest, ManyReferencesOnALineAreEachCheckedAndQuoteTheirOwnLine
 }
 
 // A consist is checked as the loader reads it (as MSTS does): with a ")" after its end
-// or its last ")"s missing, the loader takes its statements, so its references are
-// checked as statements whatever their lines; a keyword without its bracket is a fault
+// or its last ")"s missing, or without a Train statement around its TrainCfg, the loader
+// takes its statements, so its references are checked as statements whatever their
+// lines (a WagonData over three lines is no line missing its quotes, and the units after
+// it are checked); a keyword without its bracket is a fault
 // where the loader refuses the consist for it (among a unit block's own values) and
 // passed over where the loader passes over it.
 TEST_F(ConsistCheckTest, AConsistIsCheckedAsTheLoaderReadsIt)
@@ -290,6 +322,8 @@ TEST_F(ConsistCheckTest, AConsistIsCheckedAsTheLoaderReadsIt)
     const QString bareInABlock = QStringLiteral("\t\tEngine ( UiD ( 3 ) EngineData dash9 dash9 )");
     const QStringList withBareInABlock = edited(wagon, 0, {bareInABlock});
     const QString bareInAUid = QStringLiteral("\t\tEngine ( UiD ( 3 EngineData ) EngineData ( dash9 dash9 ) )");
+    // TrainCfg at the top, no Train statement around it.
+    const QStringList withoutTrain = edited(1, 1, {}).mid(0, end - 2);
     const struct {
         const char* what;
         QStringList lines;
@@ -306,6 +340,9 @@ TEST_F(ConsistCheckTest, AConsistIsCheckedAsTheLoaderReadsIt)
         {"a bare WagonData after a \")\" after the end", edited(end, 0, {QStringLiteral(") WagonData x y")}), true, false},
         {"a bare EngineData in TrainCfg", edited(wagon, 0, {QStringLiteral("\t\tEngineData x y")}), true, false},
         {"a bare EngineData in a UiD", edited(wagon, 0, {bareInAUid}), true, false, 4},
+        {"no Train around TrainCfg", withoutTrain, true, false},
+        {"no Train around TrainCfg, a \")\" after the end", withoutTrain + QStringList{QStringLiteral(")")}, true, false},
+        {"no Train around TrainCfg, its last \")\" missing", withoutTrain.mid(0, end - 3), true, false},
         {"a bare EngineData in a unit block", withBareInABlock, false, true},
         {"a bare EngineData in a unit block, the last \")\" missing", withBareInABlock.mid(0, end), false, true},
     };
