@@ -126,8 +126,9 @@ AliasPickerWindow::AliasPickerWindow(Kind kind, const QString& startFolder, QWid
     grid->setRowStretch(2, 1);
 
     // The file system model reads folders in the background and inserts their rows
-    // later, which moves the start folder away again: it is shown again as they come,
-    // until the user takes over the tree.
+    // later, and other programs add and remove folders meanwhile, which moves the start
+    // folder away again: it is shown again as they come, until the user takes over the
+    // tree.
     for (QWidget* user : {static_cast<QWidget*>(Dir1), Dir1->viewport(),
                           static_cast<QWidget*>(Dir1->verticalScrollBar()),
                           static_cast<QWidget*>(Dir1->horizontalScrollBar())})
@@ -140,6 +141,7 @@ AliasPickerWindow::AliasPickerWindow(Kind kind, const QString& startFolder, QWid
     };
     connect(m_model, &QFileSystemModel::directoryLoaded, this, revealLater);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, revealLater);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, revealLater);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, revealLater);
 
     connect(Dir1, &QTreeView::clicked, this, [this](const QModelIndex& index) { setFolder(m_model->filePath(index)); });

@@ -418,10 +418,18 @@ TEST(AliasPickerTree, OpensOnItsStartFolderWithEveryNameInView)
                 EXPECT_TRUE(inView(child)) << qPrintable(child.data().toString());
         }
         // Every row in view, the folders above and after it included, with the start of
-        // its name in view.
-        for (QModelIndex row = tree->indexAt(QPoint(0, 0)); row.isValid() && tree->visualRect(row).top() < tree->viewport()->height();
-             row = tree->indexBelow(row))
-            EXPECT_GE(tree->visualRect(row).left(), 0) << qPrintable(model->filePath(row));
+        // its name in view; other programs add and remove folders in the temporary folder
+        // meanwhile, and the tree follows them.
+        const auto cutRows = [&] {
+            QStringList cut;
+            for (QModelIndex row = tree->indexAt(QPoint(0, 0));
+                 row.isValid() && tree->visualRect(row).top() < tree->viewport()->height(); row = tree->indexBelow(row))
+                if (tree->visualRect(row).left() < 0)
+                    cut << model->filePath(row);
+            return cut;
+        };
+        QTest::qWaitFor([&] { return cutRows().isEmpty(); }, 5000);
+        EXPECT_EQ(cutRows(), QStringList());
         // Sorted as a folder list sorts, in every picker.
         EXPECT_EQ(children(trainset), engines);
         if (inEngine)
