@@ -396,6 +396,18 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Removes an entry of an open folder that was judged while it is still the one judged.
+// 0, or the errno of the failure.
+int removeJudged(int folderFd, const QByteArray& name, const struct stat& judged)
+{
+    struct stat now {};
+    if (::fstatat(folderFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!sameFile(now, judged))
+        return ESTALE;
+    return ::unlinkat(folderFd, name.constData(), 0) == 0 ? 0 : errno;
+}
+
 // Whose files a restore takes for the user's own, given the folder they are judged in:
 // the running user's; for the super-user, the folder's owner's, as everything an alias
 // writes into a user's installation is given to the owner of the folder it lies in.
@@ -507,23 +519,31 @@ std::optional<LinkEntry> linkAt(const QString& path, bool& error)
     return LinkEntry{target, st.st_uid, st.st_gid};
 }
 
-// Puts link back at path in place of what stands there, in one rename, so a stop
-// part-way leaves the one or the other.
+// Puts link back at path in place of what stands there, in one rename within its
+// folder, so a stop part-way leaves the one or the other. The link is made under a
+// free name first; should the rename fail, only that very link goes again.
 bool putLinkBack(const QString& path, const LinkEntry& link)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QFileInfo place(path);
+    const OpenFolder folder(place.absolutePath());
+    if (folder.fd() < 0)
+        return false;
+    const QByteArray name = QFile::encodeName(place.fileName());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray made = encoded + ".link-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
-        if (::symlink(link.target.constData(), made.constData()) != 0) {
+        const QByteArray made = name + ".link-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
+        if (::symlinkat(link.target.constData(), folder.fd(), made.constData()) != 0) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
+        struct stat st {};
+        if (::fstatat(folder.fd(), made.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+            return false;
         if (::geteuid() == 0)
-            (void)::lchown(made.constData(), link.uid, link.gid);
-        if (::rename(made.constData(), encoded.constData()) == 0)
+            (void)::fchownat(folder.fd(), made.constData(), link.uid, link.gid, AT_SYMLINK_NOFOLLOW);
+        if (::renameat(folder.fd(), made.constData(), folder.fd(), name.constData()) == 0)
             return true;
-        ::unlink(made.constData()); // the link just made, by a name that was free
+        removeJudged(folder.fd(), made, st);
         return false;
     }
     return false;
@@ -1563,18 +1583,6 @@ std::optional<struct stat> copyThatMayGo(int backupFd, const QByteArray& name, i
     return copy->st;
 }
 
-// Removes an entry of an open folder that was judged while it is still the one judged.
-// 0, or the errno of the failure.
-int removeJudged(int folderFd, const QByteArray& name, const struct stat& judged)
-{
-    struct stat now {};
-    if (::fstatat(folderFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (!sameFile(now, judged))
-        return ESTALE;
-    return ::unlinkat(folderFd, name.constData(), 0) == 0 ? 0 : errno;
-}
-
 // After a restore: a backup sub-folder whose every copy now stands in the tree as a
 // file of the engine's folder's own is used up and goes; one that still holds anything
 // else stays. Returns what it holds that was not brought back; another user's entries
@@ -1684,7 +1692,7 @@ QString firstOfAnotherUser(const QString& path, uid_t own, bool superUsersToo = 
         struct stat st {};
         if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
             return {};
-        if (st.st_uid == own || (superUsersToo && st.st_uid == 0))
+        if (superUsersToo ? broughtBackByRestore(st, own) : st.st_uid == own)
             return {};
         return native(entry) + QStringLiteral(" (") + OwnHome::userName(st.st_uid) + u')';
     };
