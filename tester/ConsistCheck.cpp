@@ -58,7 +58,9 @@ class LinesOfText {
 public:
     explicit LinesOfText(QStringView text) : m_text(text) {}
 
-    // The line around a position, without its line end.
+    // The part of the line around a position that a finding quotes, without its line
+    // end: only that part is copied, so thousands of faults on one long line cost no
+    // more than the line.
     QString around(qsizetype position)
     {
         if (m_starts.isEmpty()) {
@@ -71,7 +73,7 @@ public:
         const auto next = std::upper_bound(m_starts.cbegin(), m_starts.cend(), position);
         const qsizetype from = *(next - 1);
         const qsizetype to = next == m_starts.cend() ? m_text.size() : *next - 1;
-        return m_text.sliced(from, to - from).toString();
+        return quotedAround(m_text.sliced(from, to - from), position - from);
     }
 
 private:

@@ -262,27 +262,37 @@ TEST_F(ConsistCheckTest, ReferencesOfAConsistReadAsStatements)
 }
 
 // Machine-made consists may hold all their units on one line: every reference on it is
-// checked, and each keyword without its bracket quotes the whole line it stands on,
-// whichever of the long lines that is.
+// checked, and each keyword without its bracket quotes its own line, of a long line the
+// part around it.
 TEST_F(ConsistCheckTest, ManyReferencesOnALineAreEachCheckedAndQuoteTheirOwnLine)
 {
     QString units;
     for (int i = 0; i < 40; ++i)
         units += QStringLiteral("Wagon ( WagonData ( hopper Hoppers ) UiD ( %1 ) ) ").arg(i);
-    const QString bare = QStringLiteral("Engine ( UiD ( 1 ) EngineData dash9 dash9 ) ");
+    const QString bare1 = QStringLiteral("Engine ( UiD ( 101 ) EngineData dash9 dash9 ) ");
+    const QString bare2 = QStringLiteral("Engine ( UiD ( 102 ) EngineData dash9 dash9 ) ");
     const QString first = QStringLiteral("\tTrainCfg ( test ") + units;
-    const QString second = QStringLiteral("\t\t") + units + bare + units + bare;
+    const QString second = QStringLiteral("\t\t") + units + bare1 + units + bare2;
     const QString third = QStringLiteral("\t\t") + units + QStringLiteral("Wagon ( WagonData ( gone Hoppers ) )");
     run({QStringLiteral("Train ("), first, second, third, QStringLiteral("\t)"), QStringLiteral(")")});
-    const Expect parenthesis{QStringLiteral("[SYNTAX ERROR]"),
-                             {QStringLiteral("The consist file with the name test.con"),
-                              QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
-                              QStringLiteral("The error was found on this line: ") + second,
-                              QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
-                              QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
-                              kEnter1, kEnter2},
-                             ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
-    check({parenthesis, parenthesis, missingUnit(false, "gone", "Hoppers")});
+    const auto parenthesis = [&](const QString& quoted) {
+        return Expect{QStringLiteral("[SYNTAX ERROR]"),
+                      {QStringLiteral("The consist file with the name test.con"),
+                       QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
+                       QStringLiteral("The error was found on this line: ") + quoted,
+                       QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
+                       QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
+                       kEnter1, kEnter2},
+                      ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
+    };
+    // Each quotes 200 characters of the line from 50 before its keyword, its own block
+    // among them, or the line's last 200 near its end; "..." stands where it was cut.
+    const qsizetype keyword = second.indexOf(QStringLiteral("EngineData"), second.indexOf(bare1));
+    const QStringList quoted{QStringLiteral("...") + second.mid(keyword - 50, 200) + QStringLiteral("..."),
+                             QStringLiteral("...") + second.right(200)};
+    EXPECT_TRUE(quoted[0].contains(bare1.trimmed()));
+    EXPECT_TRUE(quoted[1].contains(bare2.trimmed()));
+    check({parenthesis(quoted[0]), parenthesis(quoted[1]), missingUnit(false, "gone", "Hoppers")});
     EXPECT_EQ(tester->testedCount, 40 + 80 + 41);
     EXPECT_EQ(observer.failed.size(), 3);
 }
@@ -398,6 +408,38 @@ TEST_F(ConsistCheckTest, OddReferenceForms)
     // Three quotes share the middle one.
     run({QStringLiteral("EngineData ( \"dash9\"dash9\" )")});
     check({});
+}
+
+// A hostile consist: 9,000 unit blocks on one line of 450,000 characters, each with a
+// keyword without its bracket. The loader refuses it; the check gives each block its
+// finding, and each quotes the part of the line around its own block, so the report
+// grows with the file and not with the file times its faults.
+TEST_F(ConsistCheckTest, ThousandsOfFaultsOnOneLongLineGiveSmallFindings)
+{
+    const auto block = [](int i) { return QStringLiteral("Engine ( UiD ( %1 ) EngineData dash9 dash9 )").arg(i, 7, 10, QChar(u'0')); };
+    QString line = QStringLiteral("Train ( TrainCfg ( hostile ");
+    for (int i = 0; i < 9000; ++i)
+        line += block(i) + u' ';
+    line += QStringLiteral(") )");
+    ASSERT_GT(line.size(), 450'000);
+    EXPECT_EQ(loaded(unicodeText({line})), ConsistFile::ReadStatus::ContentError);
+    run({line});
+
+    ASSERT_EQ(observer.findings.size(), 9000);
+    const QString quotes = QStringLiteral("The error was found on this line: ");
+    for (int i = 0; i < 9000; ++i) {
+        const QStringList body = observer.findings[i].body.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(body.size(), 7);
+        ASSERT_TRUE(body[2].startsWith(quotes));
+        EXPECT_LE(body[2].size(), quotes.size() + 200 + 6) << i;
+        EXPECT_TRUE(body[2].contains(block(i))) << i;
+        EXPECT_LT(observer.findings[i].message.size(), 1000);
+    }
+    const QByteArray syntax = report(QStringLiteral("ConSyntax.txt"));
+    EXPECT_EQ(syntax.count(QByteArray(40, '-') + "\r\n"), 9000);
+    EXPECT_LT(syntax.size(), 9000 * 1000);
+    EXPECT_EQ(tester->testedCount, 0);
+    EXPECT_EQ(observer.failed.size(), 9000);
 }
 
 } // namespace
