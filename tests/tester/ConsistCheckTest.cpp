@@ -90,8 +90,9 @@ public:
         shown.removeIf([](const QString& s) { return s.contains(QStringLiteral("isn't in Unicode format.")); });
         return shown.mid(0, shown.size() - 4);
     }
-    // The real consists of the corpus, sorted; none when it is absent.
-    static QStringList corpusConsists()
+    // The real consists of the corpus by path, sorted, each as its statements' text; none
+    // when the corpus is absent.
+    static QVector<std::pair<QString, QString>> corpusConsists()
     {
         QStringList files;
         for (QDirIterator it(QStringLiteral(VANTOREL_CORPUS_DIR), {QStringLiteral("*.con")}, QDir::Files | QDir::Hidden,
@@ -99,7 +100,13 @@ public:
              it.hasNext();)
             files << it.next();
         files.sort();
-        return files;
+        QVector<std::pair<QString, QString>> consists;
+        for (const QString& path : files) {
+            QFile source(path);
+            if (source.open(QIODevice::ReadOnly))
+                consists.append({path, mstsStatementText(source.readAll())});
+        }
+        return consists;
     }
     // A consist text as written and in each form MSTS reads as the same consist that the
     // text is laid out for (an edit that changes nothing, or a quoted text, is no form).
@@ -113,6 +120,18 @@ public:
                 written.append({form.what, text});
         }
         return written;
+    }
+    // The missing-parenthesis finding of an EngineData, quoting the line as given.
+    Expect engineParenthesis(const QString& quoted)
+    {
+        return {QStringLiteral("[SYNTAX ERROR]"),
+                {QStringLiteral("The consist file with the name test.con"),
+                 QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
+                 QStringLiteral("The error was found on this line: ") + quoted,
+                 QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
+                 QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
+                 kEnter1, kEnter2},
+                ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
     }
     Expect notUnicode()
     {
@@ -294,14 +313,7 @@ TEST_F(ConsistCheckTest, ReferencesOfAConsistReadAsStatements)
     check({});
     EXPECT_EQ(tester->testedCount, 1);
     run(consist({QStringLiteral("\t\tEngine ( UiD ( 1 ) EngineData dash9 dash9 )")}));
-    check({{QStringLiteral("[SYNTAX ERROR]"),
-            {QStringLiteral("The consist file with the name test.con"),
-             QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
-             QStringLiteral("The error was found on this line: \t\tEngine ( UiD ( 1 ) EngineData dash9 dash9 )"),
-             QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
-             QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"), kEnter1,
-             kEnter2},
-            ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")}});
+    check({engineParenthesis(QStringLiteral("\t\tEngine ( UiD ( 1 ) EngineData dash9 dash9 )"))});
 }
 
 // Machine-made consists may hold all their units on one line: every reference on it is
@@ -318,16 +330,6 @@ TEST_F(ConsistCheckTest, ManyReferencesOnALineAreEachCheckedAndQuoteTheirOwnLine
     const QString second = QStringLiteral("\t\t") + units + bare1 + units + bare2;
     const QString third = QStringLiteral("\t\t") + units + QStringLiteral("Wagon ( WagonData ( gone Hoppers ) )");
     run({QStringLiteral("Train ("), first, second, third, QStringLiteral("\t)"), QStringLiteral(")")});
-    const auto parenthesis = [&](const QString& quoted) {
-        return Expect{QStringLiteral("[SYNTAX ERROR]"),
-                      {QStringLiteral("The consist file with the name test.con"),
-                       QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
-                       QStringLiteral("The error was found on this line: ") + quoted,
-                       QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
-                       QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
-                       kEnter1, kEnter2},
-                      ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
-    };
     // Each quotes 200 characters of the line from 50 before its keyword, its own block
     // among them, or the line's last 200 near its end; "..." stands where it was cut.
     const qsizetype keyword = second.indexOf(QStringLiteral("EngineData"), second.indexOf(bare1));
@@ -335,7 +337,7 @@ TEST_F(ConsistCheckTest, ManyReferencesOnALineAreEachCheckedAndQuoteTheirOwnLine
                              QStringLiteral("...") + second.right(200)};
     EXPECT_TRUE(quoted[0].contains(bare1.trimmed()));
     EXPECT_TRUE(quoted[1].contains(bare2.trimmed()));
-    check({parenthesis(quoted[0]), parenthesis(quoted[1]), missingUnit(false, "gone", "Hoppers")});
+    check({engineParenthesis(quoted[0]), engineParenthesis(quoted[1]), missingUnit(false, "gone", "Hoppers")});
     EXPECT_EQ(tester->testedCount, 40 + 80 + 41);
     EXPECT_EQ(observer.failed.size(), 3);
 }
@@ -399,14 +401,7 @@ TEST_F(ConsistCheckTest, AConsistIsCheckedAsTheLoaderReadsIt)
         {"a bare EngineData in a unit block", withBareInABlock, false, true},
         {"a bare EngineData in a unit block, the last \")\" missing", withBareInABlock.mid(0, end), false, true},
     };
-    const Expect parenthesis{QStringLiteral("[SYNTAX ERROR]"),
-                             {QStringLiteral("The consist file with the name test.con"),
-                              QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
-                              QStringLiteral("The error was found on this line: ") + bareInABlock,
-                              QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
-                              QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
-                              kEnter1, kEnter2},
-                             ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
+    const Expect parenthesis = engineParenthesis(bareInABlock);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(reportsFolder()).removeRecursively();
@@ -607,15 +602,7 @@ TEST_F(ConsistCheckTest, ALineHoldingWholeReferencesIsCheckedAsItsStatements)
     check({quotes(false)});
     // A keyword without its "(" quotes its line, and the check goes on.
     run(readByLines({QStringLiteral("\t\t\tEngineData dash9 dash9 )")}));
-    check({{QStringLiteral("[SYNTAX ERROR]"),
-            {QStringLiteral("The consist file with the name test.con"),
-             QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
-             QStringLiteral("The error was found on this line: \t\t\tEngineData dash9 dash9 )"),
-             QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
-             QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
-             kEnter1, kEnter2},
-            ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")},
-           gone});
+    check({engineParenthesis(QStringLiteral("\t\t\tEngineData dash9 dash9 )")), gone});
 }
 
 } // namespace
@@ -692,8 +679,8 @@ TEST_F(ConsistCheckTest, EveryRealConsistWithAStrayBracketAfterTheEndOrItsLastOn
 {
     if (!QFileInfo(QStringLiteral(VANTOREL_CORPUS_DIR)).isDir())
         GTEST_SKIP() << "corpus not present";
-    const QStringList files = corpusConsists();
-    ASSERT_FALSE(files.isEmpty());
+    const QVector<std::pair<QString, QString>> consists = corpusConsists();
+    ASSERT_FALSE(consists.isEmpty());
 
     const struct {
         const char* what;
@@ -705,11 +692,8 @@ TEST_F(ConsistCheckTest, EveryRealConsistWithAStrayBracketAfterTheEndOrItsLastOn
 
     int forms = 0;
     int unitFindings = 0;
-    for (const QString& path : files) {
+    for (const auto& [path, original] : consists) {
         SCOPED_TRACE(path.toStdString());
-        QFile source(path);
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        const QString original = mstsStatementText(source.readAll());
         // The references of each form are those of the file as written; only an LF
         // consist fails the first-line test besides.
         QStringList asWritten;
@@ -727,7 +711,7 @@ TEST_F(ConsistCheckTest, EveryRealConsistWithAStrayBracketAfterTheEndOrItsLastOn
             }
         }
     }
-    EXPECT_GT(forms, int(files.size()) * 10);
+    EXPECT_GT(forms, int(consists.size()) * 10);
     EXPECT_GT(unitFindings, forms * 10);
 }
 
@@ -740,14 +724,11 @@ TEST_F(ConsistCheckTest, EveryRealConsistReadByLinesHasTheReferencesOfTheFileAsW
 {
     if (!QFileInfo(QStringLiteral(VANTOREL_CORPUS_DIR)).isDir())
         GTEST_SKIP() << "corpus not present";
-    const QStringList files = corpusConsists();
-    ASSERT_FALSE(files.isEmpty());
+    const QVector<std::pair<QString, QString>> consists = corpusConsists();
+    ASSERT_FALSE(consists.isEmpty());
     int forms = 0;
-    for (const QString& path : files) {
+    for (const auto& [path, original] : consists) {
         SCOPED_TRACE(path.toStdString());
-        QFile source(path);
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        const QString original = mstsStatementText(source.readAll());
         const QStringList asWritten = referenceFindings(checked(original));
         for (const auto& [what, text] : formsOf(original)) {
             if (QLatin1String(what) == QLatin1String("statements spread over two lines"))
@@ -759,5 +740,5 @@ TEST_F(ConsistCheckTest, EveryRealConsistReadByLinesHasTheReferencesOfTheFileAsW
             ++forms;
         }
     }
-    EXPECT_GT(forms, int(files.size()) * 5);
+    EXPECT_GT(forms, int(consists.size()) * 5);
 }
