@@ -1610,4 +1610,9 @@ QVector<int> unitBlocks(const MstsStatements& read)
     return unitBlocksOf(read);
 }
 
+MstsLineReader::Options lineRule()
+{
+    return consistLineRule();
+}
+
 } // namespace ConsistFile

@@ -137,4 +137,8 @@ bool readsAsStatements(const MstsStatements& read);
 // blocks and passed-over statements), in file order.
 QVector<int> unitBlocks(const MstsStatements& read);
 
+// How the loader reads a consist line by line (its line ends and characters), for the
+// checks that must take a consist's lines as it loads them.
+MstsLineReader::Options lineRule();
+
 } // namespace ConsistFile

@@ -58,7 +58,9 @@ class LinesOfText {
 public:
     explicit LinesOfText(QStringView text) : m_text(text) {}
 
-    // The line around a position, without its line end.
+    // The part of the line around a position that a finding quotes, without its line
+    // end: only that part is copied, so thousands of faults on one long line cost no
+    // more than the line.
     QString around(qsizetype position)
     {
         if (m_starts.isEmpty()) {
@@ -71,13 +73,58 @@ public:
         const auto next = std::upper_bound(m_starts.cbegin(), m_starts.cend(), position);
         const qsizetype from = *(next - 1);
         const qsizetype to = next == m_starts.cend() ? m_text.size() : *next - 1;
-        return m_text.sliced(from, to - from).toString();
+        return quotedAround(m_text.sliced(from, to - from), position - from);
     }
 
 private:
     QStringView m_text;
     QVector<qsizetype> m_starts; // where each line begins
 };
+
+// The text between a reference statement's brackets as one line (its line ends read as
+// blanks), without the blanks and tabs at its ends.
+QString referenceText(const MstsStatements& read, int statement)
+{
+    QString inside = read.inside(statement).toString();
+    inside.replace(u'\r', u' ');
+    inside.replace(u'\n', u' ');
+    return trimBlanksAndTabs(inside);
+}
+
+struct LineReference {
+    bool engine = false;
+    QString inside; // as referenceText gives it
+};
+
+// The references of one line of a file read line by line, when each EngineData and
+// WagonData the line holds stands on it as a whole statement: a unit block on one line,
+// a block's opening line with its reference, a reference with its block's ")" after
+// it. Taking the line's first "(" and last ")" as the reference's own would take the
+// brackets around or beside it too, and find a name with blanks in it that the line
+// does not hold. Statements MSTS passes over give none. false when a keyword on the
+// line is no whole statement there; that line keeps the rule of its first "(" and last ")".
+bool wholeReferencesOf(const QString& line, QVector<LineReference>& references)
+{
+    references.clear();
+    qsizetype keywords = 0;
+    for (const QStringView keyword : {QStringView(u"ENGINEDATA"), QStringView(u"WAGONDATA")}) {
+        for (qsizetype at = indexOfUpper(line, keyword); at >= 0; at = indexOfUpper(line, keyword, at + keyword.size()))
+            ++keywords;
+    }
+    if (keywords == 0)
+        return false;
+    const MstsStatements read = MstsStatements::read(line);
+    qsizetype whole = 0;
+    for (int s = 0; s < read.statements().size(); ++s) {
+        const bool engine = read.is(s, u"ENGINEDATA");
+        if ((!engine && !read.is(s, u"WAGONDATA")) || read.statements()[s].close < 0)
+            continue;
+        ++whole;
+        if (!isPassedOver(read, s))
+            references.append({engine, referenceText(read, s)});
+    }
+    return whole == keywords;
+}
 
 // Each EngineData and WagonData of a file read as statements, in file order, outside
 // comments: as a statement, the text between its brackets on one line (its line ends
@@ -111,10 +158,7 @@ void checkStatements(const MstsStatements& read,
         if (const auto s = statementOfKeyword.constFind(i); s != statementOfKeyword.constEnd()) {
             if (isPassedOver(read, *s))
                 continue;
-            QString inside = read.inside(*s).toString();
-            inside.replace(u'\r', u' ');
-            inside.replace(u'\n', u' ');
-            inside = trimBlanksAndTabs(inside);
+            const QString inside = referenceText(read, *s);
             if (!step(tokens[i].begin, engine, &inside))
                 return;
             continue;
@@ -160,7 +204,10 @@ void FileTester::testThisConsist(const QString& con)
         }
     };
 
+    // The first line as MSTS reads it (up to its first CR) decides; an LF alone does
+    // not end it.
     const QString firstLine = reader.atEnd() ? QString() : reader.readLine();
+    reader.close();
     if (firstLine.size() != kUnicodeFirstLineLength) {
         finding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, [&] {
             return QStringList{QStringLiteral("The consist file with the name ") + con,
@@ -299,17 +346,42 @@ void FileTester::testThisConsist(const QString& con)
             return valueSteps(kind, *inside);
         });
         logShape(con);
-        reader.close();
         m_observer->showTestedFiles(testedFilesCaption());
         return;
     }
 
-    while (!reader.atEnd()) {
-        reader.next(line);
+    // Lines end where the loader ends them (at an LF alone too, so a consist whose CRs
+    // were lost is its lines, not one line); their characters are read as every file of
+    // the tester is. The first line, which the first-line test took, is passed over
+    // whatever it holds.
+    MstsLineReader::Options lineRule = MstsLineReader::testerRule();
+    lineRule.lineFeedEndsLine = ConsistFile::lineRule().lineFeedEndsLine;
+    MstsLineReader lines(lineRule);
+    lines.setPause([this] { yieldNow(); });
+    if (whole.ok())
+        lines.attachBytes(whole.bytes);
+    else
+        lines.open(consistFile.path);
+    if (!lines.atEnd())
+        lines.next(line);
+    QVector<LineReference> references;
+    bool reading = true;
+    while (reading && !lines.atEnd()) {
+        lines.next(line);
         yield();
         const qsizetype comment = instrUpper(line, u"COMMENT");
         if (comment > 0)
             line = trimBlanks(left(line, comment - 1));
+        if (wholeReferencesOf(line, references)) {
+            for (const LineReference& reference : references) {
+                yield();
+                if (!valueSteps(reference.engine ? engineKind : wagonKind, reference.inside)) {
+                    reading = false;
+                    break;
+                }
+            }
+            continue;
+        }
         if (containsUpper(line, u"ENGINEDATA")) {
             if (!referenceSteps(engineKind))
                 break;
@@ -321,6 +393,5 @@ void FileTester::testThisConsist(const QString& con)
     }
 
     logShape(con);
-    reader.close();
     m_observer->showTestedFiles(testedFilesCaption());
 }

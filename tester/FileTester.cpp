@@ -315,7 +315,14 @@ void FileTester::reportFinding(const QString& tag, ListType listType, FindingLev
             return s.mid(b, e - b);
         }(*quotedLine);
     }
-    const QString text = body().join(kCrLf);
+    // Every text the finding shows is bounded here, for all checks alike: whatever
+    // lines a file holds, a finding stays small.
+    QStringList lines = body();
+    for (QString& line : lines) {
+        if (line.size() > LineText::kFindingTextLength)
+            line = LineText::boundedFindingText(line);
+    }
+    const QString text = lines.join(kCrLf);
     if (m_recorder)
         m_recorder->finding(tag, text, listType, level);
     else

@@ -86,7 +86,8 @@ public:
 
     // The one finding step of every checker. quotedLine, when given, is the checker's
     // copy of the line under test: Tabs become blanks and the blanks at both ends go,
-    // in place, before body() composes the body lines (which may quote it).
+    // in place, before body() composes the body lines (which may quote it). A body line
+    // longer than LineText::kFindingTextLength is shown cut to that length.
     void reportFinding(const QString& tag, ListType listType, FindingLevel level, QString* quotedLine,
                        const std::function<QStringList()>& body);
 

@@ -137,4 +137,48 @@ inline bool contains(const QString& text, QStringView what)
     return find(text, what) >= 0;
 }
 
+// How much of a file a finding shows. A hostile file may hold a line of a megabyte
+// with thousands of faults on it, and a finding for each that quoted the whole line
+// would write gigabytes: no text of a finding is longer than kFindingTextLength, and a
+// finding that knows where on a long line its fault stands shows kQuotedAroundLength
+// characters around it. No line MSTS or its tools write comes near either.
+inline constexpr qsizetype kFindingTextLength = 1000;
+inline constexpr qsizetype kQuotedAroundLength = 200;
+// Shown where a quoted text was cut.
+inline constexpr QStringView kCutMark = u"...";
+
+// length characters of text from start on, with kCutMark where text goes on beyond them.
+inline QString quotedStretch(QStringView text, qsizetype start, qsizetype length)
+{
+    start = qBound<qsizetype>(0, start, text.size());
+    length = qMin(length, text.size() - start);
+    QString part;
+    if (start > 0)
+        part += kCutMark;
+    part += text.sliced(start, length);
+    if (start + length < text.size())
+        part += kCutMark;
+    return part;
+}
+
+// A text of a finding as the finding shows it: whole up to kFindingTextLength
+// characters, its beginning beyond.
+inline QString boundedFindingText(const QString& text)
+{
+    if (text.size() <= kFindingTextLength)
+        return text;
+    return quotedStretch(text, 0, kFindingTextLength - kCutMark.size());
+}
+
+// The part of line a finding quotes for a fault at position at (from 0): the whole line
+// when it is short, else kQuotedAroundLength characters beginning a little before it.
+inline QString quotedAround(QStringView line, qsizetype at)
+{
+    if (line.size() <= kQuotedAroundLength)
+        return line.toString();
+    const qsizetype before = kQuotedAroundLength / 4;
+    const qsizetype start = qBound<qsizetype>(0, at - before, line.size() - kQuotedAroundLength);
+    return quotedStretch(line, start, kQuotedAroundLength);
+}
+
 } // namespace LineText

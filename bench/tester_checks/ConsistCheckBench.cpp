@@ -2,7 +2,9 @@
 // unit block to a line as MSTS's own tools write them, and all on one line as hostile or
 // machine-made files hold them (brackets balanced, a ")" after the end, which the
 // loader still reads as statements, or one left open so that the file is read line by
-// line). The time should grow with the file's size, not with its square.
+// line). The time should grow with the file's size, not with its square; so should the
+// report of a hostile one-line consist whose every unit lacks the brackets of its
+// reference (one finding each, each quoting only the part of the line around it).
 
 #include "common/AppState.h"
 #include "common/MstsPath.h"
@@ -25,7 +27,7 @@ public:
     qint64 findings = 0;
 };
 
-enum class Layout { LinePerStatement, OneLine, OneLineCloseAfterTheEnd, OneLineUnbalanced };
+enum class Layout { LinePerStatement, OneLine, OneLineCloseAfterTheEnd, OneLineUnbalanced, OneLineBareReferences };
 
 struct Installation {
     QTemporaryDir home;
@@ -70,8 +72,12 @@ QString consistText(int units, Layout layout)
     QString text = QString::fromLatin1(kMstsHeader) + QStringLiteral("\r\n\r\nTrain (") + end
         + QStringLiteral("TrainCfg ( bench") + end;
     for (int i = 0; i < units; ++i) {
-        text += i % 2 == 0 ? QStringLiteral("Engine ( UiD ( %1 ) EngineData ( dash9 dash9 ) )").arg(i)
-                           : QStringLiteral("Wagon ( WagonData ( hopper Hoppers ) UiD ( %1 ) )").arg(i);
+        if (layout == Layout::OneLineBareReferences)
+            text += QStringLiteral("Engine ( UiD ( %1 ) EngineData dash9 dash9 )").arg(i, 7, 10, QChar(u'0'));
+        else if (i % 2 == 0)
+            text += QStringLiteral("Engine ( UiD ( %1 ) EngineData ( dash9 dash9 ) )").arg(i);
+        else
+            text += QStringLiteral("Wagon ( WagonData ( hopper Hoppers ) UiD ( %1 ) )").arg(i);
         text += end;
     }
     text += QStringLiteral(")") + end + QStringLiteral(")");
@@ -96,6 +102,8 @@ void checkConsist(benchmark::State& st, Layout layout)
     QuietObserver observer;
     FileTester tester(inst.state, &observer);
     tester.testSection = QStringLiteral("con");
+    const QString report = reportsFolder() + QStringLiteral("/ConSyntax.txt");
+    QFile::remove(report);
     for (auto _ : st) {
         tester.testedCount = 0;
         tester.testThisConsist(name);
@@ -103,6 +111,7 @@ void checkConsist(benchmark::State& st, Layout layout)
     }
     st.counters["tested"] = tester.testedCount;
     st.counters["findings"] = double(observer.findings);
+    st.counters["report_bytes"] = double(QFileInfo(report).size()) / double(st.iterations());
     st.counters["per_unit"] = benchmark::Counter(double(units) * double(st.iterations()),
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -111,6 +120,7 @@ void BM_ConsistLinePerStatement(benchmark::State& st) { checkConsist(st, Layout:
 void BM_ConsistOneLine(benchmark::State& st) { checkConsist(st, Layout::OneLine); }
 void BM_ConsistOneLineCloseAfterTheEnd(benchmark::State& st) { checkConsist(st, Layout::OneLineCloseAfterTheEnd); }
 void BM_ConsistOneLineUnbalanced(benchmark::State& st) { checkConsist(st, Layout::OneLineUnbalanced); }
+void BM_ConsistOneLineBareReferences(benchmark::State& st) { checkConsist(st, Layout::OneLineBareReferences); }
 
 } // namespace
 
@@ -118,5 +128,7 @@ BENCHMARK(BM_ConsistLinePerStatement)->Arg(2000)->Arg(20000)->Unit(benchmark::kM
 BENCHMARK(BM_ConsistOneLine)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConsistOneLineCloseAfterTheEnd)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConsistOneLineUnbalanced)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 9,000 units: a file of 0.9 MB, its line 450,000 characters.
+BENCHMARK(BM_ConsistOneLineBareReferences)->Arg(900)->Arg(9000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

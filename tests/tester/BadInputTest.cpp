@@ -114,6 +114,35 @@ TEST_F(BadInputTest, ManyBadLinesAreAllReported)
     EXPECT_EQ(report(QStringLiteral("WagSyntax.txt")).count("----------------------------------------\r\n"), 3000);
 }
 
+// Lines of hundreds of thousands of characters, each faulty for one check: every check
+// reports its line, and no finding shows more than a bounded part of a line or of a
+// value cut from it, its beginning, with "..." where it was cut.
+TEST_F(BadInputTest, FindingsShowABoundedPartOfALongLine)
+{
+    const QString name(300'000, u'a');
+    runAll(unicodeText({QStringLiteral("\tEngineData ") + name + QStringLiteral(" )"),
+                        QStringLiteral("\tWagonShape ( ") + name + QStringLiteral(".s )"),
+                        QStringLiteral("\tCabViewFile ( ") + name + QStringLiteral(".ace )"),
+                        QStringLiteral("\tFile ( \"") + name + QStringLiteral(".wav\" -1 )")}));
+    QStringList cutIn; // tags of the findings that show a cut text
+    for (const ReportedFinding& f : observer.findings) {
+        SCOPED_TRACE(f.tag.toStdString());
+        for (const QString& line : f.body.split(QStringLiteral("\r\n"))) {
+            EXPECT_LE(line.size(), 1000);
+            if (line.contains(name.left(900))) {
+                EXPECT_TRUE(line.endsWith(QStringLiteral("a...")));
+                cutIn << f.tag + u' ' + f.reportName;
+            }
+        }
+    }
+    // Each check that quotes its line: engine, wagon, cab view, sound definition, shape
+    // definition, consist.
+    for (const char* tag : {"[Engine SHAPE FILE] EngShapes.txt", "[Wagon SHAPE FILE] WagShapes.txt",
+                            "[TEXTURE FILE MISSING]  EngCabViews.txt", "[SOUND FILE MISSING] EngSounds.txt",
+                            "[SHAPE FILE MISSING] EngShapes.txt", "[SYNTAX ERROR] ConSyntax.txt"})
+        EXPECT_TRUE(cutIn.contains(QString::fromLatin1(tag))) << tag;
+}
+
 TEST_F(BadInputTest, LineReading)
 {
     struct Case {

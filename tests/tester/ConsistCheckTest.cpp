@@ -71,6 +71,68 @@ public:
                  QStringLiteral("Names containing spaces must always be between quotes.")},
                 ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
     }
+    // What one check run of a consist text shows: its findings, its count and the lists
+    // it fills.
+    QStringList checked(const QString& text)
+    {
+        writeConsist(encodeMstsUnicode(text));
+        test();
+        QStringList shown;
+        for (const ReportedFinding& f : observer.findings)
+            shown << f.message + u'|' + QString::number(int(f.listType)) + u'|' + QString::number(int(f.level));
+        return shown << QString::number(tester->testedCount) << observer.failed.join(u'|')
+                     << observer.sounds.join(u'|') << observer.shapes.join(u'|') << observer.testedCaption;
+    }
+    // What checked() shows of the references: the findings but the first-line test's,
+    // and the count.
+    static QStringList referenceFindings(QStringList shown)
+    {
+        shown.removeIf([](const QString& s) { return s.contains(QStringLiteral("isn't in Unicode format.")); });
+        return shown.mid(0, shown.size() - 4);
+    }
+    // The real consists of the corpus by path, sorted, each as its statements' text; none
+    // when the corpus is absent.
+    static QVector<std::pair<QString, QString>> corpusConsists()
+    {
+        QStringList files;
+        for (QDirIterator it(QStringLiteral(VANTOREL_CORPUS_DIR), {QStringLiteral("*.con")}, QDir::Files | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            files << it.next();
+        files.sort();
+        QVector<std::pair<QString, QString>> consists;
+        for (const QString& path : files) {
+            QFile source(path);
+            if (source.open(QIODevice::ReadOnly))
+                consists.append({path, mstsStatementText(source.readAll())});
+        }
+        return consists;
+    }
+    // A consist text as written and in each form MSTS reads as the same consist that the
+    // text is laid out for (an edit that changes nothing, or a quoted text, is no form).
+    static QVector<std::pair<const char*, QString>> formsOf(const QString& original)
+    {
+        const ConsistStatements statements = consistStatements(original);
+        QVector<std::pair<const char*, QString>> written{{"as written", original}};
+        for (const ConsistForm& form : kConsistForms) {
+            const QString text = form.edit(original);
+            if (text != original && consistStatements(text) == statements)
+                written.append({form.what, text});
+        }
+        return written;
+    }
+    // The missing-parenthesis finding of an EngineData, quoting the line as given.
+    Expect engineParenthesis(const QString& quoted)
+    {
+        return {QStringLiteral("[SYNTAX ERROR]"),
+                {QStringLiteral("The consist file with the name test.con"),
+                 QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
+                 QStringLiteral("The error was found on this line: ") + quoted,
+                 QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
+                 QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
+                 kEnter1, kEnter2},
+                ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
+    }
     Expect notUnicode()
     {
         return {QStringLiteral("[SYNTAX ERROR]"),
@@ -251,38 +313,31 @@ TEST_F(ConsistCheckTest, ReferencesOfAConsistReadAsStatements)
     check({});
     EXPECT_EQ(tester->testedCount, 1);
     run(consist({QStringLiteral("\t\tEngine ( UiD ( 1 ) EngineData dash9 dash9 )")}));
-    check({{QStringLiteral("[SYNTAX ERROR]"),
-            {QStringLiteral("The consist file with the name test.con"),
-             QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
-             QStringLiteral("The error was found on this line: \t\tEngine ( UiD ( 1 ) EngineData dash9 dash9 )"),
-             QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
-             QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"), kEnter1,
-             kEnter2},
-            ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")}});
+    check({engineParenthesis(QStringLiteral("\t\tEngine ( UiD ( 1 ) EngineData dash9 dash9 )"))});
 }
 
 // Machine-made consists may hold all their units on one line: every reference on it is
-// checked, and each keyword without its bracket quotes the whole line it stands on,
-// whichever of the long lines that is.
+// checked, and each keyword without its bracket quotes its own line, of a long line the
+// part around it.
 TEST_F(ConsistCheckTest, ManyReferencesOnALineAreEachCheckedAndQuoteTheirOwnLine)
 {
     QString units;
     for (int i = 0; i < 40; ++i)
         units += QStringLiteral("Wagon ( WagonData ( hopper Hoppers ) UiD ( %1 ) ) ").arg(i);
-    const QString bare = QStringLiteral("Engine ( UiD ( 1 ) EngineData dash9 dash9 ) ");
+    const QString bare1 = QStringLiteral("Engine ( UiD ( 101 ) EngineData dash9 dash9 ) ");
+    const QString bare2 = QStringLiteral("Engine ( UiD ( 102 ) EngineData dash9 dash9 ) ");
     const QString first = QStringLiteral("\tTrainCfg ( test ") + units;
-    const QString second = QStringLiteral("\t\t") + units + bare + units + bare;
+    const QString second = QStringLiteral("\t\t") + units + bare1 + units + bare2;
     const QString third = QStringLiteral("\t\t") + units + QStringLiteral("Wagon ( WagonData ( gone Hoppers ) )");
     run({QStringLiteral("Train ("), first, second, third, QStringLiteral("\t)"), QStringLiteral(")")});
-    const Expect parenthesis{QStringLiteral("[SYNTAX ERROR]"),
-                             {QStringLiteral("The consist file with the name test.con"),
-                              QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
-                              QStringLiteral("The error was found on this line: ") + second,
-                              QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
-                              QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
-                              kEnter1, kEnter2},
-                             ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
-    check({parenthesis, parenthesis, missingUnit(false, "gone", "Hoppers")});
+    // Each quotes 200 characters of the line from 50 before its keyword, its own block
+    // among them, or the line's last 200 near its end; "..." stands where it was cut.
+    const qsizetype keyword = second.indexOf(QStringLiteral("EngineData"), second.indexOf(bare1));
+    const QStringList quoted{QStringLiteral("...") + second.mid(keyword - 50, 200) + QStringLiteral("..."),
+                             QStringLiteral("...") + second.right(200)};
+    EXPECT_TRUE(quoted[0].contains(bare1.trimmed()));
+    EXPECT_TRUE(quoted[1].contains(bare2.trimmed()));
+    check({engineParenthesis(quoted[0]), engineParenthesis(quoted[1]), missingUnit(false, "gone", "Hoppers")});
     EXPECT_EQ(tester->testedCount, 40 + 80 + 41);
     EXPECT_EQ(observer.failed.size(), 3);
 }
@@ -346,14 +401,7 @@ TEST_F(ConsistCheckTest, AConsistIsCheckedAsTheLoaderReadsIt)
         {"a bare EngineData in a unit block", withBareInABlock, false, true},
         {"a bare EngineData in a unit block, the last \")\" missing", withBareInABlock.mid(0, end), false, true},
     };
-    const Expect parenthesis{QStringLiteral("[SYNTAX ERROR]"),
-                             {QStringLiteral("The consist file with the name test.con"),
-                              QStringLiteral("has missing parenthesis in the line \"EngineData\"."),
-                              QStringLiteral("The error was found on this line: ") + bareInABlock,
-                              QStringLiteral("HINT: Edit this file and search for a line like: EngineData ( yourloco yourlocofolder"),
-                              QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
-                              kEnter1, kEnter2},
-                             ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
+    const Expect parenthesis = engineParenthesis(bareInABlock);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(reportsFolder()).removeRecursively();
@@ -398,6 +446,163 @@ TEST_F(ConsistCheckTest, OddReferenceForms)
     // Three quotes share the middle one.
     run({QStringLiteral("EngineData ( \"dash9\"dash9\" )")});
     check({});
+}
+
+// A hostile consist: 9,000 unit blocks on one line of 450,000 characters, each with a
+// keyword without its bracket. The loader refuses it; the check gives each block its
+// finding, and each quotes the part of the line around its own block, so the report
+// grows with the file and not with the file times its faults.
+TEST_F(ConsistCheckTest, ThousandsOfFaultsOnOneLongLineGiveSmallFindings)
+{
+    const auto block = [](int i) { return QStringLiteral("Engine ( UiD ( %1 ) EngineData dash9 dash9 )").arg(i, 7, 10, QChar(u'0')); };
+    QString line = QStringLiteral("Train ( TrainCfg ( hostile ");
+    for (int i = 0; i < 9000; ++i)
+        line += block(i) + u' ';
+    line += QStringLiteral(") )");
+    ASSERT_GT(line.size(), 450'000);
+    EXPECT_EQ(loaded(unicodeText({line})), ConsistFile::ReadStatus::ContentError);
+    run({line});
+
+    ASSERT_EQ(observer.findings.size(), 9000);
+    const QString quotes = QStringLiteral("The error was found on this line: ");
+    for (int i = 0; i < 9000; ++i) {
+        const QStringList body = observer.findings[i].body.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(body.size(), 7);
+        ASSERT_TRUE(body[2].startsWith(quotes));
+        EXPECT_LE(body[2].size(), quotes.size() + 200 + 6) << i;
+        EXPECT_TRUE(body[2].contains(block(i))) << i;
+        EXPECT_LT(observer.findings[i].message.size(), 1000);
+    }
+    const QByteArray syntax = report(QStringLiteral("ConSyntax.txt"));
+    EXPECT_EQ(syntax.count(QByteArray(40, '-') + "\r\n"), 9000);
+    EXPECT_LT(syntax.size(), 9000 * 1000);
+    EXPECT_EQ(tester->testedCount, 0);
+    EXPECT_EQ(observer.failed.size(), 9000);
+}
+
+namespace {
+
+// A consist the loader reads line by line: a ")" too many in its first unit block ends
+// TrainCfg there, so the blocks after it stand outside it. extra goes between the first
+// block and the last, which names a wagon that is not installed.
+QStringList readByLines(const QStringList& extra)
+{
+    return QStringList{QStringLiteral(""), QStringLiteral("Train ("), QStringLiteral("\tTrainCfg ( test"),
+                       QStringLiteral("\t\tName ( test )"), QStringLiteral("\t\tSerial ( 1 )"),
+                       QStringLiteral("\t\tMaxVelocity ( 40.00000 1.00000 )"), QStringLiteral("\t\tNextWagonUID ( 3 )"),
+                       QStringLiteral("\t\tDurability ( 1.00000 )"), QStringLiteral("\t\tEngine ("),
+                       QStringLiteral("\t\t\tUiD ( 0 )"), QStringLiteral("\t\t\tEngineData ( dash9 dash9 )"),
+                       QStringLiteral("\t\t\tComment ( x ) )"), QStringLiteral("\t\t)")}
+        + extra
+        + QStringList{QStringLiteral("\t\tWagon ("), QStringLiteral("\t\t\tWagonData ( gone Hoppers )"),
+                      QStringLiteral("\t\t\tUiD ( 9 )"), QStringLiteral("\t\t)"), QStringLiteral("\t)"), QStringLiteral(")")};
+}
+
+} // namespace
+
+// A consist read line by line is read by the loader's line ends: an LF alone ends a
+// line as CR LF and a CR alone do, so a consist whose CRs were lost has the units the
+// light program loads from it checked, the missing wagon among them. The first-line
+// test still takes the first line up to its CR, as MSTS does: such a consist is not in
+// MSTS's Unicode form.
+TEST_F(ConsistCheckTest, AConsistReadByLinesIsReadByTheLoadersLineEnds)
+{
+    const QStringList lines = QStringList{QString::fromLatin1(kMstsHeader)}
+        + readByLines({QStringLiteral("\t\tWagon ("), QStringLiteral("\t\t\tWagonData ( hopper Hoppers )"),
+                       QStringLiteral("\t\t\tUiD ( 1 )"), QStringLiteral("\t\t)")});
+    const struct {
+        const char* what;
+        QString end;
+        bool unicode; // the first-line test passes
+    } cases[] = {{"CR LF", QStringLiteral("\r\n"), true}, {"LF", QStringLiteral("\n"), false}, {"CR", QStringLiteral("\r"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(reportsFolder()).removeRecursively();
+        ensureReportsFolder();
+        const QByteArray bytes = encodeMstsUnicode(lines.join(c.end) + c.end);
+        const QString text = mstsStatementText(bytes);
+        ASSERT_FALSE(ConsistFile::readsAsStatements(MstsStatements::read(text)));
+        EXPECT_EQ(loaded(bytes), c.unicode ? ConsistFile::ReadStatus::Ok : ConsistFile::ReadStatus::NotUnicode);
+        QByteArray light = bytes;
+        QBuffer file(&light);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const ConsistFile::ReadResult read =
+            ConsistFile::read(file, state.engineTable, state.wagonTable, QLocale::c(), false);
+        ASSERT_EQ(read.status, ConsistFile::ReadStatus::Ok);
+        QStringList names;
+        for (const UnitRecord& unit : read.units)
+            names << unit.displayName;
+        EXPECT_EQ(names, (QStringList{QStringLiteral("dash9"), QStringLiteral("hopper"), QStringLiteral("gone")}));
+
+        writeConsist(bytes);
+        test();
+        QList<Expect> want;
+        if (!c.unicode)
+            want << notUnicode();
+        check(want << missingUnit(false, QStringLiteral("gone"), QStringLiteral("Hoppers")));
+        EXPECT_EQ(tester->testedCount, 3);
+    }
+}
+
+// In a consist read line by line, a line holding its references as whole statements is
+// checked as its statements: the rule of a line's first "(" and last ")" would take the
+// brackets around or beside a reference for its own and find a name with blanks that
+// stops the check with a false missing-quotes finding, before the missing wagon after
+// it. A Comment over lines is no statement to a line (nor to the loader's line reading,
+// which loads a unit block standing in one), so what its lines hold is checked as any
+// other line. A keyword that is no whole statement on its line keeps the first "(" and
+// last ")".
+TEST_F(ConsistCheckTest, ALineHoldingWholeReferencesIsCheckedAsItsStatements)
+{
+    const Expect gone = missingUnit(false, QStringLiteral("gone"), QStringLiteral("Hoppers"));
+    const struct {
+        const char* what;
+        QStringList lines;
+        QList<Expect> want; // besides the first block's engine and the last block's wagon
+        int tested;         // references checked besides those two
+    } cases[] = {
+        {"a unit block on one line", {QStringLiteral("\t\tEngine ( UiD ( 1 ) EngineData ( dash9 dash9 ) )")}, {}, 1},
+        {"two unit blocks on one line",
+         {QStringLiteral("\t\tWagon ( WagonData ( hopper Hoppers ) UiD ( 1 ) ) Wagon ( UiD ( 2 ) WagonData ( gone2 Hoppers ) )")},
+         {missingUnit(false, QStringLiteral("gone2"), QStringLiteral("Hoppers"))}, 2},
+        {"quoted names in a unit block on one line",
+         {QStringLiteral("\t\tEngine ( EngineData ( \"My Loco\" \"My Folder\" ) UiD ( 1 ) )")}, {}, 1},
+        {"a reference on its block's opening line",
+         {QStringLiteral("\t\tWagon ( WagonData ( hopper Hoppers )"), QStringLiteral("\t\t\tUiD ( 1 )"), QStringLiteral("\t\t)")},
+         {}, 1},
+        {"its block's \")\" after a reference",
+         {QStringLiteral("\t\tWagon ("), QStringLiteral("\t\t\tUiD ( 1 )"), QStringLiteral("\t\t\tWagonData ( hopper Hoppers ) )")},
+         {}, 1},
+        {"a Comment over lines holding a unit block on one line",
+         {QStringLiteral("\t\tComment ("), QStringLiteral("\t\t\tEngine ( UiD ( 1 ) EngineData ( dash9 dash9 ) )"),
+          QStringLiteral("\t\t)")},
+         {}, 1},
+        {"a Comment over lines holding a unit block",
+         {QStringLiteral("\t\tComment ("), QStringLiteral("\t\tWagon ("), QStringLiteral("\t\t\tWagonData ( gone2 Hoppers )"),
+          QStringLiteral("\t\t)"), QStringLiteral("\t\t)")},
+         {missingUnit(false, QStringLiteral("gone2"), QStringLiteral("Hoppers"))}, 1},
+        {"a unit block passed over on one line",
+         {QStringLiteral("\t\tSkip ( Engine ( UiD ( 1 ) EngineData ( my loco dash9 ) ) )")}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(reportsFolder()).removeRecursively();
+        ensureReportsFolder();
+        run(readByLines(c.lines));
+        check(c.want + QList<Expect>{gone});
+        EXPECT_EQ(tester->testedCount, 2 + c.tested);
+    }
+
+    // Names with blanks and no quotes: the statement lacks its quotes, and the check stops.
+    run(readByLines({QStringLiteral("\t\tEngine ( UiD ( 1 ) EngineData ( My Loco My Folder ) )")}));
+    check({quotes(true)});
+    // A keyword without its bracket beside a whole reference: the line is read by its
+    // first "(" and last ")".
+    run(readByLines({QStringLiteral("\t\tWagon ( WagonData ( hopper Hoppers ) UiD ( 1 ) ) Wagon ( WagonData gone2 Hoppers )")}));
+    check({quotes(false)});
+    // A keyword without its "(" quotes its line, and the check goes on.
+    run(readByLines({QStringLiteral("\t\t\tEngineData dash9 dash9 )")}));
+    check({engineParenthesis(QStringLiteral("\t\t\tEngineData dash9 dash9 )")), gone});
 }
 
 } // namespace
@@ -472,27 +677,11 @@ TEST_F(ConsistCheckTest, ARealConsistWithRunsBetweenItsValuesIsCheckedToTheEnd)
 // read otherwise shows.
 TEST_F(ConsistCheckTest, EveryRealConsistWithAStrayBracketAfterTheEndOrItsLastOneMissingIsCheckedAsItself)
 {
-    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
-    if (!QFileInfo(corpus).isDir())
+    if (!QFileInfo(QStringLiteral(VANTOREL_CORPUS_DIR)).isDir())
         GTEST_SKIP() << "corpus not present";
-    QStringList files;
-    for (QDirIterator it(corpus, {QStringLiteral("*.con")}, QDir::Files | QDir::Hidden,
-                         QDirIterator::Subdirectories);
-         it.hasNext();)
-        files << it.next();
-    files.sort();
-    ASSERT_FALSE(files.isEmpty());
+    const QVector<std::pair<QString, QString>> consists = corpusConsists();
+    ASSERT_FALSE(consists.isEmpty());
 
-    // What one check run shows: its findings, its count and the lists it fills.
-    const auto checked = [this](const QString& text) {
-        writeConsist(encodeMstsUnicode(text));
-        test();
-        QStringList shown;
-        for (const ReportedFinding& f : observer.findings)
-            shown << f.message + u'|' + QString::number(int(f.listType)) + u'|' + QString::number(int(f.level));
-        return shown << QString::number(tester->testedCount) << observer.failed.join(u'|')
-                     << observer.sounds.join(u'|') << observer.shapes.join(u'|') << observer.testedCaption;
-    };
     const struct {
         const char* what;
         QString (*edit)(const QString&);
@@ -503,28 +692,12 @@ TEST_F(ConsistCheckTest, EveryRealConsistWithAStrayBracketAfterTheEndOrItsLastOn
 
     int forms = 0;
     int unitFindings = 0;
-    for (const QString& path : files) {
+    for (const auto& [path, original] : consists) {
         SCOPED_TRACE(path.toStdString());
-        QFile source(path);
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        const QString original = mstsStatementText(source.readAll());
-        const ConsistStatements statements = consistStatements(original);
-        QVector<std::pair<const char*, QString>> written{{"as written", original}};
-        for (const ConsistForm& form : kConsistForms) {
-            const QString text = form.edit(original);
-            // A form the file is not laid out for, or one that would change a quoted
-            // text of it, is no other form of it.
-            if (text != original && consistStatements(text) == statements)
-                written.append({form.what, text});
-        }
         // The references of each form are those of the file as written; only an LF
         // consist fails the first-line test besides.
-        const auto referenceFindings = [](QStringList shown) {
-            shown.removeIf([](const QString& s) { return s.contains(QStringLiteral("isn't in Unicode format.")); });
-            return shown.mid(0, shown.size() - 4);
-        };
         QStringList asWritten;
-        for (const auto& [what, text] : written) {
+        for (const auto& [what, text] : formsOf(original)) {
             SCOPED_TRACE(what);
             const QStringList withoutFault = checked(text);
             if (asWritten.isEmpty())
@@ -538,6 +711,34 @@ TEST_F(ConsistCheckTest, EveryRealConsistWithAStrayBracketAfterTheEndOrItsLastOn
             }
         }
     }
-    EXPECT_GT(forms, int(files.size()) * 10);
+    EXPECT_GT(forms, int(consists.size()) * 10);
     EXPECT_GT(unitFindings, forms * 10);
+}
+
+// Every real consist of the corpus, as written and in each form MSTS reads as the same
+// consist whose references each stand whole on one line (all but statements spread over
+// two lines), with a Comment left open at its end, which sends it to the line reading:
+// its references are found as in the file as written (an LF consist fails the
+// first-line test besides).
+TEST_F(ConsistCheckTest, EveryRealConsistReadByLinesHasTheReferencesOfTheFileAsWritten)
+{
+    if (!QFileInfo(QStringLiteral(VANTOREL_CORPUS_DIR)).isDir())
+        GTEST_SKIP() << "corpus not present";
+    const QVector<std::pair<QString, QString>> consists = corpusConsists();
+    ASSERT_FALSE(consists.isEmpty());
+    int forms = 0;
+    for (const auto& [path, original] : consists) {
+        SCOPED_TRACE(path.toStdString());
+        const QStringList asWritten = referenceFindings(checked(original));
+        for (const auto& [what, text] : formsOf(original)) {
+            if (QLatin1String(what) == QLatin1String("statements spread over two lines"))
+                continue;
+            SCOPED_TRACE(what);
+            const QString byLines = text + (text.endsWith(u'\n') ? "Comment (" : "\r\nComment (");
+            ASSERT_FALSE(ConsistFile::readsAsStatements(MstsStatements::read(byLines)));
+            EXPECT_EQ(referenceFindings(checked(byLines)), asWritten);
+            ++forms;
+        }
+    }
+    EXPECT_GT(forms, int(consists.size()) * 5);
 }
