@@ -72,7 +72,10 @@ bool UnitParameterEditor::load(const QString& selectedLine, int row, int tableIn
     const UnitRecord& unit = m_table.at(unitIndex);
     const MstsPath::Resolved file = MstsPath::resolve(unit.folderPath, unit.fileName);
     m_unitFilePath = file.found() ? file.path : MstsPath::join(unit.folderPath, unit.fileName);
-    nameBox = unit.displayName;
+    // The name as the unit file writes it, escapes and all, so that what the file held
+    // goes back as it was: the list's spelling shows its double quotes as blanks.
+    const std::optional<QString> held = heldUnitName(m_unitFilePath);
+    nameBox = held.value_or(unit.displayName);
 
     // Every edit starts without a unit, so none is carried over from the last engine.
     powerUnit.clear();
@@ -239,8 +242,10 @@ void UnitParameterEditor::keepWhatTheFileTook(const UnitRecord& before)
         after.maxPower = *pass.maxPower;
     if (pass.mass)
         after.mass = *pass.mass;
+    // The written name as the lists spell a name the catalogue reads: the file's double
+    // quotes as blanks, like every other entry's.
     if (pass.displayName)
-        after.displayName = *pass.displayName;
+        after.displayName = nameValue(QStringLiteral(" \"") + *pass.displayName + QStringLiteral("\" )"));
     if (!pass.made.contains(ChangePoint::FirstCoupling))
         after.rearCoupler = before.rearCoupler;
     // A file with one Coupling block holds its front coupler there too: a front word

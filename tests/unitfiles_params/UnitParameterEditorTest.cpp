@@ -312,38 +312,43 @@ TEST_F(UnitParameterEditorTest, RefusedBoxesChangeNothing)
     }
 }
 
-// A name whose backslashes the unit file already holds (as MSTS files write escapes)
-// takes a change typed beside them: what the file held goes back as it was. A typed
-// backslash or quote is still refused, whether typed into the box or set at once.
+// A name holding escapes (\" and \\, as MSTS files write them) opens as the file writes
+// it, not as the list spells it, and takes a change typed beside it: what the file held
+// goes back as it was, what was typed as typed. A typed backslash or quote is still
+// refused, whether typed into the box or set at once; so is a name in which what is left
+// of the file's escapes would no longer read back.
 TEST_F(UnitParameterEditorTest, ANameTheFileHeldTakesAChangeTypedBesideIt)
 {
     const QString written = R"(Big \"Boy\" C:\\x)";
-    // The name as the catalogue's scan shows it: its quotes as blanks.
-    const QString shown = nameValue(QStringLiteral(" \"") + written + QStringLiteral("\" )\r\n"));
-    ASSERT_EQ(shown, R"(Big \ Boy\  C:\\x)");
+    // The list shows its double quotes as blanks.
+    const QString listed = nameValue(QStringLiteral(" \"") + written + QStringLiteral("\" )\r\n"));
+    ASSERT_EQ(listed, R"(Big \ Boy\  C:\\x)");
     const struct {
         const char* what;
-        QStringList typed; // each an edit of the box; none: the box set at once to typedAtOnce
+        QStringList typed; // each an edit of the box; none: the box set at once to atOnce
         QString atOnce;
-        QString name;      // the name written; empty: refused
+        QString name;      // the name written; empty: refused with `refusal`
+        QString refusal;
     } cases[] = {
-        {"typed after it", {shown + " 2"}, {}, shown + " 2"},
-        {"typed before and after it", {"My " + shown, "My " + shown + " 2"}, {}, "My " + shown + " 2"},
-        {"set at once", {}, shown + " 2", shown + " 2"},
-        {"a backslash typed", {shown + " \\2"}, {}, {}},
-        {"a quote typed", {shown + " \"2"}, {}, {}},
-        {"a backslash set at once", {}, "\\" + shown, {}},
-        {"a backslash of the file's left last", {shown.chopped(2)}, {}, {}},
+        {"typed after it", {written + " 2"}, {}, written + " 2", {}},
+        {"typed before and after it", {"My " + written, "My " + written + " 2"}, {}, "My " + written + " 2", {}},
+        {"part of it replaced", {R"(Big \"Boy\" D:\\x)"}, {}, R"(Big \"Boy\" D:\\x)", {}},
+        {"set at once", {}, written + " 2", written + " 2", {}},
+        {"a backslash typed", {written + " \\2"}, {}, {}, nameRefusedText()},
+        {"a quote typed", {written + " \"2"}, {}, {}, nameRefusedText()},
+        {"a backslash set at once", {}, "\\" + written, {}, nameRefusedText()},
+        {"a backslash of the file's left last", {written.chopped(2)}, {}, {}, nameEscapesRefusedText()},
+        {"the backslash before a quote taken away", {QString(written).remove(4, 1)}, {}, {}, nameEscapesRefusedText()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         questions.script.asked.clear();
         const QString text = engineText(written, "1kW");
-        const int index = addUnit(engines, QString("e%1").arg(engines.count()), "e.eng", text, engine(shown, "1kW"));
+        const int index = addUnit(engines, QString("e%1").arg(engines.count()), "e.eng", text, engine(listed, "1kW"));
         const QString path = QDir(engines.at(index).folderPath).filePath("e.eng");
         UnitParameterEditor editor(UnitKind::Engine, engines);
         ASSERT_TRUE(editor.load(unitListLine(engines.at(index), true), 0, index));
-        ASSERT_EQ(editor.nameBox, shown);
+        ASSERT_EQ(editor.nameBox, written);
         for (const QString& edit : c.typed)
             editor.editName(edit);
         if (c.typed.isEmpty())
@@ -351,13 +356,14 @@ TEST_F(UnitParameterEditorTest, ANameTheFileHeldTakesAChangeTypedBesideIt)
         editor.ok();
         if (c.name.isEmpty()) {
             ASSERT_EQ(questions.script.asked.size(), 1);
-            EXPECT_EQ(questions.script.asked[0].text, nameRefusedText());
+            EXPECT_EQ(questions.script.asked[0].text, c.refusal);
             EXPECT_EQ(bytesOf(path), encodeMstsUnicode(text));
             continue;
         }
         EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
         EXPECT_EQ(bytesOf(path), encodeMstsUnicode(engineText(c.name, "1kW")));
-        EXPECT_EQ(engines.at(index).displayName, c.name);
+        // The entry spells it as the lists spell every name.
+        EXPECT_EQ(engines.at(index).displayName, nameValue(QStringLiteral(" \"") + c.name + QStringLiteral("\" )\r\n")));
     }
 }
 
