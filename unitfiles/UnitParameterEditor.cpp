@@ -148,6 +148,12 @@ UnitEdits UnitParameterEditor::edits() const
     UnitEdits edits{nameBox, valueBox, powerUnit, frontBox, rearBox};
     edits.nameAsked = nameBox != m_loaded.name;
     edits.nameFromFile = nameBox == m_nameSeen ? m_nameFromFile : originAfterEdit(m_nameSeen, m_nameFromFile, nameBox);
+    // Edit by edit, a character typed back where it was taken away (an undo, or the
+    // backslash of an escape put back) counts as typed; seen against the name as it
+    // opened, it stands where the file holds it.
+    const QList<bool> asOpened = originAfterEdit(m_loaded.name, QList<bool>(m_loaded.name.size(), true), nameBox);
+    for (qsizetype i = 0; i < edits.nameFromFile.size() && i < asOpened.size(); ++i)
+        edits.nameFromFile[i] = edits.nameFromFile[i] || asOpened[i];
     edits.valueAsked = valueBox != m_loaded.value || powerUnit != m_loaded.powerUnit;
     edits.frontAsked = frontBox != m_loaded.frontBox;
     edits.rearAsked = rearBox != m_loaded.rearBox;

@@ -117,23 +117,22 @@ bool keywordStandsApart(QStringView text, qsizetype at)
     return after < text.size() && text[after] != u'(';
 }
 
-// The keywords of a text's Name statements, in text order. As MSTS reads the text: every
-// statement named Name that no Comment or Skip holds. A text whose reading stops before
-// its end (a double quote left open takes in the rest) is read as before, by lines: each
-// line whose own first word is Name followed by its "(".
+// The keywords of a text's Name statements, in text order: every statement named Name
+// as MSTS reads the text, none that a Comment or Skip holds; and, as before, every line
+// whose own first word is Name followed by its "(". A double quote an author left open,
+// or one an old writer closed with a backslash before it, pairs every later quote
+// differently, and the statement reading then takes a Name line as part of a quoted
+// text; its line still names it.
 QList<qsizetype> nameKeywords(QStringView text)
 {
     QList<qsizetype> keywords;
+    QList<qsizetype> commented;
     const MstsStatements read = MstsStatements::read(text);
-    const MstsStatements::Problem problem = read.problem();
-    if (problem == MstsStatements::Problem::None || problem == MstsStatements::Problem::StrayClose ||
-        problem == MstsStatements::Problem::Unclosed) {
-        for (int s = 0; s < read.statements().size(); ++s) {
-            if (read.is(s, u"NAME") && !read.within(s, {u"COMMENT", u"SKIP"}))
-                keywords.append(read.begin(s));
-        }
-        return keywords;
+    for (int s = 0; s < read.statements().size(); ++s) {
+        if (read.is(s, u"NAME"))
+            (read.within(s, {u"COMMENT", u"SKIP"}) ? commented : keywords).append(read.begin(s));
     }
+    const qsizetype statements = keywords.size();
     qsizetype lineStart = 0;
     while (lineStart < text.size()) {
         qsizetype lineEnd = lineStart;
@@ -144,11 +143,15 @@ QList<qsizetype> nameKeywords(QStringView text)
         while (word < line.size() && isBlankOrTab(line[word]))
             ++word;
         const QStringView rest = line.sliced(word);
+        const qsizetype at = lineStart + word;
         if (lineStart > 0 &&
-            (indexOfKeywordUpper(rest, u"NAME (") == 0 || indexOfKeywordUpper(rest, u"NAME(") == 0))
-            keywords.append(lineStart + word);
+            (indexOfKeywordUpper(rest, u"NAME (") == 0 || indexOfKeywordUpper(rest, u"NAME(") == 0) &&
+            !std::binary_search(keywords.cbegin(), keywords.cbegin() + statements, at) &&
+            !std::binary_search(commented.cbegin(), commented.cend(), at))
+            keywords.append(at);
         lineStart = lineEnd + 1;
     }
+    std::inplace_merge(keywords.begin(), keywords.begin() + statements, keywords.end());
     return keywords;
 }
 

@@ -64,12 +64,11 @@ std::optional<QList<UnitTextLine>> unitTextLines(QStringView text);
 // the file cannot be read so (see decodeMstsText and unitTextLines).
 std::optional<QStringList> unitFileLines(QByteArrayView bytes);
 
-// The Name statement that names a unit in its file's text, as MSTS reads the text: the
-// first statement named Name (any letter case, wherever it stands, over lines or beside
-// other statements; none inside a Comment or Skip) whose keyword stands apart from its
-// "(", else the first one. A text whose reading stops before its end (a double quote
-// left open takes in the rest) is read as before: by the lines whose own first word is
-// Name followed by its "(".
+// The Name statement that names a unit in its file's text: of the statements named Name
+// as MSTS reads the text (any letter case, wherever they stand, over lines or beside
+// other statements; none inside a Comment or Skip) and of the lines whose own first word
+// is Name followed by its "(" (which a double quote left open earlier in the file would
+// otherwise hide), the first whose keyword stands apart from its "(", else the first.
 struct UnitNameStatement {
     qsizetype begin = -1; // its keyword; -1 when the text has no Name statement
     qsizetype end = -1;   // one past its own ")"; -1 when the text ends first
