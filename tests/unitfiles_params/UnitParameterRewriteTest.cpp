@@ -373,6 +373,41 @@ TEST(UnitParameterLinePass, TheNameStatementIsFoundAsMstsReadsItsStatements)
     }
 }
 
+// Every name the box may hold, typed alone or beside what the file held: it is refused,
+// or the file reads back with it as its name and its statements whole.
+TEST(UnitParameterLinePass, EveryNameIsRefusedOrReadsBackAsItself)
+{
+    const QStringList pieces = {"", "a", " ", "\t", "(", ")", "\"", "\\", "\\\\", "\\\"", "\u00e4\u0141", "\r", "\n", "#"};
+    const QString held = QStringLiteral(R"(Big \"Boy\" C:\\x)");
+    const QString in = H + QStringLiteral("\r\nWagon ( x\r\n\tName ( \"") + held + QStringLiteral("\" )\r\n)\r\n");
+    int written = 0;
+    int refused = 0;
+    for (const QString& first : pieces) {
+        for (const QString& second : pieces) {
+            const QString typed = first + second;
+            // Typed alone, before, inside and after the file's name.
+            for (const QString& name : {typed, typed + held, held.left(5) + typed + held.mid(5), held + typed}) {
+                SCOPED_TRACE(name.toStdString());
+                UnitEdits e = edits();
+                e.name = name;
+                e.nameFromFile = originAfterEdit(held, QList<bool>(held.size(), true), name);
+                if (editsRefusal(UnitKind::Wagon, e)) {
+                    ++refused;
+                    continue;
+                }
+                ++written;
+                const UnitTextRewrite out = rewriteUnitText(unitTextLines(in).value(), UnitKind::Wagon, e);
+                const UnitNameStatement back = unitNameStatement(out.text);
+                ASSERT_TRUE(back.replaceable);
+                EXPECT_EQ(back.name, name);
+                EXPECT_TRUE(MstsStatements::read(out.text).isWhole());
+            }
+        }
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_GT(refused, 0);
+}
+
 // No text typed or pasted into a box may open a quote or a bracket in the file: such
 // boxes are refused, and the file stays byte for byte.
 TEST(UnitParameterLinePass, TextsThatWouldOpenAQuoteOrABracketAreRefused)
