@@ -83,9 +83,7 @@ UnitNameStatement nameStatementAt(QStringView text, qsizetype at)
     if (statement.close < 0)
         return found;
     found.end = at + read.tokens()[statement.close].end;
-    // A value holding a line break is as a rule a double quote the file left open, or
-    // closed by one a backslash took (an old writer's "C:\"): the statement then runs
-    // on over what its author meant to be other statements, and is left as it stands.
+    // A name holds no statement: one inside it is as a rule a ")" the file left out.
     if (!statement.children.isEmpty())
         return found;
     QString name;
@@ -94,6 +92,9 @@ UnitNameStatement nameStatementAt(QStringView text, qsizetype at)
         const qsizetype token = statement.values[v];
         const QStringView value = read.tokenText(token);
         if (read.tokens()[token].kind == MstsToken::Kind::Quoted) {
+            // A quoted value over lines is as a rule a double quote the file left open,
+            // or closed by one a backslash took (an old writer's "C:\"): the statement
+            // then runs on over what its author meant to be other statements.
             if (value.contains(u'\r') || value.contains(u'\n'))
                 return found;
         } else if (value == u"+" && v > 0 && v + 1 < statement.values.size()) {
