@@ -88,6 +88,20 @@ protected:
     ScopedScriptedQuestions questions;
 };
 
+// What the test does in the engine window once it runs modally; any other modal window
+// is closed.
+void actOnEngineWindow(ModalCatcher& catcher, std::function<void(frmEngEdit*)> act)
+{
+    catcher.act = [act = std::move(act)](QWidget* modal) {
+        auto* window = qobject_cast<frmEngEdit*>(modal);
+        if (!window) {
+            modal->close();
+            return;
+        }
+        act(window);
+    };
+}
+
 QString engineText(const QString& name)
 {
     return H + "\r\nWagon ( x\r\n\tCoupling (\r\n\t\tType ( Automatic )\r\n\t)\r\n)\r\nEngine ( x\r\n"
@@ -269,12 +283,7 @@ TEST_F(EditWindowTest, OkRefusesWhatWouldOpenAQuoteOrABracketInTheFile)
         return s;
     };
     ModalCatcher catcher;
-    catcher.act = [&](QWidget* modal) {
-        auto* window = qobject_cast<frmEngEdit*>(modal);
-        if (!window) {
-            modal->close();
-            return;
-        }
+    actOnEngineWindow(catcher, [&](frmEngEdit* window) {
         window->Text1->setFocus();
         window->Text1->selectAll();
         QTest::keyClicks(window->Text1, QStringLiteral("12\" gun car"));
@@ -293,7 +302,7 @@ TEST_F(EditWindowTest, OkRefusesWhatWouldOpenAQuoteOrABracketInTheFile)
 
         QTest::keyClick(window->Text2, Qt::Key_Backspace);
         QTest::mouseClick(window->Command1, Qt::LeftButton);
-    };
+    });
     catcher.arm();
     frmEngEdit::open(state.engineTable, &list, nullptr);
     EXPECT_EQ(catcher.className, QStringLiteral("frmEngEdit"));
@@ -334,12 +343,7 @@ TEST_F(EditWindowTest, TheNameBoxShowsTheEscapesItsFileWritesAndOkKeepsThem)
     QStringList refused;
     QByteArray fileWhenRefused;
     ModalCatcher catcher;
-    catcher.act = [&](QWidget* modal) {
-        auto* window = qobject_cast<frmEngEdit*>(modal);
-        if (!window) {
-            modal->close();
-            return;
-        }
+    actOnEngineWindow(catcher, [&](frmEngEdit* window) {
         shown = window->Text1->text();
         window->Text1->setFocus();
         QTest::keyClick(window->Text1, Qt::Key_End);
@@ -355,7 +359,7 @@ TEST_F(EditWindowTest, TheNameBoxShowsTheEscapesItsFileWritesAndOkKeepsThem)
         fileWhenRefused = bytesOf(path);
         QTest::keyClick(window->Text1, Qt::Key_Z, Qt::ControlModifier);
         QTest::mouseClick(window->Command1, Qt::LeftButton);
-    };
+    });
     catcher.arm();
     frmEngEdit::open(state.engineTable, &list, nullptr);
     EXPECT_EQ(catcher.className, QStringLiteral("frmEngEdit"));
