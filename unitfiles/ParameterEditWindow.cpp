@@ -15,7 +15,12 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
+
+// Most characters a user may type into the name box.
+constexpr int kNameTypingLimit = 64;
 
 struct WindowTexts {
     const char* caption;
@@ -107,7 +112,7 @@ void ParameterEditWindow::buildControls()
 
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setMaxLength(64);
+    Text1->setMaxLength(kNameTypingLimit);
     Text1->setMinimumWidth(px(4935));
     styleBox(Text1);
     Text2 = new QLineEdit(this);
@@ -182,6 +187,8 @@ bool ParameterEditWindow::loadUnit()
     }
     if (!m_editor.load(item->text(), m_list->row(item), tableIndex))
         return false;
+    // A longer name the file holds is shown whole: cut to the limit, it would be written cut.
+    Text1->setMaxLength(std::max(kNameTypingLimit, int(m_editor.nameBox.size())));
     Text1->setText(m_editor.nameBox);
     Text2->setText(m_editor.valueBox);
     if (m_editor.kind() == UnitKind::Engine)

@@ -72,7 +72,10 @@ bool UnitParameterEditor::load(const QString& selectedLine, int row, int tableIn
     const UnitRecord& unit = m_table.at(unitIndex);
     const MstsPath::Resolved file = MstsPath::resolve(unit.folderPath, unit.fileName);
     m_unitFilePath = file.found() ? file.path : MstsPath::join(unit.folderPath, unit.fileName);
-    nameBox = unit.displayName;
+    // The name as the unit file writes it, escapes and all, so that what the file held
+    // goes back as it was: the list's spelling shows its double quotes as blanks.
+    const std::optional<QString> held = heldUnitName(m_unitFilePath);
+    nameBox = held.value_or(unit.displayName);
 
     // Every edit starts without a unit, so none is carried over from the last engine.
     powerUnit.clear();
@@ -145,6 +148,12 @@ UnitEdits UnitParameterEditor::edits() const
     UnitEdits edits{nameBox, valueBox, powerUnit, frontBox, rearBox};
     edits.nameAsked = nameBox != m_loaded.name;
     edits.nameFromFile = nameBox == m_nameSeen ? m_nameFromFile : originAfterEdit(m_nameSeen, m_nameFromFile, nameBox);
+    // Edit by edit, a character typed back where it was taken away (an undo, or the
+    // backslash of an escape put back) counts as typed; seen against the name as it
+    // opened, it stands where the file holds it.
+    const QList<bool> asOpened = originAfterEdit(m_loaded.name, QList<bool>(m_loaded.name.size(), true), nameBox);
+    for (qsizetype i = 0; i < edits.nameFromFile.size() && i < asOpened.size(); ++i)
+        edits.nameFromFile[i] = edits.nameFromFile[i] || asOpened[i];
     edits.valueAsked = valueBox != m_loaded.value || powerUnit != m_loaded.powerUnit;
     edits.frontAsked = frontBox != m_loaded.frontBox;
     edits.rearAsked = rearBox != m_loaded.rearBox;
@@ -239,8 +248,10 @@ void UnitParameterEditor::keepWhatTheFileTook(const UnitRecord& before)
         after.maxPower = *pass.maxPower;
     if (pass.mass)
         after.mass = *pass.mass;
+    // The written name as the lists spell a name the catalogue reads: the file's double
+    // quotes as blanks, like every other entry's.
     if (pass.displayName)
-        after.displayName = *pass.displayName;
+        after.displayName = nameValue(QStringLiteral(" \"") + *pass.displayName + QStringLiteral("\" )"));
     if (!pass.made.contains(ChangePoint::FirstCoupling))
         after.rearCoupler = before.rearCoupler;
     // A file with one Coupling block holds its front coupler there too: a front word

@@ -23,7 +23,9 @@ public:
     // Loads the unit of the selected line. row: the selected line's row in its list;
     // tableIndex: the table entry the line stands for, as the list looked it up (-1
     // when it is not in the table). False, after the critical "could not be found"
-    // message, when there is no such entry.
+    // message, when there is no such entry. The name box shows the name as the unit file
+    // writes it (heldUnitName: a double quote as \", a backslash as \\), the list's
+    // spelling only when the file gives none it could take back.
     bool load(const QString& selectedLine, int row, int tableIndex = -1);
 
     const UnitTable& table() const { return m_table; }

@@ -71,6 +71,102 @@ qsizetype statementEnd(const QString& line, qsizetype start)
     return start + read.end(statement);
 }
 
+// The Name statement whose keyword stands at `at`, read from there to its own ")".
+UnitNameStatement nameStatementAt(QStringView text, qsizetype at)
+{
+    UnitNameStatement found;
+    found.begin = at;
+    const MstsStatements read = MstsStatements::read(text.sliced(at));
+    if (read.topLevel().isEmpty())
+        return found;
+    const MstsStatements::Statement& statement = read.statements()[read.topLevel().first()];
+    if (statement.close < 0)
+        return found;
+    found.end = at + read.tokens()[statement.close].end;
+    // A name holds no statement: one inside it is as a rule a ")" the file left out.
+    if (!statement.children.isEmpty())
+        return found;
+    QString name;
+    bool joined = true; // the first value starts the name; "+" joins the next one on, as MSTS joins them
+    for (qsizetype v = 0; v < statement.values.size(); ++v) {
+        const qsizetype token = statement.values[v];
+        const QStringView value = read.tokenText(token);
+        if (read.tokens()[token].kind == MstsToken::Kind::Quoted) {
+            // A quoted value over lines is as a rule a double quote the file left open,
+            // or closed by one a backslash took (an old writer's "C:\"): the statement
+            // then runs on over what its author meant to be other statements.
+            if (value.contains(u'\r') || value.contains(u'\n'))
+                return found;
+        } else if (value == u"+" && v > 0 && v + 1 < statement.values.size()) {
+            joined = true;
+            continue;
+        }
+        if (!joined)
+            name += u' ';
+        name += value;
+        joined = false;
+    }
+    found.name = name;
+    found.replaceable = true;
+    return found;
+}
+
+// Whether the Name keyword at `at` stands apart from its "(" ("Name (" rather than "Name(").
+bool keywordStandsApart(QStringView text, qsizetype at)
+{
+    const qsizetype after = at + QStringView(u"NAME").size();
+    return after < text.size() && text[after] != u'(';
+}
+
+// The keywords of a text's Name statements, in text order: every statement named Name
+// as MSTS reads the text, none that a Comment or Skip holds; and, as before, every line
+// whose own first word is Name followed by its "(". A double quote an author left open,
+// or one an old writer closed with a backslash before it, pairs every later quote
+// differently, and the statement reading then takes a Name line as part of a quoted
+// text; its line still names it.
+QList<qsizetype> nameKeywords(QStringView text)
+{
+    QList<qsizetype> keywords;
+    QList<qsizetype> commented;
+    const MstsStatements read = MstsStatements::read(text);
+    for (int s = 0; s < read.statements().size(); ++s) {
+        if (read.is(s, u"NAME"))
+            (read.within(s, {u"COMMENT", u"SKIP"}) ? commented : keywords).append(read.begin(s));
+    }
+    const qsizetype statements = keywords.size();
+    qsizetype lineStart = 0;
+    while (lineStart < text.size()) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < text.size() && text[lineEnd] != u'\r' && text[lineEnd] != u'\n')
+            ++lineEnd;
+        const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
+        qsizetype word = 0;
+        while (word < line.size() && isBlankOrTab(line[word]))
+            ++word;
+        const QStringView rest = line.sliced(word);
+        const qsizetype at = lineStart + word;
+        if (lineStart > 0 &&
+            (indexOfKeywordUpper(rest, u"NAME (") == 0 || indexOfKeywordUpper(rest, u"NAME(") == 0) &&
+            !std::binary_search(keywords.cbegin(), keywords.cbegin() + statements, at) &&
+            !std::binary_search(commented.cbegin(), commented.cend(), at))
+            keywords.append(at);
+        lineStart = lineEnd + 1;
+    }
+    std::inplace_merge(keywords.begin(), keywords.begin() + statements, keywords.end());
+    return keywords;
+}
+
+// The one of the keywords that names the unit: the first whose keyword stands apart
+// from its "(", else the first; -1 when there is none.
+qsizetype namingKeyword(QStringView text, const QList<qsizetype>& keywords)
+{
+    for (const qsizetype at : keywords) {
+        if (keywordStandsApart(text, at))
+            return at;
+    }
+    return keywords.isEmpty() ? -1 : keywords.first();
+}
+
 // True when the text holds one of the characters.
 bool holdsAny(const QString& text, QStringView characters)
 {
@@ -105,11 +201,9 @@ public:
             else
                 valueLine(m_lines[typeLine].text);
         }
-        nameChange();
-        for (const UnitTextLine& line : std::as_const(m_lines)) {
-            m_out.text += line.text;
-            m_out.text += line.end;
-        }
+        m_out.text = joinedLines();
+        if (m_edits.nameAsked)
+            nameChange();
         return m_out;
     }
 
@@ -221,49 +315,52 @@ private:
         made(ChangePoint::Value);
     }
 
-    // The Name statement: the first line whose own first word is Name ("Name (" before
-    // "Name("); every line that opens with that same statement takes the new one, from
-    // its keyword to its own ")". Without one, a Name line is added as the last
-    // statement of the last block.
+    QString joinedLines() const
+    {
+        QString text;
+        for (const UnitTextLine& line : m_lines) {
+            text += line.text;
+            text += line.end;
+        }
+        return text;
+    }
+
+    // The Name statement that names the unit (unitNameStatement) takes the new one, from
+    // its keyword to its own ")", and so does every other Name statement written the same
+    // way. Without one, a Name line is added as the last statement of the last block.
     void nameChange()
     {
-        if (!m_edits.nameAsked)
-            return;
-        const QString newName = QStringLiteral("Name ( \"") + m_edits.name + QStringLiteral("\" )");
-        QString old;
-        for (const QLatin1StringView keyword : {QLatin1StringView("NAME ("), QLatin1StringView("NAME(")}) {
-            for (qsizetype i = 1; i < m_lines.size() && old.isEmpty(); ++i) {
-                const QString& line = m_lines[i].text;
-                if (!opensWith(line, keyword))
-                    continue;
-                if (skipIfPending(ChangePoint::Name, nameNotChangedText(), true))
-                    return;
-                const qsizetype start = firstWordStart(line);
-                const qsizetype end = statementEnd(line, start);
-                if (end < 0) {
-                    // The name goes on past its line: the line alone cannot take the new one.
-                    skip(ChangePoint::Name, nameNotChangedText());
-                    return;
-                }
-                old = line.mid(start, end - start);
-            }
-            if (!old.isEmpty())
-                break;
-        }
-        if (!old.isEmpty()) {
-            for (qsizetype i = 1; i < m_lines.size(); ++i) {
-                QString& line = m_lines[i].text;
-                const qsizetype start = firstWordStart(line);
-                if (QStringView(line).mid(start).startsWith(old))
-                    line.replace(start, old.size(), newName);
-            }
-            m_out.displayName = m_edits.name;
-            made(ChangePoint::Name);
-            return;
-        }
         if (skipIfPending(ChangePoint::Name, nameNotChangedText(), true))
             return;
-        insertName(newName);
+        const QString newName = QStringLiteral("Name ( \"") + m_edits.name + QStringLiteral("\" )");
+        QString& text = m_out.text;
+        const QList<qsizetype> keywords = nameKeywords(text);
+        const qsizetype naming = namingKeyword(text, keywords);
+        if (naming < 0) {
+            insertName(newName);
+            text = joinedLines();
+            return;
+        }
+        const UnitNameStatement statement = nameStatementAt(text, naming);
+        if (!statement.replaceable) {
+            // Its ")" is not where the name ends: the statement stays as the file has it.
+            skip(ChangePoint::Name, nameNotChangedText());
+            return;
+        }
+        const QString old = text.mid(statement.begin, statement.end - statement.begin);
+        QString out;
+        qsizetype copied = 0;
+        for (const qsizetype at : keywords) {
+            if (at < copied || !QStringView(text).sliced(at).startsWith(old))
+                continue;
+            out += QStringView(text).sliced(copied, at - copied);
+            out += newName;
+            copied = at + old.size();
+        }
+        out += QStringView(text).sliced(copied);
+        text = out;
+        m_out.displayName = m_edits.name;
+        made(ChangePoint::Name);
     }
 
     // The Name line goes before the file's last ")", on a line of its own; every
@@ -317,6 +414,26 @@ private:
 
 } // namespace
 
+UnitNameStatement unitNameStatement(QStringView text)
+{
+    const qsizetype naming = namingKeyword(text, nameKeywords(text));
+    return naming < 0 ? UnitNameStatement() : nameStatementAt(text, naming);
+}
+
+std::optional<QString> heldUnitName(const QString& path)
+{
+    const UserFileRead file = readUserFile(path, kMstsFileCap);
+    if (!file.ok())
+        return std::nullopt;
+    const std::optional<MstsFormText> decoded = decodeMstsText(file.bytes);
+    if (!decoded)
+        return std::nullopt;
+    const UnitNameStatement statement = unitNameStatement(decoded->text);
+    if (!statement.replaceable)
+        return std::nullopt;
+    return statement.name;
+}
+
 std::optional<QList<UnitTextLine>> unitTextLines(QStringView text)
 {
     QList<UnitTextLine> lines;
@@ -369,8 +486,17 @@ std::optional<QString> editsRefusal(UnitKind kind, const UnitEdits& edits)
     // would leave the statement's ")" on another line.
     // A box left as it was opened is not written, so it is never refused; what the file
     // held of a changed name is not refused either.
-    if (edits.nameAsked && !fitsBetweenQuotes(edits.name, edits.nameFromFile))
-        return nameRefusedText();
+    if (edits.nameAsked && !fitsBetweenQuotes(edits.name, edits.nameFromFile)) {
+        // A typed character is named as such; otherwise what was left of the file's own
+        // escapes no longer reads back (a backslash taken away before a double quote, or
+        // one left at the end).
+        for (qsizetype i = 0; i < edits.name.size(); ++i) {
+            const bool typed = i >= edits.nameFromFile.size() || !edits.nameFromFile[i];
+            if (typed && !fitsBetweenQuotes(QStringView(edits.name).sliced(i, 1)))
+                return nameRefusedText();
+        }
+        return nameEscapesRefusedText();
+    }
     const QStringView bare = u"()\"\r\n";
     if (kind == UnitKind::Engine && edits.valueAsked && holdsAny(edits.value + edits.powerUnit, bare))
         return powerRefusedText();
@@ -457,6 +583,12 @@ QString unitFileNotWrittenText(const QString& nativePath, const QString& error)
 QString nameRefusedText()
 {
     return QStringLiteral("The name cannot contain a double quote, a backslash or a line break.");
+}
+
+QString nameEscapesRefusedText()
+{
+    return QStringLiteral(
+        "The name must keep the backslash the file holds before each of its double quotes, and cannot end in a backslash.");
 }
 
 QString powerRefusedText()

@@ -9,7 +9,7 @@
 
 // What the parameter editors hand over when OK is pressed: the boxes as they stand.
 struct UnitEdits {
-    QString name;      // Text1, the new name as typed
+    QString name;      // Text1: the file's name as the file writes it (escapes and all), with what was typed
     QString value;     // Text2: the power number (engines) or the mass (wagons)
     QString powerUnit; // engines: "kW", "Hp" or empty
     QString frontBox;  // Combo1's text: normally "Automatic", "Bar" or "Chain", but anything typed
@@ -64,13 +64,36 @@ std::optional<QList<UnitTextLine>> unitTextLines(QStringView text);
 // the file cannot be read so (see decodeMstsText and unitTextLines).
 std::optional<QStringList> unitFileLines(QByteArrayView bytes);
 
+// The Name statement that names a unit in its file's text: of the statements named Name
+// as MSTS reads the text (any letter case, wherever they stand, over lines or beside
+// other statements; none inside a Comment or Skip) and of the lines whose own first word
+// is Name followed by its "(" (which a double quote left open earlier in the file would
+// otherwise hide), the first whose keyword stands apart from its "(", else the first.
+struct UnitNameStatement {
+    qsizetype begin = -1; // its keyword; -1 when the text has no Name statement
+    qsizetype end = -1;   // one past its own ")"; -1 when the text ends first
+    // Its values as the file writes them, escapes and all: a quoted one without its
+    // quotes, values joined by "+" as one, others parted by a blank.
+    QString name;
+    // Its ")" closes it and it holds no statement and no quoted value over lines: it can
+    // be replaced, and name is what it holds.
+    bool replaceable = false;
+};
+UnitNameStatement unitNameStatement(QStringView text);
+
+// The name of the unit file's Name statement as the file writes it (read in the file's
+// own form, bounded); nullopt when the file cannot be read so or has no replaceable one.
+std::optional<QString> heldUnitName(const QString& path);
+
 // The line pass and the Name change. Only lines whose own first word is the keyword
-// take a change (Coupling, its block's Type line, MaxPower or Mass, Name): a word that
-// merely holds the keyword, such as DieselUsedPerHourAtMaxPower or "renamed" in a
-// description, is never rewritten. A MaxPower, Mass or Name statement is replaced from
-// its keyword to its own ")", so what stands before and after it on the line stays;
-// one whose ")" is not on its line is left as it is and its change reported as
-// skipped. Every other character, line ends included, stays as it was.
+// take a Coupling, Type, MaxPower or Mass change: a word that merely holds the keyword,
+// such as DieselUsedPerHourAtMaxPower, is never rewritten. A MaxPower or Mass statement
+// is replaced from its keyword to its own ")", so what stands before and after it on the
+// line stays; one whose ")" is not on its line is left as it is and its change reported
+// as skipped. The Name change replaces the unit's Name statement (unitNameStatement)
+// from its keyword to its own ")", wherever they stand, and every other Name statement
+// written the same way; one that is not replaceable is left as it is and the change
+// reported as skipped. Every other character, line ends included, stays as it was.
 UnitTextRewrite rewriteUnitText(QList<UnitTextLine> lines, UnitKind kind, const UnitEdits& edits);
 // The same for lines that each end in CR LF.
 UnitTextRewrite rewriteUnitText(const QStringList& lines, UnitKind kind, const UnitEdits& edits);
@@ -109,7 +132,8 @@ QString couplingNotChangedText();       // "The Coupling could not be changed!"
 QString valueNotChangedText(UnitKind);  // "The Power ..." / "The Weight could not be changed!"
 QString nameNotChangedText();           // "The name could not be changed!"
 QString unitFileNotWrittenText(const QString& nativePath, const QString& error);
-QString nameRefusedText();              // a double quote, a backslash or a line break in the name
+QString nameRefusedText();              // a double quote, a backslash or a line break typed into the name
+QString nameEscapesRefusedText();       // the file's own \" or \\ in the name broken up
 QString powerRefusedText();             // a bracket, a double quote or a line break in the power
 QString couplingRefusedText();          // the same in a coupler box
 QString valueMissingText(UnitKind);     // a power or mass box without a digit

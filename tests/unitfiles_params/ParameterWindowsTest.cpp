@@ -88,6 +88,20 @@ protected:
     ScopedScriptedQuestions questions;
 };
 
+// What the test does in the engine window once it runs modally; any other modal window
+// is closed.
+void actOnEngineWindow(ModalCatcher& catcher, std::function<void(frmEngEdit*)> act)
+{
+    catcher.act = [act = std::move(act)](QWidget* modal) {
+        auto* window = qobject_cast<frmEngEdit*>(modal);
+        if (!window) {
+            modal->close();
+            return;
+        }
+        act(window);
+    };
+}
+
 QString engineText(const QString& name)
 {
     return H + "\r\nWagon ( x\r\n\tCoupling (\r\n\t\tType ( Automatic )\r\n\t)\r\n)\r\nEngine ( x\r\n"
@@ -269,12 +283,7 @@ TEST_F(EditWindowTest, OkRefusesWhatWouldOpenAQuoteOrABracketInTheFile)
         return s;
     };
     ModalCatcher catcher;
-    catcher.act = [&](QWidget* modal) {
-        auto* window = qobject_cast<frmEngEdit*>(modal);
-        if (!window) {
-            modal->close();
-            return;
-        }
+    actOnEngineWindow(catcher, [&](frmEngEdit* window) {
         window->Text1->setFocus();
         window->Text1->selectAll();
         QTest::keyClicks(window->Text1, QStringLiteral("12\" gun car"));
@@ -293,7 +302,7 @@ TEST_F(EditWindowTest, OkRefusesWhatWouldOpenAQuoteOrABracketInTheFile)
 
         QTest::keyClick(window->Text2, Qt::Key_Backspace);
         QTest::mouseClick(window->Command1, Qt::LeftButton);
-    };
+    });
     catcher.arm();
     frmEngEdit::open(state.engineTable, &list, nullptr);
     EXPECT_EQ(catcher.className, QStringLiteral("frmEngEdit"));
@@ -313,6 +322,66 @@ TEST_F(EditWindowTest, OkRefusesWhatWouldOpenAQuoteOrABracketInTheFile)
     const QString written = decodeUtf16Le(bytesOf(path).mid(2));
     EXPECT_TRUE(written.contains(QStringLiteral("\tMaxPower ( 1000kW )\r\n")));
     EXPECT_TRUE(written.contains(QStringLiteral("\tName ( \"12 in gun car\" )\r\n)")));
+}
+
+// The name box shows the name as the unit file writes it, \" and \\ included, so the user
+// sees them and keeps them: " 2" typed after it writes them back as they were. Taking
+// away the backslash of an escape is refused until it is put back (here by undo); a name
+// longer than the typing limit opens whole and, left as it is, leaves the file as it was.
+TEST_F(EditWindowTest, TheNameBoxShowsTheEscapesItsFileWritesAndOkKeepsThem)
+{
+    const QString escaped = QStringLiteral(R"(Big \"Boy\" C:\\x)");
+    UnitRecord unit;
+    unit.maxPower = QStringLiteral("1491kW");
+    unit.frontCoupler = unit.rearCoupler = QStringLiteral("A");
+    addUnit(state.engineTable, true, "Echo", engineText(escaped), unit);
+    const QString path = dir.filePath("Echo/Echo.eng");
+    const QByteArray before = bytesOf(path);
+    list.setCurrentRow(0);
+
+    QString shown;
+    QStringList refused;
+    QByteArray fileWhenRefused;
+    ModalCatcher catcher;
+    actOnEngineWindow(catcher, [&](frmEngEdit* window) {
+        shown = window->Text1->text();
+        window->Text1->setFocus();
+        QTest::keyClick(window->Text1, Qt::Key_End);
+        QTest::keyClicks(window->Text1, QStringLiteral(" 2"));
+        QTest::keyClick(window->Text1, Qt::Key_Home);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(window->Text1, Qt::Key_Right);
+        QTest::keyClick(window->Text1, Qt::Key_Delete); // the backslash before the first quote
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+        for (const Message& m : questions.script.asked)
+            refused.append(m.text);
+        questions.script.asked.clear();
+        fileWhenRefused = bytesOf(path);
+        QTest::keyClick(window->Text1, Qt::Key_Z, Qt::ControlModifier);
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+    });
+    catcher.arm();
+    frmEngEdit::open(state.engineTable, &list, nullptr);
+    EXPECT_EQ(catcher.className, QStringLiteral("frmEngEdit"));
+
+    EXPECT_EQ(shown, escaped);
+    EXPECT_EQ(refused, QStringList{nameEscapesRefusedText()});
+    EXPECT_EQ(fileWhenRefused, before);
+    EXPECT_TRUE(questions.script.asked.isEmpty());
+    EXPECT_EQ(bytesOf(path), encodeMstsUnicode(engineText(escaped + QStringLiteral(" 2"))));
+    EXPECT_TRUE(list.item(0)->text().startsWith(QStringLiteral(R"(Big \ Boy\  C:\\x 2 )"))) << qPrintable(list.item(0)->text());
+
+    const QString longName = QStringLiteral("A long name ") + QString(70, u'x') + escaped;
+    addUnit(state.engineTable, true, "Foxtrot", engineText(longName), unit);
+    const QString longPath = dir.filePath("Foxtrot/Foxtrot.eng");
+    const QByteArray longBefore = bytesOf(longPath);
+    list.setCurrentItem(itemOf("Foxtrot"));
+    frmEngEdit window(state.engineTable, &list);
+    ASSERT_TRUE(window.loadUnit());
+    EXPECT_EQ(window.Text1->text(), longName);
+    window.Command1->click();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(bytesOf(longPath), longBefore);
 }
 
 TEST_F(EditWindowTest, AnUnknownUnitOpensNothing)

@@ -81,7 +81,10 @@ protected:
                power + QStringLiteral(" )\r\n\tName ( \"") + name + QStringLiteral("\" )\r\n)\r\n");
     }
 
+    void checkEscapedNameLayouts(UnitKind kind, const QString& text, const QString& fileName);
+
     QTemporaryDir dir;
+    int m_run = 0;
     UnitTable engines{kEngineTableLimit};
     UnitTable wagons{kWagonTableLimit};
     ScopedScriptedQuestions questions;
@@ -312,38 +315,47 @@ TEST_F(UnitParameterEditorTest, RefusedBoxesChangeNothing)
     }
 }
 
-// A name whose backslashes the unit file already holds (as MSTS files write escapes)
-// takes a change typed beside them: what the file held goes back as it was. A typed
-// backslash or quote is still refused, whether typed into the box or set at once.
+// A name holding escapes (\" and \\, as MSTS files write them) opens as the file writes
+// it, not as the list spells it, and takes a change typed beside it: what the file held
+// goes back as it was, what was typed as typed. A typed backslash or quote is still
+// refused, whether typed into the box or set at once; so is a name in which what is left
+// of the file's escapes would no longer read back.
 TEST_F(UnitParameterEditorTest, ANameTheFileHeldTakesAChangeTypedBesideIt)
 {
     const QString written = R"(Big \"Boy\" C:\\x)";
-    // The name as the catalogue's scan shows it: its quotes as blanks.
-    const QString shown = nameValue(QStringLiteral(" \"") + written + QStringLiteral("\" )\r\n"));
-    ASSERT_EQ(shown, R"(Big \ Boy\  C:\\x)");
+    // The list shows its double quotes as blanks.
+    const QString listed = nameValue(QStringLiteral(" \"") + written + QStringLiteral("\" )\r\n"));
+    ASSERT_EQ(listed, R"(Big \ Boy\  C:\\x)");
     const struct {
         const char* what;
-        QStringList typed; // each an edit of the box; none: the box set at once to typedAtOnce
+        QStringList typed; // each an edit of the box; none: the box set at once to atOnce
         QString atOnce;
-        QString name;      // the name written; empty: refused
+        QString name;      // the name written; empty: refused with `refusal`
+        QString refusal;
     } cases[] = {
-        {"typed after it", {shown + " 2"}, {}, shown + " 2"},
-        {"typed before and after it", {"My " + shown, "My " + shown + " 2"}, {}, "My " + shown + " 2"},
-        {"set at once", {}, shown + " 2", shown + " 2"},
-        {"a backslash typed", {shown + " \\2"}, {}, {}},
-        {"a quote typed", {shown + " \"2"}, {}, {}},
-        {"a backslash set at once", {}, "\\" + shown, {}},
-        {"a backslash of the file's left last", {shown.chopped(2)}, {}, {}},
+        {"typed after it", {written + " 2"}, {}, written + " 2", {}},
+        {"typed before and after it", {"My " + written, "My " + written + " 2"}, {}, "My " + written + " 2", {}},
+        {"part of it replaced", {R"(Big \"Boy\" D:\\x)"}, {}, R"(Big \"Boy\" D:\\x)", {}},
+        {"set at once", {}, written + " 2", written + " 2", {}},
+        {"a backslash typed", {written + " \\2"}, {}, {}, nameRefusedText()},
+        {"a quote typed", {written + " \"2"}, {}, {}, nameRefusedText()},
+        {"a backslash set at once", {}, "\\" + written, {}, nameRefusedText()},
+        {"a backslash of the file's left last", {written.chopped(2)}, {}, {}, nameEscapesRefusedText()},
+        {"the backslash before a quote taken away", {QString(written).remove(4, 1)}, {}, {}, nameEscapesRefusedText()},
+        {"the backslash before a quote taken away and typed back", {QString(written).remove(4, 1), written, written + " 2"},
+         {}, written + " 2", {}},
+        {"a backslash taken away and typed elsewhere", {QString(written).remove(4, 1), QString(written).remove(4, 1) + "\\"},
+         {}, {}, nameRefusedText()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         questions.script.asked.clear();
         const QString text = engineText(written, "1kW");
-        const int index = addUnit(engines, QString("e%1").arg(engines.count()), "e.eng", text, engine(shown, "1kW"));
+        const int index = addUnit(engines, QString("e%1").arg(engines.count()), "e.eng", text, engine(listed, "1kW"));
         const QString path = QDir(engines.at(index).folderPath).filePath("e.eng");
         UnitParameterEditor editor(UnitKind::Engine, engines);
         ASSERT_TRUE(editor.load(unitListLine(engines.at(index), true), 0, index));
-        ASSERT_EQ(editor.nameBox, shown);
+        ASSERT_EQ(editor.nameBox, written);
         for (const QString& edit : c.typed)
             editor.editName(edit);
         if (c.typed.isEmpty())
@@ -351,13 +363,14 @@ TEST_F(UnitParameterEditorTest, ANameTheFileHeldTakesAChangeTypedBesideIt)
         editor.ok();
         if (c.name.isEmpty()) {
             ASSERT_EQ(questions.script.asked.size(), 1);
-            EXPECT_EQ(questions.script.asked[0].text, nameRefusedText());
+            EXPECT_EQ(questions.script.asked[0].text, c.refusal);
             EXPECT_EQ(bytesOf(path), encodeMstsUnicode(text));
             continue;
         }
         EXPECT_TRUE(questions.script.asked.isEmpty()) << qPrintable(questions.script.asked.value(0).text);
         EXPECT_EQ(bytesOf(path), encodeMstsUnicode(engineText(c.name, "1kW")));
-        EXPECT_EQ(engines.at(index).displayName, c.name);
+        // The entry spells it as the lists spell every name.
+        EXPECT_EQ(engines.at(index).displayName, nameValue(QStringLiteral(" \"") + c.name + QStringLiteral("\" )\r\n")));
     }
 }
 
@@ -1465,4 +1478,199 @@ TEST_F(UnitParameterEditorTest, AFileTheScanTakesInNoFormKeepsTheFrontWordItsOne
         EXPECT_EQ(table.at(0).frontCoupler, c.frontAfter);
         EXPECT_TRUE(line.contains('[' + c.frontAfter + "C]")) << qPrintable(line);
     }
+}
+
+namespace {
+
+// A name holding both escapes MSTS files write: \" and \\.
+const QString kEscapedName = QStringLiteral(R"(Big \"Boy\" C:\\x)");
+
+// A unit file's text whose Name statement holds kEscapedName, laid out in one of the ways
+// MSTS reads it, and that statement as it stands there.
+struct LaidOutName {
+    std::string what;
+    QString text;
+    QString statement;
+};
+
+// Every layout of the Name statement of text (CR LF, with one Name statement on a line
+// of its own, as the generator and MSTS's own files write it).
+QList<LaidOutName> escapedNameLayouts(const QString& text)
+{
+    static const QRegularExpression nameLine(QStringLiteral(R"((?m)^([ \t]*)Name \( "[^"\r\n]*" \)[ \t]*(?=\r\n))"));
+    const QRegularExpressionMatch found = nameLine.match(text);
+    if (!found.hasMatch())
+        return {};
+    const QString indent = found.captured(1);
+    const QString before = text.left(found.capturedStart());
+    const QString after = text.mid(found.capturedEnd());
+    const QString quoted = '"' + kEscapedName + '"';
+    const QString plain = QStringLiteral("Name ( ") + quoted + QStringLiteral(" )");
+    QList<LaidOutName> layouts;
+    auto onItsLine = [&](const char* what, const QString& lead, const QString& statement, const QString& trail = {}) {
+        layouts.append({what, before + lead + statement + trail + after, statement});
+    };
+    onItsLine("as MSTS writes it", indent, plain);
+    onItsLine("indented with blanks", QStringLiteral("    "), plain);
+    onItsLine("not indented", QString(), plain);
+    onItsLine("keyword in capitals", indent, QStringLiteral("NAME ( ") + quoted + QStringLiteral(" )"));
+    onItsLine("keyword in small letters, no blanks", indent, QStringLiteral("name(") + quoted + ')');
+    onItsLine("the value on the next line", indent,
+              QStringLiteral("Name (\r\n") + indent + '\t' + quoted + QStringLiteral(" )"));
+    onItsLine("the ( on the next line", indent, QStringLiteral("Name\r\n") + indent + QStringLiteral("( ") + quoted + " )");
+    onItsLine("the ) on the next line", indent, QStringLiteral("Name ( ") + quoted + QStringLiteral("\r\n") + indent + ')');
+    onItsLine("beside other statements on its line", indent + QStringLiteral("Comment ( x ) "), plain,
+              QStringLiteral("\tComment ( \"y\" )"));
+    // The statement moved onto the line that opens or closes its block.
+    const QString without = before.chopped(2) + after;
+    const MstsStatements read = MstsStatements::read(without);
+    for (const int block : read.topLevel()) {
+        if (read.begin(block) >= before.size() || read.end(block) < before.size())
+            continue;
+        QString opening = without;
+        opening.insert(opening.indexOf(QStringLiteral("\r\n"), read.begin(block)), ' ' + plain);
+        layouts.append({"on its block's opening line", opening, plain});
+        QString closing = without;
+        closing.insert(read.tokens()[read.statements()[block].close].begin, plain + ' ');
+        layouts.append({"on its block's closing line", closing, plain});
+    }
+    return layouts;
+}
+
+} // namespace
+
+// A unit whose Name holds \" and \\, its file in every form MSTS reads, with every kind
+// of line end and the statement laid out every way MSTS reads it: the name box shows the
+// name as the file writes it; OK without a change leaves the file byte for byte; " 2"
+// typed after the name, with a new power or mass and a rear coupler, writes the name back
+// escapes and all with " 2" after it, and those statements alone change.
+void UnitParameterEditorTest::checkEscapedNameLayouts(UnitKind kind, const QString& text, const QString& fileName)
+{
+    const bool isEngine = kind == UnitKind::Engine;
+    const QList<LaidOutName> layouts = escapedNameLayouts(text);
+    ASSERT_EQ(layouts.size(), 11);
+    const QString folder = dir.filePath(QStringLiteral("escaped%1").arg(++m_run));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + '/' + fileName;
+    auto write = [&path](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(encodeMstsUnicode(layouts.first().text));
+    const UnitFileOutcome first = UnitTextShapes::scanOf(kind, path);
+    ASSERT_TRUE(first.added) << qPrintable(first.blocks.join(u'\n'));
+    UnitTable table(isEngine ? kEngineTableLimit : kWagonTableLimit);
+    ASSERT_TRUE(table.add(first.unit));
+
+    const QString typed = kEscapedName + QStringLiteral(" 2");
+    for (const LaidOutName& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        // What the edit writes: the Name statement, the power or mass, and the first
+        // Coupling block's Type.
+        QString edited = layout.text;
+        edited.replace(edited.indexOf(layout.statement), layout.statement.size(),
+                       QStringLiteral("Name ( \"") + typed + QStringLiteral("\" )"));
+        static const QRegularExpression power(QStringLiteral(R"((?m)^([ \t]*)MaxPower \( [^)\r\n]* \))"));
+        static const QRegularExpression mass(QStringLiteral(R"((?m)^([ \t]*)Mass \( [^)\r\n]* \))"));
+        ASSERT_TRUE((isEngine ? power : mass).match(edited).hasMatch());
+        const qsizetype type = edited.indexOf(QStringLiteral("Type ( Automatic )"), edited.indexOf(QStringLiteral("Coupling (")));
+        ASSERT_GT(type, 0);
+        edited.replace(type, 18, QStringLiteral("Type ( Bar )"));
+        for (const MstsTextForm form : {MstsTextForm::Utf16Le, MstsTextForm::Utf16Be, MstsTextForm::Utf8,
+                                        MstsTextForm::Utf8Marked, MstsTextForm::Ansi}) {
+            for (const QString end : {"\r\n", "\n", "\r"}) {
+                SCOPED_TRACE(std::string(mstsTextFormName(form)) + ", line ends " + end.toUtf8().toHex().toStdString());
+                const QByteArray bytes = encodeMstsText(withLineEnds(layout.text, end), form).value();
+                write(bytes);
+                table.entry(0) = first.unit;
+                UnitParameterEditor unchanged(kind, table);
+                ASSERT_TRUE(unchanged.load(unitListLine(table.at(0), isEngine), 0, 0));
+                EXPECT_EQ(unchanged.nameBox, kEscapedName);
+                unchanged.ok();
+                EXPECT_EQ(bytesOf(path), bytes) << "OK without a change";
+
+                table.entry(0) = first.unit;
+                questions.script.asked.clear();
+                UnitParameterEditor editor(kind, table);
+                ASSERT_TRUE(editor.load(unitListLine(table.at(0), isEngine), 0, 0));
+                editor.editName(typed);
+                editor.valueBox = isEngine ? QStringLiteral("1234") : QStringLiteral("56.5");
+                editor.chooseRear(QStringLiteral("Bar"));
+                const QString line = editor.ok();
+                QString expected = edited;
+                expected.replace(isEngine ? power : mass, isEngine ? QStringLiteral("\\1MaxPower ( 1234") + editor.powerUnit + " )"
+                                                                   : QStringLiteral("\\1Mass ( 56.5t )"));
+                const QByteArray after = bytesOf(path);
+                EXPECT_EQ(after, encodeMstsText(withLineEnds(expected, end), form).value());
+                const QString notUnicode = notMstsUnicodeText(kind, QDir::toNativeSeparators(path));
+                EXPECT_EQ(askedTexts(questions.script),
+                          unicodeFirstLineTestBytes(after) ? std::string() : notUnicode.toStdString());
+                EXPECT_EQ(line, unitListLine(table.at(0), isEngine));
+            }
+        }
+    }
+}
+
+TEST_F(UnitParameterEditorTest, AGeneratedUnitKeepsTheEscapesOfItsNameInEveryLayoutFormAndLineEnd)
+{
+    using namespace UnitTextShapes;
+    const QStringList couplings = {QStringLiteral("Automatic"), QStringLiteral("Automatic")};
+    checkEscapedNameLayouts(UnitKind::Engine, generatedUnitText(true, "esc", "Plain name", couplings), "esc.eng");
+    checkEscapedNameLayouts(UnitKind::Wagon, generatedUnitText(false, "esc", "Plain name", couplings), "esc.wag");
+}
+
+TEST_F(UnitParameterEditorTest, TheRealAtsf880KeepsTheEscapesOfItsNameInEveryLayoutFormAndLineEnd)
+{
+    const QString source = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/TRAINSET/ATSF880/ATSF880.eng");
+    if (!QFile::exists(source))
+        GTEST_SKIP() << "corpus not present";
+    checkEscapedNameLayouts(UnitKind::Engine, decodeMstsText(bytesOf(source)).value().text, "ATSF880.eng");
+}
+
+// Every real unit whose file names it, given a Name holding \" and \\: the name box shows
+// it as the file writes it, and " 2" typed after it writes it back escapes and all, the
+// rest of the file byte for byte as it was.
+TEST_F(UnitParameterEditorTest, EveryRealUnitGivenAnEscapedNameKeepsItsEscapes)
+{
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
+    if (!QDir(corpus + QStringLiteral("/amtrak115+ORTS-Activity")).exists())
+        GTEST_SKIP() << "corpus not present";
+    static const QRegularExpression nameStatement(QStringLiteral(R"((?mi)^[ \t]*(Name[ \t]*\([ \t]*"[^"\r\n]*"[ \t]*\)))"));
+    const QString typed = kEscapedName + QStringLiteral(" 2");
+    QStringList sources;
+    QDirIterator files(corpus, {"*.eng", "*.wag"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        sources.append(files.next());
+    sources.sort();
+    int named = 0;
+    for (const QString& source : std::as_const(sources)) {
+        SCOPED_TRACE(source.mid(corpus.size()).toStdString());
+        const std::optional<MstsFormText> read = decodeMstsText(bytesOf(source));
+        ASSERT_TRUE(read);
+        const QRegularExpressionMatch found = nameStatement.match(read->text);
+        if (!found.hasMatch())
+            continue;
+        ++named;
+        QString text = read->text;
+        const QString held = QStringLiteral("Name ( \"") + kEscapedName + "\" )";
+        text.replace(found.capturedStart(1), found.capturedLength(1), held); // as MSTS writes it
+        const UnitKind kind = source.endsWith(QStringLiteral(".eng"), Qt::CaseInsensitive) ? UnitKind::Engine : UnitKind::Wagon;
+        UnitTable& table = kind == UnitKind::Engine ? engines : wagons;
+        // Only the name box is changed: the others open as the entry has them.
+        UnitRecord entry;
+        entry.frontCoupler = entry.rearCoupler = QStringLiteral("A");
+        const int index = addUnit(table, QStringLiteral("real%1").arg(named), QFileInfo(source).fileName(), text, entry);
+        const QString path = QDir(table.at(index).folderPath).filePath(QFileInfo(source).fileName());
+        questions.script.asked.clear();
+        UnitParameterEditor editor(kind, table);
+        ASSERT_TRUE(editor.load(unitListLine(table.at(index), kind == UnitKind::Engine), 0, index));
+        EXPECT_EQ(editor.nameBox, kEscapedName);
+        editor.editName(typed);
+        editor.ok();
+        EXPECT_EQ(askedTexts(questions.script), std::string());
+        text.replace(found.capturedStart(1), held.size(), QStringLiteral("Name ( \"") + typed + "\" )");
+        EXPECT_EQ(bytesOf(path), encodeMstsUnicode(text));
+    }
+    EXPECT_GT(named, 110);
 }

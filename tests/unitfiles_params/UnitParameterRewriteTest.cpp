@@ -305,6 +305,109 @@ TEST(UnitParameterLinePass, ReplacesTheNameStatementAlone)
     EXPECT_EQ(added.text, H + QStringLiteral("\r\nWagon ( x\r\n\tType ( Freight ) \r\n\tName ( \"New\" )\r\n) # end\r\n"));
 }
 
+// The Name statement is found as MSTS reads the file's statements, wherever it stands
+// and however it is spread over lines, and replaced from its keyword to its own ")";
+// the name it gives is what its quotes hold as the file writes it. A Name inside a
+// Comment or a quoted text is none. A statement whose ")" is not where its name ends
+// (a quoted value running over lines) stays, and the change is said to be skipped.
+TEST(UnitParameterLinePass, TheNameStatementIsFoundAsMstsReadsItsStatements)
+{
+    const QString escaped = QStringLiteral(R"("Big \"Boy\" C:\\x")");
+    const QString held = QStringLiteral(R"(Big \"Boy\" C:\\x)");
+    const QString added = QStringLiteral("\r\n\tName ( \"New\" )");
+    struct Case {
+        const char* what;
+        QString body;    // between the header line and the block's ")"
+        QString written; // the body afterwards
+        QString name;    // what unitNameStatement gives; null: none it can replace
+    };
+    const QList<Case> cases = {
+        {"on a line of its own", "\tName ( " + escaped + " )", "\tName ( \"New\" )", held},
+        {"keyword in capitals, no blanks", "\tNAME(" + escaped + ")", "\tName ( \"New\" )", held},
+        {"keyword in small letters", "name ( " + escaped + " )", "Name ( \"New\" )", held},
+        {"the value on the next line", "\tName (\r\n\t\t" + escaped + "\r\n\t)", "\tName ( \"New\" )", held},
+        {"the ( on the next line", "\tName\r\n\t( " + escaped + " )", "\tName ( \"New\" )", held},
+        {"the ) on the next line", "\tName ( " + escaped + "\n)", "\tName ( \"New\" )", held},
+        {"after another statement on its line", "\tType ( Freight ) Name ( " + escaped + " ) Comment ( c )",
+         "\tType ( Freight ) Name ( \"New\" ) Comment ( c )", held},
+        {"on its block's opening line", "Name ( " + escaped + " )", "Name ( \"New\" )", held},
+        {"two strings joined", "\tName ( \"Big \" + \"Boy\" )", "\tName ( \"New\" )", "Big Boy"},
+        {"bare words", "\tName ( Big Boy )", "\tName ( \"New\" )", "Big Boy"},
+        {"empty", "\tName ( )", "\tName ( \"New\" )", ""},
+        {"before Name(, the first standing apart", "\tName(\"A\")\r\n\tName ( \"B\" )",
+         "\tName(\"A\")\r\n\tName ( \"New\" )", "B"},
+        {"every one written the same way", "\tName ( \"A\" )\r\n\tComment ( x )\r\n\tName ( \"A\" )",
+         "\tName ( \"New\" )\r\n\tComment ( x )\r\n\tName ( \"New\" )", "A"},
+        {"inside a Comment: none", "\tComment (\r\n\t\tName ( \"Old\" )\r\n\t)",
+         "\tComment (\r\n\t\tName ( \"Old\" )\r\n\t)" + added, {}},
+        {"its quote runs over lines", "\tName ( \"C:\\Trains\\\" )\r\n\tComment ( \"x\" )", {}, {}},
+        {"a statement inside it", "\tName ( \"A\" Comment ( x ) )", {}, {}},
+        // A double quote left open before it pairs every later quote differently: its line
+        // still names it, as it did before, whether the reading then ends inside a quote
+        // or not.
+        {"a quote left open before it", "\tSound ( \"\"a\\b.sms\" )\r\n\tName ( \"Old\" )",
+         "\tSound ( \"\"a\\b.sms\" )\r\n\tName ( \"New\" )", "Old"},
+        {"a quote left open before it, quotes paired again after", "\tSound ( \"\"a\\b.sms\" )\r\n\tName ( " +
+         escaped + " )", "\tSound ( \"\"a\\b.sms\" )\r\n\tName ( \"New\" )", held},
+        {"a quote left open in it", "\tName ( \"Old\r\n", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool opening = QString::fromLatin1(c.what).contains(QStringLiteral("opening"));
+        const QString head = H + (opening ? QStringLiteral("\r\nWagon ( x ") : QStringLiteral("\r\nWagon ( x\r\n"));
+        const QString in = head + c.body + QStringLiteral("\r\n)\r\n");
+        const UnitNameStatement statement = unitNameStatement(in);
+        EXPECT_EQ(statement.replaceable, !c.name.isNull());
+        if (!c.name.isNull())
+            EXPECT_EQ(statement.name, c.name);
+        const UnitTextRewrite out = rewriteUnitText(unitTextLines(in).value(), UnitKind::Wagon, edits());
+        if (c.written.isNull()) {
+            EXPECT_EQ(out.text, in);
+            EXPECT_EQ(out.messages, QStringList{nameNotChangedText()});
+            EXPECT_EQ(out.skipped, QList<ChangePoint>{ChangePoint::Name});
+        } else {
+            EXPECT_EQ(out.text, head + c.written + QStringLiteral("\r\n)\r\n"));
+            EXPECT_TRUE(out.messages.isEmpty());
+            EXPECT_TRUE(out.made.contains(ChangePoint::Name));
+        }
+    }
+}
+
+// Every name the box may hold, typed alone or beside what the file held: it is refused,
+// or the file reads back with it as its name and its statements whole.
+TEST(UnitParameterLinePass, EveryNameIsRefusedOrReadsBackAsItself)
+{
+    const QStringList pieces = {"", "a", " ", "\t", "(", ")", "\"", "\\", "\\\\", "\\\"", "\u00e4\u0141", "\r", "\n", "#"};
+    const QString held = QStringLiteral(R"(Big \"Boy\" C:\\x)");
+    const QString in = H + QStringLiteral("\r\nWagon ( x\r\n\tName ( \"") + held + QStringLiteral("\" )\r\n)\r\n");
+    int written = 0;
+    int refused = 0;
+    for (const QString& first : pieces) {
+        for (const QString& second : pieces) {
+            const QString typed = first + second;
+            // Typed alone, before, inside and after the file's name.
+            for (const QString& name : {typed, typed + held, held.left(5) + typed + held.mid(5), held + typed}) {
+                SCOPED_TRACE(name.toStdString());
+                UnitEdits e = edits();
+                e.name = name;
+                e.nameFromFile = originAfterEdit(held, QList<bool>(held.size(), true), name);
+                if (editsRefusal(UnitKind::Wagon, e)) {
+                    ++refused;
+                    continue;
+                }
+                ++written;
+                const UnitTextRewrite out = rewriteUnitText(unitTextLines(in).value(), UnitKind::Wagon, e);
+                const UnitNameStatement back = unitNameStatement(out.text);
+                ASSERT_TRUE(back.replaceable);
+                EXPECT_EQ(back.name, name);
+                EXPECT_TRUE(MstsStatements::read(out.text).isWhole());
+            }
+        }
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_GT(refused, 0);
+}
+
 // No text typed or pasted into a box may open a quote or a bracket in the file: such
 // boxes are refused, and the file stays byte for byte.
 TEST(UnitParameterLinePass, TextsThatWouldOpenAQuoteOrABracketAreRefused)
