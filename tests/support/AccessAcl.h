@@ -71,6 +71,27 @@ inline int setAccessAcl(const QString& path, const AccessAcl& acl)
     return 0;
 }
 
+// The access ACL of `path` (a link is followed) as the kernel keeps it; empty when it
+// has none.
+inline QByteArray accessAclOf(const QString& path)
+{
+    char value[1024];
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", value, sizeof value);
+    return size > 0 ? QByteArray(value, int(size)) : QByteArray();
+}
+
+// Gives the folder `path` the default ACL `acl`, which what is made in it then takes as
+// its access ACL: 0, or the errno.
+inline int setDefaultAcl(const QString& path, const AccessAcl& acl)
+{
+    const QByteArray value = acl.bytes();
+    if (::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_default", value.constData(),
+                   size_t(value.size()), 0)
+        != 0)
+        return errno;
+    return 0;
+}
+
 // Why a test cannot lay ACLs where it works: empty when it can. Tried on `folder`,
 // which has its mode, and no ACL, again afterwards.
 inline QString whyNoAccessAcls(const QString& folder)
