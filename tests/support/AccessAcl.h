@@ -59,16 +59,21 @@ struct AccessAcl {
     }
 };
 
+// Gives `path` (a link is followed) `acl` as the ACL the extended attribute `attribute`
+// keeps: 0, or the errno, EOPNOTSUPP where the file system keeps no ACLs.
+inline int setAclAttribute(const QString& path, const AccessAcl& acl, const char* attribute)
+{
+    const QByteArray value = acl.bytes();
+    if (::setxattr(QFile::encodeName(path).constData(), attribute, value.constData(), size_t(value.size()), 0) != 0)
+        return errno;
+    return 0;
+}
+
 // Gives `path` (a link is followed) the access ACL `acl`: 0, or the errno, EOPNOTSUPP
 // where the file system keeps no ACLs (a test skips then).
 inline int setAccessAcl(const QString& path, const AccessAcl& acl)
 {
-    const QByteArray value = acl.bytes();
-    if (::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", value.constData(),
-                   size_t(value.size()), 0)
-        != 0)
-        return errno;
-    return 0;
+    return setAclAttribute(path, acl, "system.posix_acl_access");
 }
 
 // The access ACL of `path` (a link is followed) as the kernel keeps it; empty when it
@@ -84,12 +89,7 @@ inline QByteArray accessAclOf(const QString& path)
 // its access ACL: 0, or the errno.
 inline int setDefaultAcl(const QString& path, const AccessAcl& acl)
 {
-    const QByteArray value = acl.bytes();
-    if (::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_default", value.constData(),
-                   size_t(value.size()), 0)
-        != 0)
-        return errno;
-    return 0;
+    return setAclAttribute(path, acl, "system.posix_acl_default");
 }
 
 // Why a test cannot lay ACLs where it works: empty when it can. Tried on `folder`,
