@@ -220,7 +220,7 @@ bool othersMay(quint16 permission, int fd, const struct stat& st)
     if (size < kAclHeaderSize || (size - kAclHeaderSize) % kAclEntrySize != 0
         || littleEndian(acl, 0, 4) != kAclVersion)
         return true;
-    bool named = false;    // a user or group named in it, not the user's alone, may
+    bool named = false;    // a user, or a group not no one else's, named in it may
     bool groupObj = false; // the owning group may
     bool masked = false;   // a mask without the permission stops all of those
     for (size_t at = kAclHeaderSize; at < size; at += kAclEntrySize) {
