@@ -71,7 +71,8 @@ CheckedFolder::~CheckedFolder()
 
 CheckedFolder::CheckedFolder(CheckedFolder&& other) noexcept
     : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_device(other.m_device), m_whyNot(std::move(other.m_whyNot)),
-      m_anotherUsers(other.m_anotherUsers), m_otherOwner(std::move(other.m_otherOwner)), m_homeNotOwn(other.m_homeNotOwn)
+      m_anotherUsers(other.m_anotherUsers), m_otherOwner(std::move(other.m_otherOwner)), m_homeNotOwn(other.m_homeNotOwn),
+      m_othersMayReach(other.m_othersMayReach)
 {
     other.m_fd = -1;
 }
@@ -88,6 +89,7 @@ CheckedFolder& CheckedFolder::operator=(CheckedFolder&& other) noexcept
         m_anotherUsers = other.m_anotherUsers;
         m_otherOwner = std::move(other.m_otherOwner);
         m_homeNotOwn = other.m_homeNotOwn;
+        m_othersMayReach = other.m_othersMayReach;
         other.m_fd = -1;
     }
     return *this;
@@ -110,9 +112,10 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
     QString ownHome;
     // Fails on the rule for the user's own places. A folder above the user's home that
     // fails it makes the home itself not the user's own, and that is what is said.
-    const auto failOnRule = [&fail, &ownHome](const QString& here, int fd, const struct stat& st, bool newEntries) {
+    const auto failOnRule = [&fail, &ownHome](const QString& here, int fd, const struct stat& st, bool newEntries,
+                                              bool othersReachIt) {
         QString owner;
-        QString why = OwnHome::whyOthersCanChange(here, fd, st, newEntries, &owner);
+        QString why = OwnHome::whyOthersCanChange(here, fd, st, newEntries, &owner, othersReachIt);
         if (why.isEmpty())
             return std::optional<CheckedFolder>();
         const bool aboveHome = ownHome.startsWith((here == u'/' ? QString() : here) + u'/');
@@ -133,10 +136,29 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
 
     QStringList pending = QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
     QStringList reached; // the parts of the path without links, as opened
+    // Whether anyone but the user and the super-user may reach what the root and each
+    // folder reached holds: every folder from the root down lets them pass. Judged on
+    // the descriptors held, and only where the rule asks (OwnOnly).
+    QList<bool> reachInside;
+    const auto passable = [owners](int fd, const struct stat* known) {
+        if (owners != Owners::OwnOnly)
+            return true;
+        struct stat st {};
+        if (known)
+            st = *known;
+        else if (::fstat(fd, &st) != 0)
+            return true; // who may pass cannot be told: as if others may
+        return OwnHome::othersMayEnter(fd, st);
+    };
+    // Whether others may reach the folder at hand itself: the root always.
+    const auto othersReachHere = [&reachInside, &reached] {
+        return reached.isEmpty() || reachInside.value(reached.size() - 1, true);
+    };
     int links = 0;
     folder.m_fd = openRoot();
     if (folder.m_fd < 0)
         return fail(QStringLiteral("the folder / could not be opened (%1)").arg(systemError(errno)));
+    reachInside = {passable(folder.m_fd, nullptr)};
     while (!pending.isEmpty()) {
         const QString part = pending.takeFirst();
         if (part == QStringLiteral("."))
@@ -152,6 +174,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
             ::close(folder.m_fd);
             folder.m_fd = up;
             reached.removeLast();
+            reachInside.removeLast();
             continue;
         }
         const QByteArray name = QFile::encodeName(part);
@@ -168,7 +191,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
                     return fail(QStringLiteral("the folder %1 could not be opened (%2)")
                                     .arg(native(joined(reached)), systemError(errno)));
                 if (owners == Owners::OwnOnly) {
-                    if (auto failed = failOnRule(joined(reached), folder.m_fd, parent, true))
+                    if (auto failed = failOnRule(joined(reached), folder.m_fd, parent, true, othersReachHere()))
                         return std::move(*failed);
                 }
                 if (pending.contains(QStringLiteral("..")))
@@ -178,6 +201,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
                 *rest = pending;
                 folder.m_device = parent.st_dev;
                 folder.m_path = joined(reached);
+                folder.m_othersMayReach = reachInside.last();
                 return folder;
             }
             if (errno != ENOENT || !make)
@@ -189,7 +213,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
                 if (::fstat(folder.m_fd, &parent) != 0)
                     return fail(QStringLiteral("the folder %1 could not be opened (%2)")
                                     .arg(native(joined(reached)), systemError(errno)));
-                if (auto failed = failOnRule(joined(reached), folder.m_fd, parent, true))
+                if (auto failed = failOnRule(joined(reached), folder.m_fd, parent, true, othersReachHere()))
                     return std::move(*failed);
             }
             next = makeAndOpen(folder.m_fd, name);
@@ -213,6 +237,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
                 reached.clear();
                 if (folder.m_fd < 0)
                     return fail(QStringLiteral("the folder / could not be opened (%1)").arg(systemError(errno)));
+                reachInside = {passable(folder.m_fd, nullptr)};
             }
             continue;
         } else if (!S_ISDIR(st.st_mode)) {
@@ -229,9 +254,9 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
                 return fail(QStringLiteral("the folder %1 could not be opened (%2)")
                                 .arg(native(joined(reached)), systemError(errno)));
             // Nor one another user may write, where they may reach it: what the program
-            // reads from it would be theirs to choose. Under one name in a folder no one
-            // else may enter its mode is no matter (a file saved by an editor under a
-            // umask of 002 may let the user's group write).
+            // reads from it would be theirs to choose. Under one name below a folder no
+            // one else may pass its mode is no matter (a file saved by an editor under a
+            // umask of 002 may let the user's group write); another name may lie anywhere.
             if (owners == Owners::OwnOnly) {
                 const int file = ::openat(folder.m_fd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
                 struct stat fileSt {};
@@ -242,8 +267,8 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
                     return fail(QStringLiteral("%1 could not be opened (%2)").arg(native(here), systemError(error)));
                 }
                 std::optional<CheckedFolder> failed;
-                if (fileSt.st_nlink != 1 || OwnHome::othersMayEnter(folder.m_fd, parent))
-                    failed = failOnRule(here, file, fileSt, true);
+                if (fileSt.st_nlink != 1 || reachInside.last())
+                    failed = failOnRule(here, file, fileSt, true, true);
                 ::close(file);
                 if (failed)
                     return std::move(*failed);
@@ -251,6 +276,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
             *rest = QStringList{part};
             folder.m_device = parent.st_dev;
             folder.m_path = joined(reached);
+            folder.m_othersMayReach = reachInside.last();
             return folder;
         } else {
             next = ::openat(folder.m_fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -259,6 +285,7 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
         }
         ::close(folder.m_fd);
         folder.m_fd = next;
+        const bool othersReachIt = reachInside.last(); // what its folder holds
         reached.append(part);
         // What was opened is what is checked, whatever stood at the name a moment before.
         if (::fstat(folder.m_fd, &st) != 0)
@@ -266,15 +293,17 @@ CheckedFolder CheckedFolder::open(const QString& path, Owners owners, bool make,
         // The folders above the user's own home too: one that another user owns, or that
         // others may rename entries in, lets them put another home in the user's place.
         if (owners == Owners::OwnOnly) {
-            if (auto failed = failOnRule(here, folder.m_fd, st, false))
+            if (auto failed = failOnRule(here, folder.m_fd, st, false, othersReachIt))
                 return std::move(*failed);
         }
+        reachInside.append(othersReachIt && passable(folder.m_fd, &st));
     }
     struct stat st {};
     if (::fstat(folder.m_fd, &st) != 0)
         return fail(QStringLiteral("the folder %1 could not be opened (%2)").arg(native(joined(reached)), systemError(errno)));
     folder.m_device = st.st_dev;
     folder.m_path = joined(reached);
+    folder.m_othersMayReach = reachInside.last();
     return folder;
 }
 
@@ -312,10 +341,12 @@ CheckedFolder CheckedFolder::sub(const QString& name, bool make, const QString& 
     if (owners == Owners::OwnOnly && st.st_uid != ::geteuid())
         return fail(QStringLiteral("%1 %2 belongs to another user (%3)").arg(what, native(here), OwnHome::userName(st.st_uid)));
     if (owners == Owners::OwnOnly) {
-        if (const QString why = OwnHome::whyOthersCanChange(here, folder.m_fd, st, false); !why.isEmpty())
+        const QString why = OwnHome::whyOthersCanChange(here, folder.m_fd, st, false, nullptr, m_othersMayReach);
+        if (!why.isEmpty())
             return fail(QStringLiteral("%1 %2").arg(what, why));
     }
     folder.m_device = st.st_dev;
     folder.m_path = here;
+    folder.m_othersMayReach = owners != Owners::OwnOnly || (m_othersMayReach && OwnHome::othersMayEnter(folder.m_fd, st));
     return folder;
 }

@@ -14,7 +14,9 @@
 // user's own places, OwnHome::whyOthersCanChange(), from the root down (the folders
 // above the user's home too: another user's folder there could swap the home), and a
 // folder is made only in one nobody else can make things in, so nothing another user
-// can write, turn or hold steers the way.
+// can write, turn or hold steers the way. Below a folder nobody else may pass (a home
+// of mode 0700), nobody else reaches anything, whatever a mode or ACL further down
+// would let them write: there the rule asks only whose each folder is.
 class CheckedFolder {
 public:
     enum class Owners {
@@ -58,6 +60,11 @@ public:
     // Whether it was not opened because a folder above the user's own home fails the
     // rule: then the home is not the user's own, and whyNot() says so.
     bool homeNotOwn() const { return m_homeNotOwn; }
+    // Whether anyone but the user and the super-user may reach what this folder holds:
+    // every folder from the root down to this one lets them pass (OwnHome::othersMayEnter),
+    // as judged on the descriptors of the walk. Below a folder that lets no one else pass,
+    // the rule asks only whose a place is. Always true with Owners::Any.
+    bool othersMayReach() const { return m_othersMayReach; }
 
 private:
     int m_fd = -1;
@@ -67,4 +74,5 @@ private:
     bool m_anotherUsers = false;
     QString m_otherOwner;
     bool m_homeNotOwn = false;
+    bool m_othersMayReach = true;
 };

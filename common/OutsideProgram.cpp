@@ -105,13 +105,30 @@ bool within(char16_t c, char16_t first, char16_t last)
     return c >= first && c <= last;
 }
 
+// Where a line ends: LF, and VT and FF, which move down a line as LF does, and the line
+// and paragraph separators of Unicode.
+bool endsALine(char16_t c)
+{
+    return c == u'\n' || c == 0x0B || c == 0x0C || c == 0x2028 || c == 0x2029;
+}
+
+// The marks and embeddings that set the direction of the text after them (up to the
+// end of the paragraph, or of the line as shown): a program's line must not turn the
+// message's next words, nor the words of the next line it wrote.
+bool setsDirection(char16_t c)
+{
+    return within(c, 0x202A, 0x202E) || within(c, 0x2066, 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
 // A program's text without anything a terminal would take as a command: control
 // sequences (CSI: colours, cursor moves, private modes such as ESC [ ? 1049 h), control
 // strings (OSC titles and links, DCS, SOS, PM, APC), ended by ST, BEL, CAN or SUB or cut
-// off by the next ESC, character-set designations and other escapes (ESC, intermediates,
-// a final), each also in its 8-bit form, and every other control character but the tab
-// and line breaks. Line breaks become LF (VT and FF move down a line as LF does); a
-// carriage return is kept for the caller.
+// off by the next ESC or line break (a string left open would otherwise take every line
+// after it, the very lines that say why the program failed), character-set designations
+// and other escapes (ESC, intermediates, a final), each also in its 8-bit form, and every
+// other control character but the tab and line breaks, and the marks and embeddings that
+// turn the direction of the text. Line breaks become LF; a carriage return is kept for
+// the caller, and ends a control string too.
 QString withoutTerminalControls(QStringView in)
 {
     const qsizetype size = in.size();
@@ -132,9 +149,9 @@ QString withoutTerminalControls(QStringView in)
             kind = char16_t(c - 0x40);
             ++i;
         } else {
-            if (c == u'\n' || c == 0x0B || c == 0x0C)
+            if (endsALine(c))
                 out += u'\n';
-            else if (c == u'\r' || c == u'\t' || (c >= 0x20 && c != 0x7F))
+            else if (c == u'\r' || c == u'\t' || (c >= 0x20 && c != 0x7F && !setsDirection(c)))
                 out += in[i];
             ++i;
             continue;
@@ -153,6 +170,8 @@ QString withoutTerminalControls(QStringView in)
                         i += 2;
                     break;
                 }
+                if (endsALine(s) || s == u'\r')
+                    break; // left for the text: the lines after it are the program's
                 ++i;
                 if (s == 0x07 || s == 0x9C || s == 0x18 || s == 0x1A)
                     break;
@@ -660,8 +679,13 @@ QString lastLinesToTell(const QByteArray& output, bool cut)
         }
         if (line.isEmpty())
             continue;
-        if (line.size() > kToldLineChars)
-            line = line.left(kToldLineChars - 3) + QStringLiteral("...");
+        if (line.size() > kToldLineChars) {
+            // Never half of a character outside the basic plane: a lone half shows as a box.
+            qsizetype kept = kToldLineChars - 3;
+            if (line[kept - 1].isHighSurrogate())
+                --kept;
+            line = line.left(kept) + QStringLiteral("...");
+        }
         lines.append(line);
     }
     return lines.mid(qMax(0, int(lines.size()) - kToldLines)).join(u'\n');

@@ -75,10 +75,13 @@ QString openerFoundNoProgramText(const QString& file);
 // is what it was handed (none: empty).
 QString outsideProgramFailedText(const QString& program, const QString& file, const ProgramEnd& end);
 // The last lines of what a program wrote, as that message gives them: its text only,
-// without terminal control sequences or other control characters but the tab; a line
+// without terminal control sequences (a control string left open ends at its line),
+// other control characters but the tab, or the marks that turn the text's direction;
+// Unicode's line and paragraph separators end a line as a line feed does; a line
 // overwritten after a carriage return as the text written over it last; blank lines
-// left out; at most the last 8, each cut at 240 characters. `cut`: the output's start
-// was dropped, so its first line may be the end of a longer one and is left out.
+// left out; at most the last 8, each cut at 240 characters, never inside a character.
+// `cut`: the output's start was dropped, so its first line may be the end of a longer
+// one and is left out.
 QString lastLinesToTell(const QByteArray& output, bool cut);
 // The usual way of telling it: outsideProgramFailedText through the questions interface.
 FailedAtOnce tellFailureOf(const QString& program, const QString& file);

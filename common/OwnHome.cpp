@@ -113,12 +113,15 @@ struct Walk {
     bool homeNotOwn = false; // a folder above the home fails the rule: whyNot says so
 };
 
-// Whether the group `gid` is the running user's alone: the user is in it (as primary
-// group or member) and no other user is, neither as a listed member nor as a user
-// whose primary group it is (those are never listed, as with a group "users" shared by
-// everyone). Only then may a umask of 002 leave the user's folders writable by it.
-// Asked for every folder of a walk: the answer is kept for the run, per user and group.
-bool groupOfTheUserAlone(gid_t gid)
+// Whether the group `gid` is no one else's: everyone in it, as a listed member or as a
+// user whose primary group it is (those are never listed, as with a group "users"
+// shared by everyone), is the running user or the super-user, and one of them is in it.
+// Only then may a umask of 002 leave the user's folders writable by it; the group root
+// with only the super-user in it is the system's own. A group nobody is in is not: the
+// programs set to run with it (setgid) act for whoever starts them. A listed name the
+// password database does not know counts as someone else. Asked for every folder of a
+// walk: the answer is kept for the run, per user and group.
+bool groupOfNoOneElse(gid_t gid)
 {
     static std::mutex guard;
     static std::map<std::pair<uid_t, gid_t>, bool> known;
@@ -126,41 +129,49 @@ bool groupOfTheUserAlone(gid_t gid)
     const std::lock_guard lock(guard);
     if (const auto found = known.find({self, gid}); found != known.end())
         return found->second;
-    bool alone = false;
-    struct passwd user {};
-    struct passwd* foundUser = nullptr;
-    char userBuffer[4096];
-    if (::getpwuid_r(self, &user, userBuffer, sizeof userBuffer, &foundUser) == 0 && foundUser) {
-        const std::string name = foundUser->pw_name ? foundUser->pw_name : "";
-        bool member = foundUser->pw_gid == gid;
-        struct group entry {};
-        struct group* found = nullptr;
-        std::vector<char> buffer(65536);
-        if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-            alone = true;
-            for (char** listed = found->gr_mem; listed && *listed; ++listed) {
-                if (name == *listed)
-                    member = true;
-                else
-                    alone = false;
-            }
+    const auto trusted = [self](uid_t uid) { return uid == self || uid == 0; };
+    bool noOneElse = false;
+    bool someoneIn = false;
+    struct group entry {};
+    struct group* found = nullptr;
+    std::vector<char> buffer(65536);
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        noOneElse = true;
+        for (char** listed = found->gr_mem; noOneElse && listed && *listed; ++listed) {
+            struct passwd member {};
+            struct passwd* listedUser = nullptr;
+            std::vector<char> memberBuffer(16384);
+            noOneElse = ::getpwnam_r(*listed, &member, memberBuffer.data(), memberBuffer.size(), &listedUser) == 0
+                && listedUser && trusted(listedUser->pw_uid);
+            someoneIn = someoneIn || noOneElse;
         }
         // Users whose primary group it is: only the password database tells them.
-        if (alone) {
+        if (noOneElse) {
             ::setpwent();
             struct passwd other {};
             struct passwd* next = nullptr;
             std::vector<char> otherBuffer(16384);
             while (::getpwent_r(&other, otherBuffer.data(), otherBuffer.size(), &next) == 0 && next) {
-                if (next->pw_gid == gid && next->pw_uid != self) {
-                    alone = false;
+                if (next->pw_gid != gid)
+                    continue;
+                if (!trusted(next->pw_uid)) {
+                    noOneElse = false;
                     break;
                 }
+                someoneIn = true;
             }
             ::endpwent();
         }
-        alone = alone && member;
     }
+    // The user's own primary group, also where the loop above did not list the user.
+    if (noOneElse && !someoneIn) {
+        struct passwd user {};
+        struct passwd* foundUser = nullptr;
+        char userBuffer[4096];
+        someoneIn = ::getpwuid_r(self, &user, userBuffer, sizeof userBuffer, &foundUser) == 0 && foundUser
+            && foundUser->pw_gid == gid;
+    }
+    const bool alone = noOneElse && someoneIn;
     known[{self, gid}] = alone;
     return alone;
 }
@@ -199,7 +210,7 @@ bool othersMay(quint16 permission, int fd, const struct stat& st)
     QByteArray acl;
     switch (FileAcl::readAccess(fd, &acl)) {
     case FileAcl::Found::None:
-        return !groupOfTheUserAlone(st.st_gid);
+        return !groupOfNoOneElse(st.st_gid);
     case FileAcl::Found::Unreadable:
         return true; // who may cannot be told: as if others may
     case FileAcl::Found::Some:
@@ -209,7 +220,7 @@ bool othersMay(quint16 permission, int fd, const struct stat& st)
     if (size < kAclHeaderSize || (size - kAclHeaderSize) % kAclEntrySize != 0
         || littleEndian(acl, 0, 4) != kAclVersion)
         return true;
-    bool named = false;    // a user or group named in it, not the user's alone, may
+    bool named = false;    // a user, or a group not no one else's, named in it may
     bool groupObj = false; // the owning group may
     bool masked = false;   // a mask without the permission stops all of those
     for (size_t at = kAclHeaderSize; at < size; at += kAclEntrySize) {
@@ -222,16 +233,16 @@ bool othersMay(quint16 permission, int fd, const struct stat& st)
             groupObj = may;
         else if (tag == kAclUser && may && id != ::geteuid() && id != 0)
             named = true;
-        else if (tag == kAclGroup && may && !groupOfTheUserAlone(gid_t(id)))
+        else if (tag == kAclGroup && may && !groupOfNoOneElse(gid_t(id)))
             named = true;
     }
-    return !masked && (named || (groupObj && !groupOfTheUserAlone(st.st_gid)));
+    return !masked && (named || (groupObj && !groupOfNoOneElse(st.st_gid)));
 }
 
 } // namespace
 
 QString OwnHome::whyOthersCanChange(const QString& folder, int fd, const struct stat& st, bool newEntries,
-                                    QString* owner)
+                                    QString* owner, bool othersReachIt)
 {
     if (belongsToAnother(st.st_uid)) {
         const QString name = userName(st.st_uid);
@@ -239,6 +250,9 @@ QString OwnHome::whyOthersCanChange(const QString& folder, int fd, const struct 
             *owner = name;
         return QStringLiteral("%1 belongs to another user (%2)").arg(native(folder), name);
     }
+    // What no one else can reach no one else can change, whoever its mode or ACL lets write.
+    if (!othersReachIt)
+        return {};
     const bool others = othersMay(kAclWrite, fd, st);
     if (others && (newEntries || !(st.st_mode & S_ISVTX)))
         return QStringLiteral("%1 can be changed by other users").arg(native(folder));

@@ -40,19 +40,23 @@ public:
     // folder `st` describes (with `newEntries`: or make new ones there; of a file, with
     // `newEntries`: or write it); empty when nobody could. The folder must be the user's or the
     // super-user's, and writable by nobody else: not by all, and by its group only when
-    // that group is the user's alone (no other user is in it, listed or as a user whose
-    // primary group it is). An access ACL counts as well: a user named in it other than
-    // the user and the super-user, or a group named in it that is not the user's alone,
-    // with write that its mask lets through. The sticky bit keeps others from renaming
-    // what is not theirs, not from making things of their own. `fd` is a descriptor of
-    // what `st` describes (one only to find things by, O_PATH, will do): the ACL is read
-    // from it, never by a name someone could turn meanwhile. `owner`: the other owner's
-    // name, when that is why.
+    // that group is no one else's (everyone in it, listed or as a user whose primary group
+    // it is, is the user or the super-user, as in the group root). An access ACL counts as
+    // well: a user named in it other than the user and the super-user, or a group named in
+    // it that is not no one else's, with write that its mask lets through. The sticky bit
+    // keeps others from renaming what is not theirs, not from making things of their own.
+    // `othersReachIt`: whether anyone else may reach it at all; a place below a folder no
+    // one else may pass (see othersMayEnter) is the user's whoever its mode or ACL lets
+    // write, as long as it is the user's or the super-user's. The walk that holds the way
+    // to it tells (CheckedFolder::othersMayReach). `fd` is a descriptor of what `st`
+    // describes (one only to find things by, O_PATH, will do): the ACL is read from it,
+    // never by a name someone could turn meanwhile. `owner`: the other owner's name, when
+    // that is why.
     static QString whyOthersCanChange(const QString& folder, int fd, const struct stat& st, bool newEntries,
-                                      QString* owner = nullptr);
+                                      QString* owner = nullptr, bool othersReachIt = true);
     // Whether anyone but the user and the super-user may pass through the folder `fd`
     // (`st`), by its mode and its access ACL, with the same rule for who counts as others.
-    // A file in a folder nobody else may enter is out of their reach whatever its mode.
+    // What lies below a folder nobody else may pass is out of their reach whatever its mode.
     static bool othersMayEnter(int fd, const struct stat& st);
     // "<path> is not a full path": the one text for a path that does not start at the root.
     static QString notAbsoluteText(const QString& path);
@@ -62,9 +66,11 @@ public:
     // folder reached must pass whyOthersCanChange(), from the root down: a home that
     // lies in another user's folder, or in one others may rename entries in (no sticky
     // bit), is not the user's own, since they could put a home of theirs in its place.
-    // A file the path ends in must pass it too, where others may enter its folder. What does not exist yet is kept as
-    // written, below a folder nobody else can make things in. The folder member is the
-    // path with its links resolved, empty with whyNot when the check fails.
+    // Below a folder nobody else may pass, only whose a folder is counts. A file the path
+    // ends in must pass it too, where others may reach it (or it has other names). What
+    // does not exist yet is kept as written, below a folder nobody else can make things
+    // in. The folder member is the path with its links resolved, empty with whyNot when
+    // the check fails.
     static Place checked(const QString& path);
 
     // Whether the program may make and replace things at `path` (a folder or a file,

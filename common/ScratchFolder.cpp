@@ -104,10 +104,18 @@ QString native(const QString& path)
 // real folder (not a link), the user's own, in which nobody else can make, rename or
 // remove anything, by the one rule for the user's own places
 // (OwnHome::whyOthersCanChange). A link is refused: the folder is the one at that very
-// path. What is checked is what was opened there, its ACL included.
+// path. What is checked is what was opened there, its ACL included, in its folder as
+// the walk of the user's own places holds it, which also tells whether anyone else may
+// reach it at all.
 QString whyNotPrivate(const QString& path)
 {
-    const int fd = ::open(encoded(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const QFileInfo info(QDir::cleanPath(path));
+    const bool root = info.fileName().isEmpty();
+    const CheckedFolder in = root ? CheckedFolder() : CheckedFolder::open(info.path(), CheckedFolder::Owners::OwnOnly, false);
+    if (!root && !in.isOpen())
+        return in.whyNot();
+    const int fd = root ? ::open("/", O_PATH | O_CLOEXEC)
+                        : ::openat(in.fd(), encoded(info.fileName()).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         const int error = errno;
@@ -123,7 +131,7 @@ QString whyNotPrivate(const QString& path)
     else if (st.st_uid != ::geteuid())
         why = QStringLiteral("%1 belongs to another user (%2)").arg(native(path), OwnHome::userName(st.st_uid));
     else
-        why = OwnHome::whyOthersCanChange(path, fd, st, true);
+        why = OwnHome::whyOthersCanChange(path, fd, st, true, nullptr, root || in.othersMayReach());
     ::close(fd);
     return why;
 }

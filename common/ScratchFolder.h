@@ -22,9 +22,10 @@
 // The run folder is used by its path, by us and by callers. That is safe because the
 // place is chosen by a path without links whose every folder, from the root down,
 // passes the one rule for the user's own places (OwnHome::checked): the user's or the
-// super-user's, and writable by others only under the sticky bit or through a group of
-// the user alone, so nobody else can turn a link or rename a folder on the way to send
-// a later write or delete elsewhere. A place that cannot be shown so is passed over.
+// super-user's, and writable by others only under the sticky bit, through a group no one
+// else is in or below a folder no one else may pass, so nobody else can turn a link or
+// rename a folder on the way to send a later write or delete elsewhere. A place that
+// cannot be shown so is passed over.
 class ScratchFolder {
 public:
     static ScratchFolder& forThisRun();

@@ -376,9 +376,11 @@ bool writeInTurn(const StoreFile& place, const QString& section, const QString& 
         tellOnce(file, Trouble::NotKept, notKeptText(file));
         return false;
     }
-    // A new settings file is the user's alone, whatever the umask: it names the editor
-    // program this one starts. One there keeps its mode; one of another user's, or one
-    // its user made read-only, is not replaced.
+    // A new settings file is the user's alone, whatever the umask, and takes no ACL the
+    // folder would give it: it names the editor program this one starts. One there keeps
+    // its mode and its access ACL, or its lack of one, as the atomic writer keeps them for
+    // a file it replaces; one of another user's, or one its user made read-only, is not
+    // replaced.
     struct stat st {};
     const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
     const bool exists = ::fstatat(fileIn, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -391,7 +393,10 @@ bool writeInTurn(const StoreFile& place, const QString& section, const QString& 
         return false;
     }
     AtomicWriteRules rules;
-    rules.mode = exists ? unsigned(st.st_mode & 07777) : 0600u;
+    if (!exists || !S_ISREG(st.st_mode)) {
+        rules.mode = 0600u;
+        rules.accessAcl = QByteArray();
+    }
     rules.programsOwn = true;
     rules.folder = fileIn;
     if (const WriteResult written = replaceFileWith(file, *changed, rules); !written) {

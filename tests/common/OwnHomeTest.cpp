@@ -13,10 +13,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <thread>
+#include <vector>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +48,8 @@ protected:
     void TearDown() override { OwnHome::setPasswordHomeForTesting(std::nullopt); }
     QString at(const char* relative) const { return base.filePath(QString::fromLatin1(relative)); }
 
-    QTemporaryDir base;
+    // In a folder other users reach: what none of them reaches is no one else's to change.
+    TemporaryDirOthersReach base;
 };
 
 } // namespace
@@ -138,13 +144,19 @@ void linkOwnedBy(const QString& to, const QString& at, uid_t owner)
 
 TEST_F(OwnHomeTest, ACheckedPathHoldsNoLinkAndNamesTheFirstPartOthersCouldChange)
 {
+    if (const QString why = base.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << "folders others could change need a folder they reach: " << why.toStdString();
     OwnHome::setPasswordHomeForTesting(at("own"));
     ASSERT_TRUE(QDir().mkpath(at("own/dotfiles/settings")));
     ASSERT_TRUE(QDir().mkpath(at("own/open")));
     ASSERT_TRUE(QDir().mkpath(at("own/sticky")));
+    ASSERT_TRUE(QDir().mkpath(at("own/closed/open")));
     ASSERT_EQ(::chmod(QFile::encodeName(at("own/open")).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(at("own/sticky")).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(at("own/closed/open")).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(at("own/closed")).constData(), 0700), 0);
     ASSERT_TRUE(QDir().mkpath(at("own/sticky/mine")));
+    linkOwnedBy(at("own/open"), at("own/closed/out"), ::geteuid());
     linkOwnedBy(at("own/dotfiles/settings"), at("own/.config/linked"), ::geteuid());
     linkOwnedBy(QStringLiteral("../dotfiles"), at("own/.config/relative"), ::geteuid());
     linkOwnedBy(at("own/dotfiles/settings"), at("own/.config/theirs"), kAnotherUser);
@@ -162,6 +174,10 @@ TEST_F(OwnHomeTest, ACheckedPathHoldsNoLinkAndNamesTheFirstPartOthersCouldChange
         {"own/link-to-alice/file", {}, QStringLiteral("%1 belongs to another user (%2)").arg(at("alice"), name)},
         {"own/open/file", {}, QStringLiteral("%1 can be changed by other users").arg(at("own/open"))},
         {"own/sticky/new", {}, QStringLiteral("%1 can be changed by other users").arg(at("own/sticky"))},
+        // Nobody else may pass own/closed, so nobody else reaches what lies below it ...
+        {"own/closed/open/file", at("own/closed/open/file"), {}},
+        // ... but where a link there leads, they do.
+        {"own/closed/out/file", {}, QStringLiteral("%1 can be changed by other users").arg(at("own/open"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -209,6 +225,28 @@ TEST_F(OwnHomeTest, TheOtherUsersTurningLinkNeverSteersTheFolderHandedOut)
 
 namespace {
 
+// Who but the super-user is in the group root on this machine, listed or as a user whose
+// primary group it is; empty when nobody is. The password databases of the tests are
+// this machine's with users of their own added, none of them in that group.
+QString othersInTheGroupRoot()
+{
+    QStringList others;
+    if (const struct group* root = ::getgrgid(0)) {
+        for (char** member = root->gr_mem; member && *member; ++member) {
+            const struct passwd* user = ::getpwnam(*member);
+            if (!user || user->pw_uid != 0)
+                others << QString::fromLocal8Bit(*member);
+        }
+    }
+    ::setpwent();
+    while (const struct passwd* user = ::getpwent()) {
+        if (user->pw_gid == 0 && user->pw_uid != 0)
+            others << QString::fromLocal8Bit(user->pw_name);
+    }
+    ::endpwent();
+    return others.join(QStringLiteral(", "));
+}
+
 // One place the program keeps its own things in, as one user of several sees it.
 struct SharedGroupCase {
     const char* what;
@@ -223,6 +261,8 @@ const SharedGroupCase kSharedGroupCases[] = {
     {"that home closed to the group", SharedPrimaryGroup::kFirst, SharedPrimaryGroup::kCrew, 0755, true},
     {"a home of a group of the user alone (umask 002)", SharedPrimaryGroup::kAlone, SharedPrimaryGroup::kSolo, 0775, true},
     {"a home of a group that lists another member", SharedPrimaryGroup::kAlone, SharedPrimaryGroup::kMates, 0775, false},
+    // Only the super-user is in it: no one else's, though the user is not in it either.
+    {"a home of the group root, which may write", SharedPrimaryGroup::kAlone, 0, 0775, true},
 };
 
 // What differs from the expectation in the user's own places of `home`, checked as the
@@ -308,6 +348,10 @@ TEST(OwnPlaces, OneRuleForEveryPlaceWhereUsersShareAPrimaryGroup)
         GTEST_SKIP() << why.toStdString();
     for (const SharedGroupCase& c : kSharedGroupCases) {
         SCOPED_TRACE(c.what);
+        if (const QString others = othersInTheGroupRoot(); c.homeGroup == 0 && !others.isEmpty()) {
+            std::cout << "not tried: " << c.what << ": the group root holds others here: " << others.toStdString() << '\n';
+            continue;
+        }
         QString whyNot;
         const std::optional<QString> said = checkedInChild(
             [&]() -> QString {
@@ -362,6 +406,7 @@ const FolderAboveCase kFolderAboveCases[] = {
      "your home folder %1 is not your own: %2 can be changed by other users"},
     {"a folder of the super-user's that all may write, with the sticky bit (as /tmp)", 0, 01777, ""},
     {"a folder of the super-user's only he may write (as /home)", 0, 0755, ""},
+    {"a folder of the super-user's the group root may write, which only the super-user is in", 0, 0775, ""},
 };
 
 } // namespace
@@ -421,6 +466,10 @@ TEST(OwnPlaces, AHomeInAFolderWhereAnotherUserCanSwapItIsNotTheUsersOwn)
         GTEST_SKIP() << why.toStdString();
     for (const FolderAboveCase& c : kFolderAboveCases) {
         SCOPED_TRACE(c.what);
+        if (const QString others = othersInTheGroupRoot(); (c.mode & S_IWGRP) && !others.isEmpty()) {
+            std::cout << "not tried: " << c.what << ": the group root holds others here: " << others.toStdString() << '\n';
+            continue;
+        }
         const QString said = ownPlacesOfAHomeIn(base, c.reason, [&c](const QString& home, const QString& above) {
             for (const QString& folder : {home, home + QStringLiteral("/build"), home + QStringLiteral("/build/apps")}) {
                 if (::chown(QFile::encodeName(folder).constData(), SharedPrimaryGroup::kAlone, SharedPrimaryGroup::kSolo)
@@ -468,6 +517,9 @@ const AclPlaceCase kAclPlaceCases[] = {
      "your home folder %1 is not your own: %2 can be changed by other users"},
     {"the folder above, another user may write, but the mask keeps it from writing", false, SharedPrimaryGroup::kSolo,
      {7, 5, 5, {{SharedPrimaryGroup::kFirst, 7}}, {}, 5}, ""},
+    // Only the super-user is in the group root: no one else's.
+    {"the home, the group root may write", true, SharedPrimaryGroup::kSolo, {7, 5, 5, {}, {{0, 7}}, 7}, ""},
+    {"the folder above, the group root may write", false, SharedPrimaryGroup::kSolo, {7, 5, 5, {}, {{0, 7}}, 7}, ""},
 };
 
 } // namespace
@@ -487,6 +539,12 @@ TEST(OwnPlaces, AnAclGivingAnotherUserWriteToTheHomeOrAFolderAboveIsOthersToo)
         GTEST_SKIP() << why.toStdString();
     for (const AclPlaceCase& c : kAclPlaceCases) {
         SCOPED_TRACE(c.what);
+        const bool namesTheGroupRoot = std::any_of(c.acl.groups.begin(), c.acl.groups.end(),
+                                                   [](const auto& group) { return group.first == 0; });
+        if (const QString others = othersInTheGroupRoot(); namesTheGroupRoot && !others.isEmpty()) {
+            std::cout << "not tried: " << c.what << ": the group root holds others here: " << others.toStdString() << '\n';
+            continue;
+        }
         const QString said = ownPlacesOfAHomeIn(base, c.reason, [&c](const QString& home, const QString& above) {
             for (const QString& folder : {home, home + QStringLiteral("/build"), home + QStringLiteral("/build/apps")}) {
                 if (::chown(QFile::encodeName(folder).constData(), SharedPrimaryGroup::kAlone, c.homeGroup) != 0

@@ -121,20 +121,25 @@ TEST_F(ProgramFolder, AnotherUsersHomeIsNeverTheDataFolder)
 }
 
 // A program's folder, and a folder the data folder would be made in, whose access ACL
-// lets another user write are passed over as if a mode opened them to others: the
+// lets another user write (who reaches them) are passed over as if a mode opened them to others: the
 // reports and files go to the private fallback place, and nothing is made in either.
 // Where the ACL's mask keeps that user from writing, they are used as usual.
 TEST_F(ProgramFolder, AFolderAnAclLetsAnotherUserWriteIsPassedOver)
 {
-    if (const QString why = whyNoAccessAcls(dir.path()); !why.isEmpty())
+    // In a folder other users reach: what none of them reaches is no one else's to change.
+    const TemporaryDirOthersReach reached;
+    ASSERT_TRUE(reached.isValid());
+    if (const QString why = reached.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    if (const QString why = whyNoAccessAcls(reached.path()); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     for (const bool othersWrite : {true, false}) {
         SCOPED_TRACE(othersWrite ? "another user may write" : "the mask keeps another user from writing");
         const QString tag = othersWrite ? QStringLiteral("open") : QStringLiteral("masked");
-        const QString exe = dir.filePath(QStringLiteral("bin-") + tag);
-        const QString dataParent = dir.filePath(QStringLiteral("data-") + tag);
+        const QString exe = reached.filePath(QStringLiteral("bin-") + tag);
+        const QString dataParent = reached.filePath(QStringLiteral("data-") + tag);
         const QString data = dataParent + QStringLiteral("/Vantorel");
-        const QString scratch = dir.filePath(QStringLiteral("scratch-") + tag);
+        const QString scratch = reached.filePath(QStringLiteral("scratch-") + tag);
         for (const QString& folder : {exe, dataParent}) {
             ASSERT_TRUE(QDir().mkpath(folder));
             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);

@@ -337,11 +337,17 @@ TEST_F(Recycle, ATrashFolderOfAnotherUserIsNamed)
     EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Critical);
 }
 
+QString reachableBase(QTemporaryDir& dir);
+
 // A trash folder whose access ACL lets another user write is not the user's own, as
 // one a mode opens to others: Del says so and deletes nothing. Where the ACL's mask
 // keeps that user from writing, the item goes to the trash as usual.
 TEST_F(Recycle, ATrashFolderAnAclLetsAnotherUserWriteIsNamed)
 {
+    // The data folder where other users reach it: what none of them reaches is no one
+    // else's to change.
+    if (const QString why = whyOthersCannotReach(reachableBase(dataHome)); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     for (const char* name : {"Trash", "Trash/files"}) {
         for (const bool othersWrite : {true, false}) {
             SCOPED_TRACE(std::string(name) + (othersWrite ? ", another user may write" : ", the mask keeps it from writing"));

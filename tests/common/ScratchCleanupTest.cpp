@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/AsAnotherUser.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,9 @@ protected:
     }
     std::optional<int> cleanUp() { return cleanUp(base); }
 
-    QTemporaryDir root;
+    // In a folder other users reach: a place below one they may not pass is no one else's
+    // to change, whatever its mode.
+    TemporaryDirOthersReach root;
     const QString base = root.filePath(QStringLiteral("base"));
     const QString program = root.filePath(QStringLiteral("program"));
     const QString temporary = root.filePath(QStringLiteral("tmp"));
@@ -348,6 +351,8 @@ TEST_F(Cleanup, NothingAnotherUserOwnsSteersADeletion)
 // used at all: not even a dead run of ours in it is touched.
 TEST_F(Cleanup, APlaceOthersCouldChangeIsNeverCleaned)
 {
+    if (const QString why = root.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << "places others could change need a folder they reach: " << why.toStdString();
     const QString engine = unitFile("GP38", "GP38.eng");
     const KilledRun killed = killedRewriting({engine});
     ASSERT_EQ(killed.temporaries.size(), 1);
@@ -407,6 +412,8 @@ TEST_F(Cleanup, NotesActOnlyWhereTheProgramWritesUsersFiles)
 // that knows no settings folder keeps them all, and the note, for one that does.
 TEST_F(Cleanup, TheProgramsOwnTemporaryGoesOnlyFromTheSettingsFolderAndOnlyTheRunsOwnFile)
 {
+    if (const QString why = root.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << "places others could change need a folder they reach: " << why.toStdString();
     const QString settings = at(home, "config");
     const QString documents = at(home, "Documents");
     const QString open = at(home, "shared");
@@ -867,6 +874,8 @@ TEST_F(Cleanup, ALongRunsNoteKeepsWhatMayBeLeft)
 // and nothing else there, however like ours it looks.
 TEST_F(Cleanup, ARunKilledInTheTemporaryFolderGoesAndNothingElseThere)
 {
+    if (const QString why = root.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << "places others could change need a folder they reach: " << why.toStdString();
     const QString engine = unitFile("GP38", "GP38.eng");
     const QString activity = at(activities, "run.act");
     ASSERT_TRUE(writeBytes(activity, "user's"));
@@ -930,6 +939,8 @@ TEST_F(Cleanup, ARunKilledInTheTemporaryFolderGoesAndNothingElseThere)
 // dead run's leftovers go.
 TEST_F(Cleanup, ATemporaryFolderOthersCouldChangeIsNeverCleaned)
 {
+    if (const QString why = root.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << "places others could change need a folder they reach: " << why.toStdString();
     const QString engine = unitFile("GP38", "GP38.eng");
     const QString shared = root.filePath(QStringLiteral("shared"));
     const QString nested = shared + QStringLiteral("/tmp");

@@ -3,6 +3,7 @@
 #include "common/ProgramFolder.h"
 
 #include "AccessAcl.h"
+#include "AsAnotherUser.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -28,8 +29,10 @@ protected:
         ASSERT_TRUE(privateDir.isValid());
     }
     QString inProgramFolder(const char* name) const { return programDir.filePath(QLatin1String(name)); }
-    QTemporaryDir programDir;
-    QTemporaryDir privateDir;
+    // In folders other users reach: a folder below one they may not pass is no one
+    // else's to change, whatever its mode.
+    TemporaryDirOthersReach programDir;
+    TemporaryDirOthersReach privateDir;
     // Never the user's own runtime or cache folder.
     ScopedEnvironment base{"VANTOREL_SCRATCH_BASE", privateDir.filePath(QStringLiteral("base"))};
 };
@@ -102,6 +105,8 @@ TEST_F(Scratch, NamesStayInsideTheRunFolder)
 
 TEST_F(Scratch, AFolderOthersCouldWriteToFallsBackToThePrivatePlace)
 {
+    if (const QString why = privateDir.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << "places others could change need a folder they reach: " << why.toStdString();
     const QString shared = programDir.filePath(QStringLiteral("shared"));
     ASSERT_TRUE(QDir().mkpath(shared));
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
@@ -117,6 +122,8 @@ TEST_F(Scratch, AFolderOthersCouldWriteToFallsBackToThePrivatePlace)
 
 TEST_F(Scratch, WithoutAPrivatePlaceARunHasAFolderOfItsOwnInTheTemporaryFolder)
 {
+    if (const QString why = privateDir.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << "places others could change need a folder they reach: " << why.toStdString();
     // The place is there but others could change it, or it is a link.
     const QString open = privateDir.filePath(QStringLiteral("open"));
     ASSERT_TRUE(QDir().mkpath(open));
@@ -183,9 +190,12 @@ TEST_F(Scratch, WithoutAPrivatePlaceARunHasAFolderOfItsOwnInTheTemporaryFolder)
 
 // An access ACL that lets another user write makes a folder as little private as a
 // mode would: the folder a caller names, the per-user place itself and a folder on its
-// way are each passed over, the same as without the ACL's write they are taken.
+// way are each passed over, the same as without the ACL's write they are taken. Below a
+// folder no one else may pass nobody else reaches them, and they are taken.
 TEST_F(Scratch, AFolderAnAclLetsAnotherUserWriteIsNoPrivatePlace)
 {
+    if (const QString why = privateDir.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << "places others could change need a folder they reach: " << why.toStdString();
     const QString sticky = privateDir.filePath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(sticky));
     ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
@@ -204,6 +214,10 @@ TEST_F(Scratch, AFolderAnAclLetsAnotherUserWriteIsNoPrivatePlace)
         {"a folder the caller names", "program", "base", "program", "base"},
         {"the per-user place", "", "acl-place", "acl-place", "tmp"},
         {"a folder on the way to the per-user place", "", "acl-way/base", "acl-way", "tmp"},
+        {"the per-user place, in a folder no one else may pass", "", "closed/acl-place", "closed/acl-place",
+         "closed/acl-place"},
+        {"a folder on the way there, in a folder no one else may pass", "", "closed/acl-way/base", "closed/acl-way",
+         "closed/acl-way/base"},
     };
     for (const bool othersWrite : {true, false}) {
         for (const Case& c : cases) {
@@ -213,6 +227,9 @@ TEST_F(Scratch, AFolderAnAclLetsAnotherUserWriteIsNoPrivatePlace)
             ASSERT_TRUE(QDir().mkpath(withAcl));
             ASSERT_EQ(::chmod(QFile::encodeName(withAcl).constData(), 0700), 0);
             ASSERT_EQ(setAccessAcl(withAcl, {7, 0, 0, {{4242, 7}}, {}, othersWrite ? 7 : 5}), 0);
+            if (QLatin1String(c.withAcl).startsWith(QLatin1String("closed/"))) {
+                ASSERT_EQ(::chmod(QFile::encodeName(privateDir.filePath(QStringLiteral("closed"))).constData(), 0700), 0);
+            }
             ScopedEnvironment place("VANTOREL_SCRATCH_BASE", privateDir.filePath(QLatin1String(c.place)));
             ScratchFolder run(*c.given ? privateDir.filePath(QLatin1String(c.given)) : QString());
             const QString folder = run.path();
@@ -232,6 +249,8 @@ TEST_F(Scratch, AFolderAnAclLetsAnotherUserWriteIsNoPrivatePlace)
 // that way could be changed by another user.
 TEST_F(Scratch, APrivatePlaceIsReachedOnlyThroughFoldersNobodyElseCanChange)
 {
+    if (const QString why = privateDir.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << "places others could change need a folder they reach: " << why.toStdString();
     const QString real = privateDir.filePath(QStringLiteral("real"));
     const QString toReal = privateDir.filePath(QStringLiteral("to-real"));
     const QString open = privateDir.filePath(QStringLiteral("open"));
@@ -264,6 +283,8 @@ TEST_F(Scratch, APrivatePlaceIsReachedOnlyThroughFoldersNobodyElseCanChange)
 // deletion elsewhere.
 TEST_F(Scratch, ALinkTurnedAfterTheChoiceLeadsNothingElsewhere)
 {
+    if (const QString why = privateDir.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << "places others could change need a folder they reach: " << why.toStdString();
     const QString sticky = privateDir.filePath(QStringLiteral("tmp"));
     const QString chosen = privateDir.filePath(QStringLiteral("chosen"));
     const QString victim = privateDir.filePath(QStringLiteral("victim"));

@@ -6,6 +6,7 @@
 #include "common/Questions.h"
 #include "common/SafeRewrite.h"
 #include "common/ScratchFolder.h"
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "ReadOnlyFolder.h"
 #include "ScopedEnvironment.h"
@@ -1225,10 +1226,12 @@ TEST_F(BrokenStoreFile, AFullDiskOrAKillAfterAnyFileOperationLeavesTheFileWhole)
     const QString section = RegistrySettings::kPaths;
     const QString name = QStringLiteral("Editor Path");
 
-    // A fresh settings folder holding a settings file in a mode its user chose, and the
-    // lock file a write leaves: the names in it are what must be there after a write.
+    // A fresh settings folder holding a settings file in a mode its user chose, with an
+    // access ACL where the disk keeps them, and the lock file a write leaves: the names
+    // in it are what must be there after a write, and the file keeps its mode and ACL.
     std::optional<QTemporaryDir> folder;
     std::string before;
+    QByteArray acl;
     const auto startFrom = [&] {
         folder.emplace();
         ASSERT_TRUE(folder->isValid());
@@ -1236,6 +1239,10 @@ TEST_F(BrokenStoreFile, AFullDiskOrAKillAfterAnyFileOperationLeavesTheFileWhole)
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder->path());
         putFile(file(), kWrittenByTheProgram);
         ASSERT_EQ(::chmod(QFile::encodeName(file()).constData(), 0640), 0);
+        if (whyNoAccessAcls(folder->path()).isEmpty()) {
+            ASSERT_EQ(setAccessAcl(file(), {6, 4, 0, {{kAnotherUser, 4}}, {}, 4}), 0);
+        }
+        acl = accessAclOf(file());
         // Holds that value already: the turn is taken, nothing is written.
         ASSERT_TRUE(RegistrySettings::write(RegistrySettings::kSettings, QStringLiteral("MainLeft"), QStringLiteral("1200")));
         ASSERT_EQ(fileBytes(file()), kWrittenByTheProgram);
@@ -1275,6 +1282,7 @@ TEST_F(BrokenStoreFile, AFullDiskOrAKillAfterAnyFileOperationLeavesTheFileWhole)
                 EXPECT_TRUE(told.script.asked.value(0).text.contains(QStringLiteral("(the disk is full)")));
             }
             EXPECT_EQ(modeOf(file()), QStringLiteral("640"));
+            EXPECT_EQ(accessAclOf(file()), acl);
             EXPECT_EQ(entriesOf(QFileInfo(file()).absolutePath()), before);
         }
         {
@@ -1299,6 +1307,7 @@ TEST_F(BrokenStoreFile, AFullDiskOrAKillAfterAnyFileOperationLeavesTheFileWhole)
             const QByteArray left = fileBytes(file());
             EXPECT_TRUE(left == kWrittenByTheProgram || left == changed) << left.toStdString();
             EXPECT_EQ(modeOf(file()), QStringLiteral("640"));
+            EXPECT_EQ(accessAclOf(file()), acl);
 
             // The next run's start-up removes what the killed one left, and it stores again.
             ScratchFolder::removeLeftovers(scratch.path(), QDateTime::currentDateTimeUtc().addSecs(2),
@@ -1311,6 +1320,7 @@ TEST_F(BrokenStoreFile, AFullDiskOrAKillAfterAnyFileOperationLeavesTheFileWhole)
             QByteArray expected = changed;
             expected.replace("/usr/bin/vim", "/usr/bin/nano");
             EXPECT_EQ(fileBytes(file()), expected);
+            EXPECT_EQ(accessAclOf(file()), acl);
             EXPECT_EQ(entriesOf(QFileInfo(file()).absolutePath()), before);
         }
     }

@@ -852,8 +852,9 @@ TEST_F(SettingsPlaces, AFolderPutInTheSettingsFolderPlaceAfterTheCheckIsNeitherR
 // The home, a folder on the way to the settings or the settings file itself, with an
 // access ACL that lets another user write: no choice is read from or stored there, and
 // the user is told once why, as where a mode opens them to others. Where the ACL's mask
-// keeps that user from writing, or the file lies in a folder no one else may enter, the
-// choices are read and stored as usual.
+// keeps that user from writing, or the file or the settings folder lies in a folder no
+// one else may enter, the choices are read and stored as usual, and the file keeps its
+// mode and ACL.
 TEST_F(SettingsPlaces, AnAclLettingAnotherUserWriteTheHomeOrTheSettingsKeepsThemUnreadAndUnstored)
 {
     if (const QString why = whyNoAccessAcls(m_base.path()); !why.isEmpty())
@@ -861,25 +862,33 @@ TEST_F(SettingsPlaces, AnAclLettingAnotherUserWriteTheHomeOrTheSettingsKeepsThem
     const QString settings = QStringLiteral("/.config/Vantorel Light");
     const QString file = settings + QStringLiteral("/Vantorel Light.conf");
     for (const bool othersWrite : {true, false}) {
-        for (const QString& withAcl : {QString(), QStringLiteral("/.config"), settings, file, file + u'|'}) {
-            // "|": the file, in a settings folder no one else may enter.
+        for (const QString& withAcl :
+             {QString(), QStringLiteral("/.config"), settings, settings + u'|', file, file + u'|'}) {
+            // "|": in a folder no one else may enter (the settings folder in its .config,
+            // the file in its settings folder).
             const bool closed = withAcl.endsWith(u'|');
+            const QString aclOn = closed ? withAcl.chopped(1) : withAcl;
             const std::string what = (withAcl.isEmpty() ? std::string("the home") : withAcl.toStdString())
                 + (othersWrite ? ", another user may write" : ", the mask keeps another user from writing");
             SCOPED_TRACE(what);
-            const bool isFile = withAcl.startsWith(file);
+            const bool isFile = aclOn == file;
             const auto lay = [&](const QString& home) {
                 ASSERT_TRUE(put(home + file, kStored, 0600));
                 ASSERT_EQ(::chmod(QFile::encodeName(home + settings).constData(), isFile && !closed ? 0711 : 0700), 0);
+                if (closed && !isFile) {
+                    ASSERT_EQ(::chmod(QFile::encodeName(home + QStringLiteral("/.config")).constData(), 0700), 0);
+                }
                 const int write = othersWrite ? 7 : 5;
                 const AccessAcl acl = isFile ? AccessAcl{6, 0, 0, {{kAnotherUser, 6}}, {}, write - 1}
                                              : AccessAcl{7, 5, 5, {{kAnotherUser, 7}}, {}, write};
-                ASSERT_EQ(setAccessAcl(home + (isFile ? file : withAcl), acl), 0);
+                ASSERT_EQ(setAccessAcl(home + aclOn, acl), 0);
             };
             const auto check = [&](const QString& home) -> QString {
                 settingsFolderAt(home + QStringLiteral("/.config"));
                 OwnHome::setPasswordHomeForTesting(home);
                 ScopedScriptedQuestions told;
+                const QByteArray aclBefore = accessAclOf(home + file);
+                const QString modeBefore = modeOf(home + file);
                 RegistrySettingsStore store;
                 const std::optional<QString> read = store.value(SettingKey::mstsPath);
                 const bool stored = store.setValue(SettingKey::debugMode, QStringLiteral("on"));
@@ -891,11 +900,17 @@ TEST_F(SettingsPlaces, AnAclLettingAnotherUserWriteTheHomeOrTheSettingsKeepsThem
                         return QStringLiteral("said: ") + saidFirst(told.script);
                     if (!bytesOf(home + file).contains("Dbg%20mode=on"))
                         return QStringLiteral("not stored in the file");
+                    if (modeOf(home + file) != modeBefore || accessAclOf(home + file) != aclBefore)
+                        return QStringLiteral("the file's mode %1 or its ACL (%2 bytes) changed to %3 (%4 bytes)")
+                            .arg(modeBefore)
+                            .arg(aclBefore.size())
+                            .arg(modeOf(home + file))
+                            .arg(accessAclOf(home + file).size());
                     return {};
                 }
                 const QString expected = QStringLiteral("Your choices cannot be read or stored: %1 can be changed by other "
                                                         "users. Choices made now are lost when the program ends.")
-                                             .arg(home + withAcl);
+                                             .arg(home + aclOn);
                 if (read.has_value() || stored)
                     return QStringLiteral("a choice was read or stored");
                 if (told.script.asked.size() != 1 || told.script.asked[0].text != expected)
@@ -909,5 +924,45 @@ TEST_F(SettingsPlaces, AnAclLettingAnotherUserWriteTheHomeOrTheSettingsKeepsThem
             asEachUser(QStringLiteral("acl-%1-%2%3").arg(int(othersWrite)).arg(withAcl.count(u'/')).arg(closed ? "-closed" : ""),
                        lay, check);
         }
+    }
+}
+
+// A settings folder whose default ACL gives another user everything (as a shared
+// folder's may, and a folder copied from one keeps): the settings file the program makes
+// there is the user's alone, 0600 without an ACL, and one there without an ACL stays
+// without one, in its mode, when a choice is stored, so no other user gains the file that
+// names the editor this program starts.
+TEST_F(SettingsPlaces, ASettingsFileTakesNoAclFromItsFolder)
+{
+    if (const QString why = whyNoAccessAcls(m_base.path()); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString settings = QStringLiteral("/.config/Vantorel Light");
+    const QString file = settings + QStringLiteral("/Vantorel Light.conf");
+    for (const bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere ? "a file there, 0640" : "no file yet");
+        const auto lay = [&](const QString& home) {
+            ASSERT_TRUE(QDir().mkpath(home + settings));
+            ASSERT_EQ(::chmod(QFile::encodeName(home + settings).constData(), 0700), 0);
+            if (fileThere) {
+                ASSERT_TRUE(put(home + file, kStored, 0640));
+            }
+            ASSERT_EQ(setDefaultAcl(home + settings, {7, 7, 0, {{kAnotherUser, 7}}, {}, 7}), 0);
+        };
+        const auto check = [&](const QString& home) -> QString {
+            settingsFolderAt(home + QStringLiteral("/.config"));
+            OwnHome::setPasswordHomeForTesting(home);
+            ScopedScriptedQuestions told;
+            if (!RegistrySettings::write(RegistrySettings::kSettings, QStringLiteral("Dbg mode"), QStringLiteral("on")))
+                return QStringLiteral("not stored: ") + saidFirst(told.script);
+            if (!bytesOf(home + file).contains("Dbg%20mode=on"))
+                return QStringLiteral("not stored in the file");
+            const QString expectedMode = fileThere ? QStringLiteral("640") : QStringLiteral("600");
+            if (modeOf(home + file) != expectedMode)
+                return QStringLiteral("mode ") + modeOf(home + file);
+            if (!accessAclOf(home + file).isEmpty())
+                return QStringLiteral("the file took an ACL");
+            return {};
+        };
+        asEachUser(QStringLiteral("default-acl-%1").arg(int(fileThere)), lay, check);
     }
 }

@@ -757,6 +757,11 @@ TEST_P(KilledInTheTemporaryFolder, TheNextStartRemovesWhatTheDeadRunLeftAndNothi
         giveAway(folder, *nobody);
         ASSERT_EQ(::chmod(encoded(folder).constData(), 0700), 0);
     }
+    // The group that may write the ordinary user's cache folder may reach it, too: below
+    // a home it may not pass, the folder would be the user's own.
+    if (ordinary) {
+        ASSERT_EQ(::chmod(encoded(userHome).constData(), 0750), 0);
+    }
     ASSERT_EQ(::chmod(encoded(userHome + QStringLiteral("/.cache")).constData(), 0775), 0);
     // Beside the runs, folders under our name that are not a dead run's of this user:
     // the user's own, and another user's.

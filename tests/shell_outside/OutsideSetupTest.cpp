@@ -424,8 +424,11 @@ TEST_F(OutsideSetupTest, QuestionsAndFolderDialogsStandInTheMiddleOfTheScreen)
 
 // What a program wrote is told as its text only: every terminal control sequence goes
 // whole, in its 7-bit and 8-bit forms, and so does every other control character but
-// the tab and line breaks. A carriage return alone starts its line again: the line is
-// told as it reads after the last text written over it.
+// the tab and line breaks; a control string never ended goes up to its line's end, so
+// the lines after it are told. A carriage return alone starts its line again: the line
+// is told as it reads after the last text written over it. Nothing in a line turns the
+// direction of the text or breaks it but where a line ends, and a line cut at its
+// length is cut between characters.
 TEST(OutsideProgramOutput, TheLinesToldAreTheProgramsTextWithoutControlSequences)
 {
     struct Case {
@@ -460,6 +463,19 @@ TEST(OutsideProgramOutput, TheLinesToldAreTheProgramsTextWithoutControlSequences
          "\x1b)0\x1b[7m  GNU nano 7.2 \x1b[27m\x1b(B\x1b[m\x1b(B\x1b[m\x1b[23;1H\x1b[7m[ Reading... ]\x1b[27m\r"
          "\x1b[?12l\x1b[?25h\x1b[24;1H\x1b[?1049l\x1b[23;0;0t\r\x1b[?1l\x1b>Too many errors from stdin\n",
          QStringLiteral("Too many errors from stdin")},
+        {"a title never ended, then the lines that say why",
+         "\x1b]2;vim - notes.txt\nE325: ATTENTION\nFound a swap file\n", QStringLiteral("E325: ATTENTION\nFound a swap file")},
+        {"strings never ended, broken off by every kind of line break",
+         "a\x1b]0;t\r\nb\x1bPq\x0b" "c\x1b_x\x0c" "d\x1b^p\xe2\x80\xa8" "e\xc2\x9d" "8;;u\xe2\x80\xa9" "f\x1bXs\r\ng\n",
+         QStringLiteral("a\nb\nc\nd\ne\nf\ng")},
+        {"Unicode's line and paragraph separators", "one\xe2\x80\xa8two\xe2\x80\xa9three",
+         QStringLiteral("one\ntwo\nthree")},
+        {"marks and embeddings that turn the text",
+         "\xe2\x80\xae" "elif\xe2\x80\xac \xe2\x81\xa6x\xe2\x81\xa9\xe2\x81\xa7y\xe2\x81\xa8z\xe2\x81\xa9 \xe2\x80\xaa" "a"
+         "\xe2\x80\xab\xe2\x80\xad" "b\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c" "c\n\xe2\x80\xae\n",
+         QStringLiteral("elif xyz abc")},
+        {"right-to-left letters stay", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7",
+         QStringLiteral(u"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -467,6 +483,20 @@ TEST(OutsideProgramOutput, TheLinesToldAreTheProgramsTextWithoutControlSequences
     }
     // The first line of output whose start was dropped may be the end of a longer one.
     EXPECT_EQ(lastLinesToTell("part of a line\nwhole\n", true), QStringLiteral("whole"));
+
+    // A line cut at its length keeps a character outside the basic plane whole or leaves
+    // it out, wherever it falls.
+    const QByteArray face = "\xf0\x9f\x98\x80"; // U+1F600: two UTF-16 units
+    for (int before = 230; before <= 240; ++before) {
+        SCOPED_TRACE(before);
+        const QString told = lastLinesToTell(QByteArray(before, 'a') + face + QByteArray(20, 'b'), false);
+        ASSERT_EQ(told.right(3), QStringLiteral("..."));
+        const QString kept = told.chopped(3);
+        EXPECT_LE(kept.size(), 237);
+        EXPECT_GE(kept.size(), 236);
+        EXPECT_EQ(kept, QString::fromUtf8(QByteArray(before, 'a') + face + QByteArray(20, 'b')).left(kept.size()));
+        EXPECT_FALSE(kept.back().isHighSurrogate());
+    }
 }
 
 #if defined(Q_OS_LINUX)

@@ -59,16 +59,37 @@ struct AccessAcl {
     }
 };
 
+// Gives `path` (a link is followed) `acl` as the ACL the extended attribute `attribute`
+// keeps: 0, or the errno, EOPNOTSUPP where the file system keeps no ACLs.
+inline int setAclAttribute(const QString& path, const AccessAcl& acl, const char* attribute)
+{
+    const QByteArray value = acl.bytes();
+    if (::setxattr(QFile::encodeName(path).constData(), attribute, value.constData(), size_t(value.size()), 0) != 0)
+        return errno;
+    return 0;
+}
+
 // Gives `path` (a link is followed) the access ACL `acl`: 0, or the errno, EOPNOTSUPP
 // where the file system keeps no ACLs (a test skips then).
 inline int setAccessAcl(const QString& path, const AccessAcl& acl)
 {
-    const QByteArray value = acl.bytes();
-    if (::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", value.constData(),
-                   size_t(value.size()), 0)
-        != 0)
-        return errno;
-    return 0;
+    return setAclAttribute(path, acl, "system.posix_acl_access");
+}
+
+// The access ACL of `path` (a link is followed) as the kernel keeps it; empty when it
+// has none.
+inline QByteArray accessAclOf(const QString& path)
+{
+    char value[1024];
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", value, sizeof value);
+    return size > 0 ? QByteArray(value, int(size)) : QByteArray();
+}
+
+// Gives the folder `path` the default ACL `acl`, which what is made in it then takes as
+// its access ACL: 0, or the errno.
+inline int setDefaultAcl(const QString& path, const AccessAcl& acl)
+{
+    return setAclAttribute(path, acl, "system.posix_acl_default");
 }
 
 // Why a test cannot lay ACLs where it works: empty when it can. Tried on `folder`,
