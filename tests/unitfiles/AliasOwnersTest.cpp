@@ -172,7 +172,7 @@ protected:
         const QString backupFolder = QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files");
         // An alias killed right after it made its backup folder left nothing in it but,
         // at most, its mark stopped part-way.
-        if (said != restored("Target engine") && said != kNothingToRestore
+        if (!saysRestoredWhole(said) && said != kNothingToRestore
             && said != kNothingToRestore + u'\n' + partialBackupTakenBack(backupFolder)
             && said != kNothingToRestore + u'\n' + emptyBackupFolderRemoved(backupFolder))
             return QStringLiteral("said: ") + said;
@@ -191,7 +191,7 @@ protected:
         if (!restoreEngine(context(), "Target.eng"))
             return QStringLiteral("not restored: ")
                 + (answers.script.asked.isEmpty() ? QString() : answers.script.asked.last().text);
-        if (answers.script.asked.size() != 1 || answers.script.asked[0].text != restored("Target engine"))
+        if (answers.script.asked.size() != 1 || !saysRestoredWhole(answers.script.asked[0].text))
             return QStringLiteral("said: ") + answers.script.asked.last().text;
         QStringList left;
         for (const QString& name : QDir(trainset() + "/TARGET").entryList(QDir::AllEntries | QDir::Hidden
@@ -435,7 +435,9 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
 
 // With the engine backup too, what another user put into the backup folder (a cab view
 // the engine lacks, the copy of a sound file) is neither brought back as the user's nor
-// removed, and is named with its owner; the user's own copies come back and go.
+// removed, and is named with its owner; the user's own copies come back. The backup
+// folders that hold them are kept whole where they are, as the message says, and a
+// later Restore clears what the user's is of them, calling them what they are.
 TEST_F(AliasOwnersTest, ARestoreWithTheEngineBackupBringsBackOnlyTheUsersOwnFiles)
 {
     if (::geteuid() != 0)
@@ -449,29 +451,36 @@ TEST_F(AliasOwnersTest, ARestoreWithTheEngineBackupBringsBackOnlyTheUsersOwnFile
         ASSERT_NO_FATAL_FAILURE(reset(true));
         const QMap<QString, QByteArray> original = snapshotTree();
         ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
-        const QByteArray aliasedSound = fileBytes("TARGET/SOUND/tcab.sms");
         writeFile(root + "CABVIEW/lost.cvf", cvf({"Graphic ( lost.ace )"}));
         ASSERT_TRUE(giveToAnotherUser(root + "CABVIEW/lost.cvf"));
         ASSERT_TRUE(giveToAnotherUser(root + "SOUND/tcab.sms"));
-        // The used folders are emptied under their "incomplete" names.
-        const QString expected = restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n'
-            + native(root + "CABVIEW.incomplete/lost.cvf") + other + u'\n' + native(root + "SOUND.incomplete/tcab.sms")
-            + other;
-        const auto restoreSays = [&] { return restoreSaysOnly(expected); };
+        const QString othersLeft = kOthersNotBroughtBack + u'\n' + native(root + "CABVIEW/lost.cvf") + other + u'\n'
+            + native(root + "SOUND/tcab.sms") + other;
+        const QString expected =
+            restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms", "TARGET/SOUND/d9eng.sms"}) + u'\n'
+            + kBackupFolderKeptWhole + u'\n' + native(root + "CABVIEW") + u'\n' + native(root + "SOUND") + u'\n'
+            + othersLeft;
+        const QString later = kNothingToRestore + u'\n' + partialBackupKept(native(root).chopped(1), true) + u'\n'
+            + othersLeft;
+        const auto restoreSays = [&] {
+            const QString first = restoreSaysOnly(expected);
+            return first.isEmpty() ? restoreSaysOnly(later) : first;
+        };
         QString whyNot;
         const std::optional<QString> said = byTheUser ? checkedAsUser(kNobody, restoreSays, &whyNot) : restoreSays();
         if (!said)
             GTEST_SKIP() << whyNot.toStdString();
         EXPECT_EQ(said->toStdString(), "");
         EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW/lost.cvf"));
-        EXPECT_EQ(fileBytes("TARGET/SOUND/tcab.sms"), aliasedSound);
+        EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/SOUND/tcab.sms"));
         EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
         EXPECT_EQ(ownerOf("TARGET/SOUND/teng.sms"), kNobody);
         EXPECT_EQ(fileBytes("TARGET/CABVIEW/target.cvf"), original["TARGET/CABVIEW/target.cvf"]);
-        EXPECT_EQ(fileBytes(root + "CABVIEW.incomplete/lost.cvf"), cvf({"Graphic ( lost.ace )"}));
-        EXPECT_EQ(ownerOf(root + "CABVIEW.incomplete/lost.cvf"), kAnotherUser);
-        EXPECT_EQ(fileBytes(root + "SOUND.incomplete/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
-        EXPECT_EQ(ownerOf(root + "SOUND.incomplete/tcab.sms"), kAnotherUser);
-        EXPECT_FALSE(QFileInfo::exists(trainset() + "/" + root + "SOUND.incomplete/teng.sms"));
+        EXPECT_EQ(fileBytes(root + "CABVIEW/lost.cvf"), cvf({"Graphic ( lost.ace )"}));
+        EXPECT_EQ(ownerOf(root + "CABVIEW/lost.cvf"), kAnotherUser);
+        EXPECT_EQ(fileBytes(root + "SOUND/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
+        EXPECT_EQ(ownerOf(root + "SOUND/tcab.sms"), kAnotherUser);
+        EXPECT_EQ(listing(root + "CABVIEW"), QStringList{"lost.cvf"});
+        EXPECT_EQ(listing(root + "SOUND"), QStringList{"tcab.sms"});
     }
 }

@@ -127,7 +127,7 @@ protected:
             expectNothingLost(original, step);
             answers.script.asked.clear();
             ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-            expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+            expectRestoredWhole();
             EXPECT_EQ(snapshotTree(), original);
         }
         EXPECT_GT(step, fewestSteps) << "the operation has fewer file operations than expected";
@@ -199,7 +199,7 @@ TEST_F(AliasSafetyTest, AnEraseBetweenAliasesFromEnginesIsUndoneByRestore)
     ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "other.eng"}));
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    expectRestoredWhole();
     EXPECT_EQ(snapshotTree(), original);
 }
 
@@ -215,7 +215,8 @@ TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
     EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/SOUND/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms", "TARGET/SOUND/d9eng.sms"}),
+                      MessageIcon::Information);
     EXPECT_EQ(snapshotTree(), original);
 
     // Something an incomplete backup holds that the tree holds otherwise is named and kept.
@@ -223,7 +224,7 @@ TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
     writeFile("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms", "an older sound file");
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine") + "\n" + kNotBroughtBack + "\n"
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}) + "\n" + kNotBroughtBack + "\n"
                           + QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms"),
                       MessageIcon::Exclamation);
     EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms"), QByteArray("an older sound file"));
@@ -388,7 +389,7 @@ TEST_F(AliasSafetyTest, ARestoreGivesBackTheFileWhereTheEnginesFolderHoldsALinkI
     ASSERT_EQ(::symlink("../TARGET.ENG.bk.files/CABVIEW/target.cvf", QFile::encodeName(inEngine).constData()), 0);
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}), MessageIcon::Information);
     EXPECT_FALSE(QFileInfo(inEngine).isSymLink());
     EXPECT_EQ(snapshotTree(), original);
 }
@@ -660,7 +661,8 @@ TEST_F(AliasSafetyTest, ACompleteBackupFolderThatCannotBeClearedIsNamedAsKept)
     setAliasRenameProbe([&](const QString& from) { return from == kept; });
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine") + "\n" + kBackupFolderKept + "\n" + QDir::toNativeSeparators(kept),
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}) + "\n" + kBackupFolderKept + "\n"
+                          + QDir::toNativeSeparators(kept),
                       MessageIcon::Exclamation);
     QMap<QString, QByteArray> expected = original;
     expected.insert("TARGET/TARGET.ENG.bk.files/CABVIEW/target.cvf", original["TARGET/CABVIEW/target.cvf"]);
