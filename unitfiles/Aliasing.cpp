@@ -726,7 +726,7 @@ public:
             return fail(path, file.errorString());
         }
         onUndo(path, [path, inTrash, bytes = *old] {
-            return (!inTrash.isEmpty() && renameOnDisk(inTrash, path)) || bool(writeFileAtomically(path, bytes));
+            return (!inTrash.isEmpty() && takeBackFromTrash(inTrash, path)) || bool(writeFileAtomically(path, bytes));
         });
         stepDone();
         return true;
@@ -756,7 +756,7 @@ public:
         const TrashMove moved = moveToTrash(path);
         if (!moved)
             return fail(path, trashFailure(moved));
-        onUndo(path, [path, inTrash = moved.inTrash] { return QDir().rename(inTrash, path); });
+        onUndo(path, [path, inTrash = moved.inTrash] { return takeBackFromTrash(inTrash, path); });
         stepDone();
         return true;
     }

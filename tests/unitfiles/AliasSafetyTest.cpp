@@ -1,5 +1,6 @@
 #include "AliasFixture.h"
 
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "SmallDisk.h"
 #include "common/MstsLineReader.h"
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -704,6 +706,145 @@ TEST_F(AliasSafetyTest, ARestoreOnAFullDiskNamesTheFileAndTheCause)
         EXPECT_EQ(snapshotTree(), before);
     }
     EXPECT_GT(failed, 0);
+}
+
+// A file the user puts under the name of a backup's copy after the alias (an updated
+// cab view, say) is never written over by the Restore: it goes to the trash and is named
+// there, as the files the backup does not name are. Stopped after any of its steps, or
+// failing on a full disk anywhere, the Restore loses neither that file nor the copy:
+// the next one gives back the engine as it was, the user's file in the trash.
+TEST_F(AliasSafetyTest, ARestoreSendsAFileMadeSinceUnderACopysNameToTheTrashAndNamesIt)
+{
+    const QByteArray mine = cvf({"Graphic ( updated.ace )"});
+    QMap<QString, QByteArray> original;
+    const auto prepare = [&] {
+        reset();
+        original = snapshotTree();
+        EXPECT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+        writeFile("TARGET/CABVIEW/target.cvf", mine);
+        answers.script.asked.clear();
+    };
+    const auto expectEveryByteBack = [&] {
+        EXPECT_EQ(snapshotTree(), original);
+        EXPECT_EQ(trashed("target.cvf"), mine);
+        EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk.files"));
+    };
+    // The next Restore, where a stopped or failed one left the engine's backup.
+    const auto restoreAgain = [&] {
+        if (!QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk"))
+            return;
+        answers.script.asked.clear();
+        EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
+        expectRestoredWhole();
+    };
+
+    prepare();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/target.cvf", "TARGET/CABVIEW/dash9.cvf"}),
+                      MessageIcon::Information);
+    expectEveryByteBack();
+
+    int step = 1;
+    for (;; ++step) {
+        prepare();
+        if (!runStoppedAt(step, [&] { restoreEngine(context(), "Target.eng"); }))
+            break;
+        SCOPED_TRACE("stopped after step " + std::to_string(step));
+        EXPECT_TRUE(fileBytes("TARGET/CABVIEW/target.cvf") == mine || trashed("target.cvf") == mine);
+        restoreAgain();
+        expectEveryByteBack();
+    }
+    EXPECT_GT(step, 5) << "the restore has fewer file operations than expected";
+
+    int failed = 0;
+    for (int level = 0; level < 16; ++level) {
+        SCOPED_TRACE("a full disk after " + std::to_string(level * 16) + " bytes");
+        prepare();
+        const QMap<QString, QByteArray> before = snapshotTree();
+        bool done = false;
+        {
+            FileSizeLimit limit(rlim_t(level) * 16);
+            ASSERT_TRUE(limit.ok());
+            done = restoreEngine(context(), "Target.eng");
+        }
+        if (!done) {
+            ++failed;
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_TRUE(answers.script.asked[0].text.endsWith("\n" + kLeftAsItWas)) << answers.script.asked[0].text.toStdString();
+            EXPECT_EQ(snapshotTree(), before);
+            EXPECT_EQ(trashed("target.cvf"), QByteArray("<not in the trash>")) << answers.script.asked[0].text.toStdString();
+        }
+        restoreAgain();
+        expectEveryByteBack();
+    }
+    EXPECT_GT(failed, 0);
+}
+
+// The engine's cab-view and sound files of mode 0600, one with an access ACL naming
+// another user, under a umask of 022: the alias's backup copies and the engine's backup
+// are no more open than the files they keep, and Restore gives each file back with the
+// mode and ACL it had, and no ACL it did not have, also where the folders carry a
+// default ACL.
+TEST_F(AliasSafetyTest, CabViewAndSoundFilesAreNoMoreOpenAfterTheAliasOrTheRestore)
+{
+    reset();
+    if (const QString why = whyNoAccessAcls(trainset()); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const mode_t oldMask = ::umask(022);
+    AccessAcl shared;
+    shared.owner = 6;
+    shared.owningGroup = 0;
+    shared.users = {{kAnotherUser, 4}};
+    shared.mask = 4;
+    shared.others = 0;
+    AccessAcl inherited;
+    inherited.users = {{kAnotherUser, 7}};
+    const QString root = "TARGET/TARGET.ENG.bk.files/";
+    const QStringList files = {"TARGET/CABVIEW/target.cvf", "TARGET/SOUND/teng.sms", "TARGET/SOUND/tcab.sms",
+                               "TARGET/Target.eng"};
+    // Its mode and its ACL, as the kernel keeps them.
+    const auto accessOf = [this](const QString& relative) {
+        const QByteArray path = QFile::encodeName(trainset() + u'/' + relative);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0)
+            return QStringLiteral("missing");
+        QByteArray acl(1024, '\0');
+        const ssize_t got = ::getxattr(path.constData(), "system.posix_acl_access", acl.data(), size_t(acl.size()));
+        acl.resize(got < 0 ? 0 : qsizetype(got));
+        return QString::number(st.st_mode & 07777, 8) + u' ' + QString::fromLatin1(acl.toHex());
+    };
+    for (const bool folderDefaults : {false, true}) {
+        SCOPED_TRACE(folderDefaults ? "in folders with a default ACL" : "in folders without one");
+        reset();
+        for (const QString& file : files)
+            ASSERT_EQ(::chmod(QFile::encodeName(trainset() + u'/' + file).constData(), 0600), 0);
+        for (const char* file : {"TARGET/SOUND/teng.sms", "TARGET/Target.eng"})
+            ASSERT_EQ(setAccessAcl(trainset() + u'/' + file, shared), 0);
+        if (folderDefaults) {
+            const QByteArray bytes = inherited.bytes();
+            for (const char* folder : {"TARGET", "TARGET/CABVIEW", "TARGET/SOUND"})
+                ASSERT_EQ(::setxattr(QFile::encodeName(trainset() + u'/' + folder).constData(),
+                                     "system.posix_acl_default", bytes.constData(), size_t(bytes.size()), 0),
+                          0);
+        }
+        QMap<QString, QString> before;
+        for (const QString& file : files)
+            before.insert(file, accessOf(file));
+        ASSERT_EQ(before["TARGET/SOUND/teng.sms"], "640 " + QString::fromLatin1(shared.bytes().toHex()));
+
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        EXPECT_EQ(accessOf(root + "CABVIEW/target.cvf"), before["TARGET/CABVIEW/target.cvf"]);
+        EXPECT_EQ(accessOf(root + "SOUND/teng.sms"), before["TARGET/SOUND/teng.sms"]);
+        EXPECT_EQ(accessOf(root + "SOUND/tcab.sms"), before["TARGET/SOUND/tcab.sms"]);
+        EXPECT_EQ(accessOf("TARGET/TARGET.ENG.bk"), before["TARGET/Target.eng"]);
+
+        answers.script.asked.clear();
+        ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+        expectRestoredWhole();
+        for (const QString& file : files)
+            EXPECT_EQ(accessOf(file), before[file]) << file.toStdString();
+    }
+    ::umask(oldMask);
 }
 
 // "<ENGINE>.bk" that is a link, even to an engine, is neither followed nor replaced:
