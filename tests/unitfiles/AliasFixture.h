@@ -205,7 +205,7 @@ protected:
     void expectOnlyMessage(const QString& text, MessageIcon icon)
     {
         ASSERT_EQ(answers.script.asked.size(), 1) << (answers.script.asked.isEmpty() ? std::string("none") : answers.script.asked.last().text.toStdString());
-        EXPECT_EQ(answers.script.asked[0].text, text);
+        EXPECT_EQ(answers.script.asked[0].text.toStdString(), text.toStdString());
         EXPECT_EQ(answers.script.asked[0].icon, icon);
     }
 

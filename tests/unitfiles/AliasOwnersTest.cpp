@@ -399,8 +399,8 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
         EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
     }
 
-    // An erased folder that holds a file of another user's beside the user's own stays
-    // whole where it is, and both are named.
+    // An erased folder that holds files of another user's beside the user's own, one a
+    // level down, stays whole where it is, and it and each of theirs are named.
     ASSERT_NO_FATAL_FAILURE(reset(true));
     ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
     const QByteArray ownSound = fileBytes("TARGET/SOUND/teng.sms");
@@ -409,12 +409,16 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
     ASSERT_TRUE(QDir().mkpath(trainset() + u'/' + root + "SOUND.erased"));
     writeFile(root + "SOUND.erased/teng.sms", ownSound);
     writeFile(root + "SOUND.erased/zz.txt", "another user's");
+    writeFile(root + "SOUND.erased/sub/mine.txt", "the user's");
+    writeFile(root + "SOUND.erased/sub/yy.txt", "another user's too");
     ASSERT_TRUE(giveTree(trainset(), kNobody));
     ASSERT_TRUE(giveToAnotherUser(root + "SOUND.erased/zz.txt"));
+    ASSERT_TRUE(giveToAnotherUser(root + "SOUND.erased/sub/yy.txt"));
     answers.script.asked.clear();
     EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
     expectOnlyMessage(kNothingToRestore + u'\n' + partialBackupKept(native(root).chopped(1)) + u'\n' + kNotBroughtBack
                           + u'\n' + native(root + "SOUND.erased") + u'\n' + kOthersNotBroughtBack + u'\n'
+                          + native(root + "SOUND.erased/sub/yy.txt") + other + u'\n'
                           + native(root + "SOUND.erased/zz.txt") + other,
                       MessageIcon::Exclamation);
     EXPECT_EQ(fileBytes(root + "SOUND.erased/teng.sms"), ownSound);
@@ -482,5 +486,118 @@ TEST_F(AliasOwnersTest, ARestoreWithTheEngineBackupBringsBackOnlyTheUsersOwnFile
         EXPECT_EQ(ownerOf(root + "SOUND/tcab.sms"), kAnotherUser);
         EXPECT_EQ(listing(root + "CABVIEW"), QStringList{"lost.cvf"});
         EXPECT_EQ(listing(root + "SOUND"), QStringList{"tcab.sms"});
+    }
+}
+
+// On a shared installation (the engine's cab-view and sound folders writable by the
+// group), what another user put there after the alias stays where it is, theirs, and is
+// named with its owner: files the backup does not name, and a file under a copy's name,
+// which the copy is then not written over (it stays in its backup folder, which is kept
+// whole). A file of the user's own under a copy's name goes to the trash and is named.
+// Whether the super-user with the user's home restores, or the user.
+TEST_F(AliasOwnersTest, ARestoreLeavesAnotherUsersFilesInTheEnginesFoldersAndTrashesOnlyTheUsersOwn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need the super-user";
+    if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString root = "TARGET/TARGET.ENG.bk.files/";
+    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    const QByteArray mine = cvf({"Graphic ( updated.ace )"});
+    const QByteArray theirs = sms({"File ( \"theirs.wav\" -1 )"});
+    const QStringList theirFiles = {"TARGET/CABVIEW/theirs.cvf", "TARGET/SOUND/teng.sms", "TARGET/SOUND/theirs.sms"};
+    for (const bool byTheUser : {false, true}) {
+        SCOPED_TRACE(byTheUser ? "restored by the user" : "restored by the super-user");
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        const QMap<QString, QByteArray> original = snapshotTree();
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        for (const char* folder : {"TARGET/CABVIEW", "TARGET/SOUND"})
+            ASSERT_EQ(::chmod(QFile::encodeName(trainset() + u'/' + folder).constData(), 0775), 0);
+        writeFile("TARGET/CABVIEW/target.cvf", mine);
+        ASSERT_EQ(::lchown(QFile::encodeName(trainset() + "/TARGET/CABVIEW/target.cvf").constData(), kNobody, kNobody), 0);
+        for (const QString& file : theirFiles) {
+            writeFile(file, theirs);
+            ASSERT_TRUE(giveToAnotherUser(file));
+        }
+        const QString expected =
+            restoredWith({"TARGET/CABVIEW/target.cvf", "TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms",
+                          "TARGET/SOUND/d9eng.sms"})
+            + u'\n' + kNotBroughtBack + u'\n' + native(root + "SOUND/teng.sms") + u'\n' + kBackupFolderKeptWhole
+            + u'\n' + native(root + "SOUND") + u'\n' + kOthersNotBroughtBack + u'\n' + native(theirFiles[0]) + other
+            + u'\n' + native(theirFiles[1]) + other + u'\n' + native(theirFiles[2]) + other;
+        const auto restoreSays = [&] { return restoreSaysOnly(expected); };
+        // The super-user's trash is the super-user's own (here one of the test's).
+        const QTemporaryDir superUsersData;
+        ASSERT_TRUE(superUsersData.isValid());
+        const ScopedEnvironment dataPlace("XDG_DATA_HOME", byTheUser ? trash.path() : superUsersData.path());
+        const auto inTrash = [&](const QString& name) {
+            QFile file((byTheUser ? trash.path() : superUsersData.path()) + "/Trash/files/" + name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not in the trash>");
+        };
+        QString whyNot;
+        const std::optional<QString> said = byTheUser ? checkedAsUser(kNobody, restoreSays, &whyNot) : restoreSays();
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(said->toStdString(), "");
+        EXPECT_EQ(fileBytes("TARGET/CABVIEW/target.cvf"), original["TARGET/CABVIEW/target.cvf"]);
+        EXPECT_EQ(ownerOf("TARGET/CABVIEW/target.cvf"), kNobody);
+        EXPECT_EQ(inTrash("target.cvf"), mine);
+        EXPECT_EQ(fileBytes("TARGET/SOUND/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
+        EXPECT_EQ(fileBytes(root + "SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
+        for (const QString& file : theirFiles) {
+            EXPECT_EQ(fileBytes(file), theirs) << file.toStdString();
+            EXPECT_EQ(ownerOf(file), kAnotherUser) << file.toStdString();
+            EXPECT_EQ(inTrash(QFileInfo(file).fileName()), "<not in the trash>") << file.toStdString();
+        }
+    }
+}
+
+// Another user's file one level down in a sub-folder erased after a folder alias stays
+// where it is and is named with its owner, as such: the user's own entries beside it
+// come back into a folder made anew; where the engine's folder holds a folder of that
+// name again, the erased one stays whole and is named for that, and theirs in it too.
+TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNamedWithItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need the super-user";
+    const QString erased = "TARGET/TARGET.ENG.bk.files/CABVIEW.erased/";
+    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    for (const bool madeAgain : {false, true}) {
+        SCOPED_TRACE(madeAgain ? "the engine has the sub-folder again" : "the engine lacks it");
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        const QMap<QString, QByteArray> original = snapshotTree();
+        const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+        ASSERT_TRUE(aliasCabsFromFolder(context(), "Target.eng", cab));
+        answers.script.queue(Answer::Ok);
+        offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+        ASSERT_TRUE(QFileInfo::exists(trainset() + u'/' + erased));
+        writeFile(erased + "sub/mine.txt", "the user's");
+        writeFile(erased + "sub/theirs.txt", "another user's");
+        if (madeAgain)
+            writeFile("TARGET/CABVIEW/sub/new.txt", "made since");
+        ASSERT_TRUE(giveTree(trainset(), kNobody));
+        ASSERT_TRUE(giveToAnotherUser(erased + "sub/theirs.txt"));
+        answers.script.asked.clear();
+        ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+        QMap<QString, QByteArray> expected = original;
+        if (madeAgain) {
+            expectOnlyMessage(restored("Target engine") + u'\n' + kErasedNotBroughtBack + u'\n'
+                                  + native(erased + "sub") + u'\n' + kOthersNotBroughtBack + u'\n'
+                                  + native(erased + "sub/theirs.txt") + other,
+                              MessageIcon::Exclamation);
+            expected.insert(erased + "sub/mine.txt", "the user's");
+            expected.insert("TARGET/CABVIEW/sub/new.txt", "made since");
+        } else {
+            expectOnlyMessage(restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n'
+                                  + native(erased + "sub/theirs.txt") + other,
+                              MessageIcon::Exclamation);
+            expected.insert("TARGET/CABVIEW/sub/mine.txt", "the user's");
+            EXPECT_EQ(ownerOf("TARGET/CABVIEW/sub"), kNobody);
+        }
+        expected.insert(erased + "sub/theirs.txt", "another user's");
+        expected.insert("TARGET/TARGET.ENG.bk.files/.alias-backup",
+                        fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup"));
+        EXPECT_EQ(snapshotTree(), expected);
+        EXPECT_EQ(ownerOf(erased + "sub/theirs.txt"), kAnotherUser);
     }
 }

@@ -672,6 +672,115 @@ TEST_F(AliasSafetyTest, ACompleteBackupFolderThatCannotBeClearedIsNamedAsKept)
     EXPECT_EQ(snapshotTree(), expected);
 }
 
+// A backup folder that a Restore brought back but could not clear away says so in its
+// mark: a later Restore calls it what it is, and a later alias takes nothing left in it
+// for a backup of the engine as it is then. Stopped after any step, or failing on a full
+// disk, neither that Restore nor such an alias loses anything: the next Restores give
+// back the engine as it was and leave no backup behind.
+TEST_F(AliasSafetyTest, ABackupFolderARestoreCouldNotClearIsNeverTakenForOneAgain)
+{
+    const QString root = trainset() + "/TARGET/TARGET.ENG.bk.files";
+    const QString kept = root + "/CABVIEW";
+    QMap<QString, QByteArray> original;
+    // An alias whose cab-view backup the Restore cannot rename as used, so it stays.
+    const auto aliased = [&] {
+        reset();
+        original = snapshotTree();
+        EXPECT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+        setAliasRenameProbe([&](const QString& from) { return from == kept; });
+    };
+    const auto leftByARestore = [&] {
+        aliased();
+        EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
+        setAliasRenameProbe({});
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        answers.script.asked.clear();
+    };
+    // Restores until there is nothing to restore: never a failure, every byte back.
+    const auto restoredInTheEnd = [&] {
+        for (int restore = 0; restore < 3; ++restore) {
+            answers.script.asked.clear();
+            const bool done = restoreEngine(context(), "Target.eng");
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_NE(answers.script.asked[0].icon, MessageIcon::Critical) << answers.script.asked[0].text.toStdString();
+            if (!done)
+                break;
+        }
+        EXPECT_EQ(snapshotTree(), original);
+        EXPECT_FALSE(QFileInfo::exists(root));
+    };
+
+    leftByARestore();
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(kNothingToRestore + "\n" + partialBackupTakenBack(QDir::toNativeSeparators(root), true),
+                      MessageIcon::Information);
+    EXPECT_EQ(snapshotTree(), original);
+
+    // The Restore that cannot clear it, stopped after each of its steps.
+    int step = 1;
+    for (;; ++step) {
+        aliased();
+        const bool stopped = runStoppedAt(step, [&] { restoreEngine(context(), "Target.eng"); });
+        setAliasRenameProbe({});
+        if (!stopped)
+            break;
+        SCOPED_TRACE("the restore stopped after step " + std::to_string(step));
+        restoredInTheEnd();
+    }
+    EXPECT_GT(step, 3);
+
+    // An alias in it, stopped after each of its steps or on a full disk.
+    const EngineAliasRequest both{3, "Target.eng", "dash9.eng", "dash9.eng"};
+    for (step = 1;; ++step) {
+        leftByARestore();
+        if (!runStoppedAt(step, [&] { aliasFromEngine(context(), both); }))
+            break;
+        SCOPED_TRACE("the alias stopped after step " + std::to_string(step));
+        restoredInTheEnd();
+    }
+    EXPECT_GT(step, 5);
+    int failed = 0;
+    for (int level = 0; level < 20; ++level) {
+        SCOPED_TRACE("the alias on a disk full after " + std::to_string(level * 32) + " bytes");
+        leftByARestore();
+        const QMap<QString, QByteArray> before = snapshotTree();
+        bool done = false;
+        {
+            FileSizeLimit limit(rlim_t(level) * 32);
+            ASSERT_TRUE(limit.ok());
+            done = aliasFromEngine(context(), both);
+        }
+        if (!done) {
+            ++failed;
+            EXPECT_EQ(snapshotTree(), before);
+        }
+        restoredInTheEnd();
+    }
+    EXPECT_GT(failed, 0);
+
+    // Done whole, the alias keeps its own backups, and the Restore gives the engine back
+    // as the alias found it (the cab view changed since the first Restore, not the copy
+    // that Restore left), the files it made named as they go to the trash. The copy
+    // left, which the engine's folder no longer holds, stays and is named.
+    leftByARestore();
+    const QByteArray changed = cvf({"Graphic ( changed.ace )"});
+    writeFile("TARGET/CABVIEW/target.cvf", changed);
+    ASSERT_TRUE(aliasFromEngine(context(), both));
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    const QString left = "TARGET/TARGET.ENG.bk.files/CABVIEW.incomplete/target.cvf";
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms", "TARGET/SOUND/d9eng.sms"})
+                          + "\n" + kNotBroughtBack + "\n" + QDir::toNativeSeparators(trainset() + u'/' + left),
+                      MessageIcon::Exclamation);
+    QMap<QString, QByteArray> expected = original;
+    expected["TARGET/CABVIEW/target.cvf"] = changed;
+    expected[left] = original["TARGET/CABVIEW/target.cvf"];
+    expected["TARGET/TARGET.ENG.bk.files/.alias-backup"] = fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup");
+    EXPECT_EQ(snapshotTree(), expected);
+    EXPECT_TRUE(fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup").contains("could not clear away"));
+}
+
 // A restore the disk cannot take names the file and the cause, as the aliases do, and
 // leaves every file as it was before it; at any fill of the disk.
 TEST_F(AliasSafetyTest, ARestoreOnAFullDiskNamesTheFileAndTheCause)
