@@ -71,6 +71,13 @@ inline QString backupHoldsNoEngine(const QString& path)
 {
     return QStringLiteral("The backup ") + path + QStringLiteral(" holds no engine, so the engine was not restored.");
 }
+// Said when an alias from an engine would write a file where another user's file of
+// that name lies.
+inline QString belongsToAnotherUserUnchanged(const QString& path, const QString& owner)
+{
+    return QStringLiteral("The file ") + path + QStringLiteral(" belongs to another user (") + owner
+        + QStringLiteral("), so nothing was changed.");
+}
 // Said after a folder alias that found no line to rewrite.
 inline QString nothingToAlias(const QString& path, const QString& keyword)
 {

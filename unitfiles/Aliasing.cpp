@@ -465,6 +465,23 @@ uid_t ownerOfOwnFiles(const struct stat& folder)
     return ::geteuid() == 0 ? folder.st_uid : ::geteuid();
 }
 
+// The owner of the files a restore takes for the user's own, judged by the engine's
+// folder (see ownerOfOwnFiles).
+uid_t ownerOfOwnFilesIn(const QString& engineFolder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(engineFolder).constData(), &st) != 0)
+        return ::geteuid();
+    return ownerOfOwnFiles(st);
+}
+
+// A file of a backup that Restore brings back: the user's own, or the super-user's, who
+// may have run the alias. Another user's is left where it is.
+bool broughtBackByRestore(const struct stat& st, uid_t own)
+{
+    return st.st_uid == own || st.st_uid == 0;
+}
+
 // What an engine's sub-folder (open; -1 when the engine has none) holds under the name
 // of a backup's copy. Holds: the copy's bytes in a regular file of the folder's own,
 // reached without a link and not another name of the copy's very file; only then may
@@ -924,15 +941,31 @@ struct FolderPlan {
     // Who may use each file read above (none for a link): its copy takes the same.
     QMap<QString, FileAccess> presentAccess;
     QMap<QString, FileAccess> erasedAccess;
+    // Files matching pattern in the folder that are another user's, with their owner.
+    QMap<QString, uid_t> others;
 };
+
+// A file the plan would write that another user's file in the folder holds the name of
+// (as MSTS names compare); empty when there is none. That file is never replaced.
+QString othersFileInTheWay(const FolderPlan& plan)
+{
+    for (const auto& write : plan.writes)
+        for (auto it = plan.others.cbegin(); it != plan.others.cend(); ++it)
+            if (it.key().compare(write.first, Qt::CaseInsensitive) == 0)
+                return belongsToAnotherUserUnchanged(native(MstsPath::join(plan.folder, it.key())),
+                                                     OwnHome::userName(it.value()));
+    return {};
+}
 
 // The rules for the backup's copy of a file: its owner, mode and ACL; a file whose
 // access is not known (a link in the folder) gives a copy for its owner alone.
 AtomicWriteRules copyRules(const QMap<QString, FileAccess>& access, const QString& name)
 {
+    // Its owner too, but for a file of the super-user's (an earlier version's alias run
+    // by the super-user made it), whose copy is the folder's owner's as a new file is.
     const auto it = access.constFind(name);
     if (it != access.cend())
-        return accessLike(*it, true);
+        return accessLike(*it, it->st.st_uid != 0);
     AtomicWriteRules rules;
     rules.mode = 0600;
     rules.accessAcl = QByteArray();
@@ -1049,7 +1082,16 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
     if (const std::optional<QString> existing = folderIn(target.folderPath, subFolder)) {
         plan.folder = *existing;
         plan.exists = true;
-        plan.present = MstsPath::listFiles(plan.folder, pattern);
+        // Another user's files there are theirs: neither backed up nor taken away.
+        const uid_t own = ownerOfOwnFilesIn(target.folderPath);
+        for (const QString& name : MstsPath::listFiles(plan.folder, pattern)) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(MstsPath::join(plan.folder, name)).constData(), &st) == 0
+                && !broughtBackByRestore(st, own))
+                plan.others.insert(name, st.st_uid);
+            else
+                plan.present.append(name);
+        }
     }
     const QStringList erased = erasedFolders(backupRoot, subFolder);
     if (!plan.exists) {
@@ -1496,6 +1538,13 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
         if (soundPlan->writes.isEmpty())
             soundPlan.reset();
     }
+    for (const std::optional<FolderPlan>* plan : {&cabPlan, &soundPlan}) {
+        if (const QString inTheWay = *plan ? othersFileInTheWay(**plan) : QString(); !inTheWay.isEmpty()) {
+            say(context, inTheWay, MessageIcon::Critical);
+            deleteScratchEngines();
+            return false;
+        }
+    }
     const std::optional<EngineBackup> engineBackup = planEngineBackup(context, target, request.target);
     if (!engineBackup) {
         deleteScratchEngines();
@@ -1645,23 +1694,6 @@ void offerSubFolderErase(const AliasContext& context, const QString& subFolder, 
 }
 
 namespace {
-
-// The owner of the files a restore takes for the user's own, judged by the engine's
-// folder (see ownerOfOwnFiles).
-uid_t ownerOfOwnFilesIn(const QString& engineFolder)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(engineFolder).constData(), &st) != 0)
-        return ::geteuid();
-    return ownerOfOwnFiles(st);
-}
-
-// A file of a backup that Restore brings back: the user's own, or the super-user's, who
-// may have run the alias. Another user's is left where it is.
-bool broughtBackByRestore(const struct stat& st, uid_t own)
-{
-    return st.st_uid == own || st.st_uid == 0;
-}
 
 // A path named with its owner, for a message.
 QString withOwner(const QString& path, uid_t uid)

@@ -601,3 +601,43 @@ TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNamedWithItsOwner)
         EXPECT_EQ(ownerOf(erased + "sub/theirs.txt"), kAnotherUser);
     }
 }
+
+// Another user's cab-view and sound files in the engine's folders before the alias stay
+// where they are through the alias and the Restore, theirs: they are not taken into the
+// backup, and the Restore names them. An alias that would write a file under the name of
+// another user's file there changes nothing and says why.
+TEST_F(AliasOwnersTest, AnAliasLeavesAnotherUsersFilesInTheEnginesFolders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need the super-user";
+    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    const QByteArray theirs = cvf({"Graphic ( theirs.ace )"});
+    ASSERT_NO_FATAL_FAILURE(reset(true));
+    for (const char* file : {"TARGET/CABVIEW/theirs.cvf", "TARGET/SOUND/theirs.sms"}) {
+        writeFile(file, theirs);
+        ASSERT_TRUE(giveToAnotherUser(file));
+    }
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    EXPECT_EQ(listing("TARGET/CABVIEW"), (QStringList{"dash9.cvf", "old.ace", "theirs.cvf"}));
+    EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/CABVIEW"), QStringList{"target.cvf"});
+    EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/SOUND"), (QStringList{"tcab.sms", "teng.sms"}));
+    EXPECT_EQ(restoreSaysOnly(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms",
+                                            "TARGET/SOUND/d9eng.sms"})
+                              + u'\n' + kOthersNotBroughtBack + u'\n' + native("TARGET/CABVIEW/theirs.cvf") + other
+                              + u'\n' + native("TARGET/SOUND/theirs.sms") + other)
+                  .toStdString(),
+              "");
+    EXPECT_EQ(snapshotTree(), original);
+    EXPECT_EQ(ownerOf("TARGET/CABVIEW/theirs.cvf"), kAnotherUser);
+
+    // Theirs under the name of the cab view the alias copies.
+    writeFile("TARGET/CABVIEW/DASH9.CVF", theirs);
+    ASSERT_TRUE(giveToAnotherUser("TARGET/CABVIEW/DASH9.CVF"));
+    const QMap<QString, QByteArray> before = snapshotTree();
+    answers.script.asked.clear();
+    EXPECT_FALSE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    expectOnlyMessage(belongsToAnotherUserUnchanged(native("TARGET/CABVIEW/DASH9.CVF"), OwnHome::userName(kAnotherUser)),
+                      MessageIcon::Critical);
+    EXPECT_EQ(snapshotTree(), before);
+}
