@@ -61,6 +61,18 @@ protected:
         return ::lchown(QFile::encodeName(trainset() + u'/' + relative).constData(), kAnotherUser, kAnotherUser) == 0;
     }
 
+    // Why files of another user cannot be had here (only the super-user can give them
+    // away, and another user must reach the installation); empty when they can.
+    QString whyNoOtherUsers() const
+    {
+        if (::geteuid() != 0)
+            return QStringLiteral("files of another user need the super-user");
+        return msts.whyOthersCannotReach() + trash.whyOthersCannotReach();
+    }
+    // How a message names the owner of a file of that other user, after its path.
+    static QString ofTheOtherUser() { return QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')'; }
+    static inline const QString backupRoot = QStringLiteral("TARGET/TARGET.ENG.bk.files/");
+
     uid_t ownerOf(const QString& relative) const
     {
         struct stat st {};
@@ -357,12 +369,10 @@ TEST_F(AliasOwnersTest, AKillAfterAnyStepLeavesNothingOfTheSuperUsersAndTheUserR
 // user's is not taken for one at all.
 TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnFiles)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "files of another user need the super-user";
-    if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString root = "TARGET/TARGET.ENG.bk.files/";
-    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    const QString root = backupRoot;
+    const QString other = ofTheOtherUser();
     // The super-user in the user's installation, and the user.
     for (const bool byTheUser : {false, true}) {
         SCOPED_TRACE(byTheUser ? "restored by the user" : "restored by the super-user");
@@ -444,12 +454,10 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
 // later Restore clears what the user's is of them, calling them what they are.
 TEST_F(AliasOwnersTest, ARestoreWithTheEngineBackupBringsBackOnlyTheUsersOwnFiles)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "files of another user need the super-user";
-    if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString root = "TARGET/TARGET.ENG.bk.files/";
-    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    const QString root = backupRoot;
+    const QString other = ofTheOtherUser();
     for (const bool byTheUser : {false, true}) {
         SCOPED_TRACE(byTheUser ? "restored by the user" : "restored by the super-user");
         ASSERT_NO_FATAL_FAILURE(reset(true));
@@ -497,12 +505,10 @@ TEST_F(AliasOwnersTest, ARestoreWithTheEngineBackupBringsBackOnlyTheUsersOwnFile
 // Whether the super-user with the user's home restores, or the user.
 TEST_F(AliasOwnersTest, ARestoreLeavesAnotherUsersFilesInTheEnginesFoldersAndTrashesOnlyTheUsersOwn)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "files of another user need the super-user";
-    if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString root = "TARGET/TARGET.ENG.bk.files/";
-    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    const QString root = backupRoot;
+    const QString other = ofTheOtherUser();
     const QByteArray mine = cvf({"Graphic ( updated.ace )"});
     const QByteArray theirs = sms({"File ( \"theirs.wav\" -1 )"});
     const QStringList theirFiles = {"TARGET/CABVIEW/theirs.cvf", "TARGET/SOUND/teng.sms", "TARGET/SOUND/theirs.sms"};
@@ -561,7 +567,7 @@ TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNamedWithItsOwner)
     if (::geteuid() != 0)
         GTEST_SKIP() << "files of another user need the super-user";
     const QString erased = "TARGET/TARGET.ENG.bk.files/CABVIEW.erased/";
-    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    const QString other = ofTheOtherUser();
     for (const bool madeAgain : {false, true}) {
         SCOPED_TRACE(madeAgain ? "the engine has the sub-folder again" : "the engine lacks it");
         ASSERT_NO_FATAL_FAILURE(reset(true));
@@ -610,7 +616,7 @@ TEST_F(AliasOwnersTest, AnAliasLeavesAnotherUsersFilesInTheEnginesFolders)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "files of another user need the super-user";
-    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    const QString other = ofTheOtherUser();
     const QByteArray theirs = cvf({"Graphic ( theirs.ace )"});
     ASSERT_NO_FATAL_FAILURE(reset(true));
     for (const char* file : {"TARGET/CABVIEW/theirs.cvf", "TARGET/SOUND/theirs.sms"}) {

@@ -108,6 +108,40 @@ protected:
         }
     }
 
+    // Runs operation on a disk full after 0, bytes, 2 x bytes ... bytes (levels times),
+    // each time on what prepare made: one that fails says that the files were left as
+    // they were, and leaves them so (failedAlso checks more); after runs the next
+    // operations. Some must fail.
+    void onAFullDisk(int levels, rlim_t bytes, const std::function<void()>& prepare,
+                     const std::function<bool()>& operation, const std::function<void()>& after,
+                     const std::function<void()>& failedAlso = {})
+    {
+        int failed = 0;
+        for (int level = 0; level < levels; ++level) {
+            SCOPED_TRACE("a full disk after " + std::to_string(rlim_t(level) * bytes) + " bytes");
+            prepare();
+            const QMap<QString, QByteArray> before = snapshotTree();
+            answers.script.asked.clear();
+            bool done = false;
+            {
+                FileSizeLimit limit(rlim_t(level) * bytes);
+                ASSERT_TRUE(limit.ok());
+                done = operation();
+            }
+            if (!done) {
+                ++failed;
+                ASSERT_FALSE(answers.script.asked.isEmpty());
+                EXPECT_TRUE(answers.script.asked.last().text.endsWith("\n" + kLeftAsItWas))
+                    << answers.script.asked.last().text.toStdString();
+                EXPECT_EQ(snapshotTree(), before);
+                if (failedAlso)
+                    failedAlso();
+            }
+            after();
+        }
+        EXPECT_GT(failed, 0);
+    }
+
     // Stops the operation after each of its file operations in turn (each time on a
     // fresh tree prepared by before), then runs the next alias and Restore: the tree
     // must come back byte for byte every time.
@@ -605,28 +639,14 @@ TEST_F(AliasSafetyTest, ARestoreWithoutTheEngineBackupStoppedAtAnyStepOrOnAFullD
     }
     EXPECT_GT(step, 5) << "the restore has fewer file operations than expected";
 
-    int failed = 0;
-    for (int level = 0; level < 16; ++level) {
-        SCOPED_TRACE("a full disk after " + std::to_string(level * 16) + " bytes");
-        const QMap<QString, QByteArray> original = prepare();
-        const QMap<QString, QByteArray> before = snapshotTree();
-        answers.script.asked.clear();
-        bool done = false;
-        {
-            FileSizeLimit limit(rlim_t(level) * 16);
-            ASSERT_TRUE(limit.ok());
-            done = restoreEngine(context(), "Target.eng");
-        }
-        if (!done) {
-            ++failed;
+    QMap<QString, QByteArray> original;
+    onAFullDisk(
+        16, 16, [&] { original = prepare(); }, [&] { return restoreEngine(context(), "Target.eng"); },
+        [&] { restoredWhole(original); },
+        [&] {
             ASSERT_EQ(answers.script.asked.size(), 1);
             EXPECT_TRUE(answers.script.asked[0].text.startsWith(restoreFailed("Target engine") + "\n"));
-            EXPECT_TRUE(answers.script.asked[0].text.endsWith("\n" + kLeftAsItWas));
-            EXPECT_EQ(snapshotTree(), before);
-        }
-        restoredWhole(original);
-    }
-    EXPECT_GT(failed, 0);
+        });
 }
 
 // A file of an erased sub-folder whose name the folder made since holds with other bytes
@@ -740,24 +760,7 @@ TEST_F(AliasSafetyTest, ABackupFolderARestoreCouldNotClearIsNeverTakenForOneAgai
         restoredInTheEnd();
     }
     EXPECT_GT(step, 5);
-    int failed = 0;
-    for (int level = 0; level < 20; ++level) {
-        SCOPED_TRACE("the alias on a disk full after " + std::to_string(level * 32) + " bytes");
-        leftByARestore();
-        const QMap<QString, QByteArray> before = snapshotTree();
-        bool done = false;
-        {
-            FileSizeLimit limit(rlim_t(level) * 32);
-            ASSERT_TRUE(limit.ok());
-            done = aliasFromEngine(context(), both);
-        }
-        if (!done) {
-            ++failed;
-            EXPECT_EQ(snapshotTree(), before);
-        }
-        restoredInTheEnd();
-    }
-    EXPECT_GT(failed, 0);
+    onAFullDisk(20, 32, leftByARestore, [&] { return aliasFromEngine(context(), both); }, restoredInTheEnd);
 
     // Done whole, the alias keeps its own backups, and the Restore gives the engine back
     // as the alias found it (the cab view changed since the first Restore, not the copy
@@ -865,28 +868,13 @@ TEST_F(AliasSafetyTest, ARestoreSendsAFileMadeSinceUnderACopysNameToTheTrashAndN
     }
     EXPECT_GT(step, 5) << "the restore has fewer file operations than expected";
 
-    int failed = 0;
-    for (int level = 0; level < 16; ++level) {
-        SCOPED_TRACE("a full disk after " + std::to_string(level * 16) + " bytes");
-        prepare();
-        const QMap<QString, QByteArray> before = snapshotTree();
-        bool done = false;
-        {
-            FileSizeLimit limit(rlim_t(level) * 16);
-            ASSERT_TRUE(limit.ok());
-            done = restoreEngine(context(), "Target.eng");
-        }
-        if (!done) {
-            ++failed;
-            ASSERT_EQ(answers.script.asked.size(), 1);
-            EXPECT_TRUE(answers.script.asked[0].text.endsWith("\n" + kLeftAsItWas)) << answers.script.asked[0].text.toStdString();
-            EXPECT_EQ(snapshotTree(), before);
-            EXPECT_EQ(trashed("target.cvf"), QByteArray("<not in the trash>")) << answers.script.asked[0].text.toStdString();
-        }
-        restoreAgain();
-        expectEveryByteBack();
-    }
-    EXPECT_GT(failed, 0);
+    onAFullDisk(
+        16, 16, prepare, [&] { return restoreEngine(context(), "Target.eng"); },
+        [&] {
+            restoreAgain();
+            expectEveryByteBack();
+        },
+        [&] { EXPECT_EQ(trashed("target.cvf"), QByteArray("<not in the trash>")); });
 }
 
 // The engine's cab-view and sound files of mode 0600, one with an access ACL naming
