@@ -13,7 +13,6 @@
 #include "unitfiles/AliasTexts.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -985,9 +984,9 @@ bool writesName(const FolderPlan& plan, const QString& name) { return writtenByt
 // Makes an engine's backup folder where there is none, and marks it as ours; one
 // that is there already is marked only when it holds nothing (or only a mark stopped
 // part-way), so that no folder of the user's is ever taken for ours. One a Restore used
-// keeps this alias's backups from now on: what is left in it under a backup's own name
-// is first given an incomplete one (a later Restore gives back from it only what the
-// engine's folders lack), and it is marked as an alias's again.
+// keeps this alias's backups from now on: what is left in it of a backup or an erased
+// sub-folder is first given an incomplete backup's name (a later Restore gives back
+// from it only what the engine's folders lack), and it is marked as an alias's again.
 bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
 {
     if (!changes.makeFolder(backupRoot))
@@ -999,10 +998,14 @@ bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
     const QByteArray mark = backupMarkBytes(backupRoot);
     const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt));
     if (entries.used) {
-        for (const QString& subFolder : {kCabView, kSound})
-            if (const std::optional<QString> left = folderIn(backupRoot, subFolder);
-                left && !changes.renameEntry(*left, freeIncompleteName(backupRoot, subFolder)))
-                return false;
+        for (const QString& subFolder : {kCabView, kSound}) {
+            QStringList left = erasedFolders(backupRoot, subFolder);
+            if (const std::optional<QString> kept = folderIn(backupRoot, subFolder))
+                left.prepend(*kept);
+            for (const QString& folder : std::as_const(left))
+                if (!changes.renameEntry(folder, freeIncompleteName(backupRoot, subFolder)))
+                    return false;
+        }
         return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true);
     }
     if (entries.marked || !entries.others.isEmpty())

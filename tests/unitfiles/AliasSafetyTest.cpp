@@ -670,6 +670,20 @@ TEST_F(AliasSafetyTest, AnErasedFileTheNewFolderHoldsOtherwiseIsKeptAndNamed)
     // The backup folder that stays keeps its mark.
     expected["TARGET/TARGET.ENG.bk.files/.alias-backup"] = fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup");
     EXPECT_EQ(snapshotTree(), expected);
+
+    // A later alias and its Restore take that file for no part of the engine as the alias
+    // found it: it is neither written over the one made since nor sent to the trash, and
+    // is named again where it then lies.
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    const QString moved = "TARGET/TARGET.ENG.bk.files/CABVIEW.incomplete/old.ace";
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}) + "\n" + kNotBroughtBack + "\n"
+                          + QDir::toNativeSeparators(trainset() + u'/' + moved),
+                      MessageIcon::Exclamation);
+    expected.insert(moved, expected.take("TARGET/TARGET.ENG.bk.files/CABVIEW.erased/old.ace"));
+    expected["TARGET/TARGET.ENG.bk.files/.alias-backup"] = fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup");
+    EXPECT_EQ(snapshotTree(), expected);
 }
 
 // A complete backup folder that the restore used but could not clear away is named as
