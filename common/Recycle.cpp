@@ -260,6 +260,26 @@ TrashMove moveToTrash(const QString& path)
     return {{}, QStringLiteral("the trash folder %1 holds too many items of that name").arg(native(files.path()))};
 }
 
+bool takeBackFromTrash(const QString& inTrash, const QString& path)
+{
+    const QFileInfo item(inTrash);
+    const QFileInfo back(path);
+    const ClosedAtEnd files{::open(QFile::encodeName(item.absolutePath()).constData(),
+                                   O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    const ClosedAtEnd into{::open(QFile::encodeName(back.absolutePath()).constData(),
+                                  O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (files.fd < 0 || into.fd < 0
+        || renameWithoutReplacing(files.fd, QFile::encodeName(item.fileName()), into.fd,
+                                  QFile::encodeName(back.fileName()))
+            != 0)
+        return false;
+    // The record lies in the "info" folder beside "files", under the item's name.
+    const ClosedAtEnd info{::openat(files.fd, "../info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (info.fd >= 0)
+        ::unlinkat(info.fd, QFile::encodeName(item.fileName() + QStringLiteral(".trashinfo")).constData(), 0);
+    return true;
+}
+
 RecycleResult recycleFile(const QString& path, bool confirm)
 {
     const QFileInfo info(path);

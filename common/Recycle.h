@@ -15,6 +15,11 @@ struct TrashMove {
 };
 TrashMove moveToTrash(const QString& path);
 
+// Takes an item moveToTrash moved (`inTrash`, as it said) back to `path`, never over
+// anything that lies there now, and drops the trash's record of it. False, with the item
+// left in the trash, when it cannot be moved back.
+bool takeBackFromTrash(const QString& inTrash, const QString& path);
+
 // Asks "are you sure" through the questions interface (unless confirm is false,
 // for callers that have just asked their own question), then moves the file or
 // folder to the trash. Never falls back to permanent deletion: when the move fails

@@ -71,6 +71,13 @@ inline QString backupHoldsNoEngine(const QString& path)
 {
     return QStringLiteral("The backup ") + path + QStringLiteral(" holds no engine, so the engine was not restored.");
 }
+// Said when an alias from an engine would write a file where another user's file of
+// that name lies.
+inline QString belongsToAnotherUserUnchanged(const QString& path, const QString& owner)
+{
+    return QStringLiteral("The file ") + path + QStringLiteral(" belongs to another user (") + owner
+        + QStringLiteral("), so nothing was changed.");
+}
 // Said after a folder alias that found no line to rewrite.
 inline QString nothingToAlias(const QString& path, const QString& keyword)
 {
@@ -80,31 +87,42 @@ inline QString nothingToAlias(const QString& path, const QString& keyword)
 // The parameter editors' words for a line the reader would have to cut.
 inline const QString kLineTooLong = QStringLiteral("A line of the file is too long to be read whole.");
 inline const QString kNotBroughtBack =
-    QStringLiteral("These files of an incomplete backup were not brought back and are kept where they are:");
+    QStringLiteral("These files of the backup were not brought back and are kept where they are:");
+// Said after a restore that sent files of the engine's cab-view and sound folders, the
+// user's own, to the trash: those the backup does not name, and those under a name it
+// does whose bytes it does not hold.
+inline const QString kMovedToTrash =
+    QStringLiteral("These files, which the engine did not have before its first alias, have been moved to the trash:");
 // Said after a restore that found files of the same name in a sub-folder made since
 // one was erased.
 inline const QString kErasedNotBroughtBack =
     QStringLiteral("These files of an erased sub-folder were not brought back, as the engine's folder now holds "
                    "others of the same name, and are kept where they are:");
 // Said after "There is no engine to restore!" when the engine's backup folder, marked as
-// one an alias made, was left by an alias stopped before it backed up the engine file,
-// and the restore took it back: removed, or kept with what it still holds named below,
-// or kept as a part of it could not be removed.
-inline QString partialBackupTakenBack(const QString& folder)
+// one an alias made, was left by an alias stopped before it backed up the engine file
+// (or, `used`, by an earlier restore that could not clear it away), and the restore took
+// it back: removed, or kept with what it still holds named below, or kept as a part of
+// it could not be removed.
+inline QString partialBackupLead(const QString& folder, bool used)
 {
-    return QStringLiteral("The incomplete backup ") + folder
-        + QStringLiteral(" that a stopped alias left behind has been removed.");
+    return used ? QStringLiteral("The backup ") + folder
+            + QStringLiteral(" that an earlier restore brought back but could not clear away")
+                : QStringLiteral("The incomplete backup ") + folder
+            + QStringLiteral(" that a stopped alias left behind");
 }
-inline QString partialBackupKept(const QString& folder)
+inline QString partialBackupTakenBack(const QString& folder, bool used = false)
 {
-    return QStringLiteral("The incomplete backup ") + folder
-        + QStringLiteral(" that a stopped alias left behind is kept, as it holds what was not brought back (named "
-                         "below).");
+    return partialBackupLead(folder, used) + QStringLiteral(" has been removed.");
 }
-inline QString partialBackupNotRemoved(const QString& folder, const QString& path, const QString& cause)
+inline QString partialBackupKept(const QString& folder, bool used = false)
 {
-    return QStringLiteral("The incomplete backup ") + folder
-        + QStringLiteral(" that a stopped alias left behind is kept, as ") + path
+    return partialBackupLead(folder, used)
+        + QStringLiteral(" is kept, as it holds what was not brought back (named below).");
+}
+inline QString partialBackupNotRemoved(const QString& folder, const QString& path, const QString& cause,
+                                       bool used = false)
+{
+    return partialBackupLead(folder, used) + QStringLiteral(" is kept, as ") + path
         + QStringLiteral(" could not be removed (") + cause + QStringLiteral(").");
 }
 // Said after "There is no engine to restore!" for a folder under the name of the engine's
@@ -141,6 +159,10 @@ inline const QString kPartialBroughtBack =
 inline const QString kBackupFolderKept =
     QStringLiteral("These backup folders were brought back in full but could not be removed, and are kept "
                    "where they are:");
+// Backup folders a restore used that still hold what was not brought back (named with
+// it): nothing is taken out of them.
+inline const QString kBackupFolderKeptWhole =
+    QStringLiteral("These backup folders hold what was not brought back, and are kept whole where they are:");
 
 inline const QString kWarning = QStringLiteral(
     "WARNING: This option will modify the selected engine "

@@ -1,6 +1,7 @@
 #include "unitfiles/Aliasing.h"
 
 #include "common/AtomicFile.h"
+#include "common/FileAcl.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
 #include "common/OwnHome.h"
@@ -12,7 +13,6 @@
 #include "unitfiles/AliasTexts.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -396,6 +396,54 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Who may use a file: its owner, group and mode, and its access ACL (empty: none;
+// nullopt: it could not be read).
+struct FileAccess {
+    struct stat st {};
+    std::optional<QByteArray> acl;
+};
+
+// The access of the entry `name` of an open folder (AT_FDCWD: `name` is a path), read
+// from the very file `st` describes, never through a link.
+FileAccess accessAt(int folderFd, const QByteArray& name, const struct stat& st)
+{
+    FileAccess access{st, std::nullopt};
+    const int fd = ::openat(folderFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return access;
+    struct stat now {};
+    QByteArray acl;
+    if (::fstat(fd, &now) == 0 && sameFile(now, st) && FileAcl::readAccess(fd, &acl) != FileAcl::Found::Unreadable)
+        access.acl = acl;
+    ::close(fd);
+    return access;
+}
+
+// The regular file at `path` (no link) with its access; nullopt when there is none.
+std::optional<FileAccess> accessOfFile(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return accessAt(AT_FDCWD, encoded, st);
+}
+
+// A file made from another (a backup's copy from the file it keeps, a file brought back
+// from its copy) is no more open than that one: its permission bits and its access ACL,
+// or none where it had none, whatever the folder's default ACL would give. Where the
+// ACL could not be read, nobody but its owner gains by the new file. withOwner: its owner
+// and group too (a backup's copy is the file's, whoever runs the program).
+AtomicWriteRules accessLike(const FileAccess& of, bool withOwner)
+{
+    AtomicWriteRules rules;
+    if (withOwner)
+        rules.like = &of.st;
+    rules.mode = unsigned(of.st.st_mode & 0777) & (of.acl ? 0777u : 0700u);
+    rules.accessAcl = of.acl.value_or(QByteArray());
+    return rules;
+}
+
 // Removes an entry of an open folder that was judged while it is still the one judged.
 // 0, or the errno of the failure.
 int removeJudged(int folderFd, const QByteArray& name, const struct stat& judged)
@@ -414,6 +462,23 @@ int removeJudged(int folderFd, const QByteArray& name, const struct stat& judged
 uid_t ownerOfOwnFiles(const struct stat& folder)
 {
     return ::geteuid() == 0 ? folder.st_uid : ::geteuid();
+}
+
+// The owner of the files a restore takes for the user's own, judged by the engine's
+// folder (see ownerOfOwnFiles).
+uid_t ownerOfOwnFilesIn(const QString& engineFolder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(engineFolder).constData(), &st) != 0)
+        return ::geteuid();
+    return ownerOfOwnFiles(st);
+}
+
+// A file of a backup that Restore brings back: the user's own, or the super-user's, who
+// may have run the alias. Another user's is left where it is.
+bool broughtBackByRestore(const struct stat& st, uid_t own)
+{
+    return st.st_uid == own || st.st_uid == 0;
 }
 
 // What an engine's sub-folder (open; -1 when the engine has none) holds under the name
@@ -437,15 +502,22 @@ InEngine engineHoldsCopy(int subFolderFd, const QString& name, const HeldFile& c
 
 // An engine's backup folder bears this file from its making on: only a folder that
 // bears it, the user's own, is taken for one an alias made when no engine backup
-// belongs to it. A name alone proves nothing.
+// belongs to it. A name alone proves nothing. A Restore that brought the engine back
+// but could not clear the folder away says so in it (`used`), so that a later Restore
+// does not take what is left for what a stopped alias left, and an alias does not take
+// a sub-folder left in it for a backup of the engine as it is now.
 const QString kBackupMark = QStringLiteral(".alias-backup");
 
-QByteArray backupMarkBytes(const QString& backupRoot)
+QByteArray backupMarkBytes(const QString& backupRoot, bool used = false)
 {
     QString engine = QFileInfo(backupRoot).fileName();
     const QString ending = QStringLiteral(".bk.files");
     if (engine.endsWith(ending, Qt::CaseInsensitive))
         engine.chop(ending.size());
+    if (used)
+        return (QStringLiteral("This folder keeps what Restore engine in the aliasing window brought back to the engine ")
+                + engine + QStringLiteral(" but could not clear away.\n"))
+            .toUtf8();
     return (QStringLiteral("This folder keeps what an alias replaced in the engine ") + engine
             + QStringLiteral("; Restore engine in the aliasing window puts it back.\n"))
         .toUtf8();
@@ -455,12 +527,15 @@ QByteArray backupMarkBytes(const QString& backupRoot)
 // temporaries of a mark stopped part-way (whose bytes only begin it).
 struct BackupRootEntries {
     bool marked = false;
+    bool used = false;             // the mark says a Restore used the backup
     QList<QByteArray> markEntries; // the mark and such temporaries, the user's own
     QList<QByteArray> others;      // everything else
 };
 
-BackupRootEntries backupRootEntries(int rootFd, const QByteArray& mark, uid_t own)
+BackupRootEntries backupRootEntries(int rootFd, const QString& backupRoot, uid_t own)
 {
+    const QByteArray mark = backupMarkBytes(backupRoot);
+    const QByteArray usedMark = backupMarkBytes(backupRoot, true);
     BackupRootEntries found;
     QList<QByteArray> names = namesIn(rootFd);
     std::sort(names.begin(), names.end());
@@ -469,8 +544,14 @@ BackupRootEntries backupRootEntries(int rootFd, const QByteArray& mark, uid_t ow
         const bool isMark = decoded == kBackupMark;
         if (isMark || ScratchFolder::targetOfTemporaryName(decoded) == kBackupMark) {
             const std::optional<HeldFile> held = regularFileAt(rootFd, name);
-            if (held && held->st.st_uid == own && (isMark ? held->bytes == mark : mark.startsWith(held->bytes))) {
-                found.marked = found.marked || isMark;
+            const bool ours = held && held->st.st_uid == own
+                && (isMark ? held->bytes == mark || held->bytes == usedMark
+                           : mark.startsWith(held->bytes) || usedMark.startsWith(held->bytes));
+            if (ours) {
+                if (isMark) {
+                    found.marked = true;
+                    found.used = held->bytes == usedMark;
+                }
                 found.markEntries.append(name);
                 continue;
             }
@@ -478,6 +559,15 @@ BackupRootEntries backupRootEntries(int rootFd, const QByteArray& mark, uid_t ow
         found.others.append(name);
     }
     return found;
+}
+
+// Whether the engine's backup folder bears the mark of a Restore that used it.
+bool backupUsed(const QString& backupRoot)
+{
+    const OpenFolder root(backupRoot);
+    struct stat rootSt {};
+    return root.fd() >= 0 && ::fstat(root.fd(), &rootSt) == 0
+        && backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt)).used;
 }
 
 void say(const AliasContext& context, const QString& text, MessageIcon icon, const QString& title = {})
@@ -593,12 +683,11 @@ public:
         return true;
     }
 
-    // verify: the file is read back and compared, as a backup copy must be. like: the
-    // file whose owner and mode it takes (the one a backup keeps); else it keeps those
-    // of the file it replaces, or takes its folder's. folder: the path's folder, open
-    // and checked by the caller, to write through (-1: the path's).
+    // verify: the file is read back and compared, as a backup copy must be. rules: whose
+    // file it is and who may use it (see accessLike), and the folder to write through;
+    // by default it keeps those of the file it replaces, or takes its folder's.
     bool writeFile(const QString& path, const QByteArray& bytes, bool verify = false, bool isCopy = false,
-                   const struct stat* like = nullptr, int folder = -1)
+                   const AtomicWriteRules& rules = {})
     {
         // A link replaced is taken back as the link it was, never as a copy of what it
         // leads to (which may be anyone's file, outside the installation).
@@ -607,24 +696,28 @@ public:
         if (unreadableLink)
             return fail(path, QStringLiteral("the link there cannot be read"));
         std::optional<QByteArray> old;
+        std::optional<FileAccess> oldAccess;
         if (!link && QFileInfo::exists(path)) {
             QString error;
             old = readBytes(path, &error);
             if (!old)
                 return fail(path, error);
+            oldAccess = accessOfFile(path);
         }
-        AtomicWriteRules rules;
-        rules.like = like;
-        rules.folder = folder;
         const WriteResult written = replaceFileWith(path, bytes, rules);
         if (!written)
             return fail(path, written.error);
-        if (link)
+        if (link) {
             onUndo(path, [path, link = *link] { return putLinkBack(path, link); });
-        else if (old)
-            onUndo(path, [path, bytes = *old] { return bool(writeFileAtomically(path, bytes)); });
-        else
+        } else if (old) {
+            // Back with its bytes, and its owner, mode and ACL.
+            onUndo(path, [path, bytes = *old, oldAccess] {
+                return bool(oldAccess ? replaceFileWith(path, bytes, accessLike(*oldAccess, true))
+                                      : writeFileAtomically(path, bytes));
+            });
+        } else {
             onUndo(path, [path] { return QFile::remove(path); }, isCopy);
+        }
         if (verify && readBytes(path) != bytes)
             return fail(path, QStringLiteral("the copy read back differs from the file"));
         stepDone();
@@ -649,7 +742,7 @@ public:
             return fail(path, file.errorString());
         }
         onUndo(path, [path, inTrash, bytes = *old] {
-            return (!inTrash.isEmpty() && renameOnDisk(inTrash, path)) || bool(writeFileAtomically(path, bytes));
+            return (!inTrash.isEmpty() && takeBackFromTrash(inTrash, path)) || bool(writeFileAtomically(path, bytes));
         });
         stepDone();
         return true;
@@ -679,7 +772,7 @@ public:
         const TrashMove moved = moveToTrash(path);
         if (!moved)
             return fail(path, trashFailure(moved));
-        onUndo(path, [path, inTrash = moved.inTrash] { return QDir().rename(inTrash, path); });
+        onUndo(path, [path, inTrash = moved.inTrash] { return takeBackFromTrash(inTrash, path); });
         stepDone();
         return true;
     }
@@ -810,11 +903,10 @@ bool replaceEngineFile(FileChanges& changes, const FileSnapshot& engine, const Q
     if (backup.wanted && backup.state != BackupState::Valid) {
         if (backup.state == BackupState::Invalid && !changes.trashEntry(backup.path))
             return false;
-        // The backup is the engine's as much as the engine: its owner and mode.
-        struct stat engineSt {};
-        const bool known = ::lstat(QFile::encodeName(engine.path).constData(), &engineSt) == 0
-            && S_ISREG(engineSt.st_mode);
-        if (!changes.writeFile(backup.path, engine.bytes, true, true, known ? &engineSt : nullptr))
+        // The backup is the engine's as much as the engine: its owner, mode and ACL.
+        const std::optional<FileAccess> access = accessOfFile(engine.path);
+        if (!changes.writeFile(backup.path, engine.bytes, true, true,
+                               access ? accessLike(*access, true) : AtomicWriteRules()))
             return false;
     }
     const RewriteResult result = rewriteUserFile(engine, newBytes);
@@ -845,7 +937,39 @@ struct FolderPlan {
     // Files matching pattern in sub-folders erased earlier: they, not what the folder
     // holds since, are what the engine had before its first alias.
     QMap<QString, QByteArray> erasedBytes;
+    // Who may use each file read above (none for a link): its copy takes the same.
+    QMap<QString, FileAccess> presentAccess;
+    QMap<QString, FileAccess> erasedAccess;
+    // Files matching pattern in the folder that are another user's, with their owner.
+    QMap<QString, uid_t> others;
 };
+
+// A file the plan would write that another user's file in the folder holds the name of
+// (as MSTS names compare); empty when there is none. That file is never replaced.
+QString othersFileInTheWay(const FolderPlan& plan)
+{
+    for (const auto& write : plan.writes)
+        for (auto it = plan.others.cbegin(); it != plan.others.cend(); ++it)
+            if (it.key().compare(write.first, Qt::CaseInsensitive) == 0)
+                return belongsToAnotherUserUnchanged(native(MstsPath::join(plan.folder, it.key())),
+                                                     OwnHome::userName(it.value()));
+    return {};
+}
+
+// The rules for the backup's copy of a file: its owner, mode and ACL; a file whose
+// access is not known (a link in the folder) gives a copy for its owner alone.
+AtomicWriteRules copyRules(const QMap<QString, FileAccess>& access, const QString& name)
+{
+    // Its owner too, but for a file of the super-user's (an earlier version's alias run
+    // by the super-user made it), whose copy is the folder's owner's as a new file is.
+    const auto it = access.constFind(name);
+    if (it != access.cend())
+        return accessLike(*it, it->st.st_uid != 0);
+    AtomicWriteRules rules;
+    rules.mode = 0600;
+    rules.accessAcl = QByteArray();
+    return rules;
+}
 
 const QByteArray* writtenBytes(const FolderPlan& plan, const QString& name)
 {
@@ -859,7 +983,10 @@ bool writesName(const FolderPlan& plan, const QString& name) { return writtenByt
 
 // Makes an engine's backup folder where there is none, and marks it as ours; one
 // that is there already is marked only when it holds nothing (or only a mark stopped
-// part-way), so that no folder of the user's is ever taken for ours.
+// part-way), so that no folder of the user's is ever taken for ours. One a Restore used
+// keeps this alias's backups from now on: what is left in it of a backup or an erased
+// sub-folder is first given an incomplete backup's name (a later Restore gives back
+// from it only what the engine's folders lack), and it is marked as an alias's again.
 bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
 {
     if (!changes.makeFolder(backupRoot))
@@ -869,7 +996,18 @@ bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
     if (root.fd() < 0 || ::fstat(root.fd(), &rootSt) != 0)
         return true; // the steps that use it say why
     const QByteArray mark = backupMarkBytes(backupRoot);
-    const BackupRootEntries entries = backupRootEntries(root.fd(), mark, ownerOfOwnFiles(rootSt));
+    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt));
+    if (entries.used) {
+        for (const QString& subFolder : {kCabView, kSound}) {
+            QStringList left = erasedFolders(backupRoot, subFolder);
+            if (const std::optional<QString> kept = folderIn(backupRoot, subFolder))
+                left.prepend(*kept);
+            for (const QString& folder : std::as_const(left))
+                if (!changes.renameEntry(folder, freeIncompleteName(backupRoot, subFolder)))
+                    return false;
+        }
+        return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true);
+    }
     if (entries.marked || !entries.others.isEmpty())
         return true;
     // Taken back with the copies, and before them only while they are all back.
@@ -890,11 +1028,13 @@ bool backUpFolder(FileChanges& changes, FolderPlan& plan, const QString& backupR
     if (!changes.makeFolder(partial))
         return false;
     for (auto it = plan.erasedBytes.cbegin(); it != plan.erasedBytes.cend(); ++it)
-        if (!changes.writeFile(MstsPath::join(partial, it.key()), it.value(), true, true))
+        if (!changes.writeFile(MstsPath::join(partial, it.key()), it.value(), true, true,
+                               copyRules(plan.erasedAccess, it.key())))
             return false;
     for (const QString& name : plan.present)
         if (!plan.erasedBytes.contains(name)
-            && !changes.writeFile(MstsPath::join(partial, name), plan.presentBytes.value(name), true, true))
+            && !changes.writeFile(MstsPath::join(partial, name), plan.presentBytes.value(name), true, true,
+                                  copyRules(plan.presentAccess, name)))
             return false;
     if (!changes.renameEntry(partial, complete))
         return false;
@@ -945,7 +1085,16 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
     if (const std::optional<QString> existing = folderIn(target.folderPath, subFolder)) {
         plan.folder = *existing;
         plan.exists = true;
-        plan.present = MstsPath::listFiles(plan.folder, pattern);
+        // Another user's files there are theirs: neither backed up nor taken away.
+        const uid_t own = ownerOfOwnFilesIn(target.folderPath);
+        for (const QString& name : MstsPath::listFiles(plan.folder, pattern)) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(MstsPath::join(plan.folder, name)).constData(), &st) == 0
+                && !broughtBackByRestore(st, own))
+                plan.others.insert(name, st.st_uid);
+            else
+                plan.present.append(name);
+        }
     }
     const QStringList erased = erasedFolders(backupRoot, subFolder);
     if (!plan.exists) {
@@ -953,7 +1102,8 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
         // the erased files back into it.
         plan.folder = MstsPath::join(target.folderPath, erased.isEmpty() ? subFolder : erasedName(erased.first()));
     }
-    auto readInto = [&](QMap<QString, QByteArray>& into, const QString& folder, const QString& name) {
+    auto readInto = [&](QMap<QString, QByteArray>& into, QMap<QString, FileAccess>& access, const QString& folder,
+                        const QString& name) {
         if (into.contains(name))
             return true;
         const QString path = MstsPath::join(folder, name);
@@ -963,17 +1113,21 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
             return false;
         }
         into.insert(name, *bytes);
+        if (const std::optional<FileAccess> of = accessOfFile(path))
+            access.insert(name, *of);
         return true;
     };
     for (const QString& name : plan.present)
-        if (!readInto(plan.presentBytes, plan.folder, name))
+        if (!readInto(plan.presentBytes, plan.presentAccess, plan.folder, name))
             return std::nullopt;
-    if (const std::optional<QString> kept = folderIn(backupRoot, subFolder))
+    // What a Restore left in the backup folder is no backup of the engine as it is now.
+    const bool used = backupUsed(backupRoot);
+    if (const std::optional<QString> kept = folderIn(backupRoot, subFolder); kept && !used)
         plan.backupFolder = *kept;
-    if (plan.backupFolder.isEmpty())
+    if (plan.backupFolder.isEmpty() && !used)
         for (const QString& folder : erased)
             for (const QString& name : MstsPath::listFiles(folder, pattern))
-                if (!readInto(plan.erasedBytes, folder, name))
+                if (!readInto(plan.erasedBytes, plan.erasedAccess, folder, name))
                     return std::nullopt;
     return plan;
 }
@@ -1387,6 +1541,13 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
         if (soundPlan->writes.isEmpty())
             soundPlan.reset();
     }
+    for (const std::optional<FolderPlan>* plan : {&cabPlan, &soundPlan}) {
+        if (const QString inTheWay = *plan ? othersFileInTheWay(**plan) : QString(); !inTheWay.isEmpty()) {
+            say(context, inTheWay, MessageIcon::Critical);
+            deleteScratchEngines();
+            return false;
+        }
+    }
     const std::optional<EngineBackup> engineBackup = planEngineBackup(context, target, request.target);
     if (!engineBackup) {
         deleteScratchEngines();
@@ -1537,21 +1698,10 @@ void offerSubFolderErase(const AliasContext& context, const QString& subFolder, 
 
 namespace {
 
-// The owner of the files a restore takes for the user's own, judged by the engine's
-// folder (see ownerOfOwnFiles).
-uid_t ownerOfOwnFilesIn(const QString& engineFolder)
+// A path named with its owner, for a message.
+QString withOwner(const QString& path, uid_t uid)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(engineFolder).constData(), &st) != 0)
-        return ::geteuid();
-    return ownerOfOwnFiles(st);
-}
-
-// A file of a backup that Restore brings back: the user's own, or the super-user's, who
-// may have run the alias. Another user's is left where it is.
-bool broughtBackByRestore(const struct stat& st, uid_t own)
-{
-    return st.st_uid == own || st.st_uid == 0;
+    return native(path) + QStringLiteral(" (") + OwnHome::userName(uid) + u')';
 }
 
 // An entry of an open folder as another user's, named with its owner; empty when it is
@@ -1561,7 +1711,7 @@ QString ofAnotherUserIn(int folderFd, const QByteArray& name, const QString& pat
     struct stat st {};
     if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || broughtBackByRestore(st, own))
         return {};
-    return native(path) + QStringLiteral(" (") + OwnHome::userName(st.st_uid) + u')';
+    return withOwner(path, st.st_uid);
 }
 
 // A copy in a backup folder (open) that may go, as judged: one whose bytes the engine's
@@ -1583,6 +1733,32 @@ std::optional<struct stat> copyThatMayGo(int backupFd, const QByteArray& name, i
     return copy->st;
 }
 
+// What a used backup sub-folder (open) holds, judged against the engine's sub-folder
+// (open; -1: none): the copies that may go (copyThatMayGo), another user's entries, named
+// with their owner, and the rest, which stays.
+struct UsedBackupJudgement {
+    QList<std::pair<QByteArray, struct stat>> used;
+    QStringList others;
+    QStringList notBack;
+};
+
+UsedBackupJudgement judgeUsedBackup(int backupFd, const QString& backup, int engineFd, uid_t own)
+{
+    UsedBackupJudgement judged;
+    QList<QByteArray> names = namesIn(backupFd);
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : std::as_const(names)) {
+        const QString path = MstsPath::join(backup, QFile::decodeName(name));
+        if (const QString other = ofAnotherUserIn(backupFd, name, path, own); !other.isEmpty())
+            judged.others.append(other);
+        else if (const std::optional<struct stat> st = copyThatMayGo(backupFd, name, engineFd))
+            judged.used.append({name, *st});
+        else
+            judged.notBack.append(native(path));
+    }
+    return judged;
+}
+
 // After a restore: a backup sub-folder whose every copy now stands in the tree as a
 // file of the engine's folder's own is used up and goes; one that still holds anything
 // else stays. Returns what it holds that was not brought back; another user's entries
@@ -1593,23 +1769,13 @@ QStringList dropUsedBackup(const QString& backup, const QString& folder, uid_t o
     const OpenFolder engineFolder(folder);
     if (backupFolder.fd() < 0)
         return {native(backup)};
-    QList<QByteArray> names = namesIn(backupFolder.fd());
-    std::sort(names.begin(), names.end());
-    QStringList notBack;
-    QList<std::pair<QByteArray, struct stat>> used;
-    for (const QByteArray& name : std::as_const(names)) {
-        const QString path = MstsPath::join(backup, QFile::decodeName(name));
-        if (const QString other = ofAnotherUserIn(backupFolder.fd(), name, path, own); !other.isEmpty())
-            othersLeft.append(other);
-        else if (const std::optional<struct stat> judged = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd()))
-            used.append({name, *judged});
-        else
-            notBack.append(native(path));
-    }
-    if (!notBack.isEmpty())
-        return notBack;
+    const UsedBackupJudgement judged = judgeUsedBackup(backupFolder.fd(), backup, engineFolder.fd(), own);
+    othersLeft += judged.others;
+    if (!judged.notBack.isEmpty())
+        return judged.notBack;
     // Judged again right before it goes: the engine's file may have changed since.
-    for (const auto& [name, st] : std::as_const(used)) {
+    QStringList notBack;
+    for (const auto& [name, st] : judged.used) {
         const std::optional<struct stat> again = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd());
         if (!again || !sameFile(*again, st) || removeJudged(backupFolder.fd(), name, st) != 0)
             notBack.append(native(MstsPath::join(backup, QFile::decodeName(name))));
@@ -1632,7 +1798,7 @@ int removeEmptyBackupRoot(const QString& backupRoot, uid_t own, QString* failed 
             *failed = native(backupRoot);
         return errno;
     }
-    const BackupRootEntries entries = backupRootEntries(root.fd(), backupMarkBytes(backupRoot), own);
+    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, own);
     if (!entries.others.isEmpty()) {
         if (failed)
             *failed = native(backupRoot);
@@ -1683,27 +1849,161 @@ QString keptSubFolder(const QString& name)
     return {};
 }
 
-// The first entry in `path` (itself included; links not followed) that is not the
-// user's own (nor, with superUsersToo, the super-user's), with its owner's name; empty
-// when all are.
-QString firstOfAnotherUser(const QString& path, uid_t own, bool superUsersToo = false)
+// Every entry of another user's in `path`, itself included (links not followed), named
+// with its owner; a folder of another user's stands for everything in it. The user's
+// are the own user's and, with superUsersToo, the super-user's (broughtBackByRestore).
+QStringList entriesOfOthers(const QString& path, uid_t own, bool superUsersToo = false)
 {
-    const auto check = [own, superUsersToo](const QString& entry) -> QString {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (!(superUsersToo ? broughtBackByRestore(st, own) : st.st_uid == own))
+        return {withOwner(path, st.st_uid)};
+    QStringList found;
+    if (S_ISDIR(st.st_mode))
+        for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                            | QDir::NoDotAndDotDot,
+                                                        QDir::Name))
+            found += entriesOfOthers(MstsPath::join(path, name), own, superUsersToo);
+    return found;
+}
+
+// Brings back what an erased sub-folder (or a folder in it) holds into `into`, the
+// folder of that name in the engine's folder: each entry `into` lacks by a rename; a
+// folder that holds another user's entry, entry by entry into one made anew, so that
+// the other user's entry stays where it is. Another user's entries stay, and so does
+// what `into` holds a name for (judged when the backup is cleared). trashPattern (with
+// a complete backup, "*.cvf" or "*.sms"): the erased cab-view or sound files are then
+// an alias's, not the engine's from before its first alias, and go to the trash.
+// `merged` receives each folder brought back entry by entry with the folder it went to.
+bool bringBackErased(FileChanges& changes, const QString& from, const QString& into, uid_t own,
+                     const QString& trashPattern, QList<std::pair<QString, QString>>& merged, QStringList& trashed)
+{
+    merged.append({from, into});
+    const QStringList names =
+        QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString entry = MstsPath::join(from, name);
+        const QString back = MstsPath::join(into, name);
         struct stat st {};
-        if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
-            return {};
-        if (superUsersToo ? broughtBackByRestore(st, own) : st.st_uid == own)
-            return {};
-        return native(entry) + QStringLiteral(" (") + OwnHome::userName(st.st_uid) + u')';
-    };
-    if (QString found = check(path); !found.isEmpty())
-        return found;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        if (QString found = check(it.next()); !found.isEmpty())
-            return found;
-    return {};
+        if (::lstat(QFile::encodeName(entry).constData(), &st) != 0 || !broughtBackByRestore(st, own))
+            continue;
+        if (!trashPattern.isEmpty() && S_ISREG(st.st_mode) && name.endsWith(trashPattern.mid(1), Qt::CaseInsensitive)) {
+            if (!changes.removeFile(entry, true))
+                return false;
+            trashed.append(native(entry));
+            continue;
+        }
+        if (existsOrIsLink(back))
+            continue;
+        if (S_ISDIR(st.st_mode) && !entriesOfOthers(entry, own, true).isEmpty()) {
+            if (!changes.makeFolder(back) || !bringBackErased(changes, entry, back, own, {}, merged, trashed))
+                return false;
+            continue;
+        }
+        if (!changes.renameEntry(entry, back))
+            return false;
+    }
+    return true;
+}
+
+// What is left of a folder brought back entry by entry (bringBackErased): a file the
+// engine's folder holds with the same bytes goes; another user's entry stays and is
+// named with its owner; anything else stays and is named, with every entry of another
+// user's in it. The folder goes when nothing is left in it.
+void clearErased(const QString& erased, const QString& inTree, uid_t own,
+                 const QList<std::pair<QString, QString>>& merged, QStringList& notBack, QStringList& othersLeft)
+{
+    const OpenFolder erasedFolder(erased);
+    const OpenFolder engineSubFolder(inTree);
+    QList<QByteArray> names = namesIn(erasedFolder.fd());
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : std::as_const(names)) {
+        const QString left = MstsPath::join(erased, QFile::decodeName(name));
+        if (const QString other = ofAnotherUserIn(erasedFolder.fd(), name, left, own); !other.isEmpty()) {
+            othersLeft.append(other);
+            continue;
+        }
+        struct stat st {};
+        const bool folder = ::fstatat(erasedFolder.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(st.st_mode);
+        // A folder brought back entry by entry is cleared by itself, before this one.
+        if (folder && std::any_of(merged.cbegin(), merged.cend(), [&left](const auto& m) { return m.first == left; }))
+            continue;
+        const std::optional<struct stat> judged = copyThatMayGo(erasedFolder.fd(), name, engineSubFolder.fd());
+        if (judged && removeJudged(erasedFolder.fd(), name, *judged) == 0) {
+            stepDone();
+            continue;
+        }
+        notBack.append(native(left));
+        if (folder)
+            othersLeft += entriesOfOthers(left, own, true);
+    }
+    if (QDir().rmdir(erased))
+        stepDone();
+}
+
+// A copy of a complete backup (the folder `kept`, open) brought back into the engine's
+// sub-folder (`folder`, open) where that does not hold the copy's bytes as a file of
+// its own, with the mode and ACL the copy kept. A file under its name there is never
+// written over: the user's own goes to the trash first and is named in `trashed`;
+// another user's stays where it is, and so does the copy (both are named). A link there
+// gives way to the file itself. A copy of another user's stays (named when the backup
+// is cleared).
+bool bringBackCopy(FileChanges& changes, int keptFd, const QString& kept, const QString& name, int engineFd,
+                   const QString& folder, uid_t own, QStringList& trashed, QStringList& othersLeft)
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    const std::optional<HeldFile> held = regularFileAt(keptFd, encoded);
+    if (!held) {
+        struct stat st {};
+        if (::fstatat(keptFd, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode))
+            return changes.fail(MstsPath::join(kept, name), QStringLiteral("the file cannot be opened"));
+        return true;
+    }
+    if (!broughtBackByRestore(held->st, own))
+        return true;
+    switch (engineHoldsCopy(engineFd, name, *held)) {
+    case InEngine::Holds:
+        return true;
+    case InEngine::Missing:
+        break;
+    case InEngine::Other: {
+        const QByteArray entry = entryFor(engineFd, name);
+        struct stat st {};
+        if (entry.isEmpty() || ::fstatat(engineFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            break;
+        const QString inTree = MstsPath::join(folder, QFile::decodeName(entry));
+        if (!broughtBackByRestore(st, own)) {
+            othersLeft.append(withOwner(inTree, st.st_uid));
+            return true;
+        }
+        if (S_ISREG(st.st_mode) && !sameFile(st, held->st)) {
+            if (!changes.removeFile(inTree, true))
+                return false;
+            trashed.append(native(inTree));
+        }
+        break;
+    }
+    }
+    const FileAccess access = accessAt(keptFd, encoded, held->st);
+    return changes.writeFile(MstsPath::join(folder, name), held->bytes, false, false, accessLike(access, false));
+}
+
+// Once a Restore with the engine's backup has brought everything back, a backup folder
+// it could not clear away says so in its mark (see kBackupMark).
+void markBackupUsed(const QString& backupRoot, uid_t own)
+{
+    const OpenFolder root(backupRoot);
+    if (root.fd() < 0)
+        return;
+    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, own);
+    if (!entries.marked || entries.used)
+        return;
+    AtomicWriteRules rules;
+    rules.folder = root.fd();
+    if (replaceFileWith(MstsPath::join(backupRoot, kBackupMark), backupMarkBytes(backupRoot, true), rules))
+        stepDone();
 }
 
 // The restore of an engine whose backup folder no engine backup belongs to: what an
@@ -1735,7 +2035,7 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
     }
     const uid_t own = ownerOfOwnFiles(engineSt);
     const QString rootText = native(backupRoot);
-    const BackupRootEntries rootEntries = backupRootEntries(root.fd(), backupMarkBytes(backupRoot), own);
+    const BackupRootEntries rootEntries = backupRootEntries(root.fd(), backupRoot, own);
     if (rootSt.st_uid != own) {
         say(context,
             kNothingToRestore + u'\n' + notAnAliasBackup(rootText, belongsToAnotherUser(OwnHome::userName(rootSt.st_uid))),
@@ -1808,9 +2108,9 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
         const QString name = QFile::decodeName(encoded);
         const QString path = MstsPath::join(backupRoot, name);
         if (erased.contains(name)) {
-            if (const QString other = firstOfAnotherUser(path, own); !other.isEmpty()) {
+            if (const QStringList others = entriesOfOthers(path, own); !others.isEmpty()) {
                 // The folder stays whole where it is, the user's own files in it too.
-                othersLeft.append(other);
+                othersLeft += others;
                 notBack.append(native(path));
             } else if (folderIn(engine.folderPath, erasedName(path))) {
                 notBack.append(native(path));
@@ -1830,7 +2130,7 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
             continue;
         }
         if (folderSt.st_uid != own) {
-            othersLeft.append(native(path) + QStringLiteral(" (") + OwnHome::userName(folderSt.st_uid) + u')');
+            othersLeft.append(withOwner(path, folderSt.st_uid));
             continue;
         }
         const int fd = folder.fd();
@@ -1848,7 +2148,7 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
                 continue;
             }
             if (held->st.st_uid != own) {
-                othersLeft.append(native(filePath) + QStringLiteral(" (") + OwnHome::userName(held->st.st_uid) + u')');
+                othersLeft.append(withOwner(filePath, held->st.st_uid));
                 continue;
             }
             if (isTemporaryName(fileName)) {
@@ -1876,7 +2176,10 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
                         ok = changes.fail(into, QStringLiteral("the folder could not be opened"));
                 }
                 const QString inTree = MstsPath::join(into, fileName);
-                ok = ok && changes.writeFile(inTree, held->bytes, false, false, nullptr, engineSubFolder(subFolder));
+                // With the mode and ACL the copy kept.
+                AtomicWriteRules rules = accessLike(accessAt(fd, file, held->st), false);
+                rules.folder = engineSubFolder(subFolder);
+                ok = ok && changes.writeFile(inTree, held->bytes, false, false, rules);
                 if (ok) {
                     broughtBack.append(native(inTree));
                     used.append({fd, file, held->st, subFolder, filePath});
@@ -1929,11 +2232,12 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
     }
     QString text = kNothingToRestore + u'\n';
     if (removed)
-        text += partialBackupTakenBack(rootText);
+        text += partialBackupTakenBack(rootText, rootEntries.used);
     else if (!notBack.isEmpty() || !othersLeft.isEmpty())
-        text += partialBackupKept(rootText);
+        text += partialBackupKept(rootText, rootEntries.used);
     else
-        text += partialBackupNotRemoved(rootText, failedPath, QString::fromLocal8Bit(std::strerror(failure)));
+        text += partialBackupNotRemoved(rootText, failedPath, QString::fromLocal8Bit(std::strerror(failure)),
+                                        rootEntries.used);
     if (!broughtBack.isEmpty())
         text += u'\n' + kPartialBroughtBack + u'\n' + broughtBack.join(u'\n');
     if (!notBack.isEmpty())
@@ -1988,6 +2292,9 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
     const std::optional<QByteArray> old = readBytes(backup);
     const QString enginePath = fileIn(engine.folderPath, target);
     const uid_t own = ownerOfOwnFilesIn(engine.folderPath);
+    // What an earlier Restore left in the backup folder is no backup of the engine as the
+    // alias found it: it gives back only what the engine's folders lack.
+    const bool usedBefore = backupUsed(backupRoot);
     FileChanges changes;
     bool ok = old.has_value();
     if (!ok)
@@ -1998,24 +2305,26 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
     struct Used {
         QString backup;
         QString folder;
+        bool complete = false;
     };
     QList<Used> used;
-    QList<Used> erasedLeft;
+    QList<std::pair<QString, QString>> erasedLeft; // erased folders brought back entry by entry, and where to
+    QStringList trashed;
+    QStringList othersLeft;
     for (const auto& [subFolder, pattern] : subFolders) {
         if (!ok)
             break;
+        const std::optional<QString> kept = usedBefore ? std::nullopt : folderIn(backupRoot, subFolder);
         // A sub-folder erased after a folder alias comes back first, as it was then: whole
         // where the engine has none now, entry by entry into one made since. The backup
         // below then puts back the files an alias from an engine replaced.
-        const bool complete = folderIn(backupRoot, subFolder).has_value();
         for (const QString& erased : erasedFolders(backupRoot, subFolder)) {
             if (!ok)
                 break;
             std::optional<QString> inTree = folderIn(engine.folderPath, subFolder);
             // Another user's entries stay where they are: the folder then comes back
             // entry by entry.
-            const bool allBroughtBack = firstOfAnotherUser(erased, own, true).isEmpty();
-            if (!inTree && allBroughtBack) {
+            if (!inTree && entriesOfOthers(erased, own, true).isEmpty()) {
                 ok = changes.renameEntry(erased, MstsPath::join(engine.folderPath, erasedName(erased)));
                 continue;
             }
@@ -2023,36 +2332,22 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                 inTree = MstsPath::join(engine.folderPath, erasedName(erased));
                 ok = changes.makeFolder(*inTree);
             }
-            erasedLeft.append({erased, *inTree});
-            const QStringList names = QDir(erased).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                                 | QDir::NoDotAndDotDot,
-                                                             QDir::Name);
-            for (const QString& name : names) {
-                if (!ok)
-                    break;
-                const QString from = MstsPath::join(erased, name);
-                if (!allBroughtBack && !firstOfAnotherUser(from, own, true).isEmpty())
-                    continue;
-                // With a complete backup, the cab-view or sound files from before the
-                // first alias are the backup's: these ones an alias made, as those in
-                // the folder now that the backup lacks, and go to the trash as they do.
-                if (complete && name.endsWith(pattern.mid(1), Qt::CaseInsensitive) && QFileInfo(from).isFile()
-                    && !QFileInfo(from).isSymLink())
-                    ok = changes.removeFile(from, true);
-                else if (!existsOrIsLink(MstsPath::join(*inTree, name)))
-                    ok = changes.renameEntry(from, MstsPath::join(*inTree, name));
-            }
+            // With a complete backup, the cab-view or sound files from before the first
+            // alias are the backup's: these ones an alias made.
+            ok = ok && bringBackErased(changes, erased, *inTree, own, kept ? pattern : QString(), erasedLeft, trashed);
         }
-        const std::optional<QString> kept = folderIn(backupRoot, subFolder);
-        const QStringList incomplete = incompleteBackups(backupRoot, subFolder);
-        if (!kept && incomplete.isEmpty())
+        QStringList incomplete = incompleteBackups(backupRoot, subFolder);
+        if (usedBefore)
+            if (const std::optional<QString> left = folderIn(backupRoot, subFolder))
+                incomplete.prepend(*left);
+        if (!ok || (!kept && incomplete.isEmpty()))
             continue;
         const QString folder = subFolderOf(engine.folderPath, subFolder);
         ok = changes.makeFolder(folder);
         QStringList keptNames;
         if (kept) {
             keptNames = filesOf(*kept);
-            used.append({*kept, folder});
+            used.append({*kept, folder, true});
         }
         // Read through their folder, never through a link; the engine's folder keeps a
         // file only where it holds the bytes as its own (a link there is replaced).
@@ -2061,24 +2356,26 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         for (const QString& name : keptNames) {
             if (!ok)
                 break;
-            const QByteArray encoded = QFile::encodeName(name);
-            const std::optional<HeldFile> held = regularFileAt(keptFolder.fd(), encoded);
-            if (!held) {
-                struct stat st {};
-                if (::fstatat(keptFolder.fd(), encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-                    || S_ISREG(st.st_mode))
-                    ok = changes.fail(MstsPath::join(*kept, name), QStringLiteral("the file cannot be opened"));
-                continue;
-            }
-            if (broughtBackByRestore(held->st, own) && engineHoldsCopy(engineSubFolder.fd(), name, *held) != InEngine::Holds)
-                ok = changes.writeFile(MstsPath::join(folder, name), held->bytes);
+            ok = bringBackCopy(changes, keptFolder.fd(), *kept, name, engineSubFolder.fd(), folder, own, trashed,
+                               othersLeft);
         }
+        // The cab-view or sound files the backup does not name were not the engine's
+        // before its first alias: the user's own go to the trash, another user's stay.
         if (kept) {
             for (const QString& name : MstsPath::listFiles(folder, pattern)) {
                 if (!ok)
                     break;
-                if (!keptNames.contains(name))
-                    ok = changes.removeFile(MstsPath::join(folder, name), true);
+                if (keptNames.contains(name, Qt::CaseInsensitive))
+                    continue;
+                const QString path = MstsPath::join(folder, name);
+                struct stat st {};
+                if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !broughtBackByRestore(st, own)) {
+                    othersLeft.append(withOwner(path, st.st_uid));
+                    continue;
+                }
+                ok = changes.removeFile(path, true);
+                if (ok)
+                    trashed.append(native(path));
             }
         }
         for (const QString& partial : incomplete) {
@@ -2087,32 +2384,36 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
             for (const QString& name : filesOf(partial)) {
                 if (!ok)
                     break;
-                if (keptNames.contains(name) || existsOrIsLink(MstsPath::join(folder, name)))
+                if (keptNames.contains(name, Qt::CaseInsensitive) || existsOrIsLink(MstsPath::join(folder, name)))
                     continue;
-                const std::optional<HeldFile> held = regularFileAt(partialFolder.fd(), QFile::encodeName(name));
+                const QByteArray encoded = QFile::encodeName(name);
+                const std::optional<HeldFile> held = regularFileAt(partialFolder.fd(), encoded);
                 if (held && broughtBackByRestore(held->st, own))
-                    ok = changes.writeFile(MstsPath::join(folder, name), held->bytes);
+                    ok = changes.writeFile(MstsPath::join(folder, name), held->bytes, false, false,
+                                           accessLike(accessAt(partialFolder.fd(), encoded, held->st), false));
             }
         }
     }
     if (ok) {
-        // The engine file may be missing: the backup becomes the engine all the same.
+        // The engine file may be missing: the backup becomes the engine all the same, with
+        // the mode and ACL it kept.
         FileSnapshot now;
         if (QFileInfo::exists(enginePath)) {
             now = snapshotUserFile(enginePath, kFileCap);
             if (!now.ok)
                 ok = changes.fail(enginePath, now.error);
         }
-        if (ok) {
+        if (ok && !now.ok) {
+            const std::optional<FileAccess> access = accessOfFile(backup);
+            ok = changes.writeFile(enginePath, *old, false, false,
+                                   access ? accessLike(*access, false) : AtomicWriteRules());
+        } else if (ok) {
             const QByteArray previous = now.bytes;
-            const bool existed = now.ok;
             const RewriteResult result = restoreUserFile(backup, enginePath, now);
             if (result.outcome == RewriteOutcome::Failed) {
                 ok = changes.fail(enginePath, result.error);
             } else {
-                changes.onUndo(enginePath, [enginePath, previous, existed] {
-                    if (!existed)
-                        return QFile::remove(enginePath);
+                changes.onUndo(enginePath, [enginePath, previous] {
                     return rewriteUserFile(snapshotUserFile(enginePath, kFileCap), previous).outcome
                         != RewriteOutcome::Failed;
                 });
@@ -2124,17 +2425,30 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         say(context, failureText(restoreFailed(engine.displayName) + u'\n', changes), MessageIcon::Critical);
         return false;
     }
-    // The backups are used up. A complete one is first renamed as incomplete, so a
-    // stop while it is emptied never leaves half of it looking whole.
+    // The backups are used up. A complete one that keeps anything (a copy that could not
+    // come back, another user's file) stays whole where it is; the others are first
+    // renamed as incomplete, so a stop while they are emptied never leaves half of one
+    // looking whole.
     QStringList notBack;
+    QStringList notCleared;
     QStringList keptWhole;
-    QStringList othersLeft;
     for (Used& entry : used) {
-        if (!QFileInfo(entry.backup).fileName().contains(kIncomplete, Qt::CaseInsensitive)) {
-            const QString subFolder = QFileInfo(entry.backup).fileName();
-            const QString renamed = freeIncompleteName(backupRoot, subFolder);
+        if (entry.complete) {
+            {
+                const OpenFolder backupFolder(entry.backup);
+                const OpenFolder engineSubFolder(entry.folder);
+                const UsedBackupJudgement judged =
+                    judgeUsedBackup(backupFolder.fd(), entry.backup, engineSubFolder.fd(), own);
+                if (backupFolder.fd() >= 0 && (!judged.notBack.isEmpty() || !judged.others.isEmpty())) {
+                    keptWhole.append(native(entry.backup));
+                    notBack += judged.notBack;
+                    othersLeft += judged.others;
+                    continue;
+                }
+            }
+            const QString renamed = freeIncompleteName(backupRoot, QFileInfo(entry.backup).fileName());
             if (!renameOnDisk(entry.backup, renamed)) {
-                keptWhole.append(native(entry.backup));
+                notCleared.append(native(entry.backup));
                 continue;
             }
             stepDone();
@@ -2142,31 +2456,14 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         }
         notBack += dropUsedBackup(entry.backup, entry.folder, own, othersLeft);
     }
-    // What is left of an erased sub-folder: a file the folder holds with the same bytes
-    // goes, anything else stays where it is.
+    // What is left of the erased sub-folders brought back entry by entry, the deepest
+    // first: a file the engine's folder holds with the same bytes goes, anything else
+    // stays where it is.
     QStringList erasedNotBack;
-    for (const Used& entry : erasedLeft) {
-        const OpenFolder erasedFolder(entry.backup);
-        const OpenFolder engineSubFolder(entry.folder);
-        QList<QByteArray> names = namesIn(erasedFolder.fd());
-        std::sort(names.begin(), names.end());
-        for (const QByteArray& name : std::as_const(names)) {
-            const QString left = MstsPath::join(entry.backup, QFile::decodeName(name));
-            if (const QString other = ofAnotherUserIn(erasedFolder.fd(), name, left, own); !other.isEmpty()) {
-                othersLeft.append(other);
-                continue;
-            }
-            const std::optional<struct stat> judged = copyThatMayGo(erasedFolder.fd(), name, engineSubFolder.fd());
-            if (judged && removeJudged(erasedFolder.fd(), name, *judged) == 0) {
-                stepDone();
-                continue;
-            }
-            erasedNotBack.append(native(left));
-        }
-        if (QDir().rmdir(entry.backup))
-            stepDone();
-    }
+    for (auto it = erasedLeft.crbegin(); it != erasedLeft.crend(); ++it)
+        clearErased(it->first, it->second, own, erasedLeft, erasedNotBack, othersLeft);
     removeEmptyBackupRoot(backupRoot, own);
+    markBackupUsed(backupRoot, own);
     QFile::remove(backup);
     stepDone();
     QString text = restored(engine.displayName);
@@ -2174,11 +2471,14 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         if (!paths.isEmpty())
             text += u'\n' + heading + u'\n' + paths.join(u'\n');
     };
+    list(kMovedToTrash, trashed);
     list(kNotBroughtBack, notBack);
     list(kErasedNotBroughtBack, erasedNotBack);
-    list(kBackupFolderKept, keptWhole);
+    list(kBackupFolderKept, notCleared);
+    list(kBackupFolderKeptWhole, keptWhole);
     list(kOthersNotBroughtBack, othersLeft);
-    const bool whole = notBack.isEmpty() && erasedNotBack.isEmpty() && keptWhole.isEmpty() && othersLeft.isEmpty();
+    const bool whole = notBack.isEmpty() && erasedNotBack.isEmpty() && notCleared.isEmpty() && keptWhole.isEmpty()
+        && othersLeft.isEmpty();
     say(context, text, whole ? MessageIcon::Information : MessageIcon::Exclamation);
     return true;
 }

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <ostream>
 #include <utility>
@@ -169,10 +170,42 @@ protected:
         return stopped && !QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk");
     }
 
+    // Restore's words when it brought everything back: the engine restored, and the
+    // files of its folders it sent to the trash (below TRAINSET) named.
+    QString restoredWith(const QStringList& trashedFiles, const QString& displayName = QStringLiteral("Target engine")) const
+    {
+        QString text = AliasTexts::restored(displayName);
+        if (!trashedFiles.isEmpty())
+            text += u'\n' + AliasTexts::kMovedToTrash;
+        for (const QString& file : trashedFiles)
+            text += u'\n' + QDir::toNativeSeparators(trainset() + u'/' + file);
+        return text;
+    }
+    // Whether `text` says that: with any files of the installation named as trashed.
+    bool saysRestoredWhole(const QString& text, const QString& displayName = QStringLiteral("Target engine")) const
+    {
+        const QStringList lines = text.split(u'\n');
+        if (lines[0] != AliasTexts::restored(displayName))
+            return false;
+        if (lines.size() == 1)
+            return true;
+        return lines.size() > 2 && lines[1] == AliasTexts::kMovedToTrash
+            && std::all_of(lines.begin() + 2, lines.end(), [this](const QString& line) {
+                   return line.startsWith(QDir::toNativeSeparators(trainset() + u'/'));
+               });
+    }
+    void expectRestoredWhole(const QString& displayName = QStringLiteral("Target engine"))
+    {
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        EXPECT_TRUE(saysRestoredWhole(answers.script.asked[0].text, displayName))
+            << answers.script.asked[0].text.toStdString();
+        EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Information);
+    }
+
     void expectOnlyMessage(const QString& text, MessageIcon icon)
     {
         ASSERT_EQ(answers.script.asked.size(), 1) << (answers.script.asked.isEmpty() ? std::string("none") : answers.script.asked.last().text.toStdString());
-        EXPECT_EQ(answers.script.asked[0].text, text);
+        EXPECT_EQ(answers.script.asked[0].text.toStdString(), text.toStdString());
         EXPECT_EQ(answers.script.asked[0].icon, icon);
     }
 

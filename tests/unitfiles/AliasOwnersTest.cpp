@@ -61,6 +61,18 @@ protected:
         return ::lchown(QFile::encodeName(trainset() + u'/' + relative).constData(), kAnotherUser, kAnotherUser) == 0;
     }
 
+    // Why files of another user cannot be had here (only the super-user can give them
+    // away, and another user must reach the installation); empty when they can.
+    QString whyNoOtherUsers() const
+    {
+        if (::geteuid() != 0)
+            return QStringLiteral("files of another user need the super-user");
+        return msts.whyOthersCannotReach() + trash.whyOthersCannotReach();
+    }
+    // How a message names the owner of a file of that other user, after its path.
+    static QString ofTheOtherUser() { return QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')'; }
+    static inline const QString backupRoot = QStringLiteral("TARGET/TARGET.ENG.bk.files/");
+
     uid_t ownerOf(const QString& relative) const
     {
         struct stat st {};
@@ -172,7 +184,7 @@ protected:
         const QString backupFolder = QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files");
         // An alias killed right after it made its backup folder left nothing in it but,
         // at most, its mark stopped part-way.
-        if (said != restored("Target engine") && said != kNothingToRestore
+        if (!saysRestoredWhole(said) && said != kNothingToRestore
             && said != kNothingToRestore + u'\n' + partialBackupTakenBack(backupFolder)
             && said != kNothingToRestore + u'\n' + emptyBackupFolderRemoved(backupFolder))
             return QStringLiteral("said: ") + said;
@@ -191,7 +203,7 @@ protected:
         if (!restoreEngine(context(), "Target.eng"))
             return QStringLiteral("not restored: ")
                 + (answers.script.asked.isEmpty() ? QString() : answers.script.asked.last().text);
-        if (answers.script.asked.size() != 1 || answers.script.asked[0].text != restored("Target engine"))
+        if (answers.script.asked.size() != 1 || !saysRestoredWhole(answers.script.asked[0].text))
             return QStringLiteral("said: ") + answers.script.asked.last().text;
         QStringList left;
         for (const QString& name : QDir(trainset() + "/TARGET").entryList(QDir::AllEntries | QDir::Hidden
@@ -357,12 +369,10 @@ TEST_F(AliasOwnersTest, AKillAfterAnyStepLeavesNothingOfTheSuperUsersAndTheUserR
 // user's is not taken for one at all.
 TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnFiles)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "files of another user need the super-user";
-    if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString root = "TARGET/TARGET.ENG.bk.files/";
-    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    const QString root = backupRoot;
+    const QString other = ofTheOtherUser();
     // The super-user in the user's installation, and the user.
     for (const bool byTheUser : {false, true}) {
         SCOPED_TRACE(byTheUser ? "restored by the user" : "restored by the super-user");
@@ -399,8 +409,8 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
         EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
     }
 
-    // An erased folder that holds a file of another user's beside the user's own stays
-    // whole where it is, and both are named.
+    // An erased folder that holds files of another user's beside the user's own, one a
+    // level down, stays whole where it is, and it and each of theirs are named.
     ASSERT_NO_FATAL_FAILURE(reset(true));
     ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
     const QByteArray ownSound = fileBytes("TARGET/SOUND/teng.sms");
@@ -409,12 +419,16 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
     ASSERT_TRUE(QDir().mkpath(trainset() + u'/' + root + "SOUND.erased"));
     writeFile(root + "SOUND.erased/teng.sms", ownSound);
     writeFile(root + "SOUND.erased/zz.txt", "another user's");
+    writeFile(root + "SOUND.erased/sub/mine.txt", "the user's");
+    writeFile(root + "SOUND.erased/sub/yy.txt", "another user's too");
     ASSERT_TRUE(giveTree(trainset(), kNobody));
     ASSERT_TRUE(giveToAnotherUser(root + "SOUND.erased/zz.txt"));
+    ASSERT_TRUE(giveToAnotherUser(root + "SOUND.erased/sub/yy.txt"));
     answers.script.asked.clear();
     EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
     expectOnlyMessage(kNothingToRestore + u'\n' + partialBackupKept(native(root).chopped(1)) + u'\n' + kNotBroughtBack
                           + u'\n' + native(root + "SOUND.erased") + u'\n' + kOthersNotBroughtBack + u'\n'
+                          + native(root + "SOUND.erased/sub/yy.txt") + other + u'\n'
                           + native(root + "SOUND.erased/zz.txt") + other,
                       MessageIcon::Exclamation);
     EXPECT_EQ(fileBytes(root + "SOUND.erased/teng.sms"), ownSound);
@@ -435,43 +449,201 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
 
 // With the engine backup too, what another user put into the backup folder (a cab view
 // the engine lacks, the copy of a sound file) is neither brought back as the user's nor
-// removed, and is named with its owner; the user's own copies come back and go.
+// removed, and is named with its owner; the user's own copies come back. The backup
+// folders that hold them are kept whole where they are, as the message says, and a
+// later Restore clears what the user's is of them, calling them what they are.
 TEST_F(AliasOwnersTest, ARestoreWithTheEngineBackupBringsBackOnlyTheUsersOwnFiles)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "files of another user need the super-user";
-    if (const QString why = msts.whyOthersCannotReach() + trash.whyOthersCannotReach(); !why.isEmpty())
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString root = "TARGET/TARGET.ENG.bk.files/";
-    const QString other = QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')';
+    const QString root = backupRoot;
+    const QString other = ofTheOtherUser();
     for (const bool byTheUser : {false, true}) {
         SCOPED_TRACE(byTheUser ? "restored by the user" : "restored by the super-user");
         ASSERT_NO_FATAL_FAILURE(reset(true));
         const QMap<QString, QByteArray> original = snapshotTree();
         ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
-        const QByteArray aliasedSound = fileBytes("TARGET/SOUND/tcab.sms");
         writeFile(root + "CABVIEW/lost.cvf", cvf({"Graphic ( lost.ace )"}));
         ASSERT_TRUE(giveToAnotherUser(root + "CABVIEW/lost.cvf"));
         ASSERT_TRUE(giveToAnotherUser(root + "SOUND/tcab.sms"));
-        // The used folders are emptied under their "incomplete" names.
-        const QString expected = restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n'
-            + native(root + "CABVIEW.incomplete/lost.cvf") + other + u'\n' + native(root + "SOUND.incomplete/tcab.sms")
-            + other;
-        const auto restoreSays = [&] { return restoreSaysOnly(expected); };
+        const QString othersLeft = kOthersNotBroughtBack + u'\n' + native(root + "CABVIEW/lost.cvf") + other + u'\n'
+            + native(root + "SOUND/tcab.sms") + other;
+        const QString expected =
+            restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms", "TARGET/SOUND/d9eng.sms"}) + u'\n'
+            + kBackupFolderKeptWhole + u'\n' + native(root + "CABVIEW") + u'\n' + native(root + "SOUND") + u'\n'
+            + othersLeft;
+        const QString later = kNothingToRestore + u'\n' + partialBackupKept(native(root).chopped(1), true) + u'\n'
+            + othersLeft;
+        const auto restoreSays = [&] {
+            const QString first = restoreSaysOnly(expected);
+            return first.isEmpty() ? restoreSaysOnly(later) : first;
+        };
         QString whyNot;
         const std::optional<QString> said = byTheUser ? checkedAsUser(kNobody, restoreSays, &whyNot) : restoreSays();
         if (!said)
             GTEST_SKIP() << whyNot.toStdString();
         EXPECT_EQ(said->toStdString(), "");
         EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW/lost.cvf"));
-        EXPECT_EQ(fileBytes("TARGET/SOUND/tcab.sms"), aliasedSound);
+        EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/SOUND/tcab.sms"));
         EXPECT_EQ(fileBytes("TARGET/SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
         EXPECT_EQ(ownerOf("TARGET/SOUND/teng.sms"), kNobody);
         EXPECT_EQ(fileBytes("TARGET/CABVIEW/target.cvf"), original["TARGET/CABVIEW/target.cvf"]);
-        EXPECT_EQ(fileBytes(root + "CABVIEW.incomplete/lost.cvf"), cvf({"Graphic ( lost.ace )"}));
-        EXPECT_EQ(ownerOf(root + "CABVIEW.incomplete/lost.cvf"), kAnotherUser);
-        EXPECT_EQ(fileBytes(root + "SOUND.incomplete/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
-        EXPECT_EQ(ownerOf(root + "SOUND.incomplete/tcab.sms"), kAnotherUser);
-        EXPECT_FALSE(QFileInfo::exists(trainset() + "/" + root + "SOUND.incomplete/teng.sms"));
+        EXPECT_EQ(fileBytes(root + "CABVIEW/lost.cvf"), cvf({"Graphic ( lost.ace )"}));
+        EXPECT_EQ(ownerOf(root + "CABVIEW/lost.cvf"), kAnotherUser);
+        EXPECT_EQ(fileBytes(root + "SOUND/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
+        EXPECT_EQ(ownerOf(root + "SOUND/tcab.sms"), kAnotherUser);
+        EXPECT_EQ(listing(root + "CABVIEW"), QStringList{"lost.cvf"});
+        EXPECT_EQ(listing(root + "SOUND"), QStringList{"tcab.sms"});
     }
+}
+
+// On a shared installation (the engine's cab-view and sound folders writable by the
+// group), what another user put there after the alias stays where it is, theirs, and is
+// named with its owner: files the backup does not name, and a file under a copy's name,
+// which the copy is then not written over (it stays in its backup folder, which is kept
+// whole). A file of the user's own under a copy's name goes to the trash and is named.
+// Whether the super-user with the user's home restores, or the user.
+TEST_F(AliasOwnersTest, ARestoreLeavesAnotherUsersFilesInTheEnginesFoldersAndTrashesOnlyTheUsersOwn)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString root = backupRoot;
+    const QString other = ofTheOtherUser();
+    const QByteArray mine = cvf({"Graphic ( updated.ace )"});
+    const QByteArray theirs = sms({"File ( \"theirs.wav\" -1 )"});
+    const QStringList theirFiles = {"TARGET/CABVIEW/theirs.cvf", "TARGET/SOUND/teng.sms", "TARGET/SOUND/theirs.sms"};
+    for (const bool byTheUser : {false, true}) {
+        SCOPED_TRACE(byTheUser ? "restored by the user" : "restored by the super-user");
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        const QMap<QString, QByteArray> original = snapshotTree();
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        for (const char* folder : {"TARGET/CABVIEW", "TARGET/SOUND"})
+            ASSERT_EQ(::chmod(QFile::encodeName(trainset() + u'/' + folder).constData(), 0775), 0);
+        writeFile("TARGET/CABVIEW/target.cvf", mine);
+        ASSERT_EQ(::lchown(QFile::encodeName(trainset() + "/TARGET/CABVIEW/target.cvf").constData(), kNobody, kNobody), 0);
+        for (const QString& file : theirFiles) {
+            writeFile(file, theirs);
+            ASSERT_TRUE(giveToAnotherUser(file));
+        }
+        const QString expected =
+            restoredWith({"TARGET/CABVIEW/target.cvf", "TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms",
+                          "TARGET/SOUND/d9eng.sms"})
+            + u'\n' + kNotBroughtBack + u'\n' + native(root + "SOUND/teng.sms") + u'\n' + kBackupFolderKeptWhole
+            + u'\n' + native(root + "SOUND") + u'\n' + kOthersNotBroughtBack + u'\n' + native(theirFiles[0]) + other
+            + u'\n' + native(theirFiles[1]) + other + u'\n' + native(theirFiles[2]) + other;
+        const auto restoreSays = [&] { return restoreSaysOnly(expected); };
+        // The super-user's trash is the super-user's own (here one of the test's).
+        const QTemporaryDir superUsersData;
+        ASSERT_TRUE(superUsersData.isValid());
+        const ScopedEnvironment dataPlace("XDG_DATA_HOME", byTheUser ? trash.path() : superUsersData.path());
+        const auto inTrash = [&](const QString& name) {
+            QFile file((byTheUser ? trash.path() : superUsersData.path()) + "/Trash/files/" + name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not in the trash>");
+        };
+        QString whyNot;
+        const std::optional<QString> said = byTheUser ? checkedAsUser(kNobody, restoreSays, &whyNot) : restoreSays();
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(said->toStdString(), "");
+        EXPECT_EQ(fileBytes("TARGET/CABVIEW/target.cvf"), original["TARGET/CABVIEW/target.cvf"]);
+        EXPECT_EQ(ownerOf("TARGET/CABVIEW/target.cvf"), kNobody);
+        EXPECT_EQ(inTrash("target.cvf"), mine);
+        EXPECT_EQ(fileBytes("TARGET/SOUND/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
+        EXPECT_EQ(fileBytes(root + "SOUND/teng.sms"), original["TARGET/SOUND/teng.sms"]);
+        for (const QString& file : theirFiles) {
+            EXPECT_EQ(fileBytes(file), theirs) << file.toStdString();
+            EXPECT_EQ(ownerOf(file), kAnotherUser) << file.toStdString();
+            EXPECT_EQ(inTrash(QFileInfo(file).fileName()), "<not in the trash>") << file.toStdString();
+        }
+    }
+}
+
+// Another user's file one level down in a sub-folder erased after a folder alias stays
+// where it is and is named with its owner, as such: the user's own entries beside it
+// come back into a folder made anew; where the engine's folder holds a folder of that
+// name again, the erased one stays whole and is named for that, and theirs in it too.
+TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNamedWithItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need the super-user";
+    const QString erased = "TARGET/TARGET.ENG.bk.files/CABVIEW.erased/";
+    const QString other = ofTheOtherUser();
+    for (const bool madeAgain : {false, true}) {
+        SCOPED_TRACE(madeAgain ? "the engine has the sub-folder again" : "the engine lacks it");
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        const QMap<QString, QByteArray> original = snapshotTree();
+        const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+        ASSERT_TRUE(aliasCabsFromFolder(context(), "Target.eng", cab));
+        answers.script.queue(Answer::Ok);
+        offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+        ASSERT_TRUE(QFileInfo::exists(trainset() + u'/' + erased));
+        writeFile(erased + "sub/mine.txt", "the user's");
+        writeFile(erased + "sub/theirs.txt", "another user's");
+        if (madeAgain)
+            writeFile("TARGET/CABVIEW/sub/new.txt", "made since");
+        ASSERT_TRUE(giveTree(trainset(), kNobody));
+        ASSERT_TRUE(giveToAnotherUser(erased + "sub/theirs.txt"));
+        answers.script.asked.clear();
+        ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+        QMap<QString, QByteArray> expected = original;
+        if (madeAgain) {
+            expectOnlyMessage(restored("Target engine") + u'\n' + kErasedNotBroughtBack + u'\n'
+                                  + native(erased + "sub") + u'\n' + kOthersNotBroughtBack + u'\n'
+                                  + native(erased + "sub/theirs.txt") + other,
+                              MessageIcon::Exclamation);
+            expected.insert(erased + "sub/mine.txt", "the user's");
+            expected.insert("TARGET/CABVIEW/sub/new.txt", "made since");
+        } else {
+            expectOnlyMessage(restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n'
+                                  + native(erased + "sub/theirs.txt") + other,
+                              MessageIcon::Exclamation);
+            expected.insert("TARGET/CABVIEW/sub/mine.txt", "the user's");
+            EXPECT_EQ(ownerOf("TARGET/CABVIEW/sub"), kNobody);
+        }
+        expected.insert(erased + "sub/theirs.txt", "another user's");
+        expected.insert("TARGET/TARGET.ENG.bk.files/.alias-backup",
+                        fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup"));
+        EXPECT_EQ(snapshotTree(), expected);
+        EXPECT_EQ(ownerOf(erased + "sub/theirs.txt"), kAnotherUser);
+    }
+}
+
+// Another user's cab-view and sound files in the engine's folders before the alias stay
+// where they are through the alias and the Restore, theirs: they are not taken into the
+// backup, and the Restore names them. An alias that would write a file under the name of
+// another user's file there changes nothing and says why.
+TEST_F(AliasOwnersTest, AnAliasLeavesAnotherUsersFilesInTheEnginesFolders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need the super-user";
+    const QString other = ofTheOtherUser();
+    const QByteArray theirs = cvf({"Graphic ( theirs.ace )"});
+    ASSERT_NO_FATAL_FAILURE(reset(true));
+    for (const char* file : {"TARGET/CABVIEW/theirs.cvf", "TARGET/SOUND/theirs.sms"}) {
+        writeFile(file, theirs);
+        ASSERT_TRUE(giveToAnotherUser(file));
+    }
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    EXPECT_EQ(listing("TARGET/CABVIEW"), (QStringList{"dash9.cvf", "old.ace", "theirs.cvf"}));
+    EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/CABVIEW"), QStringList{"target.cvf"});
+    EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/SOUND"), (QStringList{"tcab.sms", "teng.sms"}));
+    EXPECT_EQ(restoreSaysOnly(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms",
+                                            "TARGET/SOUND/d9eng.sms"})
+                              + u'\n' + kOthersNotBroughtBack + u'\n' + native("TARGET/CABVIEW/theirs.cvf") + other
+                              + u'\n' + native("TARGET/SOUND/theirs.sms") + other)
+                  .toStdString(),
+              "");
+    EXPECT_EQ(snapshotTree(), original);
+    EXPECT_EQ(ownerOf("TARGET/CABVIEW/theirs.cvf"), kAnotherUser);
+
+    // Theirs under the name of the cab view the alias copies.
+    writeFile("TARGET/CABVIEW/DASH9.CVF", theirs);
+    ASSERT_TRUE(giveToAnotherUser("TARGET/CABVIEW/DASH9.CVF"));
+    const QMap<QString, QByteArray> before = snapshotTree();
+    answers.script.asked.clear();
+    EXPECT_FALSE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    expectOnlyMessage(belongsToAnotherUserUnchanged(native("TARGET/CABVIEW/DASH9.CVF"), OwnHome::userName(kAnotherUser)),
+                      MessageIcon::Critical);
+    EXPECT_EQ(snapshotTree(), before);
 }

@@ -1,5 +1,6 @@
 #include "AliasFixture.h"
 
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "SmallDisk.h"
 #include "common/MstsLineReader.h"
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +108,40 @@ protected:
         }
     }
 
+    // Runs operation on a disk full after 0, bytes, 2 x bytes ... bytes (levels times),
+    // each time on what prepare made: one that fails says that the files were left as
+    // they were, and leaves them so (failedAlso checks more); after runs the next
+    // operations. Some must fail.
+    void onAFullDisk(int levels, rlim_t bytes, const std::function<void()>& prepare,
+                     const std::function<bool()>& operation, const std::function<void()>& after,
+                     const std::function<void()>& failedAlso = {})
+    {
+        int failed = 0;
+        for (int level = 0; level < levels; ++level) {
+            SCOPED_TRACE("a full disk after " + std::to_string(rlim_t(level) * bytes) + " bytes");
+            prepare();
+            const QMap<QString, QByteArray> before = snapshotTree();
+            answers.script.asked.clear();
+            bool done = false;
+            {
+                FileSizeLimit limit(rlim_t(level) * bytes);
+                ASSERT_TRUE(limit.ok());
+                done = operation();
+            }
+            if (!done) {
+                ++failed;
+                ASSERT_FALSE(answers.script.asked.isEmpty());
+                EXPECT_TRUE(answers.script.asked.last().text.endsWith("\n" + kLeftAsItWas))
+                    << answers.script.asked.last().text.toStdString();
+                EXPECT_EQ(snapshotTree(), before);
+                if (failedAlso)
+                    failedAlso();
+            }
+            after();
+        }
+        EXPECT_GT(failed, 0);
+    }
+
     // Stops the operation after each of its file operations in turn (each time on a
     // fresh tree prepared by before), then runs the next alias and Restore: the tree
     // must come back byte for byte every time.
@@ -127,7 +163,7 @@ protected:
             expectNothingLost(original, step);
             answers.script.asked.clear();
             ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-            expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+            expectRestoredWhole();
             EXPECT_EQ(snapshotTree(), original);
         }
         EXPECT_GT(step, fewestSteps) << "the operation has fewer file operations than expected";
@@ -199,7 +235,7 @@ TEST_F(AliasSafetyTest, AnEraseBetweenAliasesFromEnginesIsUndoneByRestore)
     ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "other.eng"}));
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    expectRestoredWhole();
     EXPECT_EQ(snapshotTree(), original);
 }
 
@@ -215,7 +251,8 @@ TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
     EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/SOUND/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms", "TARGET/SOUND/d9eng.sms"}),
+                      MessageIcon::Information);
     EXPECT_EQ(snapshotTree(), original);
 
     // Something an incomplete backup holds that the tree holds otherwise is named and kept.
@@ -223,7 +260,7 @@ TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
     writeFile("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms", "an older sound file");
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine") + "\n" + kNotBroughtBack + "\n"
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}) + "\n" + kNotBroughtBack + "\n"
                           + QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms"),
                       MessageIcon::Exclamation);
     EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms"), QByteArray("an older sound file"));
@@ -388,7 +425,7 @@ TEST_F(AliasSafetyTest, ARestoreGivesBackTheFileWhereTheEnginesFolderHoldsALinkI
     ASSERT_EQ(::symlink("../TARGET.ENG.bk.files/CABVIEW/target.cvf", QFile::encodeName(inEngine).constData()), 0);
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}), MessageIcon::Information);
     EXPECT_FALSE(QFileInfo(inEngine).isSymLink());
     EXPECT_EQ(snapshotTree(), original);
 }
@@ -602,28 +639,14 @@ TEST_F(AliasSafetyTest, ARestoreWithoutTheEngineBackupStoppedAtAnyStepOrOnAFullD
     }
     EXPECT_GT(step, 5) << "the restore has fewer file operations than expected";
 
-    int failed = 0;
-    for (int level = 0; level < 16; ++level) {
-        SCOPED_TRACE("a full disk after " + std::to_string(level * 16) + " bytes");
-        const QMap<QString, QByteArray> original = prepare();
-        const QMap<QString, QByteArray> before = snapshotTree();
-        answers.script.asked.clear();
-        bool done = false;
-        {
-            FileSizeLimit limit(rlim_t(level) * 16);
-            ASSERT_TRUE(limit.ok());
-            done = restoreEngine(context(), "Target.eng");
-        }
-        if (!done) {
-            ++failed;
+    QMap<QString, QByteArray> original;
+    onAFullDisk(
+        16, 16, [&] { original = prepare(); }, [&] { return restoreEngine(context(), "Target.eng"); },
+        [&] { restoredWhole(original); },
+        [&] {
             ASSERT_EQ(answers.script.asked.size(), 1);
             EXPECT_TRUE(answers.script.asked[0].text.startsWith(restoreFailed("Target engine") + "\n"));
-            EXPECT_TRUE(answers.script.asked[0].text.endsWith("\n" + kLeftAsItWas));
-            EXPECT_EQ(snapshotTree(), before);
-        }
-        restoredWhole(original);
-    }
-    EXPECT_GT(failed, 0);
+        });
 }
 
 // A file of an erased sub-folder whose name the folder made since holds with other bytes
@@ -647,6 +670,20 @@ TEST_F(AliasSafetyTest, AnErasedFileTheNewFolderHoldsOtherwiseIsKeptAndNamed)
     // The backup folder that stays keeps its mark.
     expected["TARGET/TARGET.ENG.bk.files/.alias-backup"] = fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup");
     EXPECT_EQ(snapshotTree(), expected);
+
+    // A later alias and its Restore take that file for no part of the engine as the alias
+    // found it: it is neither written over the one made since nor sent to the trash, and
+    // is named again where it then lies.
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    const QString moved = "TARGET/TARGET.ENG.bk.files/CABVIEW.incomplete/old.ace";
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}) + "\n" + kNotBroughtBack + "\n"
+                          + QDir::toNativeSeparators(trainset() + u'/' + moved),
+                      MessageIcon::Exclamation);
+    expected.insert(moved, expected.take("TARGET/TARGET.ENG.bk.files/CABVIEW.erased/old.ace"));
+    expected["TARGET/TARGET.ENG.bk.files/.alias-backup"] = fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup");
+    EXPECT_EQ(snapshotTree(), expected);
 }
 
 // A complete backup folder that the restore used but could not clear away is named as
@@ -660,12 +697,105 @@ TEST_F(AliasSafetyTest, ACompleteBackupFolderThatCannotBeClearedIsNamedAsKept)
     setAliasRenameProbe([&](const QString& from) { return from == kept; });
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine") + "\n" + kBackupFolderKept + "\n" + QDir::toNativeSeparators(kept),
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}) + "\n" + kBackupFolderKept + "\n"
+                          + QDir::toNativeSeparators(kept),
                       MessageIcon::Exclamation);
     QMap<QString, QByteArray> expected = original;
     expected.insert("TARGET/TARGET.ENG.bk.files/CABVIEW/target.cvf", original["TARGET/CABVIEW/target.cvf"]);
     expected.insert("TARGET/TARGET.ENG.bk.files/.alias-backup", fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup"));
     EXPECT_EQ(snapshotTree(), expected);
+}
+
+// A backup folder that a Restore brought back but could not clear away says so in its
+// mark: a later Restore calls it what it is, and a later alias takes nothing left in it
+// for a backup of the engine as it is then. Stopped after any step, or failing on a full
+// disk, neither that Restore nor such an alias loses anything: the next Restores give
+// back the engine as it was and leave no backup behind.
+TEST_F(AliasSafetyTest, ABackupFolderARestoreCouldNotClearIsNeverTakenForOneAgain)
+{
+    const QString root = trainset() + "/TARGET/TARGET.ENG.bk.files";
+    const QString kept = root + "/CABVIEW";
+    QMap<QString, QByteArray> original;
+    // An alias whose cab-view backup the Restore cannot rename as used, so it stays.
+    const auto aliased = [&] {
+        reset();
+        original = snapshotTree();
+        EXPECT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+        setAliasRenameProbe([&](const QString& from) { return from == kept; });
+    };
+    const auto leftByARestore = [&] {
+        aliased();
+        EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
+        setAliasRenameProbe({});
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        answers.script.asked.clear();
+    };
+    // Restores until there is nothing to restore: never a failure, every byte back.
+    const auto restoredInTheEnd = [&] {
+        for (int restore = 0; restore < 3; ++restore) {
+            answers.script.asked.clear();
+            const bool done = restoreEngine(context(), "Target.eng");
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_NE(answers.script.asked[0].icon, MessageIcon::Critical) << answers.script.asked[0].text.toStdString();
+            if (!done)
+                break;
+        }
+        EXPECT_EQ(snapshotTree(), original);
+        EXPECT_FALSE(QFileInfo::exists(root));
+    };
+
+    leftByARestore();
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(kNothingToRestore + "\n" + partialBackupTakenBack(QDir::toNativeSeparators(root), true),
+                      MessageIcon::Information);
+    EXPECT_EQ(snapshotTree(), original);
+
+    // The Restore that cannot clear it, stopped after each of its steps.
+    int step = 1;
+    for (;; ++step) {
+        aliased();
+        const bool stopped = runStoppedAt(step, [&] { restoreEngine(context(), "Target.eng"); });
+        setAliasRenameProbe({});
+        if (!stopped)
+            break;
+        SCOPED_TRACE("the restore stopped after step " + std::to_string(step));
+        restoredInTheEnd();
+    }
+    EXPECT_GT(step, 3);
+
+    // An alias in it, stopped after each of its steps or on a full disk.
+    const EngineAliasRequest both{3, "Target.eng", "dash9.eng", "dash9.eng"};
+    for (step = 1;; ++step) {
+        leftByARestore();
+        if (!runStoppedAt(step, [&] { aliasFromEngine(context(), both); }))
+            break;
+        SCOPED_TRACE("the alias stopped after step " + std::to_string(step));
+        restoredInTheEnd();
+    }
+    EXPECT_GT(step, 5);
+    onAFullDisk(20, 32, leftByARestore, [&] { return aliasFromEngine(context(), both); }, restoredInTheEnd);
+
+    // Done whole, the alias keeps its own backups, and the Restore gives the engine back
+    // as the alias found it (the cab view changed since the first Restore, not the copy
+    // that Restore left), the files it made named as they go to the trash. The copy
+    // left, which the engine's folder no longer holds, stays and is named.
+    leftByARestore();
+    const QByteArray changed = cvf({"Graphic ( changed.ace )"});
+    writeFile("TARGET/CABVIEW/target.cvf", changed);
+    ASSERT_TRUE(aliasFromEngine(context(), both));
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    const QString left = "TARGET/TARGET.ENG.bk.files/CABVIEW.incomplete/target.cvf";
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms", "TARGET/SOUND/d9eng.sms"})
+                          + "\n" + kNotBroughtBack + "\n" + QDir::toNativeSeparators(trainset() + u'/' + left),
+                      MessageIcon::Exclamation);
+    QMap<QString, QByteArray> expected = original;
+    expected["TARGET/CABVIEW/target.cvf"] = changed;
+    expected[left] = original["TARGET/CABVIEW/target.cvf"];
+    expected["TARGET/TARGET.ENG.bk.files/.alias-backup"] = fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup");
+    EXPECT_EQ(snapshotTree(), expected);
+    EXPECT_TRUE(fileBytes("TARGET/TARGET.ENG.bk.files/.alias-backup").contains("could not clear away"));
 }
 
 // A restore the disk cannot take names the file and the cause, as the aliases do, and
@@ -702,6 +832,130 @@ TEST_F(AliasSafetyTest, ARestoreOnAFullDiskNamesTheFileAndTheCause)
         EXPECT_EQ(snapshotTree(), before);
     }
     EXPECT_GT(failed, 0);
+}
+
+// A file the user puts under the name of a backup's copy after the alias (an updated
+// cab view, say) is never written over by the Restore: it goes to the trash and is named
+// there, as the files the backup does not name are. Stopped after any of its steps, or
+// failing on a full disk anywhere, the Restore loses neither that file nor the copy:
+// the next one gives back the engine as it was, the user's file in the trash.
+TEST_F(AliasSafetyTest, ARestoreSendsAFileMadeSinceUnderACopysNameToTheTrashAndNamesIt)
+{
+    const QByteArray mine = cvf({"Graphic ( updated.ace )"});
+    QMap<QString, QByteArray> original;
+    const auto prepare = [&] {
+        reset();
+        original = snapshotTree();
+        EXPECT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+        writeFile("TARGET/CABVIEW/target.cvf", mine);
+        answers.script.asked.clear();
+    };
+    const auto expectEveryByteBack = [&] {
+        EXPECT_EQ(snapshotTree(), original);
+        EXPECT_EQ(trashed("target.cvf"), mine);
+        EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk.files"));
+    };
+    // The next Restore, where a stopped or failed one left the engine's backup.
+    const auto restoreAgain = [&] {
+        if (!QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk"))
+            return;
+        answers.script.asked.clear();
+        EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
+        expectRestoredWhole();
+    };
+
+    prepare();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/target.cvf", "TARGET/CABVIEW/dash9.cvf"}),
+                      MessageIcon::Information);
+    expectEveryByteBack();
+
+    int step = 1;
+    for (;; ++step) {
+        prepare();
+        if (!runStoppedAt(step, [&] { restoreEngine(context(), "Target.eng"); }))
+            break;
+        SCOPED_TRACE("stopped after step " + std::to_string(step));
+        EXPECT_TRUE(fileBytes("TARGET/CABVIEW/target.cvf") == mine || trashed("target.cvf") == mine);
+        restoreAgain();
+        expectEveryByteBack();
+    }
+    EXPECT_GT(step, 5) << "the restore has fewer file operations than expected";
+
+    onAFullDisk(
+        16, 16, prepare, [&] { return restoreEngine(context(), "Target.eng"); },
+        [&] {
+            restoreAgain();
+            expectEveryByteBack();
+        },
+        [&] { EXPECT_EQ(trashed("target.cvf"), QByteArray("<not in the trash>")); });
+}
+
+// The engine's cab-view and sound files of mode 0600, one with an access ACL naming
+// another user, under a umask of 022: the alias's backup copies and the engine's backup
+// are no more open than the files they keep, and Restore gives each file back with the
+// mode and ACL it had, and no ACL it did not have, also where the folders carry a
+// default ACL.
+TEST_F(AliasSafetyTest, CabViewAndSoundFilesAreNoMoreOpenAfterTheAliasOrTheRestore)
+{
+    reset();
+    if (const QString why = whyNoAccessAcls(trainset()); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const mode_t oldMask = ::umask(022);
+    AccessAcl shared;
+    shared.owner = 6;
+    shared.owningGroup = 0;
+    shared.users = {{kAnotherUser, 4}};
+    shared.mask = 4;
+    shared.others = 0;
+    AccessAcl inherited;
+    inherited.users = {{kAnotherUser, 7}};
+    const QString root = "TARGET/TARGET.ENG.bk.files/";
+    const QStringList files = {"TARGET/CABVIEW/target.cvf", "TARGET/SOUND/teng.sms", "TARGET/SOUND/tcab.sms",
+                               "TARGET/Target.eng"};
+    // Its mode and its ACL, as the kernel keeps them.
+    const auto accessOf = [this](const QString& relative) {
+        const QByteArray path = QFile::encodeName(trainset() + u'/' + relative);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0)
+            return QStringLiteral("missing");
+        QByteArray acl(1024, '\0');
+        const ssize_t got = ::getxattr(path.constData(), "system.posix_acl_access", acl.data(), size_t(acl.size()));
+        acl.resize(got < 0 ? 0 : qsizetype(got));
+        return QString::number(st.st_mode & 07777, 8) + u' ' + QString::fromLatin1(acl.toHex());
+    };
+    for (const bool folderDefaults : {false, true}) {
+        SCOPED_TRACE(folderDefaults ? "in folders with a default ACL" : "in folders without one");
+        reset();
+        for (const QString& file : files)
+            ASSERT_EQ(::chmod(QFile::encodeName(trainset() + u'/' + file).constData(), 0600), 0);
+        for (const char* file : {"TARGET/SOUND/teng.sms", "TARGET/Target.eng"})
+            ASSERT_EQ(setAccessAcl(trainset() + u'/' + file, shared), 0);
+        if (folderDefaults) {
+            const QByteArray bytes = inherited.bytes();
+            for (const char* folder : {"TARGET", "TARGET/CABVIEW", "TARGET/SOUND"})
+                ASSERT_EQ(::setxattr(QFile::encodeName(trainset() + u'/' + folder).constData(),
+                                     "system.posix_acl_default", bytes.constData(), size_t(bytes.size()), 0),
+                          0);
+        }
+        QMap<QString, QString> before;
+        for (const QString& file : files)
+            before.insert(file, accessOf(file));
+        ASSERT_EQ(before["TARGET/SOUND/teng.sms"], "640 " + QString::fromLatin1(shared.bytes().toHex()));
+
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        EXPECT_EQ(accessOf(root + "CABVIEW/target.cvf"), before["TARGET/CABVIEW/target.cvf"]);
+        EXPECT_EQ(accessOf(root + "SOUND/teng.sms"), before["TARGET/SOUND/teng.sms"]);
+        EXPECT_EQ(accessOf(root + "SOUND/tcab.sms"), before["TARGET/SOUND/tcab.sms"]);
+        EXPECT_EQ(accessOf("TARGET/TARGET.ENG.bk"), before["TARGET/Target.eng"]);
+
+        answers.script.asked.clear();
+        ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+        expectRestoredWhole();
+        for (const QString& file : files)
+            EXPECT_EQ(accessOf(file), before[file]) << file.toStdString();
+    }
+    ::umask(oldMask);
 }
 
 // "<ENGINE>.bk" that is a link, even to an engine, is neither followed nor replaced:

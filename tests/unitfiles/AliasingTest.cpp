@@ -93,6 +93,7 @@ TEST_F(AliasFixture, AliasWithBackupRepointsTheCopiesAndKeepsTheFirstBackup)
             EXPECT_EQ(fileBytes(name), originalTree[name]) << name.toStdString();
 
     // A second alias replaces the engine again; both backups still hold the first state.
+    const QByteArray aliasedCab = fileBytes("TARGET/CABVIEW/dash9.cvf");
     answers.script.asked.clear();
     ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", kNoAlias, "other.eng"}));
     EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk"), originalEngine);
@@ -102,7 +103,9 @@ TEST_F(AliasFixture, AliasWithBackupRepointsTheCopiesAndKeepsTheFirstBackup)
     // Restore brings engine, cab view and sounds back byte for byte and uses the backups up.
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
+    // What the aliases put into the folders goes to the trash, named.
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/o.sms"}), MessageIcon::Information);
+    EXPECT_EQ(trashed("dash9.cvf"), aliasedCab);
     QMap<QString, QByteArray> now = snapshotTree();
     EXPECT_EQ(now, originalTree);
 
