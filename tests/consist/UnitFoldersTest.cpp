@@ -1144,9 +1144,8 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllAS
     };
     // The units after the stray ")" stand outside TrainCfg as MSTS reads the file.
     const QString notRun = "- units %1 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train";
-    const QString uid = "- unit 1, ATSF_8-40CW_837 ATSF_C40-8W_837: UiD ( 777 ) loaded, the file gives UiD ( 114 )";
-    const QStringList flips{"- unit 1, ATSF_8-40CW_837 ATSF_C40-8W_837: a Flip loaded that the file does not give",
-                            "- unit 2, ATSF804 ATSF804: the file's Flip not loaded"};
+    // The line reading passes over what a Comment spread over lines holds, as MSTS does.
+    const QString flipNotLoaded = "- unit 2, ATSF804 ATSF804: the file's Flip not loaded";
     const struct {
         const char* what;
         QString text;
@@ -1155,15 +1154,15 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllAS
         {"the bracket alone", strayInside(text), QStringList{"- the \")\" on line 38 closes no block", notRun.arg(8)}},
         {"a Flip on its block's opening line and one in a Comment",
          strayInside(flipOnItsOpeningLineAndOneInAComment(text)),
-         QStringList{"- the \")\" on line 40 closes no block"} + flips + QStringList{notRun.arg(8)}},
+         QStringList{"- the \")\" on line 40 closes no block", flipNotLoaded, notRun.arg(8)}},
         {"a UiD in a Comment", strayInside(uidInACommentAfterTheFirstUid(text)),
-         QStringList{"- the \")\" on line 41 closes no block", uid, notRun.arg(8)}},
+         QStringList{"- the \")\" on line 41 closes no block", notRun.arg(8)}},
         // The line reading takes the header values the Comments push past its header lines.
         {"four header Comment lines", strayInside(fourHeaderComments(text)),
          QStringList{"- the \")\" on line 42 closes no block", notRun.arg(8)}},
         {"all of them",
          flipOnItsOpeningLineAndOneInAComment(uidInACommentAfterTheFirstUid(strayInside(fourHeaderComments(text)))),
-         QStringList{"- the \")\" on line 47 closes no block", uid} + flips + QStringList{notRun.arg(8)}},
+         QStringList{"- the \")\" on line 47 closes no block", flipNotLoaded, notRun.arg(8)}},
         // MSTS closes the block before its UiD, which the line reading keeps with the unit
         // as the file writes it there.
         {"a \")\" on a wagon's reference line",
@@ -1405,7 +1404,8 @@ TEST(ConsistCorpusSave, ARealConsistKeepsTheDescriptionSaveAccepted)
         EXPECT_FALSE(model.saveConsistFile());
         ASSERT_EQ(answers.script.asked.size(), 1);
         EXPECT_EQ(answers.script.asked.last().text,
-                  "The description cannot contain a double quote, a backslash or a line break.");
+                  "The description cannot contain the backslash typed at character 12: a double quote, a backslash "
+                  "or a line break cannot be typed into it.");
         EXPECT_EQ(readBytes(described), saved);
         answers.script.asked.clear();
         QFile::remove(described);
@@ -1466,7 +1466,9 @@ TEST(ConsistCorpusSave, TheRealConsistsWithAnEscapedNameSaveAndLoadBackWithIt)
             EXPECT_FALSE(model.saveConsistFile());
             ASSERT_EQ(answers.script.asked.size(), 1);
             EXPECT_EQ(answers.script.asked[0].text,
-                      "The description cannot contain a double quote, a backslash or a line break.");
+                      QString("The description cannot contain the backslash typed at character %1: a double quote, a "
+                              "backslash or a line break cannot be typed into it.")
+                          .arg(held.size() + 3));
             EXPECT_EQ(readBytes(path), saved);
         }
     }
@@ -1488,7 +1490,7 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
     const QString reference = "\t\t\tWagonData ( ATSF_74902 \"Santa Fe Ga-152 Weathered\" )";
     const QString block = reference + "\r\n\t\t\tUiD ( 10 )\r\n";
     ASSERT_EQ(text.count(block), 1);
-    const QString notRun = "- units 12 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train";
+    const QString notRun = "- units %1 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train";
     const struct {
         const char* what;
         QString text;
@@ -1497,14 +1499,15 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
     } cases[] = {
         {"the reference's \")\" left out, four header Comments",
          fourHeaderComments(QString(text).replace(block, reference.chopped(2) + "\r\n\t\t\tUiD ( 10 )\r\n")),
-         {"- the block that opens on line 56 is never closed", notRun}, 10},
+         {"- the block that opens on line 56 is never closed", notRun.arg(12)}, 10},
         {"a \")\" after the reference", QString(text).replace(block, reference + " )\r\n\t\t\tUiD ( 10 )\r\n"),
-         {"- the \")\" on line 52 closes no block", notRun}, 10},
+         {"- the \")\" on line 52 closes no block", notRun.arg(12)}, 10},
+        // The reference stands outside its block as MSTS reads it, so the wagon is not run.
         {"a \")\" line before the reference", QString(text).replace(block, "\t\t\t)\r\n" + block),
-         {"- the \")\" on line 52 closes no block", notRun}, 10},
+         {"- the \")\" on line 52 closes no block", notRun.arg(11)}, 10},
         {"a \")\" line before the UiD", QString(text).replace(block, reference + "\r\n\t\t\t)\r\n\t\t\tUiD ( 10 )\r\n"),
          {"- the \")\" on line 53 closes no block",
-          "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 0 ) loaded, the file gives UiD ( 10 )", notRun},
+          "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 0 ) loaded, the file gives UiD ( 10 )", notRun.arg(12)},
          0},
     };
     ScopedScriptedQuestions answers;
@@ -1599,6 +1602,69 @@ TEST(ConsistCorpusFolders, AUnitMstsDoesNotRunIsNamedAndASaveAsksBeforeItGoesInt
             const ConsistStatements saved = consistStatements(decodeUtf16Le(readBytes(path).mid(2)));
             EXPECT_TRUE(saved.balanced);
             EXPECT_EQ(saved.units.size(), 7);
+        }
+    }
+}
+
+// The real ATSF 6 C40-8W with, in its second Engine block, another engine, a Flip or a UiD
+// inside an "Extra" statement spread over lines, and a ")" inside its last block (after
+// its UiD, so the file is read line by line and the last block's reference stands in
+// TrainCfg). MSTS runs ATSF804 as unit 2, as the file gives it, and not the last unit:
+// both editions load ATSF804 as it stands, name the unit MSTS does not run and the
+// bracket, and a save asks before it writes the six units. A ")" right after the last
+// block's Flip leaves that block's UiD and reference in TrainCfg alike.
+TEST(ConsistCorpusFolders, WhatAnotherStatementOfABlockHoldsIsNoneOfItsUnit)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString path = installation.consists + "/ATSF 6 C40-8W.con";
+    const QString text = decodeUtf16Le(readBytes(path).mid(2));
+    const QString second = "\t\t\tEngineData ( ATSF804 ATSF804 )\r\n";
+    const QString lastUid = "\t\t\tUiD ( 117 )\r\n";
+    ASSERT_EQ(text.count(second), 1);
+    ASSERT_EQ(text.count(lastUid), 1);
+    const auto extra = [&](const QString& statement) {
+        return QString(text)
+            .replace(second, second + "\t\t\tExtra (\r\n\t\t\t\t" + statement + "\r\n\t\t\t)\r\n")
+            .replace(lastUid, lastUid + "\t\t\tComment ( x ) )\r\n");
+    };
+    const QString lastNotRun =
+        "- unit 6, ATSF_8-40CW_942 ATSF_C40-8W_942: not a block of TrainCfg, so MSTS does not run it now; loaded into the train";
+    const struct {
+        const char* what;
+        QString text;
+        QStringList notes;
+    } cases[] = {
+        {"another engine", extra("EngineData ( ATSF880 ATSF880 )"), {"- the \")\" on line 38 closes no block", lastNotRun}},
+        {"a Flip", extra("Flip ( )"), {"- the \")\" on line 38 closes no block", lastNotRun}},
+        {"a UiD", extra("UiD ( 99 )"), {"- the \")\" on line 38 closes no block", lastNotRun}},
+        {"a \")\" after the last block's Flip",
+         QString(text).replace("\t\t\tFlip ( )\r\n" + lastUid, "\t\t\tFlip ( )\r\n\t\t\tComment ( x ) )\r\n" + lastUid),
+         {"- the \")\" on line 34 closes no block", lastNotRun}},
+    };
+    ScopedScriptedQuestions answers;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.text, text);
+        const QByteArray bytes = encodeMstsUnicode(c.text);
+        for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+            SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+            writeBytes(path, bytes);
+            answers.script.asked.clear();
+            ConsistModel model(installation.state);
+            loadThrough(model, way, path);
+            ASSERT_EQ(answers.script.asked.size(), 1);
+            EXPECT_EQ(answers.script.asked[0].text, loadHint(c.notes));
+            EXPECT_EQ(slotSummary(model.slot(1)), "ATSF804.eng|ATSF804|ATSF C40-8W #804|DSL|0|0|2");
+            EXPECT_EQ(model.slot(5).position, 6);
+            EXPECT_TRUE(model.slot(6).displayName.isEmpty());
+
+            expectSaveAsksFirst(model, answers.script, path, bytes);
+            const ConsistStatements saved = consistStatements(decodeUtf16Le(readBytes(path).mid(2)));
+            ASSERT_EQ(saved.units.size(), 6);
+            EXPECT_EQ(saved.units[1], (ConsistUnitStatements{true, "ATSF804", "ATSF804", "0", false}));
         }
     }
 }
