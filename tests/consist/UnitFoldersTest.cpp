@@ -1474,6 +1474,49 @@ TEST(ConsistCorpusSave, TheRealConsistsWithAnEscapedNameSaveAndLoadBackWithIt)
     }
 }
 
+// The real C-YCMC1 with a ")" inside a wagon's block and its Name as an older writer
+// wrote a description as typed, "C:\Trains\": both editions load its units, the quote
+// after the backslash taken as the Name's end and named; a save asks first and writes
+// the Name as the file held it.
+TEST(ConsistCorpusSave, TheRealConsistWithANameEndingInABackslashLoadsItsUnits)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString path = installation.consists + "/C-YCMC1.con";
+    const QString original = decodeUtf16Le(readBytes(path).mid(2));
+    ScopedScriptedQuestions answers;
+    ConsistModel reference(installation.state);
+    loadThrough(reference, Way::FullLoad, path);
+    ASSERT_TRUE(answers.script.asked.isEmpty());
+    const QStringList asRead = shownState(reference, 64);
+
+    static const QRegularExpression name(QStringLiteral("Name \\( \"[^\"]*\" \\)"));
+    const QString named = QString(original).replace(name, R"(Name ( "C:\Trains\" ))");
+    const QString text = QString(named).replace("\t\t\tUiD ( 6 )\r\n", "\t\t\tUiD ( 6 )\r\n\t\t\tComment ( x ) )\r\n");
+    ASSERT_NE(text, named);
+    const QByteArray bytes = encodeMstsUnicode(text);
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        writeBytes(path, bytes);
+        answers.script.asked.clear();
+        ConsistModel model(installation.state);
+        loadThrough(model, way, path);
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        EXPECT_EQ(answers.script.asked[0].text,
+                  loadHint({"- the double quote that ends the text on line 5 follows a backslash, so MSTS reads on past it",
+                            "- the \")\" on line 38 closes no block",
+                            "- units 8 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"}));
+        QStringList expected = asRead;
+        expected.replace(64 + ConsistModel::DescriptionBox, R"(C:\Trains\)");
+        EXPECT_EQ(shownState(model, 64), expected);
+
+        expectSaveAsksFirst(model, answers.script, path, bytes);
+        EXPECT_TRUE(decodeUtf16Le(readBytes(path).mid(2)).contains("\t\tName ( \"C:\\Trains\\\" )\r\n"));
+    }
+}
+
 // The real C-YCMC1 with a one-character slip in its brackets: the ")" of the wagon
 // holding UiD ( 10 ) left out (with four header Comment lines), or a ")" inside that
 // wagon's block. Both editions load the consist's header values and every UiD or name
@@ -1672,7 +1715,8 @@ TEST(ConsistCorpusFolders, WhatAnotherStatementOfABlockHoldsIsNoneOfItsUnit)
 // The real C-YCMC1 and H-BADV with one bracket fault, with CR LF, LF or CR line ends: the
 // light edition loads each form as it loads the CR LF one (the full edition refuses LF
 // files as not Unicode, and loads CR ones alike), and the Load consist list counts the
-// wagons each load counts.
+// wagons each load counts, the same in every fresh listing (the files are read side by
+// side, and no listing keeps anything of one before).
 TEST(ConsistCorpusChooser, ARealConsistWithABracketFaultLoadsAlikeWhateverItsLineEnds)
 {
     if (!CorpusInstallation::present())
@@ -1709,6 +1753,16 @@ TEST(ConsistCorpusChooser, ARealConsistWithABracketFaultLoadsAlikeWhateverItsLin
         QMap<QString, QString> lines;
         for (const ConsistChooser::ListEntry& entry : listing.entries)
             lines[entry.fileName] = entry.line;
+        for (int again = 0; again < 5; ++again) {
+            MstsPath::clearCache();
+            ConsistModel fresh(installation.state);
+            fresh.setOptions(model.options());
+            const ConsistChooser::FolderListing relisted = ConsistChooser::readConsistFolder(
+                installation.consists, ConsistChooser::loaderReadingOf(installation.state, fresh));
+            ASSERT_EQ(relisted.entries.size(), listing.entries.size());
+            for (qsizetype i = 0; i < relisted.entries.size(); ++i)
+                EXPECT_EQ(relisted.entries[i].line, listing.entries[i].line);
+        }
         for (const QString& base : written) {
             SCOPED_TRACE(base.toStdString());
             QStringList crlf;
