@@ -1804,8 +1804,12 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
     // brackets make of that, so each value a save writes otherwise is named; a quote the
     // lines took as the end of a value is taken so here too, and named.
     const QVector<int> quoteLines = {loaded.trainCfgQuoteLine, loaded.nameQuoteLine};
-    const QString closed = withQuotesClosed(text, quoteLines);
-    const MstsStatements structure = MstsStatements::read(closed);
+    const bool quoteClosed = loaded.trainCfgQuoteLine > 0 || loaded.nameQuoteLine > 0;
+    const QString closed = quoteClosed ? withQuotesClosed(text, quoteLines) : QString();
+    std::optional<MstsStatements> reread;
+    if (quoteClosed)
+        reread = MstsStatements::read(closed);
+    const MstsStatements& structure = quoteClosed ? *reread : statements;
     ReadResult written;
     QVector<UnitBlock> file;
     writtenContent(structure, locale, written, file);

@@ -166,6 +166,18 @@ void loadThrough(ConsistModel& model, Way way, const QString& path)
         model.loadConsistFile();
 }
 
+// Writes bytes to path and loads them in the way's edition, which says of them exactly the
+// load hint of notes.
+void loadNamingExactly(ConsistModel& model, Way way, ScriptedQuestions& script, const QString& path,
+                       const QByteArray& bytes, const QStringList& notes)
+{
+    writeBytes(path, bytes);
+    script.asked.clear();
+    loadThrough(model, way, path);
+    ASSERT_EQ(script.asked.size(), 1);
+    EXPECT_EQ(script.asked[0].text, loadHint(notes));
+}
+
 TEST_F(UnitFoldersTest, ALoadedConsistShowsTotalsAndSavesTheUnitsOfTheFoldersItNames)
 {
     for (const Way way : {Way::FullLoad, Way::LightLoad, Way::ChooserOk}) {
@@ -1117,12 +1129,8 @@ void expectNamedOnLoading(AppState& state, const QString& path, const QString& t
     ScopedScriptedQuestions answers;
     for (const Way way : {Way::FullLoad, Way::LightLoad}) {
         SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
-        writeBytes(path, encodeMstsUnicode(text));
         ConsistModel model(state);
-        loadThrough(model, way, path);
-        ASSERT_EQ(answers.script.asked.size(), 1);
-        EXPECT_EQ(answers.script.asked[0].text, loadHint(notes));
-        answers.script.asked.clear();
+        loadNamingExactly(model, way, answers.script, path, encodeMstsUnicode(text), notes);
     }
 }
 
@@ -1499,15 +1507,11 @@ TEST(ConsistCorpusSave, TheRealConsistWithANameEndingInABackslashLoadsItsUnits)
     const QByteArray bytes = encodeMstsUnicode(text);
     for (const Way way : {Way::FullLoad, Way::LightLoad}) {
         SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
-        writeBytes(path, bytes);
-        answers.script.asked.clear();
         ConsistModel model(installation.state);
-        loadThrough(model, way, path);
-        ASSERT_EQ(answers.script.asked.size(), 1);
-        EXPECT_EQ(answers.script.asked[0].text,
-                  loadHint({"- the double quote that ends the text on line 5 follows a backslash, so MSTS reads on past it",
-                            "- the \")\" on line 38 closes no block",
-                            "- units 8 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"}));
+        loadNamingExactly(model, way, answers.script, path, bytes,
+                          {"- the double quote that ends the text on line 5 follows a backslash, so MSTS reads on past it",
+                           "- the \")\" on line 38 closes no block",
+                           "- units 8 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"});
         QStringList expected = asRead;
         expected.replace(64 + ConsistModel::DescriptionBox, R"(C:\Trains\)");
         EXPECT_EQ(shownState(model, 64), expected);
@@ -1632,12 +1636,8 @@ TEST(ConsistCorpusFolders, AUnitMstsDoesNotRunIsNamedAndASaveAsksBeforeItGoesInt
         const QByteArray bytes = encodeMstsUnicode(c.text);
         for (const Way way : {Way::FullLoad, Way::LightLoad}) {
             SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
-            writeBytes(path, bytes);
-            answers.script.asked.clear();
             ConsistModel model(installation.state);
-            loadThrough(model, way, path);
-            ASSERT_EQ(answers.script.asked.size(), 1);
-            EXPECT_EQ(answers.script.asked[0].text, loadHint(c.notes));
+            loadNamingExactly(model, way, answers.script, path, bytes, c.notes);
             ASSERT_EQ(model.slot(6).position, 7);
             EXPECT_TRUE(model.slot(7).fileName.isEmpty());
 
@@ -1694,12 +1694,8 @@ TEST(ConsistCorpusFolders, WhatAnotherStatementOfABlockHoldsIsNoneOfItsUnit)
         const QByteArray bytes = encodeMstsUnicode(c.text);
         for (const Way way : {Way::FullLoad, Way::LightLoad}) {
             SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
-            writeBytes(path, bytes);
-            answers.script.asked.clear();
             ConsistModel model(installation.state);
-            loadThrough(model, way, path);
-            ASSERT_EQ(answers.script.asked.size(), 1);
-            EXPECT_EQ(answers.script.asked[0].text, loadHint(c.notes));
+            loadNamingExactly(model, way, answers.script, path, bytes, c.notes);
             EXPECT_EQ(slotSummary(model.slot(1)), "ATSF804.eng|ATSF804|ATSF C40-8W #804|DSL|0|0|2");
             EXPECT_EQ(model.slot(5).position, 6);
             EXPECT_TRUE(model.slot(6).displayName.isEmpty());
