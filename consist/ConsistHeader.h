@@ -40,14 +40,13 @@ public:
     // The values a read found; a value the file did not have leaves its box as it is.
     void take(const ConsistFile::ReadResult& read);
 
-    // Whether the description a Save writes reads back as itself, what the last load
-    // took from the file standing as the file held it (fitsBetweenQuotes); a backslash the
-    // file wrote right before the quote that ends the description stays as well.
-    bool descriptionReadsBack() const { return !descriptionFault(); }
-    // Why it would not, at the first character that keeps it from reading back:
-    // a double quote, backslash or line break typed; a double quote of the file's left
-    // without the backslash before it; a backslash at its end, which would take the
-    // closing quote. character counts from 1 in the box.
+    // Why the description a Save writes would not read back as itself, at the first
+    // character that keeps it from doing so (nothing when it would): a double quote,
+    // backslash or line break typed; a double quote of the file's left without the
+    // backslash before it; a backslash at its end, which would take the closing quote.
+    // What the last load took from the file stands as the file held it
+    // (fitsBetweenQuotes), and so does a backslash the file wrote right before the quote
+    // that ends the description. character counts from 1 in the box.
     struct DescriptionFault {
         enum Kind { TypedQuote, TypedBackslash, TypedLineBreak, QuoteWithoutBackslash, EndBackslash } kind;
         int character = 0;
