@@ -12,6 +12,7 @@
 
 #include <QIODevice>
 #include <cmath>
+#include <set>
 
 namespace ConsistFile {
 
@@ -196,18 +197,63 @@ std::optional<QString> bracketValue(const QString& line)
     return trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
 }
 
-// The value between the first double quote and the one that closes it. A backslash takes
-// the character after it, as in MSTS's reading of a quoted text, so a Name written with
-// escapes ("Big \"Boy\"") is read whole.
-std::optional<QString> quotedValue(const QString& line)
+// Where the quoted text that opens at open ends: the double quote that closes it, a
+// backslash taking the character after it as in MSTS's reading of a quoted text, so a
+// Name written with escapes ("Big \"Boy\"") is read whole. Where that rule finds no
+// closing quote on the line, the next double quote closes it: older writers wrote a
+// description as typed, so "C:\Trains\" ends at its last quote (*afterBackslash tells
+// that it did). -1 when the line holds no closing quote at all.
+qsizetype closingQuote(QStringView line, qsizetype open, bool* afterBackslash = nullptr)
 {
-    const qsizetype open = line.indexOf(u'"');
+    if (afterBackslash)
+        *afterBackslash = false;
     qsizetype close = open + 1;
     while (close < line.size() && line[close] != u'"')
         close += line[close] == u'\\' ? 2 : 1;
-    if (open < 0 || close >= line.size())
+    if (close < line.size())
+        return close;
+    close = line.indexOf(u'"', open + 1);
+    if (close >= 0 && afterBackslash)
+        *afterBackslash = true;
+    return close;
+}
+
+// The value between the first double quote and the one that closes it (closingQuote).
+std::optional<QString> quotedValue(const QString& line, bool* afterBackslash = nullptr)
+{
+    const qsizetype open = line.indexOf(u'"');
+    const qsizetype close = open < 0 ? -1 : closingQuote(line, open, afterBackslash);
+    if (close < 0)
         return std::nullopt;
     return trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
+}
+
+// A Name's quoted value, with the quoted texts that "+" joins to it, as MSTS joins them
+// ("Big " + "Boy" is Big Boy).
+std::optional<QString> quotedName(const QString& line, bool* afterBackslash = nullptr)
+{
+    const qsizetype open = line.indexOf(u'"');
+    qsizetype close = open < 0 ? -1 : closingQuote(line, open, afterBackslash);
+    if (close < 0)
+        return std::nullopt;
+    QString joined = line.mid(open + 1, close - open - 1);
+    for (;;) {
+        qsizetype at = close + 1;
+        while (at < line.size() && isBlankOrTab(line[at]))
+            ++at;
+        if (at >= line.size() || line[at] != u'+')
+            break;
+        ++at;
+        while (at < line.size() && isBlankOrTab(line[at]))
+            ++at;
+        bool fellBack = false;
+        const qsizetype next = at < line.size() && line[at] == u'"' ? closingQuote(line, at, &fellBack) : -1;
+        if (next < 0 || fellBack)
+            break;
+        joined += QStringView(line).mid(at + 1, next - at - 1);
+        close = next;
+    }
+    return trimBlanks(QStringView(joined)).toString();
 }
 
 // Where the value after the "(" at open begins: past the whole run of blanks and tabs
@@ -241,7 +287,9 @@ std::optional<QString> referenceName(const QString& line)
     return QStringView(line).mid(start, (end < 0 ? line.size() : end) - start).toString();
 }
 
-std::optional<float> uidValue(const QString& line, const QLocale& locale, bool& broken)
+// The UiD a line gives, read by the user's number format or else with a point; *written,
+// when given, receives its value as the line writes it.
+std::optional<float> uidValue(const QString& line, const QLocale& locale, bool& broken, QString* written = nullptr)
 {
     broken = false;
     const qsizetype open = line.indexOf(u'(');
@@ -255,6 +303,8 @@ std::optional<float> uidValue(const QString& line, const QLocale& locale, bool& 
     while (end < line.size() && !isBlankOrTab(line[end]) && line[end] != u')')
         ++end;
     const QString text = QStringView(line).mid(start, end - start).toString();
+    if (written)
+        *written = text;
     bool ok = false;
     float value = locale.toFloat(text, &ok);
     if (!ok) // files written with a point read alike under any locale
@@ -320,14 +370,18 @@ void placeUnit(UnitRecord& target, const UnitLine& reference, const UnitTable& e
 
 // A header statement that stands first on a line after the header lines: its value
 // when the line gives it whole (a value that cannot be cut out is left, not an error).
-void takeHeaderStatement(const QString& line, ReadResult& result)
+// true when it took a Name; *quoteAfterBackslash then tells whether the Name ends at a
+// quote a backslash would take.
+bool takeHeaderStatement(const QString& line, ReadResult& result, bool* quoteAfterBackslash)
 {
     if (holdsHeaderStatement(line, u"Name (")) {
-        const auto value = line.contains(u'"') ? quotedValue(line) : bracketValue(line);
+        const auto value = line.contains(u'"') ? quotedName(line, quoteAfterBackslash) : bracketValue(line);
         // A bare name is one word.
-        if (value && (line.contains(u'"') || !value->contains(u' ')))
+        if (value && (line.contains(u'"') || !value->contains(u' '))) {
             result.description = *value;
-        return;
+            return true;
+        }
+        return false;
     }
     const struct {
         const char16_t* keyword;
@@ -340,8 +394,9 @@ void takeHeaderStatement(const QString& line, ReadResult& result)
             continue;
         if (const auto value = bracketValue(line))
             result.*statement.value = *value;
-        return;
+        return false;
     }
+    return false;
 }
 
 // A closed unit block: its Flip, its place.
@@ -387,34 +442,6 @@ MstsLineReader::Options consistLineRule()
     return rule;
 }
 
-// Files whose brackets do not balance are read line by line, as before there was a
-// statement reader: what MSTS cannot read either keeps the loader's old answers.
-QVector<UnitLine> unitLinesByLines(QIODevice& device, bool unicodeFirstLineTest)
-{
-    QVector<UnitLine> units;
-    MstsLineReader reader(consistLineRule());
-    reader.attach(device);
-    if (unicodeFirstLineTest && !reader.firstLinePasses())
-        return units;
-    QString line;
-    for (int lineNumber = unicodeFirstLineTest ? 2 : 1; lineNumber <= 10; ++lineNumber) {
-        if (reader.next(line) != MstsLineReader::Next::Line)
-            return units;
-        if (holdsHeaderStatement(line, u"Durability ("))
-            break;
-    }
-    for (;;) {
-        if (reader.next(line) != MstsLineReader::Next::Line)
-            return units;
-        UnitLine unit;
-        const UnitLineKind kind = unitLineOf(line, unit);
-        if (kind == UnitLineKind::Broken)
-            return units;
-        if (kind == UnitLineKind::Unit)
-            units.append(unit);
-    }
-}
-
 } // namespace
 
 bool isUnitOnDiskOnly(const UnitRecord& unit)
@@ -429,18 +456,46 @@ struct UnitBlock {
     bool hasReference = false;
     UnitLine reference;
     std::optional<float> uid;
+    QString uidText; // the UiD's value as the file writes it
+    // References of the block before its last one, which takes its slot: no unit of it.
+    QVector<UnitLine> replaced;
     bool flipped = false;
     qint64 slot = 0; // the slot counter the block closed at
     // MSTS takes only the Engine and Wagon blocks of TrainCfg: a block anywhere else
     // (after the end, before or after TrainCfg, inside another statement) is no unit of
-    // the train it runs.
+    // the train it runs, nor is one whose reference a ")" inside it leaves outside it.
     bool run = true;
 };
 
-// blocks, when given, receives each unit the reading places, as a save would write it.
+// What a reading line by line found beside the values it took: each unit it places, as a
+// save would write it, and the lines whose TrainCfg or Name value ends at a double quote
+// that a backslash would take (0: none).
+struct LineReading {
+    QVector<UnitBlock> blocks;
+    int trainCfgQuoteLine = 0;
+    int nameQuoteLine = 0;
+};
+
+// Whether the line opens an Engine or Wagon block, its keyword first.
+bool opensUnitBlock(QStringView line)
+{
+    const QStringView text = withoutIndent(line);
+    qsizetype end = 0;
+    while (end < text.size() && !isBlankOrTab(text[end]) && text[end] != u'(')
+        ++end;
+    const QStringView word = text.first(end);
+    const bool unitKeyword = (word.size() == 6 && indexOfUpper(word, u"ENGINE") == 0)
+        || (word.size() == 5 && indexOfUpper(word, u"WAGON") == 0);
+    return unitKeyword && trimBlanksAndTabs(text.sliced(end)).startsWith(u'(');
+}
+
+// nameErrors: whether a Name (or TrainCfg) value that cannot be taken stops the reading,
+// as it stops a load; a look at the units alone reads on.
+enum class NameErrors { Stop, PassOver };
+
 ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
                        const QLocale& locale, bool unicodeFirstLineTest, const QString& trainsetPath,
-                       QVector<UnitBlock>* blocks)
+                       LineReading& found, NameErrors nameErrors = NameErrors::Stop)
 {
     ReadResult result;
     // A line ends at CR, an LF right after it is skipped, NULs are dropped and a lone
@@ -460,7 +515,8 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
     QString line;
     QString previous;
     bool atEnd = false;
-    for (int lineNumber = unicodeFirstLineTest ? 2 : 1; lineNumber <= 10; ++lineNumber) {
+    int lineNumber = unicodeFirstLineTest ? 1 : 0;
+    for (int headerLine = lineNumber + 1; headerLine <= 10; ++headerLine) {
         if (!atEnd) {
             const MstsLineReader::Next got = reader.next(line);
             if (got == MstsLineReader::Next::TooLong) {
@@ -469,6 +525,8 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
             }
             if (got == MstsLineReader::Next::End)
                 atEnd = true;
+            else
+                lineNumber = headerLine;
         }
         if (atEnd) {
             // Asking for a header line past the end tests the last line once more.
@@ -479,21 +537,27 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
 
         if (line.contains(QStringLiteral("TrainCfg"))) {
             std::optional<QString> value;
+            bool afterBackslash = false;
             if (line.contains(u'"'))
-                value = quotedValue(line);
+                value = quotedValue(line, &afterBackslash);
             else
                 value = trimBlanks(QStringView(line).mid(line.indexOf(u'(') + 1)).toString();
-            if (value)
+            if (value) {
                 result.trainCfgName = *value;
-            else
+                found.trainCfgQuoteLine = afterBackslash ? lineNumber : 0;
+            } else {
                 valueError = true;
+            }
         }
         if (line.contains(QStringLiteral("Name"))) {
             if (line.contains(u'"')) {
-                if (const auto value = quotedValue(line))
+                bool afterBackslash = false;
+                if (const auto value = quotedName(line, &afterBackslash)) {
                     result.description = *value;
-                else
+                    found.nameQuoteLine = afterBackslash ? lineNumber : 0;
+                } else {
                     valueError = true;
+                }
             } else {
                 const qsizetype open = line.indexOf(u'('); // -1: from the line's start
                 const qsizetype close = line.indexOf(u')', open + 1);
@@ -503,13 +567,14 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
                     const QString value =
                         trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
                     result.description = value;
-                    if (value.contains(u' ')) {
+                    found.nameQuoteLine = 0;
+                    if (value.contains(u' ') && nameErrors == NameErrors::Stop) {
                         result.status = ReadStatus::NameError;
                         return result;
                     }
                 }
             }
-            if (valueError) {
+            if (valueError && nameErrors == NameErrors::Stop) {
                 result.status = ReadStatus::NameError;
                 return result;
             }
@@ -543,14 +608,20 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         }
     }
 
-    // Unit blocks: every line of a block writes into the slot of the counter, which
-    // moves on only at the block's closing line: a ")" line, however it is indented,
-    // that closes the block's own bracket, or the ")" line as this program writes it
-    // inside any open block. blockDepth counts the brackets open in the unit part, so
-    // the ")" lines of a statement spread over lines inside a block, and those of the
-    // TrainCfg and Train blocks after the last unit, end no block.
+    // Unit blocks: the statements of a block fill the slot of the counter, which moves on
+    // only at the block's closing line: a ")" line, however it is indented, that closes
+    // the block's own bracket, or the ")" line as this program writes it inside any open
+    // block. blockDepth counts the brackets open in the unit part, so the ")" lines of a
+    // statement spread over lines inside a block, and those of the TrainCfg and Train
+    // blocks after the last unit, end no block. A block is its own statements: a
+    // reference, UiD or Flip inside another statement the block holds ("Extra (" over
+    // lines) is none of the block's, as MSTS reads it; unitFrom is the depth inside the
+    // unit block the lines are in (0: none), foreignFrom the depth such a statement opened
+    // at (-1: none).
     qint64 counter = 0;
     int blockDepth = 0;
+    int unitFrom = 0;
+    int foreignFrom = -1;
     bool flipPending = false;
     UnitRecord spare; // target for blocks beyond the last slot
     auto slot = [&]() -> UnitRecord& {
@@ -565,13 +636,32 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
 
     // A statement of a unit block: the block's opening line may have stood among the
     // header lines.
-    const auto inBlock = [&blockDepth] { blockDepth = qMax(blockDepth, 1); };
+    const auto inBlock = [&blockDepth, &unitFrom] {
+        blockDepth = qMax(blockDepth, 1);
+        if (unitFrom == 0)
+            unitFrom = blockDepth;
+    };
+    const auto setDepth = [&blockDepth, &unitFrom, &foreignFrom](int depth) {
+        blockDepth = qMax(0, depth);
+        if (blockDepth <= foreignFrom)
+            foreignFrom = -1;
+        if (blockDepth < unitFrom)
+            unitFrom = 0;
+    };
     // What the slot of the counter holds so far.
     UnitBlock current;
+    // The unit of the block's reference goes into its slot once, when the block ends: a
+    // second reference in one block takes the slot's place, not a second one in the totals.
+    const auto placeCurrent = [&](UnitRecord& target) {
+        const float uid = target.uid;
+        target = UnitRecord();
+        target.uid = uid;
+        placeUnit(target, current.reference, engines, wagons, trainsetPath, result);
+    };
     const auto keepCurrent = [&] {
-        if (blocks && current.hasReference) {
+        if (current.hasReference) {
             current.slot = counter;
-            blocks->append(current);
+            found.blocks.append(current);
         }
         current = UnitBlock();
     };
@@ -579,13 +669,17 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
     for (;;) {
         const MstsLineReader::Next got = reader.next(line);
         if (got == MstsLineReader::Next::End) {
-            keepCurrent(); // a block the file never closes still fills its slot
+            // A block the file never closes still fills its slot.
+            if (current.hasReference)
+                placeCurrent(slot());
+            keepCurrent();
             break;
         }
         if (got == MstsLineReader::Next::TooLong) {
             result.status = ReadStatus::ContentError;
             return result;
         }
+        ++lineNumber;
         UnitLine reference;
         const UnitLineKind kind = unitLineOf(line, reference);
         if (kind == UnitLineKind::Broken) {
@@ -593,40 +687,55 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
             return result;
         }
         if (kind == UnitLineKind::Unit) {
+            if (foreignFrom >= 0)
+                continue;
             inBlock();
-            placeUnit(slot(), reference, engines, wagons, trainsetPath, result);
             current.hasReference = true;
             current.reference = reference;
             continue;
         }
         if (holdsUnitStatement(line, u"UiD")) {
-            inBlock();
             bool broken = false;
-            const auto value = uidValue(line, locale, broken);
+            QString written;
+            const auto value = uidValue(line, locale, broken, &written);
             if (broken) {
                 result.status = ReadStatus::ContentError;
                 return result;
             }
+            if (foreignFrom >= 0)
+                continue;
+            inBlock();
             if (value) {
                 slot().uid = *value;
                 current.uid = *value;
+                current.uidText = written;
             }
             continue;
         }
         // The Flip statement alone on its line, however indented; its blanks stand for
         // blanks and tabs alike.
         if (isWholeStatement(line, u"Flip ( )")) {
+            if (foreignFrom >= 0)
+                continue;
             inBlock();
             flipPending = true;
             continue;
         }
         // A header statement outside the unit blocks, wherever it stands (header Comments
         // push the last ones past the header lines); the last one given counts.
-        if (blockDepth == 0)
-            takeHeaderStatement(line, result);
+        bool afterBackslash = false;
+        if (blockDepth == 0 && takeHeaderStatement(line, result, &afterBackslash))
+            found.nameQuoteLine = afterBackslash ? lineNumber : 0;
         const bool writtenClosing = line == QStringLiteral("\t\t)");
         if (!writtenClosing && trimBlanksAndTabs(QStringView(line)) != u")") {
-            blockDepth = qMax(0, blockDepth + bracketBalance(line));
+            const int balance = bracketBalance(line);
+            const bool opensUnit = balance > 0 && opensUnitBlock(line);
+            // A statement of another name opened inside a unit block.
+            if (balance > 0 && !opensUnit && unitFrom > 0 && foreignFrom < 0)
+                foreignFrom = blockDepth;
+            setDepth(blockDepth + balance);
+            if (opensUnit)
+                unitFrom = blockDepth;
             continue;
         }
         // No unit block is open: the TrainCfg or Train block ends. But a block's ")" line
@@ -635,10 +744,10 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         if (blockDepth == 0 && !(writtenClosing && current.hasReference))
             continue;
         if (!writtenClosing && blockDepth > 1) {
-            --blockDepth;
+            setDepth(blockDepth - 1);
             continue;
         }
-        blockDepth = 0;
+        setDepth(0);
         flipPending = flipPending && current.hasReference;
         if (!current.hasReference) {
             // A block that names no unit file gives no unit (a ")" inside a block ends it
@@ -649,7 +758,9 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
             current = UnitBlock();
             continue;
         }
-        closeUnit(slot(), flipPending, counter);
+        UnitRecord& target = slot();
+        placeCurrent(target);
+        closeUnit(target, flipPending, counter);
         current.flipped = flipPending;
         keepCurrent();
         flipPending = false;
@@ -702,12 +813,22 @@ bool isQuotedName(const MstsStatements& read, int name)
     return !values.isEmpty() && read.tokens()[values.first()].kind == MstsToken::Kind::Quoted;
 }
 
-// The text of a Name statement: its quoted text (less the blanks at its ends), else what
-// stands between its brackets.
+// The text of a Name statement: its quoted text with those "+" joins to it, as MSTS joins
+// them ("Big " + "Boy" is Big Boy), less the blanks at its ends; else what stands between
+// its brackets.
 QString nameValue(const MstsStatements& read, int name)
 {
-    return isQuotedName(read, name) ? trimBlanks(read.tokenText(read.statements()[name].values.first())).toString()
-                                    : headerValue(read, name);
+    if (!isQuotedName(read, name))
+        return headerValue(read, name);
+    const QVector<qsizetype>& values = read.statements()[name].values;
+    QString joined = read.tokenText(values.first()).toString();
+    for (qsizetype v = 1; v + 1 < values.size(); v += 2) {
+        const bool adjacent = values[v] == values[v - 1] + 1 && values[v + 1] == values[v] + 1;
+        if (!adjacent || read.tokenText(values[v]) != u"+" || read.tokens()[values[v + 1]].kind != MstsToken::Kind::Quoted)
+            break;
+        joined += read.tokenText(values[v + 1]);
+    }
+    return trimBlanks(QStringView(joined)).toString();
 }
 
 // Serial, MaxVelocity or Durability statement into result; false for any other keyword.
@@ -838,8 +959,10 @@ BlockRead unitBlockOf(const MstsStatements& read, int block, const QLocale& loca
             const QString text = read.text().sliced(first.begin, first.end - first.begin).toString();
             bool broken = false;
             const auto value = uidValue(QStringLiteral("( ") + text + u' ', locale, broken);
-            if (value)
+            if (value) {
                 unit.uid = *value;
+                unit.uidText = text;
+            }
         } else if (read.is(s, u"FLIP")) {
             unit.flipped = true;
         }
@@ -992,20 +1115,35 @@ bool writtenReferenceOf(const MstsStatements& read, int statement, UnitLine& uni
     return referenceFromLine(read, statement, line, unit);
 }
 
+int consistLevel(const MstsStatements& read, int statement);
+
+// The statement a block's statement stands in: past block statements whose own ")" is
+// left out, which take in those after them; -1 at the top.
+int holderOf(const MstsStatements& read, int statement)
+{
+    int holder = read.statements()[statement].parent;
+    while (holder >= 0 && consistLevel(read, holder) == 3)
+        holder = read.statements()[holder].parent;
+    return holder;
+}
+
 // What the file writes in its header and in each unit block, whatever its brackets make
 // of them: a unit block runs from its Engine or Wagon keyword to the next one and takes
-// the UiD, Flip and reference written in it; a header value is the one MSTS takes, the
-// last statement of its keyword in TrainCfg itself, where the statement reading takes
-// it: one the line reading took from anywhere else (after the end, inside another
+// the UiD, Flip and reference written in it, those it holds itself and those a ")" inside
+// it left outside it; one inside another statement of the block ("Extra ( EngineData
+// ( ... ) )") is none of the block's, as MSTS reads it. A header value is the one MSTS
+// takes, the last statement of its keyword in TrainCfg itself, where the statement reading
+// takes it: one the line reading took from anywhere else (after the end, inside another
 // statement) is no value of the file's. Blocks naming no unit file give no unit. Each
-// block is run when MSTS takes it as a block of TrainCfg.
+// block is run when MSTS takes it as a block of TrainCfg with the reference it holds.
 void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResult& result, QVector<UnitBlock>& blocks)
 {
     const int trainCfg = trainCfgOf(read);
     UnitBlock unit;
-    bool inBlock = false;
+    int block = -1;
+    bool blockRun = false;
     const auto endBlock = [&] {
-        if (inBlock && unit.hasReference) {
+        if (block >= 0 && unit.hasReference) {
             unit.slot = blocks.size();
             blocks.append(unit);
         }
@@ -1017,24 +1155,39 @@ void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResul
         const MstsStatements::Statement& statement = read.statements()[s];
         if (isUnitBlock(read, s)) {
             endBlock();
-            inBlock = true;
-            unit.run = trainCfg >= 0 && statement.parent == trainCfg;
-        } else if (isReference(read, s)) {
+            block = s;
+            blockRun = trainCfg >= 0 && statement.parent == trainCfg;
+            unit.run = blockRun;
+            continue;
+        }
+        const bool blockStatement = isReference(read, s) || read.is(s, u"UID") || read.is(s, u"FLIP");
+        if (!blockStatement || block < 0)
+            continue;
+        const int holder = holderOf(read, s);
+        if (holder != block && holder >= 0 && consistLevel(read, holder) < 0)
+            continue; // inside another statement
+        if (isReference(read, s)) {
             UnitLine reference;
-            if (inBlock && writtenReferenceOf(read, s, reference)) {
+            if (writtenReferenceOf(read, s, reference)) {
+                if (unit.hasReference)
+                    unit.replaced.append(unit.reference);
                 unit.reference = reference;
                 unit.hasReference = true;
+                // Left outside its block, it is no unit MSTS runs.
+                unit.run = blockRun && holder == block;
             }
         } else if (read.is(s, u"UID")) {
-            if (!inBlock || statement.values.isEmpty())
+            if (statement.values.isEmpty())
                 continue;
             const MstsToken& first = read.tokens()[statement.values.first()];
             const QString text = read.text().sliced(first.begin, first.end - first.begin).toString();
             bool broken = false;
-            if (const auto value = uidValue(QStringLiteral("( ") + text + u' ', locale, broken))
+            if (const auto value = uidValue(QStringLiteral("( ") + text + u' ', locale, broken)) {
                 unit.uid = *value;
-        } else if (read.is(s, u"FLIP")) {
-            unit.flipped = unit.flipped || inBlock;
+                unit.uidText = text;
+            }
+        } else {
+            unit.flipped = true;
         }
     }
     endBlock();
@@ -1344,6 +1497,55 @@ QString savedUid(const UnitBlock& unit, const QLocale& locale)
     return unit.reference.engine ? engineUidText(uid, locale) : QString::number(wholeNumberUid(uid, locale));
 }
 
+// The number a UiD's text stands for, read as the loader reads it but whole: the
+// loader keeps seven digits.
+std::optional<double> uidNumber(const QString& text, const QLocale& locale)
+{
+    bool ok = false;
+    double value = locale.toDouble(text, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The note on a unit whose UiD a save writes otherwise than its own block in the file
+// gives it (another UiD the line reading took; or one a float cannot hold, so that
+// "16777217" would be saved as 1.677722E+07); empty when the save writes the file's.
+QString uidNote(const UnitBlock& loaded, const UnitBlock& own, const QLocale& locale)
+{
+    using namespace ConsistTexts;
+    const QString number = QString::number(loaded.slot + 1);
+    const QString name = referenceText(loaded.reference);
+    const QString uid = savedUid(loaded, locale);
+    if (!own.uid)
+        return uid == savedUid(own, locale) ? QString() : kUidNotInFile.arg(number, name, uid);
+    if (uidNumber(uid, locale) == uidNumber(own.uidText, locale))
+        return {};
+    return kUidOtherwise.arg(number, name, uid, own.uidText);
+}
+
+// The units loaded from a file read as its statements whose UiD a save writes otherwise
+// than the file gives it.
+QStringList uidNotes(const QVector<UnitBlock>& placed, const QLocale& locale)
+{
+    using namespace ConsistTexts;
+    QStringList notes;
+    qsizetype otherwise = 0;
+    constexpr int kNamed = 10; // a message box stays on the screen
+    for (const UnitBlock& unit : placed) {
+        if (unit.slot >= kSlotCount)
+            break; // nothing of it is placed
+        const QString note = uidNote(unit, unit, locale);
+        if (!note.isEmpty() && ++otherwise <= kNamed)
+            notes << note;
+    }
+    if (otherwise > kNamed)
+        notes << kMoreUnitsOtherwise.arg(otherwise - kNamed);
+    return notes;
+}
+
 // What a reading of the lines loaded otherwise than the file's statements give: the
 // header values, the units of the one not in the other (each unit of a name and folder
 // matched in turn), and of the units in both their UiDs as a save writes them, their
@@ -1406,6 +1608,10 @@ QStringList differencesFrom(const QVector<UnitBlock>& file, const ReadResult& fi
     constexpr int kNamed = 10; // a message box stays on the screen
     qsizetype missing = 0;
     for (qsizetype j = 0; j < file.size(); ++j) {
+        for (const UnitLine& reference : file[j].replaced) {
+            if (++missing <= kNamed)
+                notes << kUnitNotLoaded.arg(referenceText(reference));
+        }
         if (fileLoaded[j])
             continue;
         if (++missing <= kNamed)
@@ -1434,10 +1640,8 @@ QStringList differencesFrom(const QVector<UnitBlock>& file, const ReadResult& fi
         inOrder = inOrder && pairOf[i] > lastPaired;
         lastPaired = pairOf[i];
         const UnitBlock& own = file[pairOf[i]];
-        const QString uid = savedUid(unit, locale);
-        const QString fileUid = savedUid(own, locale);
-        if (uid != fileUid)
-            note(own.uid ? kUidOtherwise.arg(number, name, uid, fileUid) : kUidNotInFile.arg(number, name, uid));
+        if (const QString uidDifference = uidNote(unit, own, locale); !uidDifference.isEmpty())
+            note(uidDifference);
         if (unit.flipped != own.flipped)
             note((own.flipped ? kFlipNotLoaded : kFlipNotInFile).arg(number, name));
     }
@@ -1510,6 +1714,37 @@ bool readableAsStatements(const MstsStatements& read)
     return true;
 }
 
+// Stands in the text the statements are read from for a backslash before a double quote
+// that the line reading took as the end of a value: read so, the quote ends it there too.
+constexpr QChar kBackslashStandIn(0xE000);
+
+// The text with a stand-in for the backslash before the quote that closes the quoted
+// value of each of the lines given (1-based, 0: none), where that backslash would take
+// the quote: the statements then read on from there as the line reading did.
+QString withQuotesClosed(const QString& text, const QVector<int>& lines)
+{
+    QString closed = text;
+    int line = 1;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        if (lines.contains(line)) {
+            const QStringView content = QStringView(text).sliced(start, end - start);
+            const qsizetype open = content.indexOf(u'"');
+            bool afterBackslash = false;
+            const qsizetype close = open < 0 ? -1 : closingQuote(content, open, &afterBackslash);
+            if (afterBackslash && close > 0 && content[close - 1] == u'\\')
+                closed[start + close - 1] = kBackslashStandIn;
+        }
+        if (end >= text.size())
+            break;
+        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+        ++line;
+    }
+    return closed;
+}
+
 // The bytes of a consist, at most the cap of a user's MSTS file; nullopt beyond it.
 std::optional<QByteArray> consistBytes(QIODevice& device)
 {
@@ -1555,21 +1790,48 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
         QVector<UnitBlock> placed;
         result = readStatements(statements, engines, wagons, locale, trainsetPath, placed);
         if (result.status == ReadStatus::Ok)
-            result.notPlaced = notPlacedIn(statements, result) + notRunNotes(placed);
+            result.notPlaced = notPlacedIn(statements, result) + notRunNotes(placed) + uidNotes(placed, locale);
         return result;
     }
     QBuffer buffer(&*bytes);
     buffer.open(QIODevice::ReadOnly);
-    QVector<UnitBlock> loaded;
-    result = readByLines(buffer, engines, wagons, locale, unicodeFirstLineTest, trainsetPath, &loaded);
+    LineReading loaded;
+    result = readByLines(buffer, engines, wagons, locale, unicodeFirstLineTest, trainsetPath, loaded);
     if (result.status != ReadStatus::Ok)
         return result;
+    result.descriptionClosedAfterBackslash = loaded.nameQuoteLine > 0;
     // Compared with what the file writes in its header and each unit block, whatever its
-    // brackets make of that, so each value a save writes otherwise is named.
+    // brackets make of that, so each value a save writes otherwise is named; a quote the
+    // lines took as the end of a value is taken so here too, and named.
+    const QVector<int> quoteLines = {loaded.trainCfgQuoteLine, loaded.nameQuoteLine};
+    const bool quoteClosed = loaded.trainCfgQuoteLine > 0 || loaded.nameQuoteLine > 0;
+    const QString closed = quoteClosed ? withQuotesClosed(text, quoteLines) : QString();
+    std::optional<MstsStatements> reread;
+    if (quoteClosed)
+        reread = MstsStatements::read(closed);
+    const MstsStatements& structure = quoteClosed ? *reread : statements;
     ReadResult written;
     QVector<UnitBlock> file;
-    writtenContent(statements, locale, written, file);
-    result.notPlaced = bracketNotes(statements) + differencesFrom(file, written, loaded, result, locale);
+    writtenContent(structure, locale, written, file);
+    if (written.description)
+        written.description->replace(kBackslashStandIn, u'\\');
+    if (loaded.nameQuoteLine > 0)
+        written.description = result.description;
+    // The name of the TrainCfg MSTS takes, which the light edition's save writes: a
+    // TrainCfg past the header lines, or a Comment above it that mentions TrainCfg, must
+    // not put another one into the file.
+    if (const int trainCfg = trainCfgOf(structure); trainCfg >= 0 && loaded.trainCfgQuoteLine == 0) {
+        // Not a quoted text that runs on over lines (its closing quote left out).
+        const QString name = trainCfgNameOf(structure, trainCfg);
+        if (!hasLineBreak(name))
+            result.trainCfgName = name;
+    }
+    QStringList notes;
+    for (const int line : std::set<int>(quoteLines.begin(), quoteLines.end())) {
+        if (line > 0)
+            notes << ConsistTexts::kQuoteAfterBackslash.arg(line);
+    }
+    result.notPlaced = notes + bracketNotes(structure) + differencesFrom(file, written, loaded.blocks, result, locale);
     return result;
 }
 
@@ -1581,9 +1843,16 @@ QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
     const QString text = mstsStatementText(*bytes);
     const MstsStatements statements = MstsStatements::read(text);
     if (!readableAsStatements(statements) || holdsOverlongLine(text)) {
+        // The units the loader places reading the lines: the blocks before a line it stops on.
         QBuffer buffer(&*bytes);
         buffer.open(QIODevice::ReadOnly);
-        return unitLinesByLines(buffer, unicodeFirstLineTest);
+        const UnitTable none{0};
+        LineReading found;
+        readByLines(buffer, none, none, QLocale::c(), unicodeFirstLineTest, QString(), found, NameErrors::PassOver);
+        QVector<UnitLine> units;
+        for (const UnitBlock& block : found.blocks)
+            units.append(block.reference);
+        return units;
     }
     QVector<UnitLine> units;
     const QLocale c = QLocale::c();

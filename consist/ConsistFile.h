@@ -80,6 +80,10 @@ struct ReadResult {
     // (brackets that do not balance, units, UiDs, Flips and header values the file writes
     // otherwise than loaded, units MSTS does not run); a save writes the consist as loaded.
     QStringList notPlaced;
+    // The description ends in a backslash the file wrote right before the double quote
+    // that ends it (as older writers wrote a description as typed, "C:\Trains\"): taken
+    // as ending at that quote, it is written back so.
+    bool descriptionClosedAfterBackslash = false;
 };
 
 // Reads a consist file from device as MSTS does: statements, whatever lines, blanks, tabs

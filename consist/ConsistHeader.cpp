@@ -17,6 +17,8 @@ void ConsistHeader::setText(int box, const QString& text)
     m_given[box] = QList<bool>(text.size(), true);
     m_givenLength[box] = int(text.size());
     m_fromFile[box].clear();
+    if (box == DescriptionBox)
+        m_closingBackslash.clear();
 }
 
 void ConsistHeader::edit(int box, const QString& text)
@@ -27,6 +29,8 @@ void ConsistHeader::edit(int box, const QString& text)
     // and its characters keep their origin.
     m_given[box] = originAfterEdit(m_boxes[box], m_given[box], text);
     m_fromFile[box] = originAfterEdit(m_boxes[box], m_fromFile[box], text);
+    if (box == DescriptionBox)
+        m_closingBackslash = originAfterEdit(m_boxes[box], m_closingBackslash, text);
     m_boxes[box] = text;
 }
 
@@ -58,6 +62,10 @@ void ConsistHeader::take(const ConsistFile::ReadResult& read)
     if (read.description) {
         setText(DescriptionBox, *read.description);
         m_fromFile[DescriptionBox] = QList<bool>(read.description->size(), true);
+        if (read.descriptionClosedAfterBackslash && !read.description->isEmpty()) {
+            m_closingBackslash = QList<bool>(read.description->size(), false);
+            m_closingBackslash.last() = true;
+        }
     }
     if (read.maxVelocity)
         setText(MaxVelocityBox, *read.maxVelocity);
@@ -82,18 +90,61 @@ ConsistFile::HeaderValues ConsistHeader::forWriting(const QString& fileName,
     return header;
 }
 
-bool ConsistHeader::descriptionReadsBack() const
+namespace {
+
+// Where a text written between double quotes would not read back as itself, as the
+// statement reader reads a quoted text: a double quote no backslash takes, or a backslash
+// that would take the closing quote.
+std::optional<ConsistHeader::DescriptionFault> readBackFault(QStringView text)
+{
+    using Fault = ConsistHeader::DescriptionFault;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'"')
+            return Fault{Fault::QuoteWithoutBackslash, int(i)};
+        if (text[i] == u'\\' && ++i >= text.size())
+            return Fault{Fault::EndBackslash, int(i - 1)};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ConsistHeader::DescriptionFault> ConsistHeader::descriptionFault() const
 {
     // The file gets the box less the blanks at its ends.
     const QString& box = m_boxes[DescriptionBox];
     const QStringView written = trimBlanks(QStringView(box));
     const qsizetype from = written.isEmpty() ? 0 : written.data() - box.constData();
-    return fitsBetweenQuotes(written, m_fromFile[DescriptionBox].mid(from, written.size()));
+    const QList<bool>& fromFile = m_fromFile[DescriptionBox];
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const QChar c = written[i];
+        if (fromFile.value(from + i) || fitsBetweenQuotes(QStringView(&c, 1)))
+            continue;
+        const auto kind = c == u'"' ? DescriptionFault::TypedQuote
+            : c == u'\\'           ? DescriptionFault::TypedBackslash
+                                   : DescriptionFault::TypedLineBreak;
+        return DescriptionFault{kind, int(from + i + 1)};
+    }
+    std::optional<DescriptionFault> fault = readBackFault(written);
+    // The backslash the file wrote before its closing quote goes back there, as it was.
+    const bool closingKept = !written.isEmpty() && m_closingBackslash.value(from + written.size() - 1);
+    if (fault && closingKept && written.endsWith(u'\\') && !readBackFault(written.chopped(1)))
+        return std::nullopt;
+    if (fault)
+        fault->character += int(from) + 1;
+    return fault;
 }
 
 void ConsistHeader::setWrittenDescription(const QString& written)
 {
+    // Whether the box's last character but its blanks was the file's closing backslash.
+    const QString& box = m_boxes[DescriptionBox];
+    const QStringView shown = trimBlanks(QStringView(box));
+    const bool closing = !shown.isEmpty() && m_closingBackslash.value(shown.data() - box.constData() + shown.size() - 1);
     if (m_boxes[DescriptionBox] != written)
         setText(DescriptionBox, written);
     m_fromFile[DescriptionBox] = QList<bool>(written.size(), true);
+    m_closingBackslash = QList<bool>(written.size(), false);
+    if (closing && !written.isEmpty())
+        m_closingBackslash.last() = true;
 }

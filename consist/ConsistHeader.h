@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 // The consist's header: the five header boxes Text2(0..4), and what the writer may
 // take in place of two of them — the calculator's MaxVelocity and the TrainCfg name
@@ -39,9 +40,18 @@ public:
     // The values a read found; a value the file did not have leaves its box as it is.
     void take(const ConsistFile::ReadResult& read);
 
-    // Whether the description a Save writes reads back as itself, what the last load
-    // took from the file standing as the file held it (fitsBetweenQuotes).
-    bool descriptionReadsBack() const;
+    // Why the description a Save writes would not read back as itself, at the first
+    // character that keeps it from doing so (nothing when it would): a double quote,
+    // backslash or line break typed; a double quote of the file's left without the
+    // backslash before it; a backslash at its end, which would take the closing quote.
+    // What the last load took from the file stands as the file held it
+    // (fitsBetweenQuotes), and so does a backslash the file wrote right before the quote
+    // that ends the description. character counts from 1 in the box.
+    struct DescriptionFault {
+        enum Kind { TypedQuote, TypedBackslash, TypedLineBreak, QuoteWithoutBackslash, EndBackslash } kind;
+        int character = 0;
+    };
+    std::optional<DescriptionFault> descriptionFault() const;
     // The description as a Save wrote it: the box shows it, and the file holds it now.
     void setWrittenDescription(const QString& written);
 
@@ -58,6 +68,9 @@ private:
     // Per box: which of its characters the file holds (the last load took them from it,
     // or the last save wrote them into it).
     std::array<QList<bool>, kBoxes> m_fromFile;
+    // Per character of the description: the backslash the file wrote right before the
+    // double quote that ends the description, which the load took as its end.
+    QList<bool> m_closingBackslash;
     QString m_maxVelocityResult;
     QString m_trainCfgName;
 };

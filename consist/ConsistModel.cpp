@@ -550,6 +550,25 @@ bool ConsistModel::isPlainConsistName(const QString& name)
     return ConsistFileAccess::isPlainName(name);
 }
 
+QString ConsistModel::descriptionRefusal(const ConsistHeader::DescriptionFault& fault)
+{
+    using Fault = ConsistHeader::DescriptionFault;
+    const QString at = QString::number(fault.character);
+    switch (fault.kind) {
+    case Fault::TypedQuote:
+        return kDescriptionTypedRefused.arg(kDoubleQuote, at);
+    case Fault::TypedBackslash:
+        return kDescriptionTypedRefused.arg(kBackslash, at);
+    case Fault::TypedLineBreak:
+        return kDescriptionTypedRefused.arg(kLineBreak, at);
+    case Fault::QuoteWithoutBackslash:
+        return kDescriptionQuoteRefused.arg(at);
+    case Fault::EndBackslash:
+        break;
+    }
+    return kDescriptionEndRefused.arg(at);
+}
+
 bool ConsistModel::saveConsistFile()
 {
     emit fileNameBoxFocusRequested();
@@ -590,8 +609,8 @@ bool ConsistModel::saveConsistFile()
     // The description is written between double quotes: one that would not read back
     // from there as itself is refused, not written into a file nobody reads whole. What
     // the file held goes back as it was, escapes and all; only what was typed is refused.
-    if (!m_header.descriptionReadsBack()) {
-        showMessage(kDescriptionRefused, MessageIcon::Exclamation);
+    if (const auto fault = m_header.descriptionFault()) {
+        showMessage(descriptionRefusal(*fault), MessageIcon::Exclamation);
         return false;
     }
 
@@ -600,7 +619,9 @@ bool ConsistModel::saveConsistFile()
         return false;
     }
     if (m_loadedWithoutSome
-        && askQuestion(kSaveWithoutNotPlaced, MessageButtons::YesNo, MessageIcon::Question) != Answer::Yes)
+        && askQuestion(m_consistChanged ? kSaveEditedWithoutNotPlaced : kSaveWithoutNotPlaced, MessageButtons::YesNo,
+                       MessageIcon::Question)
+            != Answer::Yes)
         return false;
     const QString fileName = name + QStringLiteral(".con");
     const QString path = ConsistFileAccess::savePath(folderOfConsists(), fileName);

@@ -177,6 +177,8 @@ public:
 
     // Writes the consist into consistsPath. true when the file was written.
     bool saveConsistFile();
+    // What a Save says of a description it refuses: the character at fault and where.
+    static QString descriptionRefusal(const ConsistHeader::DescriptionFault& fault);
     // Reads consistFilePath into the model in place of the consist on the strip, after
     // offering to save that one when it changed; the consist loaded is unchanged.
     void loadConsistFile();

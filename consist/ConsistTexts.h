@@ -13,8 +13,18 @@ inline const QString kGapsShifted =
 inline const QString kNoFileName = QStringLiteral("You must provide a file name for this consist!");
 inline const QString kNotPlainName = QStringLiteral(
     "The file name must be a plain name: no \"\\\", no \"/\", no \":\", no \"..\" and no control characters!");
-inline const QString kDescriptionRefused =
-    QStringLiteral("The description cannot contain a double quote, a backslash or a line break.");
+// A description a Save would write so that it does not read back from between the quotes
+// of its Name, named by the first character at fault and its place in the box (from 1).
+inline const QString kDescriptionTypedRefused = QStringLiteral(
+    "The description cannot contain the %1 typed at character %2: a double quote, a backslash or a line break "
+    "cannot be typed into it.");
+inline const QString kDoubleQuote = QStringLiteral("double quote");
+inline const QString kBackslash = QStringLiteral("backslash");
+inline const QString kLineBreak = QStringLiteral("line break");
+inline const QString kDescriptionQuoteRefused =
+    QStringLiteral("The description cannot contain the double quote at character %1 without a backslash before it.");
+inline const QString kDescriptionEndRefused =
+    QStringLiteral("The description cannot end in the backslash at character %1: it would take the closing double quote.");
 inline const QString kOverwrite = QStringLiteral("Overwrite this consist?");
 inline const QString kUnitsNotFound = QStringLiteral(
     "This consist contains unit(s) not found!\nYou must erase it from the consist before saving.");
@@ -51,6 +61,10 @@ inline const QString kNotPlacedIntro = QStringLiteral("This consist file holds w
 inline const QString kStrayCloseAt = QStringLiteral("- the \")\" on line %1 closes no block");
 inline const QString kUnclosedAt = QStringLiteral("- the block that opens on line %1 is never closed");
 inline const QString kUnclosedQuoteAt = QStringLiteral("- the double quote on line %1 is never closed");
+// A quoted value (TrainCfg, Name) whose last double quote on its line follows a backslash,
+// which MSTS takes as part of the text; the editor takes the quote as its end.
+inline const QString kQuoteAfterBackslash =
+    QStringLiteral("- the double quote that ends the text on line %1 follows a backslash, so MSTS reads on past it");
 inline const QString kUnreadFrom = QStringLiteral("- the statements from line %1 on are nested too deep or too many");
 inline const QString kUnitNotLoaded = QStringLiteral("- a unit not loaded: %1");
 inline const QString kMoreUnitsNotLoaded = QStringLiteral("- and %1 more units not loaded");
@@ -80,5 +94,9 @@ inline const QString kNotPlacedOutro = QStringLiteral("Saving writes the consist
 inline const QString kSaveWithoutNotPlaced = QStringLiteral(
     "This consist was loaded from a file the editor could not take as it stands.\n"
     "Saving writes the consist as it was loaded, not as the file gives it.\nSave anyway?");
+// The same once the consist was changed after the load.
+inline const QString kSaveEditedWithoutNotPlaced = QStringLiteral(
+    "This consist was loaded from a file the editor could not take as it stands.\n"
+    "Saving writes the consist as edited, not as the file gives it.\nSave anyway?");
 
 } // namespace ConsistTexts

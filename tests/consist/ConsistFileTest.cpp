@@ -648,10 +648,13 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
          {"- the \")\" on line 16 closes no block", "- unit 2, hopper Coal: UiD ( 0 ) loaded, the file gives UiD ( 2 )",
           coachNotRun},
          0, "33.00000 1.00000"},
+        // The hopper's reference stands outside its block as MSTS reads the file.
         {"a \")\" line before the block's reference",
          header() + engine + QStringList{"\t\tWagon (", "\t\t\t)", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 2 )", "\t\t)"}
              + coach + footer(),
-         {"- the \")\" on line 15 closes no block", coachNotRun}, 2, "33.00000 1.00000"},
+         {"- the \")\" on line 15 closes no block",
+          "- units 2, 3: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"},
+         2, "33.00000 1.00000"},
         {"a MaxVelocity over two lines after header Comments",
          spread + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)"}
              + coach + footer(),
@@ -686,6 +689,72 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
         EXPECT_EQ(r.units[2].fileName, "coach.wag");
         EXPECT_EQ(r.units[1].uid, c.hopperUid);
         EXPECT_EQ(r.units[2].uid, 3);
+        EXPECT_EQ(r.notPlaced, c.notes);
+    }
+}
+
+// A block is its own statements: in a file read line by line, a reference, Flip or UiD
+// inside another statement of a block ("Extra (" or a Comment spread over lines) is none
+// of the unit's, as MSTS reads it, and a block whose reference a ")" inside it leaves
+// standing in TrainCfg is a unit MSTS does not run, named so. Two references at a block's
+// own level fill its one slot, and the totals and wagons count that slot once.
+TEST_F(ConsistReaderTest, AFileReadByLinesTakesABlocksOwnStatementsOnly)
+{
+    const QStringList dash9{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngineData ( dash9 DASH9 )"};
+    const QStringList hopper{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 2 )", "\t\t)"};
+    // Its ")" closes the coach's block before the UiD written in it: the file is read line
+    // by line.
+    const QStringList coach{"\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tComment ( x ) )", "\t\t\tUiD ( 3 )", "\t\t)"};
+    const auto nested = [](const QString& opening, const QString& statement) {
+        return QStringList{opening, "\t\t\t\t" + statement, "\t\t\t)"};
+    };
+    const QString bracket = "- the \")\" on line %1 closes no block";
+    const struct {
+        const char* what;
+        QStringList lines;
+        QStringList notes;
+        QStringList units;    // file names in the slots
+        QString firstKey;     // the engine's picture key
+        float firstUid;
+        qint64 wagons;
+        float length;
+    } cases[] = {
+        {"another engine in Extra", header() + dash9 + nested("\t\t\tExtra (", "EngineData ( \"Big Boy (4014)\" UP )")
+                                        + QStringList{"\t\t)"} + hopper + coach + footer(),
+         {bracket.arg(23)}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        {"a Flip in Extra", header() + dash9 + nested("\t\t\tExtra (", "Flip ( )") + QStringList{"\t\t)"} + hopper + coach + footer(),
+         {bracket.arg(23)}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        {"a UiD in Extra", header() + dash9 + nested("\t\t\tExtra (", "UiD ( 99 )") + QStringList{"\t\t)"} + hopper + coach + footer(),
+         {bracket.arg(23)}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        {"all three in a Comment over lines",
+         header() + dash9 + QStringList{"\t\t\tComment (", "\t\t\t\tFlip ( )", "\t\t\t\tUiD ( 99 )",
+                                        "\t\t\t\tEngineData ( \"Big Boy (4014)\" UP )", "\t\t\t)", "\t\t)"}
+             + hopper + coach + footer(),
+         {bracket.arg(25)}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        {"a reference left in TrainCfg",
+         header() + dash9 + QStringList{"\t\t)"} + hopper
+             + QStringList{"\t\tWagon (", "\t\t\tFlip ( )", "\t\t\tComment ( x ) )", "\t\t\tWagonData ( coach Cars )",
+                           "\t\t\tUiD ( 3 )", "\t\t)"}
+             + footer(),
+         {bracket.arg(20),
+          "- unit 3, coach Cars: not a block of TrainCfg, so MSTS does not run it now; loaded into the train"},
+         {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        {"two references in one block", header() + dash9 + QStringList{"\t\t\tWagonData ( coach Cars )", "\t\t)"} + hopper
+                                            + coach + footer(),
+         {bracket.arg(21), "- a unit not loaded: dash9 DASH9"}, {"coach", "hopper", "coach"}, "CAR", 1, 3, 62.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = readLines(c.lines);
+        ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+        QStringList units;
+        for (const UnitRecord& unit : r.units)
+            units << unit.fileName.chopped(4);
+        EXPECT_EQ(units, c.units);
+        EXPECT_EQ(r.units.value(0).imageKey, c.firstKey);
+        EXPECT_EQ(r.units.value(0).uid, c.firstUid);
+        EXPECT_EQ(r.wagonCount, c.wagons);
+        EXPECT_FLOAT_EQ(r.totalLength, c.length);
         EXPECT_EQ(r.notPlaced, c.notes);
     }
 }

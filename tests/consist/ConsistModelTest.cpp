@@ -548,13 +548,21 @@ TEST_F(ConsistModelTest, SaveRefusalsInOrder)
 // which no reader keeps and which the box then no longer shows); one that could not
 // stand between the double quotes of its Name line is refused before anything is asked
 // or written. Both editions alike.
+// The refusal of a description names the character typed and its place.
+QString typedRefused(const char* character, int at)
+{
+    return QString("The description cannot contain the %1 typed at character %2: a double quote, a backslash or a "
+                   "line break cannot be typed into it.")
+        .arg(character)
+        .arg(at);
+}
+
 TEST_F(ConsistModelTest, EveryDescriptionSaveAcceptsLoadsBackAsItself)
 {
-    const QString refused = "The description cannot contain a double quote, a backslash or a line break.";
     struct Case {
         QString description;
         bool accepted;
-        QString kept; // the box after the save and after the load
+        QString kept; // the box after the save and after the load; the refusal when refused
     };
     const QList<Case> cases = {
         {"Coal train", true, "Coal train"},
@@ -573,12 +581,12 @@ TEST_F(ConsistModelTest, EveryDescriptionSaveAcceptsLoadsBackAsItself)
         {QString("eof") + QChar(0x1A) + "x", true, QString("eof") + QChar(0x1A) + "x"},
         {QString("lone") + QChar(0xD800) + "x", true, QString("lone") + QChar(0xD800) + "x"},
         {QString("nbsp") + QChar(0xA0), true, QString("nbsp") + QChar(0xA0)},
-        {"Path C:\\", false, {}},
-        {"C:\\Trains\\new", false, {}},
-        {"5\" gauge", false, {}},
-        {"\"quoted\"", false, {}},
-        {"two\nlines", false, {}},
-        {"two\rlines", false, {}},
+        {"Path C:\\", false, typedRefused("backslash", 8)},
+        {"C:\\Trains\\new", false, typedRefused("backslash", 3)},
+        {"5\" gauge", false, typedRefused("double quote", 2)},
+        {"  \"quoted\"", false, typedRefused("double quote", 3)},
+        {"two\nlines", false, typedRefused("line break", 4)},
+        {"two\rlines", false, typedRefused("line break", 4)},
     };
     addEngines(1, loco());
     addWagons(2, box());
@@ -594,7 +602,7 @@ TEST_F(ConsistModelTest, EveryDescriptionSaveAcceptsLoadsBackAsItself)
             model->setConsistChanged(true);
             if (!c.accepted) {
                 EXPECT_FALSE(model->saveConsistFile());
-                ASSERT_EQ(messages(), QStringList{refused});
+                ASSERT_EQ(messages(), QStringList{c.kept});
                 EXPECT_EQ(answers.script.asked.last().icon, MessageIcon::Exclamation);
                 EXPECT_FALSE(QFile::exists(consistPath(name + ".con")));
                 EXPECT_TRUE(model->consistChanged());
@@ -621,7 +629,7 @@ TEST_F(ConsistModelTest, EveryDescriptionSaveAcceptsLoadsBackAsItself)
     model->setHeaderText(ConsistModel::FileNameBox, "full1");
     model->setHeaderText(ConsistModel::DescriptionBox, "Path C:\\");
     EXPECT_FALSE(model->saveConsistFile());
-    EXPECT_EQ(messages(), QStringList{refused});
+    EXPECT_EQ(messages(), QStringList{typedRefused("backslash", 8)});
     EXPECT_EQ(readBytes(consistPath("full1.con")), before);
 }
 
@@ -632,8 +640,8 @@ TEST_F(ConsistModelTest, EveryDescriptionSaveAcceptsLoadsBackAsItself)
 // in its unit block), whose save asks first.
 TEST_F(ConsistModelTest, ADescriptionTheFileHeldSavesAsItWasWhateverIsTypedBesideIt)
 {
-    const QString refused = "The description cannot contain a double quote, a backslash or a line break.";
     const QString held = R"(Big \"Boy\" C:\\Trains\\x)";
+    const int end = int(held.size());
     const auto consist = [](const QString& description, const QString& reference = "\t\t\tEngineData ( loco Loco )") {
         return mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( escaped",
                          "\t\tName ( \"" + description + "\" )", "\t\tSerial ( 1 )",
@@ -645,17 +653,25 @@ TEST_F(ConsistModelTest, ADescriptionTheFileHeldSavesAsItWasWhateverIsTypedBesid
         const char* what;
         QStringList edits; // typed one after the other, each an edit of the box
         QString saved;     // empty: refused
+        QString refusal;
     } cases[] = {
         {"as loaded", {}, held},
         {"typed after it", {held + " 2"}, held + " 2"},
         {"typed before it and after it", {"Large" + held.mid(3), "Large" + held.mid(3) + " 2"},
          "Large" + held.mid(3) + " 2"},
         {"one escape deleted", {QString(held).remove(14, 2)}, QString(held).remove(14, 2)},
-        {"a backslash typed", {held + " \\"}, {}},
-        {"a backslash typed inside", {QString(held).insert(4, "\\")}, {}},
-        {"a quote typed", {held + " \"2\""}, {}},
-        {"the backslash of a quote deleted", {QString(held).remove(4, 1)}, {}},
-        {"a line break typed", {held + "\n2"}, {}},
+        {"a backslash typed", {held + " \\"}, {}, typedRefused("backslash", end + 2)},
+        // Beside the file's own backslash the typed one is the second of the two.
+        {"a backslash typed inside", {QString(held).insert(4, "\\")}, {}, typedRefused("backslash", 6)},
+        {"a quote typed", {held + " \"2\""}, {}, typedRefused("double quote", end + 2)},
+        // The box still shows the file's escapes: the message says which character is at fault.
+        {"the backslash of a quote deleted", {QString(held).remove(4, 1)}, {},
+         "The description cannot contain the double quote at character 5 without a backslash before it."},
+        {"the last letter and a backslash deleted", {held.chopped(1), held.chopped(2)}, {},
+         QString("The description cannot end in the backslash at character %1: it would take the closing double "
+                 "quote.")
+             .arg(end - 2)},
+        {"a line break typed", {held + "\n2"}, {}, typedRefused("line break", end + 1)},
     };
     addEngines(1, loco());
     for (const bool byLines : {false, true}) {
@@ -675,12 +691,17 @@ TEST_F(ConsistModelTest, ADescriptionTheFileHeldSavesAsItWasWhateverIsTypedBesid
                 answers.script.asked.clear();
                 if (c.saved.isEmpty()) {
                     EXPECT_FALSE(model->saveConsistFile());
-                    EXPECT_EQ(messages(), QStringList{refused});
+                    EXPECT_EQ(messages(), QStringList{c.refusal});
                     EXPECT_EQ(readBytes(consistPath("escaped.con")), original);
                     continue;
                 }
                 ASSERT_TRUE(model->saveConsistFile()) << messages().join("|").toStdString();
                 EXPECT_EQ(messages().size(), byLines ? 2 : 1) << messages().join("|").toStdString();
+                // What the save writes: the consist as loaded, or as edited after the load.
+                if (byLines)
+                    EXPECT_EQ(messages().first().section(u'\n', 1, 1),
+                              c.edits.isEmpty() ? "Saving writes the consist as it was loaded, not as the file gives it."
+                                                : "Saving writes the consist as edited, not as the file gives it.");
                 EXPECT_EQ(readBytes(consistPath("escaped.con")), consist(c.saved));
                 // Saved again after one more typed letter: what the last save wrote is the file's.
                 model->headerBoxEdited(ConsistModel::DescriptionBox, c.saved + "!");
@@ -689,6 +710,131 @@ TEST_F(ConsistModelTest, ADescriptionTheFileHeldSavesAsItWasWhateverIsTypedBesid
                 model->loadConsistFile();
                 EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), c.saved + "!");
             }
+        }
+    }
+}
+
+// Older writers wrote a description as typed, so a Name may end in a backslash right
+// before its closing quote, which MSTS takes as escaped. Both editions load such a
+// consist (also read line by line for a ")" too many), take the quote as the Name's end
+// and name it; a save asks first and writes the Name back as the file held it, and a
+// letter typed after the backslash makes it an escape like any other.
+TEST_F(ConsistModelTest, ANameEndingInABackslashLoadsItsUnitsAndSavesAsTheFileHeldIt)
+{
+    const QString held = R"(C:\Trains\)";
+    const auto consist = [](const QString& description, const QString& reference = "\t\t\tWagonData ( box Box )") {
+        return mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( older",
+                         "\t\tName ( \"" + description + "\" )", "\t\tSerial ( 1 )", "\t\tMaxVelocity ( 40.00000 1.00000 )",
+                         "\t\tNextWagonUID ( 3 )", "\t\tDurability ( 1.00000 )", "\t\tEngine (", "\t\t\tUiD ( 1 )",
+                         "\t\t\tEngineData ( loco Loco )", "\t\t)", "\t\tWagon (", reference, "\t\t\tUiD ( 2 )", "\t\t)",
+                         "\t)", ")"});
+    };
+    const QString quoteNote =
+        "- the double quote that ends the text on line 5 follows a backslash, so MSTS reads on past it";
+    const QString hint = "This consist file holds what the editor cannot take as it stands:\n%1\n"
+                         "Saving writes the consist as it was loaded, not as the file gives it.";
+    addEngines(1, loco());
+    for (const bool stray : {false, true}) {
+        for (const bool light : {false, true}) {
+            SCOPED_TRACE(std::string(stray ? "a \")\" too many, " : "") + (light ? "light" : "full"));
+            const QByteArray original = consist(held, stray ? "\t\t\tWagonData ( box Box ) )" : "\t\t\tWagonData ( box Box )");
+            writeBytes(consistPath("older.con"), original);
+            model->setOptions(light ? ConsistEditorOptions::light() : ConsistEditorOptions());
+            model->setConsistChanged(false);
+            model->setConsistFilePath(consistPath("older.con"));
+            answers.script.asked.clear();
+            model->loadConsistFile();
+            const QStringList notes = stray ? QStringList{quoteNote, "- the \")\" on line 15 closes no block"}
+                                            : QStringList{quoteNote};
+            EXPECT_EQ(messages(), QStringList{hint.arg(notes.join(u'\n'))});
+            EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), held);
+            EXPECT_EQ(names(3).join(","), "loco display,box display,-");
+            EXPECT_EQ(model->wagonsText(), "1");
+
+            // Unscripted questions are answered Yes.
+            answers.script.asked.clear();
+            ASSERT_TRUE(model->saveConsistFile()) << messages().join("|").toStdString();
+            EXPECT_EQ(messages().size(), 2) << messages().join("|").toStdString();
+            EXPECT_EQ(readBytes(consistPath("older.con")), consist(held));
+            model->loadConsistFile();
+            EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), held);
+
+            model->headerBoxEdited(ConsistModel::DescriptionBox, held + "x");
+            answers.script.asked.clear();
+            ASSERT_TRUE(model->saveConsistFile()) << messages().join("|").toStdString();
+            EXPECT_EQ(readBytes(consistPath("older.con")), consist(held + "x"));
+            model->loadConsistFile();
+            EXPECT_TRUE(messages().filter("This consist file holds").isEmpty()) << messages().join("|").toStdString();
+            EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), held + "x");
+        }
+    }
+}
+
+// What MSTS holds of a header, also where the lines say otherwise: a Name written as
+// strings joined by "+" (MSTS joins them) loads and saves joined; the light edition, whose
+// save writes the loaded TrainCfg name, writes the one MSTS takes also in a file read
+// line by line whose TrainCfg stands past line 10 or below a Comment that mentions
+// TrainCfg. A UiD the save cannot write as the file gives it (a float keeps seven digits)
+// is named on loading, and the save asks first.
+TEST_F(ConsistModelTest, ASaveWritesTheHeaderAndUidsMstsHoldsOrTheLoadNamesThem)
+{
+    const auto consist = [](const QStringList& top, const QString& name, const QString& uid, bool stray) {
+        return mstsFile(QStringList{"SIMISA@@@@@@@@@@JINX0D0t______", ""} + top
+                        + QStringList{"\t\tName ( " + name + " )", "\t\tSerial ( 1 )", "\t\tMaxVelocity ( 40.00000 1.00000 )",
+                                      "\t\tNextWagonUID ( 3 )", "\t\tDurability ( 1.00000 )", "\t\tEngine (",
+                                      "\t\t\tUiD ( " + uid + " )", "\t\t\tEngineData ( loco Loco )", "\t\t)",
+                                      "\t\tWagon (", stray ? "\t\t\tWagonData ( box Box ) )" : "\t\t\tWagonData ( box Box )",
+                                      "\t\t\tUiD ( 2 )", "\t\t)", "\t)", ")"});
+    };
+    const QStringList plain{"Train (", "\tTrainCfg ( \"Coal run\""};
+    // Line 11: the header lines hold no TrainCfg, and the lines read after them take no
+    // header value inside its bracket (each not loaded is named).
+    const QStringList late = QStringList{"Train ("} + QStringList(7, "\tComment ( \"an older note\" )")
+        + QStringList{"\tTrainCfg ( \"Coal run\""};
+    const QStringList mentioned{"Train (", "\tTrainCfg ( \"Coal run\"", "\t\tComment ( \"TrainCfg was Coal\" )"};
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool stray; // a ")" too many: read line by line
+        std::optional<QString> description;
+        QString uidNote; // empty: none
+    } cases[] = {
+        {"joined Name", consist(plain, "\"Big \" + \"Boy\" + \"4014\"", "1", false), false, "Big Boy4014", {}},
+        {"joined Name, by lines", consist(plain, "\"Big \" + \"Boy\"", "1", true), true, "Big Boy", {}},
+        {"TrainCfg past line 10, by lines", consist(late, "\"x\"", "1", true), true, std::nullopt, {}},
+        {"a Comment mentions TrainCfg, by lines", consist(mentioned, "\"x\"", "1", true), true, "x", {}},
+        {"a UiD a float cannot hold", consist(plain, "\"x\"", "16777217", false), false, "x",
+         "- unit 1, loco Loco: UiD ( 1.677722E+07 ) loaded, the file gives UiD ( 16777217 )"},
+        {"a UiD a float cannot hold, by lines", consist(plain, "\"x\"", "12345678", true), true, "x",
+         "- unit 1, loco Loco: UiD ( 1.234568E+07 ) loaded, the file gives UiD ( 12345678 )"},
+    };
+    addEngines(1, loco());
+    for (const bool light : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(light ? "light: " : "full: ") + c.what);
+            writeBytes(consistPath("header.con"), c.file);
+            model->setOptions(light ? ConsistEditorOptions::light() : ConsistEditorOptions());
+            model->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+            model->setConsistChanged(false);
+            model->setConsistFilePath(consistPath("header.con"));
+            answers.script.asked.clear();
+            model->loadConsistFile();
+            if (c.description)
+                EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), *c.description);
+            EXPECT_EQ(model->trainCfgName(), "Coal run");
+            const QStringList hints = messages().filter("This consist file holds");
+            EXPECT_EQ(hints.size(), c.stray || !c.uidNote.isEmpty() ? 1 : 0) << messages().join("|").toStdString();
+            if (!c.uidNote.isEmpty())
+                EXPECT_TRUE(hints.value(0).contains(c.uidNote)) << messages().join("|").toStdString();
+
+            // Unscripted questions are answered Yes.
+            answers.script.asked.clear();
+            ASSERT_TRUE(model->saveConsistFile()) << messages().join("|").toStdString();
+            EXPECT_EQ(messages().filter("Save anyway?").size(), hints.size());
+            const QString saved = decodeUtf16Le(readBytes(consistPath("header.con")).mid(2));
+            if (c.description)
+                EXPECT_TRUE(saved.contains("\t\tName ( \"" + *c.description + "\" )\r\n"));
+            EXPECT_TRUE(saved.contains(QString("\tTrainCfg ( ") + (light ? "\"Coal run\"" : "header") + "\r\n"));
         }
     }
 }

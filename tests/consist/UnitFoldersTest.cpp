@@ -166,6 +166,18 @@ void loadThrough(ConsistModel& model, Way way, const QString& path)
         model.loadConsistFile();
 }
 
+// Writes bytes to path and loads them in the way's edition, which says of them exactly the
+// load hint of notes.
+void loadNamingExactly(ConsistModel& model, Way way, ScriptedQuestions& script, const QString& path,
+                       const QByteArray& bytes, const QStringList& notes)
+{
+    writeBytes(path, bytes);
+    script.asked.clear();
+    loadThrough(model, way, path);
+    ASSERT_EQ(script.asked.size(), 1);
+    EXPECT_EQ(script.asked[0].text, loadHint(notes));
+}
+
 TEST_F(UnitFoldersTest, ALoadedConsistShowsTotalsAndSavesTheUnitsOfTheFoldersItNames)
 {
     for (const Way way : {Way::FullLoad, Way::LightLoad, Way::ChooserOk}) {
@@ -1117,12 +1129,8 @@ void expectNamedOnLoading(AppState& state, const QString& path, const QString& t
     ScopedScriptedQuestions answers;
     for (const Way way : {Way::FullLoad, Way::LightLoad}) {
         SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
-        writeBytes(path, encodeMstsUnicode(text));
         ConsistModel model(state);
-        loadThrough(model, way, path);
-        ASSERT_EQ(answers.script.asked.size(), 1);
-        EXPECT_EQ(answers.script.asked[0].text, loadHint(notes));
-        answers.script.asked.clear();
+        loadNamingExactly(model, way, answers.script, path, encodeMstsUnicode(text), notes);
     }
 }
 
@@ -1144,9 +1152,8 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllAS
     };
     // The units after the stray ")" stand outside TrainCfg as MSTS reads the file.
     const QString notRun = "- units %1 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train";
-    const QString uid = "- unit 1, ATSF_8-40CW_837 ATSF_C40-8W_837: UiD ( 777 ) loaded, the file gives UiD ( 114 )";
-    const QStringList flips{"- unit 1, ATSF_8-40CW_837 ATSF_C40-8W_837: a Flip loaded that the file does not give",
-                            "- unit 2, ATSF804 ATSF804: the file's Flip not loaded"};
+    // The line reading passes over what a Comment spread over lines holds, as MSTS does.
+    const QString flipNotLoaded = "- unit 2, ATSF804 ATSF804: the file's Flip not loaded";
     const struct {
         const char* what;
         QString text;
@@ -1155,15 +1162,15 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllAS
         {"the bracket alone", strayInside(text), QStringList{"- the \")\" on line 38 closes no block", notRun.arg(8)}},
         {"a Flip on its block's opening line and one in a Comment",
          strayInside(flipOnItsOpeningLineAndOneInAComment(text)),
-         QStringList{"- the \")\" on line 40 closes no block"} + flips + QStringList{notRun.arg(8)}},
+         QStringList{"- the \")\" on line 40 closes no block", flipNotLoaded, notRun.arg(8)}},
         {"a UiD in a Comment", strayInside(uidInACommentAfterTheFirstUid(text)),
-         QStringList{"- the \")\" on line 41 closes no block", uid, notRun.arg(8)}},
+         QStringList{"- the \")\" on line 41 closes no block", notRun.arg(8)}},
         // The line reading takes the header values the Comments push past its header lines.
         {"four header Comment lines", strayInside(fourHeaderComments(text)),
          QStringList{"- the \")\" on line 42 closes no block", notRun.arg(8)}},
         {"all of them",
          flipOnItsOpeningLineAndOneInAComment(uidInACommentAfterTheFirstUid(strayInside(fourHeaderComments(text)))),
-         QStringList{"- the \")\" on line 47 closes no block", uid} + flips + QStringList{notRun.arg(8)}},
+         QStringList{"- the \")\" on line 47 closes no block", flipNotLoaded, notRun.arg(8)}},
         // MSTS closes the block before its UiD, which the line reading keeps with the unit
         // as the file writes it there.
         {"a \")\" on a wagon's reference line",
@@ -1405,7 +1412,8 @@ TEST(ConsistCorpusSave, ARealConsistKeepsTheDescriptionSaveAccepted)
         EXPECT_FALSE(model.saveConsistFile());
         ASSERT_EQ(answers.script.asked.size(), 1);
         EXPECT_EQ(answers.script.asked.last().text,
-                  "The description cannot contain a double quote, a backslash or a line break.");
+                  "The description cannot contain the backslash typed at character 12: a double quote, a backslash "
+                  "or a line break cannot be typed into it.");
         EXPECT_EQ(readBytes(described), saved);
         answers.script.asked.clear();
         QFile::remove(described);
@@ -1466,9 +1474,50 @@ TEST(ConsistCorpusSave, TheRealConsistsWithAnEscapedNameSaveAndLoadBackWithIt)
             EXPECT_FALSE(model.saveConsistFile());
             ASSERT_EQ(answers.script.asked.size(), 1);
             EXPECT_EQ(answers.script.asked[0].text,
-                      "The description cannot contain a double quote, a backslash or a line break.");
+                      QString("The description cannot contain the backslash typed at character %1: a double quote, a "
+                              "backslash or a line break cannot be typed into it.")
+                          .arg(held.size() + 3));
             EXPECT_EQ(readBytes(path), saved);
         }
+    }
+}
+
+// The real C-YCMC1 with a ")" inside a wagon's block and its Name as an older writer
+// wrote a description as typed, "C:\Trains\": both editions load its units, the quote
+// after the backslash taken as the Name's end and named; a save asks first and writes
+// the Name as the file held it.
+TEST(ConsistCorpusSave, TheRealConsistWithANameEndingInABackslashLoadsItsUnits)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString path = installation.consists + "/C-YCMC1.con";
+    const QString original = decodeUtf16Le(readBytes(path).mid(2));
+    ScopedScriptedQuestions answers;
+    ConsistModel reference(installation.state);
+    loadThrough(reference, Way::FullLoad, path);
+    ASSERT_TRUE(answers.script.asked.isEmpty());
+    const QStringList asRead = shownState(reference, 64);
+
+    static const QRegularExpression name(QStringLiteral("Name \\( \"[^\"]*\" \\)"));
+    const QString named = QString(original).replace(name, R"(Name ( "C:\Trains\" ))");
+    const QString text = QString(named).replace("\t\t\tUiD ( 6 )\r\n", "\t\t\tUiD ( 6 )\r\n\t\t\tComment ( x ) )\r\n");
+    ASSERT_NE(text, named);
+    const QByteArray bytes = encodeMstsUnicode(text);
+    for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+        SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+        ConsistModel model(installation.state);
+        loadNamingExactly(model, way, answers.script, path, bytes,
+                          {"- the double quote that ends the text on line 5 follows a backslash, so MSTS reads on past it",
+                           "- the \")\" on line 38 closes no block",
+                           "- units 8 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"});
+        QStringList expected = asRead;
+        expected.replace(64 + ConsistModel::DescriptionBox, R"(C:\Trains\)");
+        EXPECT_EQ(shownState(model, 64), expected);
+
+        expectSaveAsksFirst(model, answers.script, path, bytes);
+        EXPECT_TRUE(decodeUtf16Le(readBytes(path).mid(2)).contains("\t\tName ( \"C:\\Trains\\\" )\r\n"));
     }
 }
 
@@ -1488,7 +1537,7 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
     const QString reference = "\t\t\tWagonData ( ATSF_74902 \"Santa Fe Ga-152 Weathered\" )";
     const QString block = reference + "\r\n\t\t\tUiD ( 10 )\r\n";
     ASSERT_EQ(text.count(block), 1);
-    const QString notRun = "- units 12 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train";
+    const QString notRun = "- units %1 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train";
     const struct {
         const char* what;
         QString text;
@@ -1497,14 +1546,15 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
     } cases[] = {
         {"the reference's \")\" left out, four header Comments",
          fourHeaderComments(QString(text).replace(block, reference.chopped(2) + "\r\n\t\t\tUiD ( 10 )\r\n")),
-         {"- the block that opens on line 56 is never closed", notRun}, 10},
+         {"- the block that opens on line 56 is never closed", notRun.arg(12)}, 10},
         {"a \")\" after the reference", QString(text).replace(block, reference + " )\r\n\t\t\tUiD ( 10 )\r\n"),
-         {"- the \")\" on line 52 closes no block", notRun}, 10},
+         {"- the \")\" on line 52 closes no block", notRun.arg(12)}, 10},
+        // The reference stands outside its block as MSTS reads it, so the wagon is not run.
         {"a \")\" line before the reference", QString(text).replace(block, "\t\t\t)\r\n" + block),
-         {"- the \")\" on line 52 closes no block", notRun}, 10},
+         {"- the \")\" on line 52 closes no block", notRun.arg(11)}, 10},
         {"a \")\" line before the UiD", QString(text).replace(block, reference + "\r\n\t\t\t)\r\n\t\t\tUiD ( 10 )\r\n"),
          {"- the \")\" on line 53 closes no block",
-          "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 0 ) loaded, the file gives UiD ( 10 )", notRun},
+          "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 0 ) loaded, the file gives UiD ( 10 )", notRun.arg(12)},
          0},
     };
     ScopedScriptedQuestions answers;
@@ -1586,12 +1636,8 @@ TEST(ConsistCorpusFolders, AUnitMstsDoesNotRunIsNamedAndASaveAsksBeforeItGoesInt
         const QByteArray bytes = encodeMstsUnicode(c.text);
         for (const Way way : {Way::FullLoad, Way::LightLoad}) {
             SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
-            writeBytes(path, bytes);
-            answers.script.asked.clear();
             ConsistModel model(installation.state);
-            loadThrough(model, way, path);
-            ASSERT_EQ(answers.script.asked.size(), 1);
-            EXPECT_EQ(answers.script.asked[0].text, loadHint(c.notes));
+            loadNamingExactly(model, way, answers.script, path, bytes, c.notes);
             ASSERT_EQ(model.slot(6).position, 7);
             EXPECT_TRUE(model.slot(7).fileName.isEmpty());
 
@@ -1603,10 +1649,70 @@ TEST(ConsistCorpusFolders, AUnitMstsDoesNotRunIsNamedAndASaveAsksBeforeItGoesInt
     }
 }
 
+// The real ATSF 6 C40-8W with, in its second Engine block, another engine, a Flip or a UiD
+// inside an "Extra" statement spread over lines, and a ")" inside its last block (after
+// its UiD, so the file is read line by line and the last block's reference stands in
+// TrainCfg). MSTS runs ATSF804 as unit 2, as the file gives it, and not the last unit:
+// both editions load ATSF804 as it stands, name the unit MSTS does not run and the
+// bracket, and a save asks before it writes the six units. A ")" right after the last
+// block's Flip leaves that block's UiD and reference in TrainCfg alike.
+TEST(ConsistCorpusFolders, WhatAnotherStatementOfABlockHoldsIsNoneOfItsUnit)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString path = installation.consists + "/ATSF 6 C40-8W.con";
+    const QString text = decodeUtf16Le(readBytes(path).mid(2));
+    const QString second = "\t\t\tEngineData ( ATSF804 ATSF804 )\r\n";
+    const QString lastUid = "\t\t\tUiD ( 117 )\r\n";
+    ASSERT_EQ(text.count(second), 1);
+    ASSERT_EQ(text.count(lastUid), 1);
+    const auto extra = [&](const QString& statement) {
+        return QString(text)
+            .replace(second, second + "\t\t\tExtra (\r\n\t\t\t\t" + statement + "\r\n\t\t\t)\r\n")
+            .replace(lastUid, lastUid + "\t\t\tComment ( x ) )\r\n");
+    };
+    const QString lastNotRun =
+        "- unit 6, ATSF_8-40CW_942 ATSF_C40-8W_942: not a block of TrainCfg, so MSTS does not run it now; loaded into the train";
+    const struct {
+        const char* what;
+        QString text;
+        QStringList notes;
+    } cases[] = {
+        {"another engine", extra("EngineData ( ATSF880 ATSF880 )"), {"- the \")\" on line 38 closes no block", lastNotRun}},
+        {"a Flip", extra("Flip ( )"), {"- the \")\" on line 38 closes no block", lastNotRun}},
+        {"a UiD", extra("UiD ( 99 )"), {"- the \")\" on line 38 closes no block", lastNotRun}},
+        {"a \")\" after the last block's Flip",
+         QString(text).replace("\t\t\tFlip ( )\r\n" + lastUid, "\t\t\tFlip ( )\r\n\t\t\tComment ( x ) )\r\n" + lastUid),
+         {"- the \")\" on line 34 closes no block", lastNotRun}},
+    };
+    ScopedScriptedQuestions answers;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.text, text);
+        const QByteArray bytes = encodeMstsUnicode(c.text);
+        for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+            SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+            ConsistModel model(installation.state);
+            loadNamingExactly(model, way, answers.script, path, bytes, c.notes);
+            EXPECT_EQ(slotSummary(model.slot(1)), "ATSF804.eng|ATSF804|ATSF C40-8W #804|DSL|0|0|2");
+            EXPECT_EQ(model.slot(5).position, 6);
+            EXPECT_TRUE(model.slot(6).displayName.isEmpty());
+
+            expectSaveAsksFirst(model, answers.script, path, bytes);
+            const ConsistStatements saved = consistStatements(decodeUtf16Le(readBytes(path).mid(2)));
+            ASSERT_EQ(saved.units.size(), 6);
+            EXPECT_EQ(saved.units[1], (ConsistUnitStatements{true, "ATSF804", "ATSF804", "0", false}));
+        }
+    }
+}
+
 // The real C-YCMC1 and H-BADV with one bracket fault, with CR LF, LF or CR line ends: the
 // light edition loads each form as it loads the CR LF one (the full edition refuses LF
 // files as not Unicode, and loads CR ones alike), and the Load consist list counts the
-// wagons each load counts.
+// wagons each load counts, the same in every fresh listing (the files are read side by
+// side, and no listing keeps anything of one before).
 TEST(ConsistCorpusChooser, ARealConsistWithABracketFaultLoadsAlikeWhateverItsLineEnds)
 {
     if (!CorpusInstallation::present())
@@ -1643,6 +1749,16 @@ TEST(ConsistCorpusChooser, ARealConsistWithABracketFaultLoadsAlikeWhateverItsLin
         QMap<QString, QString> lines;
         for (const ConsistChooser::ListEntry& entry : listing.entries)
             lines[entry.fileName] = entry.line;
+        for (int again = 0; again < 5; ++again) {
+            MstsPath::clearCache();
+            ConsistModel fresh(installation.state);
+            fresh.setOptions(model.options());
+            const ConsistChooser::FolderListing relisted = ConsistChooser::readConsistFolder(
+                installation.consists, ConsistChooser::loaderReadingOf(installation.state, fresh));
+            ASSERT_EQ(relisted.entries.size(), listing.entries.size());
+            for (qsizetype i = 0; i < relisted.entries.size(); ++i)
+                EXPECT_EQ(relisted.entries[i].line, listing.entries[i].line);
+        }
         for (const QString& base : written) {
             SCOPED_TRACE(base.toStdString());
             QStringList crlf;

@@ -60,6 +60,11 @@ TEST_F(ChooserTest, FolderListingCountsWhatALoadCountsAndSortsWithoutCase)
     writeBytes(consistPath("charlie.con"), mstsFile(consistLines("", {})));
     writeBytes(consistPath("delta.con"), mstsFile(consistLines("Not installed", {"w1", "gone"})));
     writeBytes(consistPath("echo.con"), encodeMstsUnicode(consistLines("LF", {"w1", "w2"}).join("\n")));
+    // Read line by line (a ")" too many): two references in one block fill one slot.
+    QStringList twoInOne = consistLines("Two in one", {"w1", "w2"});
+    twoInOne.insert(10, "\t\t\tWagonData ( w3 Stock )");
+    twoInOne.insert(11, "\t\t\tComment ( x ) )");
+    writeBytes(consistPath("foxtrot.con"), mstsFile(twoInOne));
     writeBytes(consistPath("notes.txt"), "WagonData");
 
     struct Edition {
@@ -71,21 +76,26 @@ TEST_F(ChooserTest, FolderListingCountsWhatALoadCountsAndSortsWithoutCase)
         SCOPED_TRACE(edition.what);
         model->setOptions(edition.options);
         const FolderListing listing = readConsistFolder(state.paths.consistsPath, loaderReadingOf(state, *model));
-        EXPECT_EQ(listing.fileCount, 5);
-        ASSERT_EQ(listing.entries.size(), 5);
+        EXPECT_EQ(listing.fileCount, 6);
+        ASSERT_EQ(listing.entries.size(), 6);
         EXPECT_EQ(listing.entries[0].line, consistListLine("Alpha.CON", 2));
         EXPECT_EQ(listing.entries[1].line, consistListLine("beta.con", 3));
         EXPECT_EQ(listing.entries[2].line, consistListLine("charlie.con", 0));
         EXPECT_EQ(listing.entries[3].line, consistListLine("delta.con", 1));
         EXPECT_EQ(listing.entries[4].line, consistListLine("echo.con", edition.lfWagons));
+        EXPECT_EQ(listing.entries[5].line, consistListLine("foxtrot.con", 2));
         EXPECT_EQ(listing.entries[1].fileName, "beta.con");
-        // Each line says what loading its file gives.
+        // Each line says what loading its file gives: the wagons in its slots.
         for (const ListEntry& entry : listing.entries) {
             SCOPED_TRACE(entry.fileName.toStdString());
             model->setConsistChanged(false);
             model->setConsistFilePath(consistPath(entry.fileName));
             model->loadConsistFile();
+            int wagons = 0;
+            for (int i = 0; i < 300; ++i)
+                wagons += model->slot(i).fileName.endsWith(".wag");
             EXPECT_EQ(entry.line, consistListLine(entry.fileName, model->wagonsText().toInt()));
+            EXPECT_EQ(model->wagonsText().toInt(), wagons);
         }
     }
 }
