@@ -29,6 +29,29 @@ struct Alias {
 // round.
 class AliasOwnersTest : public AliasFixture {
 protected:
+    // The super-user's own trash is one of the test's, never the real one of whoever
+    // runs the tests; the user's runs keep the fixture's.
+    void SetUp() override
+    {
+        AliasFixture::SetUp();
+        ASSERT_TRUE(superUsersData.isValid());
+        qputenv("XDG_DATA_HOME", superUsersData.path().toUtf8());
+    }
+
+    // check run as the ordinary user, with the user's own trash.
+    std::optional<QString> asTheUser(const std::function<QString()>& check, QString* whyNot) const
+    {
+        return checkedAsUser(
+            kNobody,
+            [&] {
+                qputenv("XDG_DATA_HOME", trash.path().toUtf8());
+                return check();
+            },
+            whyNot);
+    }
+
+    QTemporaryDir superUsersData;
+
     // The standard engines, everything given to the ordinary user; the target engine
     // file only its owner's group may read.
     void reset(bool targetHasCabView)
@@ -238,7 +261,7 @@ TEST_F(AliasOwnersTest, WhatTheSuperUserMakesStaysTheUsersAndTheUserRestoresIt)
 
             if (userRestores) {
                 QString whyNot;
-                const std::optional<QString> said = checkedAsUser(kNobody, [this] { return restoredWhole(); }, &whyNot);
+                const std::optional<QString> said = asTheUser([this] { return restoredWhole(); }, &whyNot);
                 if (!said)
                     GTEST_SKIP() << whyNot.toStdString();
                 EXPECT_EQ(said->toStdString(), "");
@@ -348,7 +371,7 @@ TEST_F(AliasOwnersTest, AKillAfterAnyStepLeavesNothingOfTheSuperUsersAndTheUserR
 
             QString whyNot;
             const std::optional<QString> said =
-                checkedAsUser(kNobody, [this] { return restoredAfterAKill(); }, &whyNot);
+                asTheUser([this] { return restoredAfterAKill(); }, &whyNot);
             if (!said)
                 GTEST_SKIP() << whyNot.toStdString();
             EXPECT_EQ(said->toStdString(), "");
@@ -394,7 +417,7 @@ TEST_F(AliasOwnersTest, ARestoreWithoutTheEngineBackupBringsBackOnlyTheUsersOwnF
             + native(root + "CABVIEW/lost.cvf") + other + u'\n' + native(root + "SOUND/teng.sms") + other;
         const auto restoreSays = [&] { return restoreSaysOnly(expected); };
         QString whyNot;
-        const std::optional<QString> said = byTheUser ? checkedAsUser(kNobody, restoreSays, &whyNot) : restoreSays();
+        const std::optional<QString> said = byTheUser ? asTheUser(restoreSays, &whyNot) : restoreSays();
         if (!said)
             GTEST_SKIP() << whyNot.toStdString();
         EXPECT_EQ(said->toStdString(), "");
@@ -479,7 +502,7 @@ TEST_F(AliasOwnersTest, ARestoreWithTheEngineBackupBringsBackOnlyTheUsersOwnFile
             return first.isEmpty() ? restoreSaysOnly(later) : first;
         };
         QString whyNot;
-        const std::optional<QString> said = byTheUser ? checkedAsUser(kNobody, restoreSays, &whyNot) : restoreSays();
+        const std::optional<QString> said = byTheUser ? asTheUser(restoreSays, &whyNot) : restoreSays();
         if (!said)
             GTEST_SKIP() << whyNot.toStdString();
         EXPECT_EQ(said->toStdString(), "");
@@ -533,15 +556,13 @@ TEST_F(AliasOwnersTest, ARestoreLeavesAnotherUsersFilesInTheEnginesFoldersAndTra
             + u'\n' + native(theirFiles[1]) + other + u'\n' + native(theirFiles[2]) + other;
         const auto restoreSays = [&] { return restoreSaysOnly(expected); };
         // The super-user's trash is the super-user's own (here one of the test's).
-        const QTemporaryDir superUsersData;
-        ASSERT_TRUE(superUsersData.isValid());
         const ScopedEnvironment dataPlace("XDG_DATA_HOME", byTheUser ? trash.path() : superUsersData.path());
         const auto inTrash = [&](const QString& name) {
             QFile file((byTheUser ? trash.path() : superUsersData.path()) + "/Trash/files/" + name);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not in the trash>");
         };
         QString whyNot;
-        const std::optional<QString> said = byTheUser ? checkedAsUser(kNobody, restoreSays, &whyNot) : restoreSays();
+        const std::optional<QString> said = byTheUser ? asTheUser(restoreSays, &whyNot) : restoreSays();
         if (!said)
             GTEST_SKIP() << whyNot.toStdString();
         EXPECT_EQ(said->toStdString(), "");
