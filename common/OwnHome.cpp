@@ -113,6 +113,9 @@ struct Walk {
     bool homeNotOwn = false; // a folder above the home fails the rule: whyNot says so
 };
 
+// The longest entry of the password database a walk reads whole (a few KB is usual).
+constexpr size_t kLongestUserEntry = 16 * 1024 * 1024;
+
 // Whether the group `gid` is no one else's: everyone in it, as a listed member or as a
 // user whose primary group it is (those are never listed, as with a group "users"
 // shared by everyone), is the running user or the super-user, and one of them is in it.
@@ -145,13 +148,27 @@ bool groupOfNoOneElse(gid_t gid)
                 && listedUser && trusted(listedUser->pw_uid);
             someoneIn = someoneIn || noOneElse;
         }
-        // Users whose primary group it is: only the password database tells them.
+        // Users whose primary group it is: only the password database tells them, read
+        // to its end. An entry too long for the buffer is read again with a larger one;
+        // a database that cannot be read to the end may hide one of them, and so leaves
+        // the group someone else's.
         if (noOneElse) {
             ::setpwent();
             struct passwd other {};
             struct passwd* next = nullptr;
             std::vector<char> otherBuffer(16384);
-            while (::getpwent_r(&other, otherBuffer.data(), otherBuffer.size(), &next) == 0 && next) {
+            for (;;) {
+                const int error = ::getpwent_r(&other, otherBuffer.data(), otherBuffer.size(), &next);
+                if (error == ERANGE && otherBuffer.size() < kLongestUserEntry) {
+                    otherBuffer.resize(otherBuffer.size() * 2);
+                    continue;
+                }
+                if (error == ENOENT || (error == 0 && !next))
+                    break;
+                if (error != 0) {
+                    noOneElse = false;
+                    break;
+                }
                 if (next->pw_gid != gid)
                     continue;
                 if (!trusted(next->pw_uid)) {

@@ -1,6 +1,7 @@
 #include "common/ScratchFolder.h"
 
 #include "common/CheckedFolder.h"
+#include "common/FileAcl.h"
 #include "common/OwnHome.h"
 #include "common/ProgramFolder.h"
 
@@ -1024,6 +1025,25 @@ ScratchFolder::Temporary ScratchFolder::makeTemporaryBeside(const QString& targe
         made.fd = ::openat(in, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                            mode_t(permissions));
         made.error = made.fd < 0 ? errno : 0;
+        // A file of the program's own is its user's alone until the writer gives it its
+        // mode and ACL: an ACL from its folder's default ACL would name others, whom that
+        // mode would let in before the ACL is taken away, and keep them in what they
+        // opened meanwhile.
+        if (made.fd >= 0 && programsOwn) {
+            made.error = FileAcl::writeAccess(made.fd, {});
+            if (made.error != 0) {
+                struct stat madeSt {};
+                struct stat named {};
+                if (::fstat(made.fd, &madeSt) == 0 && ::fstatat(in, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                    && named.st_dev == madeSt.st_dev && named.st_ino == madeSt.st_ino)
+                    ::unlinkat(in, name.constData(), 0);
+                ::close(made.fd);
+                made.fd = -1;
+                if (noted)
+                    appendToNote(kNotMadeLine + made.path.toUtf8() + '\n');
+                return made;
+            }
+        }
         if (made.fd >= 0) {
             struct stat madeSt {};
             if (noted && ::fstat(made.fd, &madeSt) == 0) {

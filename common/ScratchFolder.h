@@ -70,7 +70,8 @@ public:
     };
     // `programsOwn`: the target is a file of the program's own (the settings file), which
     // may lie outside the places where it writes users' files; a start-up removes such a
-    // temporary only in the settings folder it is told of (see removeLeftovers).
+    // temporary only in the settings folder it is told of (see removeLeftovers). It is
+    // made without an access ACL, whatever its folder's default ACL would give it.
     // `folder`: the target's folder, open; the file is made through it (its name is noted
     // by the target's path). -1: the folder the path names.
     Temporary makeTemporaryBeside(const QString& target, unsigned permissions, bool programsOwn = false,

@@ -263,7 +263,20 @@ const SharedGroupCase kSharedGroupCases[] = {
     {"a home of a group that lists another member", SharedPrimaryGroup::kAlone, SharedPrimaryGroup::kMates, 0775, false},
     // Only the super-user is in it: no one else's, though the user is not in it either.
     {"a home of the group root, which may write", SharedPrimaryGroup::kAlone, 0, 0775, true},
+    // The group lists the user alone; the user who has it as primary group comes after an
+    // entry longer than a usual read of the password database takes.
+    {"a home of a group another user has as primary group, after a long entry", SharedPrimaryGroup::kAlone, 4306, 0775,
+     false},
 };
+
+// Entries of the password database after its users: a user whose entry is longer than
+// a usual read of the database takes, then one whose primary group is "late", which
+// lists only uc.
+QByteArray laterUsers()
+{
+    return "ulong:x:4307:4999:" + QByteArray(40000, 'x') + ":/:/bin/sh\nud:x:4308:4306::/:/bin/sh\n";
+}
+const QByteArray kLaterGroups = "late:x:4306:uc\n";
 
 // What differs from the expectation in the user's own places of `home`, checked as the
 // running user: the settings folder, the data folder, the program folder, the scratch
@@ -335,7 +348,8 @@ QStringList ownPlacesDisagree(bool own, const QString& changeable, const QString
 
 // Users who share one primary group (its members are never listed): a home of that
 // group that the group may write is no own place of its user's, for any of the places
-// the program keeps things in, and the reason is said once. A group of the user alone
+// the program keeps things in, and the reason is said once, also where that user's entry
+// lies behind one too long for a usual read of the password database. A group of the user alone
 // keeps working under umask 002. Each case runs in a child with a password database and
 // a disk of its own.
 TEST(OwnPlaces, OneRuleForEveryPlaceWhereUsersShareAPrimaryGroup)
@@ -356,7 +370,8 @@ TEST(OwnPlaces, OneRuleForEveryPlaceWhereUsersShareAPrimaryGroup)
         const std::optional<QString> said = checkedInChild(
             [&]() -> QString {
                 const QString disk = base.filePath(QStringLiteral("disk"));
-                if (!QDir().mkpath(disk) || !SharedPrimaryGroup::enter(base.path(), disk, &whyNot))
+                if (!QDir().mkpath(disk)
+                    || !SharedPrimaryGroup::enter(base.path(), disk, &whyNot, laterUsers(), kLaterGroups))
                     return QStringLiteral("\x02") + whyNot;
                 // A disk of the child's own, so a trash made at its top goes with it.
                 if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "mode=0755") != 0)

@@ -8,6 +8,7 @@
 #include "common/OwnHome.h"
 #include "common/ProgramFolder.h"
 #include "common/Questions.h"
+#include "common/SafeRewrite.h"
 
 #include "AccessAcl.h"
 #include "AsAnotherUser.h"
@@ -931,7 +932,9 @@ TEST_F(SettingsPlaces, AnAclLettingAnotherUserWriteTheHomeOrTheSettingsKeepsThem
 // folder's may, and a folder copied from one keeps): the settings file the program makes
 // there is the user's alone, 0600 without an ACL, and one there without an ACL stays
 // without one, in its mode, when a choice is stored, so no other user gains the file that
-// names the editor this program starts.
+// names the editor this program starts. Nor does the new file before it takes the old
+// one's place, at any step of the write: an ACL its folder gave it would let that user
+// in as soon as it has its mode, and keep them in the file that takes the place.
 TEST_F(SettingsPlaces, ASettingsFileTakesNoAclFromItsFolder)
 {
     if (const QString why = whyNoAccessAcls(m_base.path()); !why.isEmpty())
@@ -952,8 +955,22 @@ TEST_F(SettingsPlaces, ASettingsFileTakesNoAclFromItsFolder)
             settingsFolderAt(home + QStringLiteral("/.config"));
             OwnHome::setPasswordHomeForTesting(home);
             ScopedScriptedQuestions told;
-            if (!RegistrySettings::write(RegistrySettings::kSettings, QStringLiteral("Dbg mode"), QStringLiteral("on")))
+            QStringList withAcl; // the steps at which the new file had an ACL
+            setFileOperationProbe([&](const char* operation) {
+                const QStringList made = QDir(home + settings).entryList({QStringLiteral(".*.vtmp")}, QDir::Files | QDir::Hidden);
+                for (const QString& name : made) {
+                    if (!accessAclOf(home + settings + u'/' + name).isEmpty())
+                        withAcl << QString::fromLatin1(operation);
+                }
+                return 0;
+            });
+            const bool stored =
+                RegistrySettings::write(RegistrySettings::kSettings, QStringLiteral("Dbg mode"), QStringLiteral("on"));
+            setFileOperationProbe({});
+            if (!stored)
                 return QStringLiteral("not stored: ") + saidFirst(told.script);
+            if (!withAcl.isEmpty())
+                return QStringLiteral("the new file had an ACL after: ") + withAcl.join(QStringLiteral(", "));
             if (!bytesOf(home + file).contains("Dbg%20mode=on"))
                 return QStringLiteral("not stored in the file");
             const QString expectedMode = fileThere ? QStringLiteral("640") : QStringLiteral("600");

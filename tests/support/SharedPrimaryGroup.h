@@ -31,9 +31,11 @@ struct SharedPrimaryGroup {
 
     // Lays the database over the real one in a new mount namespace of the calling
     // process; `folder` holds its files and `homes` the users' homes (homes/ua, ...).
+    // `laterUsers` and `laterGroups`: entries of a test's own after these (whole lines).
     // False, with the reason, where that cannot be done here (not the super-user, no
     // namespaces).
-    static bool enter(const QString& folder, const QString& homes, QString* whyNot)
+    static bool enter(const QString& folder, const QString& homes, QString* whyNot,
+                      const QByteArray& laterUsers = {}, const QByteArray& laterGroups = {})
     {
         if (::geteuid() != 0) {
             *whyNot = QStringLiteral("a password database with users of one primary group needs the super-user");
@@ -50,10 +52,11 @@ struct SharedPrimaryGroup {
             return copy.write(bytes + added) == bytes.size() + added.size();
         };
         const QByteArray home = QFile::encodeName(homes);
-        const QByteArray users = "ua:x:4301:4300::" + home + "/ua:/bin/sh\n"
-                                 "ub:x:4302:4300::" + home + "/ub:/bin/sh\n"
-                                 "uc:x:4303:4304::" + home + "/uc:/bin/sh\n";
-        const QByteArray groups = "crew:x:4300:\nsolo:x:4304:uc\nmates:x:4305:uc,ub\n";
+        const QByteArray ownUsers = "ua:x:4301:4300::" + home + "/ua:/bin/sh\n"
+                                    "ub:x:4302:4300::" + home + "/ub:/bin/sh\n"
+                                    "uc:x:4303:4304::" + home + "/uc:/bin/sh\n";
+        const QByteArray users = ownUsers + laterUsers;
+        const QByteArray groups = "crew:x:4300:\nsolo:x:4304:uc\nmates:x:4305:uc,ub\n" + laterGroups;
         const QString passwd = folder + QStringLiteral("/passwd");
         const QString group = folder + QStringLiteral("/group");
         if (!copied("/etc/passwd", users, passwd) || !copied("/etc/group", groups, group)) {
