@@ -236,10 +236,16 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
         error = probedFileOperation("sync");
     if (error == 0)
         error = sameOnDisk(temporary.fd, bytes) ? probedFileOperation("verify") : EIO;
+    // The ACL before the mode: while the file is 0600 the mask lets no one the folder's
+    // default ACL named use it, and a mode given first would let them until the ACL is
+    // written.
+    if (error == 0 && givesAcl) {
+        error = FileAcl::writeAccess(temporary.fd, acl);
+        if (error == 0)
+            error = probedFileOperation("access");
+    }
     if (error == 0)
         error = giveMode(temporary.fd, wanted.mode);
-    if (error == 0 && givesAcl)
-        error = FileAcl::writeAccess(temporary.fd, acl);
     if (error == 0)
         error = probedFileOperation("mode");
     if (::close(temporary.fd) != 0 && error == 0)

@@ -284,9 +284,23 @@ TEST(AtomicWriteModes, AFileReplacedKeepsItsAccessAclAndItsBackupSharesIt)
     ASSERT_TRUE(writeBytes(plain, "old"));
     ::removexattr(QFile::encodeName(plain).constData(), "system.posix_acl_access");
     ASSERT_EQ(::chmod(QFile::encodeName(plain).constData(), 0640), 0);
+    // Nor does the user the folder's ACL names get to open a new file on its way in: at
+    // no step does the mask let that ACL through.
+    QStringList open;
+    setFileOperationProbe([&](const char* operation) {
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            const QString made = folder + u'/' + name;
+            if (name != QStringLiteral("plain.wag") && name != QStringLiteral("plain.wag.bk")
+                && !aclOf(made).isEmpty() && (ownerOf(made).mode & 070) != 0)
+                open << QString::fromLatin1(operation);
+        }
+        return 0;
+    });
     const RewriteResult plainRewrite =
         rewriteUserFile(snapshotUserFile(plain, 1024), "new", plain + QStringLiteral(".bk"), BackupRule::Replace);
+    setFileOperationProbe({});
     ASSERT_EQ(plainRewrite.outcome, RewriteOutcome::Changed) << plainRewrite.error.toStdString();
+    EXPECT_TRUE(open.isEmpty()) << open.join(u',').toStdString();
     EXPECT_TRUE(aclOf(plain).isEmpty());
     EXPECT_TRUE(aclOf(plain + QStringLiteral(".bk")).isEmpty());
     EXPECT_EQ(ownerOf(plain).mode, 0640u);
