@@ -648,6 +648,10 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         if (blockDepth < unitFrom)
             unitFrom = 0;
     };
+    // A line of the block's own kind inside another statement is none of the unit's, but
+    // its brackets count: the statement may close on it ("Extra (" over lines, ending in
+    // "EngineData ( ... ) )"), and what follows is the block's again.
+    const auto passOverForeign = [&](const QString& line) { setDepth(blockDepth + bracketBalance(line)); };
     // What the slot of the counter holds so far.
     UnitBlock current;
     // The unit of the block's reference goes into its slot once, when the block ends: a
@@ -687,8 +691,10 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
             return result;
         }
         if (kind == UnitLineKind::Unit) {
-            if (foreignFrom >= 0)
+            if (foreignFrom >= 0) {
+                passOverForeign(line);
                 continue;
+            }
             inBlock();
             current.hasReference = true;
             current.reference = reference;
@@ -702,8 +708,10 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
                 result.status = ReadStatus::ContentError;
                 return result;
             }
-            if (foreignFrom >= 0)
+            if (foreignFrom >= 0) {
+                passOverForeign(line);
                 continue;
+            }
             inBlock();
             if (value) {
                 slot().uid = *value;

@@ -741,6 +741,16 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesABlocksOwnStatementsOnly)
          {bracket.arg(20),
           "- unit 3, coach Cars: not a block of TrainCfg, so MSTS does not run it now; loaded into the train"},
          {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        // The statement closes on the line of a reference or UiD it holds; the block's own
+        // statements follow it.
+        {"Extra closed on its reference's line",
+         header() + QStringList{"\t\tEngine (", "\t\t\tExtra (", "\t\t\t\tEngineData ( \"Big Boy (4014)\" UP ) )"} + dash9.mid(1)
+             + QStringList{"\t\t)"} + hopper + coach + footer(),
+         {bracket.arg(22), coachUid}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        {"Extra closed on its UiD's line",
+         header() + QStringList{"\t\tEngine (", "\t\t\tExtra ( x", "\t\t\t\tUiD ( 99 ) )"} + dash9.mid(1)
+             + QStringList{"\t\t)"} + hopper + coach + footer(),
+         {bracket.arg(22), coachUid}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
         // A ")" beside a wagon's reference leaves its UiD and Flip standing in TrainCfg: the
         // wagon MSTS runs is not turned, and the ")" of its block closes TrainCfg.
         {"a wagon's UiD and Flip left in TrainCfg",
