@@ -648,6 +648,10 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         if (blockDepth < unitFrom)
             unitFrom = 0;
     };
+    // A line of the block's own kind inside another statement is none of the unit's, but
+    // its brackets count: the statement may close on it ("Extra (" over lines, ending in
+    // "EngineData ( ... ) )"), and what follows is the block's again.
+    const auto passOverForeign = [&](const QString& line) { setDepth(blockDepth + bracketBalance(line)); };
     // What the slot of the counter holds so far.
     UnitBlock current;
     // The unit of the block's reference goes into its slot once, when the block ends: a
@@ -687,8 +691,10 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
             return result;
         }
         if (kind == UnitLineKind::Unit) {
-            if (foreignFrom >= 0)
+            if (foreignFrom >= 0) {
+                passOverForeign(line);
                 continue;
+            }
             inBlock();
             current.hasReference = true;
             current.reference = reference;
@@ -702,8 +708,10 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
                 result.status = ReadStatus::ContentError;
                 return result;
             }
-            if (foreignFrom >= 0)
+            if (foreignFrom >= 0) {
+                passOverForeign(line);
                 continue;
+            }
             inBlock();
             if (value) {
                 slot().uid = *value;
@@ -1131,7 +1139,9 @@ int holderOf(const MstsStatements& read, int statement)
 // of them: a unit block runs from its Engine or Wagon keyword to the next one and takes
 // the UiD, Flip and reference written in it, those it holds itself and those a ")" inside
 // it left outside it; one inside another statement of the block ("Extra ( EngineData
-// ( ... ) )") is none of the block's, as MSTS reads it. A header value is the one MSTS
+// ( ... ) )") is none of the block's, as MSTS reads it. Where its reference stands in the
+// block, a UiD or Flip a ")" left outside is none of the unit MSTS runs either (a wagon's
+// "WagonData ( ... ) )" leaves its UiD and Flip in TrainCfg). A header value is the one MSTS
 // takes, the last statement of its keyword in TrainCfg itself, where the statement reading
 // takes it: one the line reading took from anywhere else (after the end, inside another
 // statement) is no value of the file's. Blocks naming no unit file give no unit. Each
@@ -1142,12 +1152,26 @@ void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResul
     UnitBlock unit;
     int block = -1;
     bool blockRun = false;
+    // The UiD and Flip the block holds itself, and whether its last reference stands in it.
+    std::optional<float> ownUid;
+    QString ownUidText;
+    bool ownFlip = false;
+    bool referenceInside = false;
     const auto endBlock = [&] {
         if (block >= 0 && unit.hasReference) {
+            if (referenceInside) {
+                unit.uid = ownUid;
+                unit.uidText = ownUidText;
+                unit.flipped = ownFlip;
+            }
             unit.slot = blocks.size();
             blocks.append(unit);
         }
         unit = UnitBlock();
+        ownUid.reset();
+        ownUidText.clear();
+        ownFlip = false;
+        referenceInside = false;
     };
     for (int s = 0; s < read.statements().size(); ++s) {
         if (isPassedOver(read, s))
@@ -1173,8 +1197,9 @@ void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResul
                     unit.replaced.append(unit.reference);
                 unit.reference = reference;
                 unit.hasReference = true;
+                referenceInside = holder == block;
                 // Left outside its block, it is no unit MSTS runs.
-                unit.run = blockRun && holder == block;
+                unit.run = blockRun && referenceInside;
             }
         } else if (read.is(s, u"UID")) {
             if (statement.values.isEmpty())
@@ -1185,9 +1210,14 @@ void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResul
             if (const auto value = uidValue(QStringLiteral("( ") + text + u' ', locale, broken)) {
                 unit.uid = *value;
                 unit.uidText = text;
+                if (holder == block) {
+                    ownUid = *value;
+                    ownUidText = text;
+                }
             }
         } else {
             unit.flipped = true;
+            ownFlip = ownFlip || holder == block;
         }
     }
     endBlock();
@@ -1579,7 +1609,8 @@ QStringList differencesFrom(const QVector<UnitBlock>& file, const ReadResult& fi
 
     // A loaded unit is the file's unit of its name, folder and UiD, else the next one of
     // its name and folder left over: one unit lost from a row of like units is named
-    // alone, not the rest of the row by their UiDs.
+    // alone, not the rest of the row by their UiDs. A block that gives no UiD is matched
+    // by its place alone: a unit whose UiD the lines did not find (0) is not its.
     const auto keyOf = [](const UnitLine& unit) {
         return (unit.engine ? QStringLiteral("E|") : QStringLiteral("W|")) + unit.name.toUpper() + u'|' + unit.folder.toUpper();
     };
@@ -1591,7 +1622,7 @@ QStringList differencesFrom(const QVector<UnitBlock>& file, const ReadResult& fi
         };
         QHash<QString, QVector<qsizetype>> inFile; // each key's blocks left over, the first last
         for (qsizetype j = file.size() - 1; j >= 0; --j) {
-            if (!fileLoaded[j])
+            if (!fileLoaded[j] && (!byUid || file[j].uid))
                 inFile[fullKey(file[j])].append(j);
         }
         for (qsizetype i = 0; i < loaded.size(); ++i) {

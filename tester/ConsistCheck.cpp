@@ -351,11 +351,13 @@ void FileTester::testThisConsist(const QString& con)
     }
 
     // Lines end where the loader ends them (at an LF alone too, so a consist whose CRs
-    // were lost is its lines, not one line); their characters are read as every file of
-    // the tester is. The first line, which the first-line test took, is passed over
-    // whatever it holds.
+    // were lost is its lines, not one line), and are its characters: a UTF-16 character
+    // holding the byte of a CR or an LF (U+010D, U+040A) ends no line, and a name is the
+    // one the loader reads. A long line is cut, as every line of the tester is. The first
+    // line, which the first-line test took, is passed over whatever it holds.
     MstsLineReader::Options lineRule = MstsLineReader::testerRule();
     lineRule.lineFeedEndsLine = ConsistFile::lineRule().lineFeedEndsLine;
+    lineRule.characters = ConsistFile::lineRule().characters;
     MstsLineReader lines(lineRule);
     lines.setPause([this] { yieldNow(); });
     if (whole.ok())

@@ -625,8 +625,10 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
     const QStringList coach{"\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tUiD ( 3 )", "\t\t)"};
     const QString coachNotRun =
         "- unit 3, coach Cars: not a block of TrainCfg, so MSTS does not run it now; loaded into the train";
-    // Its ")" closes the hopper's block early, and the block's own ")" line TrainCfg.
+    // Its ")" closes the hopper's block early, and the block's own ")" line TrainCfg; the
+    // UiD after it stands in TrainCfg, so the hopper MSTS runs has none.
     const QStringList strayInHopper{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal ) )", "\t\t\tUiD ( 2 )", "\t\t)"};
+    const QString hopperUidOutside = "- unit 2, hopper Coal: UiD ( 2 ) loaded, the file gives no UiD";
     QStringList withoutSerial = header();
     withoutSerial.removeOne("\t\tSerial ( 3 )");
     const struct {
@@ -645,8 +647,7 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
         {"a \")\" line before the block's UiD",
          header() + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)"}
              + coach + footer(),
-         {"- the \")\" on line 16 closes no block", "- unit 2, hopper Coal: UiD ( 0 ) loaded, the file gives UiD ( 2 )",
-          coachNotRun},
+         {"- the \")\" on line 16 closes no block", coachNotRun},
          0, "33.00000 1.00000"},
         // The hopper's reference stands outside its block as MSTS reads the file.
         {"a \")\" line before the block's reference",
@@ -658,22 +659,22 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
         {"a MaxVelocity over two lines after header Comments",
          spread + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)"}
              + coach + footer(),
-         {"- the \")\" on line 21 closes no block", "- the file's MaxVelocity ( 33.00000 1.00000 ) not loaded",
-          "- unit 2, hopper Coal: UiD ( 0 ) loaded, the file gives UiD ( 2 )", coachNotRun},
+         {"- the \")\" on line 21 closes no block", "- the file's MaxVelocity ( 33.00000 1.00000 ) not loaded", coachNotRun},
          0, std::nullopt},
         {"Serial and Durability after the end",
          header() + engine + strayInHopper + coach + footer() + QStringList{"Serial ( 2 )", "Durability ( 9 )"},
          {"- the \")\" on line 15 closes no block", "- Serial ( 2 ) loaded, the file gives Serial ( 3 )",
-          "- Durability ( 9 ) loaded, the file gives Durability ( 0.50000 )", coachNotRun},
+          "- Durability ( 9 ) loaded, the file gives Durability ( 0.50000 )", hopperUidOutside, coachNotRun},
          2, "33.00000 1.00000", "2", "9"},
         {"a Serial after the end, none in TrainCfg",
          withoutSerial + engine + strayInHopper + coach + footer() + QStringList{"Serial ( 2 )"},
-         {"- the \")\" on line 14 closes no block", "- Serial ( 2 ) loaded, the file gives no Serial", coachNotRun},
+         {"- the \")\" on line 14 closes no block", "- Serial ( 2 ) loaded, the file gives no Serial", hopperUidOutside,
+          coachNotRun},
          2, "33.00000 1.00000", "2"},
         {"a MaxVelocity in a statement of another name",
          header() + QStringList{"\t\tExtra (", "\t\t\tMaxVelocity ( 1 1 )", "\t\t)"} + engine + strayInHopper + coach
              + footer(),
-         {"- the \")\" on line 18 closes no block", coachNotRun}, 2, "33.00000 1.00000"},
+         {"- the \")\" on line 18 closes no block", hopperUidOutside, coachNotRun}, 2, "33.00000 1.00000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -703,8 +704,9 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesABlocksOwnStatementsOnly)
     const QStringList dash9{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngineData ( dash9 DASH9 )"};
     const QStringList hopper{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 2 )", "\t\t)"};
     // Its ")" closes the coach's block before the UiD written in it: the file is read line
-    // by line.
+    // by line, and the coach MSTS runs has no UiD.
     const QStringList coach{"\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tComment ( x ) )", "\t\t\tUiD ( 3 )", "\t\t)"};
+    const QString coachUid = "- unit 3, coach Cars: UiD ( 3 ) loaded, the file gives no UiD";
     const auto nested = [](const QString& opening, const QString& statement) {
         return QStringList{opening, "\t\t\t\t" + statement, "\t\t\t)"};
     };
@@ -721,16 +723,16 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesABlocksOwnStatementsOnly)
     } cases[] = {
         {"another engine in Extra", header() + dash9 + nested("\t\t\tExtra (", "EngineData ( \"Big Boy (4014)\" UP )")
                                         + QStringList{"\t\t)"} + hopper + coach + footer(),
-         {bracket.arg(23)}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+         {bracket.arg(23), coachUid}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
         {"a Flip in Extra", header() + dash9 + nested("\t\t\tExtra (", "Flip ( )") + QStringList{"\t\t)"} + hopper + coach + footer(),
-         {bracket.arg(23)}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+         {bracket.arg(23), coachUid}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
         {"a UiD in Extra", header() + dash9 + nested("\t\t\tExtra (", "UiD ( 99 )") + QStringList{"\t\t)"} + hopper + coach + footer(),
-         {bracket.arg(23)}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+         {bracket.arg(23), coachUid}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
         {"all three in a Comment over lines",
          header() + dash9 + QStringList{"\t\t\tComment (", "\t\t\t\tFlip ( )", "\t\t\t\tUiD ( 99 )",
                                         "\t\t\t\tEngineData ( \"Big Boy (4014)\" UP )", "\t\t\t)", "\t\t)"}
              + hopper + coach + footer(),
-         {bracket.arg(25)}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+         {bracket.arg(25), coachUid}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
         {"a reference left in TrainCfg",
          header() + dash9 + QStringList{"\t\t)"} + hopper
              + QStringList{"\t\tWagon (", "\t\t\tFlip ( )", "\t\t\tComment ( x ) )", "\t\t\tWagonData ( coach Cars )",
@@ -739,9 +741,31 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesABlocksOwnStatementsOnly)
          {bracket.arg(20),
           "- unit 3, coach Cars: not a block of TrainCfg, so MSTS does not run it now; loaded into the train"},
          {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        // The statement closes on the line of a reference or UiD it holds; the block's own
+        // statements follow it.
+        {"Extra closed on its reference's line",
+         header() + QStringList{"\t\tEngine (", "\t\t\tExtra (", "\t\t\t\tEngineData ( \"Big Boy (4014)\" UP ) )"} + dash9.mid(1)
+             + QStringList{"\t\t)"} + hopper + coach + footer(),
+         {bracket.arg(22), coachUid}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        {"Extra closed on its UiD's line",
+         header() + QStringList{"\t\tEngine (", "\t\t\tExtra ( x", "\t\t\t\tUiD ( 99 ) )"} + dash9.mid(1)
+             + QStringList{"\t\t)"} + hopper + coach + footer(),
+         {bracket.arg(22), coachUid}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        // A ")" beside a wagon's reference leaves its UiD and Flip standing in TrainCfg: the
+        // wagon MSTS runs is not turned, and the ")" of its block closes TrainCfg.
+        {"a wagon's UiD and Flip left in TrainCfg",
+         header() + dash9 + QStringList{"\t\t)", "\t\tWagon (", "\t\t\tWagonData ( hopper Coal ) )", "\t\t\tUiD ( 2 )",
+                                        "\t\t\tFlip ( )", "\t\t)", "\t\tWagon (", "\t\t\tWagonData ( coach Cars )",
+                                        "\t\t\tUiD ( 3 )", "\t\t)"}
+             + footer(),
+         {bracket.arg(15), "- unit 2, hopper Coal: UiD ( 2 ) loaded, the file gives no UiD",
+          "- unit 2, hopper Coal: a Flip loaded that the file does not give",
+          "- unit 3, coach Cars: not a block of TrainCfg, so MSTS does not run it now; loaded into the train"},
+         {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
         {"two references in one block", header() + dash9 + QStringList{"\t\t\tWagonData ( coach Cars )", "\t\t)"} + hopper
                                             + coach + footer(),
-         {bracket.arg(21), "- a unit not loaded: dash9 DASH9"}, {"coach", "hopper", "coach"}, "CAR", 1, 3, 62.25f},
+         {bracket.arg(21), "- a unit not loaded: dash9 DASH9", coachUid}, {"coach", "hopper", "coach"}, "CAR", 1, 3,
+         62.25f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -757,6 +781,28 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesABlocksOwnStatementsOnly)
         EXPECT_FLOAT_EQ(r.totalLength, c.length);
         EXPECT_EQ(r.notPlaced, c.notes);
     }
+}
+
+// Of like units, the one whose UiD the line reading lost (a Comment over lines ends its
+// block at a ")" line written as a block's) is named at its own place, not paired with a
+// like block that gives no UiD, which would name another unit and an order that is none.
+TEST_F(ConsistReaderTest, ALikeUnitWhoseUidTheLinesLostIsNamedAtItsOwnPlace)
+{
+    const QStringList lines =
+        header()
+        + QStringList{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngineData ( dash9 DASH9 )", "\t\t)",
+                      "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\tComment (", "\t\t)", "\t\t\tUiD ( 2 )", "\t\t)",
+                      "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t)", "\t\tWagon (",
+                      "\t\t\tWagonData ( coach Cars ) )", "\t\t\tUiD ( 4 )", "\t\t)"}
+        + footer();
+    const auto r = readLines(lines);
+    ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+    ASSERT_EQ(r.units.size(), 4);
+    EXPECT_EQ(r.units[1].uid, 0);
+    EXPECT_EQ(r.units[2].uid, 0);
+    EXPECT_EQ(r.notPlaced, (QStringList{"- the \")\" on line 24 closes no block",
+                                        "- unit 2, hopper Coal: UiD ( 0 ) loaded, the file gives UiD ( 2 )",
+                                        "- unit 4, coach Cars: UiD ( 4 ) loaded, the file gives no UiD"}));
 }
 
 // A hostile file: one block holding 100,000 Flip statements (2 MB) loads as one turned

@@ -744,7 +744,9 @@ TEST_F(ConsistModelTest, ANameEndingInABackslashLoadsItsUnitsAndSavesAsTheFileHe
             model->setConsistFilePath(consistPath("older.con"));
             answers.script.asked.clear();
             model->loadConsistFile();
-            const QStringList notes = stray ? QStringList{quoteNote, "- the \")\" on line 15 closes no block"}
+            // The ")" beside the reference leaves the UiD after it standing in TrainCfg.
+            const QStringList notes = stray ? QStringList{quoteNote, "- the \")\" on line 15 closes no block",
+                                                          "- unit 2, box Box: UiD ( 2 ) loaded, the file gives no UiD"}
                                             : QStringList{quoteNote};
             EXPECT_EQ(messages(), QStringList{hint.arg(notes.join(u'\n'))});
             EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), held);

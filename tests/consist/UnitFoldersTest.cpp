@@ -1172,11 +1172,13 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllAS
          flipOnItsOpeningLineAndOneInAComment(uidInACommentAfterTheFirstUid(strayInside(fourHeaderComments(text)))),
          QStringList{"- the \")\" on line 47 closes no block", flipNotLoaded, notRun.arg(8)}},
         // MSTS closes the block before its UiD, which the line reading keeps with the unit
-        // as the file writes it there.
+        // as the file writes it there: the wagon MSTS runs has no UiD, which is named.
         {"a \")\" on a wagon's reference line",
          QString(text).replace("\"Santa Fe Ga-152 Weathered\" )\r\n\t\t\tUiD ( 9 )",
                                "\"Santa Fe Ga-152 Weathered\" ) )\r\n\t\t\tUiD ( 9 )"),
-         QStringList{"- the \")\" on line 48 closes no block", notRun.arg(11)}},
+         QStringList{"- the \")\" on line 48 closes no block",
+                     "- unit 10, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 9 ) loaded, the file gives no UiD",
+                     notRun.arg(11)}},
         // MSTS takes TrainCfg's own header values: those the line reading takes from
         // after the end are named, one inside a statement of another name is passed over.
         {"Serial and Durability after the end", strayInside(text) + "Serial ( 2 )\r\nDurability ( 9 )\r\n",
@@ -1547,15 +1549,17 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
         {"the reference's \")\" left out, four header Comments",
          fourHeaderComments(QString(text).replace(block, reference.chopped(2) + "\r\n\t\t\tUiD ( 10 )\r\n")),
          {"- the block that opens on line 56 is never closed", notRun.arg(12)}, 10},
+        // The wagon MSTS runs has no UiD: the one after the ")" stands in TrainCfg.
         {"a \")\" after the reference", QString(text).replace(block, reference + " )\r\n\t\t\tUiD ( 10 )\r\n"),
-         {"- the \")\" on line 52 closes no block", notRun.arg(12)}, 10},
+         {"- the \")\" on line 52 closes no block",
+          "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 10 ) loaded, the file gives no UiD", notRun.arg(12)},
+         10},
         // The reference stands outside its block as MSTS reads it, so the wagon is not run.
         {"a \")\" line before the reference", QString(text).replace(block, "\t\t\t)\r\n" + block),
          {"- the \")\" on line 52 closes no block", notRun.arg(11)}, 10},
+        // No UiD loaded, and none in the wagon MSTS runs.
         {"a \")\" line before the UiD", QString(text).replace(block, reference + "\r\n\t\t\t)\r\n\t\t\tUiD ( 10 )\r\n"),
-         {"- the \")\" on line 53 closes no block",
-          "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 0 ) loaded, the file gives UiD ( 10 )", notRun.arg(12)},
-         0},
+         {"- the \")\" on line 53 closes no block", notRun.arg(12)}, 0},
     };
     ScopedScriptedQuestions answers;
     for (const Way way : {Way::FullLoad, Way::LightLoad}) {

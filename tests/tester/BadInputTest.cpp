@@ -69,9 +69,11 @@ TEST_F(BadInputTest, TruncatedUnicodeFile)
                                     QStringLiteral("EngineData ( gone gone )")});
     bytes.chop(5); // an odd length: the line end and half of the last character go
     runAll(bytes);
-    // The cut line still reads: the engine finds its shape missing, the consist its unit.
+    // The cut line still reads: the engine finds its shape missing; the consist, read in
+    // the loader's UTF-16 characters, finds its reference without the ")" that was cut.
     EXPECT_TRUE(tagsOf().contains(QStringLiteral("[Engine SHAPE FILE]")));
-    EXPECT_TRUE(tagsOf().contains(QStringLiteral("[ENGINE FILE MISSING]")));
+    EXPECT_TRUE(tagsOf().contains(QStringLiteral("[SYNTAX ERROR]")));
+    EXPECT_TRUE(observer.findings.last().body.contains(QStringLiteral("has missing parenthesis in the line \"EngineData\".")));
 }
 
 TEST_F(BadInputTest, BinaryFilesEndAndReportWhatTheyHold)

@@ -544,6 +544,30 @@ TEST_F(ConsistCheckTest, AConsistReadByLinesIsReadByTheLoadersLineEnds)
     }
 }
 
+// A consist read line by line ends its lines where the loader does: at a CR or LF
+// character, not at a byte of one in a UTF-16 character (U+040A and U+010D hold the bytes
+// of an LF and a CR). Units whose names hold such characters are checked whole, as the
+// loader loads them, and found where they are installed.
+TEST_F(ConsistCheckTest, ACharacterHoldingALineEndByteEndsNoLineOfAConsistReadByLines)
+{
+    const QString serbian = QStringLiteral("\u040Aegos");  // Њegos
+    const QString czech = QStringLiteral("Ko\u010Dka");     // Kočka
+    touch(serbian + QStringLiteral("/hopper.wag"));
+    touch(czech + QStringLiteral("/") + czech + QStringLiteral(".wag"));
+    const QStringList lines = QStringList{QString::fromLatin1(kMstsHeader)}
+        + readByLines({QStringLiteral("\t\tWagon ("), QStringLiteral("\t\t\tWagonData ( hopper ") + serbian + QStringLiteral(" )"),
+                       QStringLiteral("\t\t\tUiD ( 1 )"), QStringLiteral("\t\t)"), QStringLiteral("\t\tWagon ("),
+                       QStringLiteral("\t\t\tWagonData ( ") + czech + u' ' + czech + QStringLiteral(" )"),
+                       QStringLiteral("\t\t\tUiD ( 2 )"), QStringLiteral("\t\t)")});
+    const QByteArray bytes = encodeMstsUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    const QString text = mstsStatementText(bytes);
+    ASSERT_FALSE(ConsistFile::readsAsStatements(MstsStatements::read(text)));
+    writeConsist(bytes);
+    test();
+    check({missingUnit(false, QStringLiteral("gone"), QStringLiteral("Hoppers"))});
+    EXPECT_EQ(tester->testedCount, 4);
+}
+
 // In a consist read line by line, a line holding its references as whole statements is
 // checked as its statements: the rule of a line's first "(" and last ")" would take the
 // brackets around or beside a reference for its own and find a name with blanks that
