@@ -489,13 +489,14 @@ bool opensUnitBlock(QStringView line)
     return unitKeyword && trimBlanksAndTabs(text.sliced(end)).startsWith(u'(');
 }
 
-// nameErrors: whether a Name (or TrainCfg) value that cannot be taken stops the reading,
-// as it stops a load; a look at the units alone reads on.
-enum class NameErrors { Stop, PassOver };
+// headerErrors: whether a header value that cannot be taken (a Name or TrainCfg, a
+// MaxVelocity, Durability or Serial without its brackets) stops the reading, as it stops
+// a load; a look at the units alone reads on.
+enum class HeaderErrors { Stop, PassOver };
 
 ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
                        const QLocale& locale, bool unicodeFirstLineTest, const QString& trainsetPath,
-                       LineReading& found, NameErrors nameErrors = NameErrors::Stop)
+                       LineReading& found, HeaderErrors headerErrors = HeaderErrors::Stop)
 {
     ReadResult result;
     // A line ends at CR, an LF right after it is skipped, NULs are dropped and a lone
@@ -568,13 +569,13 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
                         trimBlanks(QStringView(line).mid(open + 1, close - open - 1)).toString();
                     result.description = value;
                     found.nameQuoteLine = 0;
-                    if (value.contains(u' ') && nameErrors == NameErrors::Stop) {
+                    if (value.contains(u' ') && headerErrors == HeaderErrors::Stop) {
                         result.status = ReadStatus::NameError;
                         return result;
                     }
                 }
             }
-            if (valueError && nameErrors == NameErrors::Stop) {
+            if (valueError && headerErrors == HeaderErrors::Stop) {
                 result.status = ReadStatus::NameError;
                 return result;
             }
@@ -583,28 +584,31 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         // and the indentation before them may be any.
         if (holdsHeaderStatement(line, u"MaxVelocity (")) {
             const auto value = bracketValue(line);
-            if (!value) {
+            if (!value && headerErrors == HeaderErrors::Stop) {
                 result.status = ReadStatus::ContentError;
                 return result;
             }
-            result.maxVelocity = *value;
+            if (value)
+                result.maxVelocity = *value;
         }
         if (holdsHeaderStatement(line, u"Durability (")) {
             const auto value = bracketValue(line);
-            if (!value) {
+            if (!value && headerErrors == HeaderErrors::Stop) {
                 result.status = ReadStatus::ContentError;
                 return result;
             }
-            result.durability = *value;
+            if (value)
+                result.durability = *value;
             break;
         }
         if (holdsHeaderStatement(line, u"Serial (")) {
             const auto value = bracketValue(line);
-            if (!value) {
+            if (!value && headerErrors == HeaderErrors::Stop) {
                 result.status = ReadStatus::ContentError;
                 return result;
             }
-            result.serial = *value;
+            if (value)
+                result.serial = *value;
         }
     }
 
@@ -1879,7 +1883,7 @@ QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
         buffer.open(QIODevice::ReadOnly);
         const UnitTable none{0};
         LineReading found;
-        readByLines(buffer, none, none, QLocale::c(), unicodeFirstLineTest, QString(), found, NameErrors::PassOver);
+        readByLines(buffer, none, none, QLocale::c(), unicodeFirstLineTest, QString(), found, HeaderErrors::PassOver);
         QVector<UnitLine> units;
         for (const UnitBlock& block : found.blocks)
             units.append(block.reference);

@@ -1,6 +1,7 @@
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
 #include "common/Questions.h"
+#include "consist/ConsistFile.h"
 #include "consist/ConsistsUsingUnit.h"
 #include "tests/support/IndentEdits.h"
 #include "tests/support/TabbedReferences.h"
@@ -201,6 +202,25 @@ TEST_F(ConsistsUsingUnitTest, ListsTheConsistsWhoseUnitLinesLoadTheUnit)
     const QVector<Entry> spare{{"other copy.con", true}};
     for (const Edition edition : {Edition::Full, Edition::Light})
         EXPECT_EQ(findConsists(consists, box1In("Spare"), edition), spare) << editionName(edition);
+}
+
+// A consist read line by line (its brackets do not balance) names the units of its
+// lines whatever its header holds: a header value the loader stops at is no reason to
+// hide that the consist uses the unit.
+TEST_F(ConsistsUsingUnitTest, AConsistReadByLinesIsListedWhateverItsHeaderHolds)
+{
+    for (const char* header : {"\t\tMaxVelocity ( 40", "\t\tSerial ( 2", "\t\tName ( two words )"}) {
+        SCOPED_TRACE(header);
+        const QStringList lines{kMstsHeader, "", "Train (", "\tTrainCfg ( test", header, "\t\tDurability ( 1.00000 )",
+                                "\t\tComment ( x ) ) )", "\t\tWagon (", "\t\t\tWagonData ( Box1 Stock )", "\t\t)",
+                                "\t)", ")"};
+        const QString text = lines.join("\r\n");
+        ASSERT_FALSE(ConsistFile::readsAsStatements(MstsStatements::read(text)));
+        writeBytes(path("header.con"), encodeMstsUnicode(text));
+        const QVector<Entry> listed{{"header.con", true}};
+        for (const Edition edition : {Edition::Full, Edition::Light})
+            EXPECT_EQ(findConsists(consists, box1In("Stock"), edition), listed) << editionName(edition);
+    }
 }
 
 // A consist whose indentation an editor changed (blanks for tabs, mixes, none) names
