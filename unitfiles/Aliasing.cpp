@@ -12,6 +12,7 @@
 #include "unitfiles/AliasRules.h"
 #include "unitfiles/AliasTexts.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -523,19 +524,102 @@ QByteArray backupMarkBytes(const QString& backupRoot, bool used = false)
         .toUtf8();
 }
 
+// After its first line, the mark of an alias's backup folder notes each cab-view or
+// sound file an alias from an engine wrote into the engine's folders: the SHA-256 of its
+// bytes in hex, a blank, "CABVIEW/" or "SOUND/" and its name, one line each. A file there
+// with those bytes under that name is the alias's own; Restore takes it away without a
+// word, and names every other file it sends to the trash.
+QByteArray writtenLine(const QString& subFolder, const QString& name, const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + ' ' + subFolder.toUtf8() + '/'
+        + name.toUtf8();
+}
+
+// Whether `line` (without its line end) is such a line, or with `begun` its beginning.
+bool isWrittenLine(QByteArrayView line, bool begun = false)
+{
+    constexpr qsizetype digits = 64;
+    if (line.contains('\n'))
+        return false;
+    for (qsizetype i = 0; i < std::min(line.size(), digits); ++i)
+        if (!((line[i] >= '0' && line[i] <= '9') || (line[i] >= 'a' && line[i] <= 'f')))
+            return false;
+    if (line.size() <= digits)
+        return begun;
+    if (line[digits] != ' ')
+        return false;
+    const QByteArrayView rest = line.sliced(digits + 1);
+    for (const QString& subFolder : {kCabView, kSound}) {
+        const QByteArray head = subFolder.toUtf8() + '/';
+        if (begun && head.startsWith(rest))
+            return true;
+        if (rest.startsWith(head) && rest.size() > head.size() && !rest.sliced(head.size()).contains('/'))
+            return true;
+    }
+    return false;
+}
+
+// What the mark says, when `bytes` are a mark of ours for that backup folder.
+struct MarkContent {
+    bool used = false;
+    QSet<QByteArray> written; // lines as writtenLine gives them
+};
+
+std::optional<MarkContent> readMark(const QByteArray& bytes, const QString& backupRoot)
+{
+    for (const bool used : {false, true}) {
+        const QByteArray head = backupMarkBytes(backupRoot, used);
+        if (!bytes.startsWith(head))
+            continue;
+        const QByteArray rest = bytes.mid(head.size());
+        if (!rest.isEmpty() && !rest.endsWith('\n'))
+            return std::nullopt;
+        MarkContent content;
+        content.used = used;
+        for (const QByteArray& line : rest.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            if (!isWrittenLine(line))
+                return std::nullopt;
+            content.written.insert(line);
+        }
+        return content;
+    }
+    return std::nullopt;
+}
+
+// Whether `bytes` begin a mark of ours: the temporary of one stopped part-way.
+bool beginsMark(const QByteArray& bytes, const QString& backupRoot)
+{
+    for (const bool used : {false, true}) {
+        const QByteArray head = backupMarkBytes(backupRoot, used);
+        if (head.startsWith(bytes))
+            return true;
+        if (!bytes.startsWith(head))
+            continue;
+        const QList<QByteArray> lines = bytes.mid(head.size()).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const bool last = i == lines.size() - 1;
+            if (!(last && lines[i].isEmpty()) && !isWrittenLine(lines[i], last))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 // What an engine's backup folder holds besides what it keeps: its mark, and the
 // temporaries of a mark stopped part-way (whose bytes only begin it).
 struct BackupRootEntries {
     bool marked = false;
     bool used = false;             // the mark says a Restore used the backup
+    QSet<QByteArray> written;      // what the mark notes an alias wrote
     QList<QByteArray> markEntries; // the mark and such temporaries, the user's own
     QList<QByteArray> others;      // everything else
 };
 
 BackupRootEntries backupRootEntries(int rootFd, const QString& backupRoot, uid_t own)
 {
-    const QByteArray mark = backupMarkBytes(backupRoot);
-    const QByteArray usedMark = backupMarkBytes(backupRoot, true);
     BackupRootEntries found;
     QList<QByteArray> names = namesIn(rootFd);
     std::sort(names.begin(), names.end());
@@ -544,13 +628,14 @@ BackupRootEntries backupRootEntries(int rootFd, const QString& backupRoot, uid_t
         const bool isMark = decoded == kBackupMark;
         if (isMark || ScratchFolder::targetOfTemporaryName(decoded) == kBackupMark) {
             const std::optional<HeldFile> held = regularFileAt(rootFd, name);
-            const bool ours = held && held->st.st_uid == own
-                && (isMark ? held->bytes == mark || held->bytes == usedMark
-                           : mark.startsWith(held->bytes) || usedMark.startsWith(held->bytes));
-            if (ours) {
-                if (isMark) {
+            const bool usersOwn = held && held->st.st_uid == own;
+            const std::optional<MarkContent> mark =
+                usersOwn && isMark ? readMark(held->bytes, backupRoot) : std::nullopt;
+            if (mark || (usersOwn && !isMark && beginsMark(held->bytes, backupRoot))) {
+                if (mark) {
                     found.marked = true;
-                    found.used = held->bytes == usedMark;
+                    found.used = mark->used;
+                    found.written = mark->written;
                 }
                 found.markEntries.append(name);
                 continue;
@@ -559,6 +644,13 @@ BackupRootEntries backupRootEntries(int rootFd, const QString& backupRoot, uid_t
         found.others.append(name);
     }
     return found;
+}
+
+// Whether the alias's notes (see writtenLine) name this file of the engine's folders.
+bool aliasWrote(const QSet<QByteArray>& written, const QString& subFolder, const QString& name,
+                const QByteArray& bytes)
+{
+    return written.contains(writtenLine(subFolder, name, bytes));
 }
 
 // Whether the engine's backup folder bears the mark of a Restore that used it.
@@ -1012,6 +1104,40 @@ bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
         return true;
     // Taken back with the copies, and before them only while they are all back.
     return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true, true);
+}
+
+// Notes in the mark of the engine's backup folder what the plans are about to write into
+// the engine's folders (see writtenLine), before they write it: a stop part-way leaves
+// nothing there the notes lack. Only in a folder that bears our mark; taken back with
+// the rest on a failure.
+bool noteWrites(FileChanges& changes, const QString& backupRoot, std::initializer_list<const FolderPlan*> plans)
+{
+    const OpenFolder root(backupRoot);
+    struct stat rootSt {};
+    if (root.fd() < 0 || ::fstat(root.fd(), &rootSt) != 0)
+        return true;
+    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt));
+    const std::optional<HeldFile> mark = regularFileAt(root.fd(), QFile::encodeName(kBackupMark));
+    if (!entries.marked || entries.used || !mark)
+        return true;
+    QByteArray bytes = mark->bytes;
+    QSet<QByteArray> noted = entries.written;
+    for (const FolderPlan* plan : plans) {
+        if (!plan)
+            continue;
+        for (const auto& [name, written] : plan->writes) {
+            const QByteArray line = writtenLine(plan->subFolder, name, written);
+            if (isWrittenLine(line) && !noted.contains(line)) {
+                noted.insert(line);
+                bytes += line + '\n';
+            }
+        }
+    }
+    if (bytes == mark->bytes)
+        return true;
+    AtomicWriteRules rules;
+    rules.folder = root.fd();
+    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), bytes, true, false, rules);
 }
 
 // Backs up the files the plan replaces, once: a complete backup sub-folder holds the
@@ -1572,6 +1698,7 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
             soundPlan->backupFolder.clear();
     }
     ok = ok && replaceEngineFile(changes, rewrite->engine, rewrite->newBytes, *engineBackup);
+    ok = ok && noteWrites(changes, backupRoot, {cabPlan ? &*cabPlan : nullptr, soundPlan ? &*soundPlan : nullptr});
     if (cabPlan)
         ok = ok && applyFolderPlan(changes, *cabPlan);
     if (soundPlan)
@@ -1868,36 +1995,58 @@ QStringList entriesOfOthers(const QString& path, uid_t own, bool superUsersToo =
     return found;
 }
 
+// What an alias from an engine did to one of the engine's sub-folders, with a complete
+// backup of it: the cab-view or sound files the backup does not hold with their bytes
+// are not the engine's from before its first alias. Those the alias noted as its own go
+// to the trash unnamed, any other is named there.
+struct AliasedFolder {
+    QString subFolder;          // "CABVIEW" or "SOUND"
+    QString pattern;            // "*.cvf" or "*.sms"
+    QString kept;               // the complete backup
+    QSet<QByteArray> written;   // what the alias noted (see writtenLine)
+};
+
 // Brings back what an erased sub-folder (or a folder in it) holds into `into`, the
 // folder of that name in the engine's folder: each entry `into` lacks by a rename; a
 // folder that holds another user's entry, entry by entry into one made anew, so that
 // the other user's entry stays where it is. Another user's entries stay, and so does
-// what `into` holds a name for (judged when the backup is cleared). trashPattern (with
-// a complete backup, "*.cvf" or "*.sms"): the erased cab-view or sound files are then
-// an alias's, not the engine's from before its first alias, and go to the trash.
-// `merged` receives each folder brought back entry by entry with the folder it went to.
+// what `into` holds a name for (judged when the backup is cleared). aliased (the
+// sub-folder itself, when an alias from an engine backed it up): its cab-view or sound
+// files that are not the backup's go to the trash, those not the alias's named in
+// `trashed`. `merged` receives each folder brought back entry by entry with the folder
+// it went to.
 bool bringBackErased(FileChanges& changes, const QString& from, const QString& into, uid_t own,
-                     const QString& trashPattern, QList<std::pair<QString, QString>>& merged, QStringList& trashed)
+                     const AliasedFolder* aliased, QList<std::pair<QString, QString>>& merged, QStringList& trashed)
 {
     merged.append({from, into});
+    const OpenFolder fromFolder(from);
+    const OpenFolder keptFolder(aliased ? aliased->kept : QString());
     const QStringList names =
         QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const QString entry = MstsPath::join(from, name);
         const QString back = MstsPath::join(into, name);
         struct stat st {};
-        if (::lstat(QFile::encodeName(entry).constData(), &st) != 0 || !broughtBackByRestore(st, own))
+        if (::fstatat(fromFolder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !broughtBackByRestore(st, own))
             continue;
-        if (!trashPattern.isEmpty() && S_ISREG(st.st_mode) && name.endsWith(trashPattern.mid(1), Qt::CaseInsensitive)) {
-            if (!changes.removeFile(entry, true))
-                return false;
-            trashed.append(native(entry));
-            continue;
+        if (aliased && S_ISREG(st.st_mode) && name.endsWith(aliased->pattern.mid(1), Qt::CaseInsensitive)) {
+            // One the backup holds with its bytes is the engine's own from before the
+            // alias (erased before the alias backed it up): it comes back as the rest.
+            const std::optional<HeldFile> file = regularFileAt(fromFolder.fd(), QFile::encodeName(name));
+            if (!file || engineHoldsCopy(keptFolder.fd(), name, *file) != InEngine::Holds) {
+                if (!changes.removeFile(entry, true))
+                    return false;
+                if (!file || !aliasWrote(aliased->written, aliased->subFolder, name, file->bytes))
+                    trashed.append(native(entry));
+                continue;
+            }
         }
         if (existsOrIsLink(back))
             continue;
         if (S_ISDIR(st.st_mode) && !entriesOfOthers(entry, own, true).isEmpty()) {
-            if (!changes.makeFolder(back) || !bringBackErased(changes, entry, back, own, {}, merged, trashed))
+            if (!changes.makeFolder(back)
+                || !bringBackErased(changes, entry, back, own, nullptr, merged, trashed))
                 return false;
             continue;
         }
@@ -1943,16 +2092,18 @@ void clearErased(const QString& erased, const QString& inTree, uid_t own,
         stepDone();
 }
 
-// A copy of a complete backup (the folder `kept`, open) brought back into the engine's
-// sub-folder (`folder`, open) where that does not hold the copy's bytes as a file of
-// its own, with the mode and ACL the copy kept. A file under its name there is never
-// written over: the user's own goes to the trash first and is named in `trashed`;
+// A copy of a complete backup (aliased.kept, open as keptFd) brought back into the
+// engine's sub-folder (`folder`, open) where that does not hold the copy's bytes as a
+// file of its own, with the mode and ACL the copy kept. A file under its name there is
+// never written over: the user's own goes to the trash first and is named in `trashed`
+// (unless the alias noted it as its own);
 // another user's stays where it is, and so does the copy (both are named). A link there
 // gives way to the file itself. A copy of another user's stays (named when the backup
 // is cleared).
-bool bringBackCopy(FileChanges& changes, int keptFd, const QString& kept, const QString& name, int engineFd,
+bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliased, const QString& name, int engineFd,
                    const QString& folder, uid_t own, QStringList& trashed, QStringList& othersLeft)
 {
+    const QString& kept = aliased.kept;
     const QByteArray encoded = QFile::encodeName(name);
     const std::optional<HeldFile> held = regularFileAt(keptFd, encoded);
     if (!held) {
@@ -1979,9 +2130,12 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const QString& kept, const 
             return true;
         }
         if (S_ISREG(st.st_mode) && !sameFile(st, held->st)) {
+            // The alias's own copy under that name goes unnamed, any other file is named.
+            const std::optional<HeldFile> file = regularFileAt(engineFd, entry);
             if (!changes.removeFile(inTree, true))
                 return false;
-            trashed.append(native(inTree));
+            if (!file || !aliasWrote(aliased.written, aliased.subFolder, QFile::decodeName(entry), file->bytes))
+                trashed.append(native(inTree));
         }
         break;
     }
@@ -2295,6 +2449,10 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
     // What an earlier Restore left in the backup folder is no backup of the engine as the
     // alias found it: it gives back only what the engine's folders lack.
     const bool usedBefore = backupUsed(backupRoot);
+    // What the aliases noted they wrote into the engine's folders.
+    QSet<QByteArray> written;
+    if (const OpenFolder root(backupRoot); root.fd() >= 0 && !usedBefore)
+        written = backupRootEntries(root.fd(), backupRoot, own).written;
     FileChanges changes;
     bool ok = old.has_value();
     if (!ok)
@@ -2315,6 +2473,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         if (!ok)
             break;
         const std::optional<QString> kept = usedBefore ? std::nullopt : folderIn(backupRoot, subFolder);
+        const std::optional<AliasedFolder> aliased =
+            kept ? std::optional<AliasedFolder>(AliasedFolder{subFolder, pattern, *kept, written}) : std::nullopt;
         // A sub-folder erased after a folder alias comes back first, as it was then: whole
         // where the engine has none now, entry by entry into one made since. The backup
         // below then puts back the files an alias from an engine replaced.
@@ -2332,9 +2492,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                 inTree = MstsPath::join(engine.folderPath, erasedName(erased));
                 ok = changes.makeFolder(*inTree);
             }
-            // With a complete backup, the cab-view or sound files from before the first
-            // alias are the backup's: these ones an alias made.
-            ok = ok && bringBackErased(changes, erased, *inTree, own, kept ? pattern : QString(), erasedLeft, trashed);
+            ok = ok
+                && bringBackErased(changes, erased, *inTree, own, aliased ? &*aliased : nullptr, erasedLeft, trashed);
         }
         QStringList incomplete = incompleteBackups(backupRoot, subFolder);
         if (usedBefore)
@@ -2356,7 +2515,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         for (const QString& name : keptNames) {
             if (!ok)
                 break;
-            ok = bringBackCopy(changes, keptFolder.fd(), *kept, name, engineSubFolder.fd(), folder, own, trashed,
+            ok = bringBackCopy(changes, keptFolder.fd(), *aliased, name, engineSubFolder.fd(), folder, own, trashed,
                                othersLeft);
         }
         // The cab-view or sound files the backup does not name were not the engine's
@@ -2373,8 +2532,10 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                     othersLeft.append(withOwner(path, st.st_uid));
                     continue;
                 }
+                // What the alias noted as its own goes unnamed.
+                const std::optional<HeldFile> file = regularFileAt(engineSubFolder.fd(), QFile::encodeName(name));
                 ok = changes.removeFile(path, true);
-                if (ok)
+                if (ok && (!file || !aliasWrote(written, subFolder, name, file->bytes)))
                     trashed.append(native(path));
             }
         }

@@ -492,8 +492,7 @@ TEST_F(AliasOwnersTest, ARestoreWithTheEngineBackupBringsBackOnlyTheUsersOwnFile
         const QString othersLeft = kOthersNotBroughtBack + u'\n' + native(root + "CABVIEW/lost.cvf") + other + u'\n'
             + native(root + "SOUND/tcab.sms") + other;
         const QString expected =
-            restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms", "TARGET/SOUND/d9eng.sms"}) + u'\n'
-            + kBackupFolderKeptWhole + u'\n' + native(root + "CABVIEW") + u'\n' + native(root + "SOUND") + u'\n'
+            restored("Target engine") + u'\n' + kBackupFolderKeptWhole + u'\n' + native(root + "CABVIEW") + u'\n' + native(root + "SOUND") + u'\n'
             + othersLeft;
         const QString later = kNothingToRestore + u'\n' + partialBackupKept(native(root).chopped(1), true) + u'\n'
             + othersLeft;
@@ -549,8 +548,7 @@ TEST_F(AliasOwnersTest, ARestoreLeavesAnotherUsersFilesInTheEnginesFoldersAndTra
             ASSERT_TRUE(giveToAnotherUser(file));
         }
         const QString expected =
-            restoredWith({"TARGET/CABVIEW/target.cvf", "TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms",
-                          "TARGET/SOUND/d9eng.sms"})
+            restoredWith({"TARGET/CABVIEW/target.cvf"})
             + u'\n' + kNotBroughtBack + u'\n' + native(root + "SOUND/teng.sms") + u'\n' + kBackupFolderKeptWhole
             + u'\n' + native(root + "SOUND") + u'\n' + kOthersNotBroughtBack + u'\n' + native(theirFiles[0]) + other
             + u'\n' + native(theirFiles[1]) + other + u'\n' + native(theirFiles[2]) + other;
@@ -649,9 +647,7 @@ TEST_F(AliasOwnersTest, AnAliasLeavesAnotherUsersFilesInTheEnginesFolders)
     EXPECT_EQ(listing("TARGET/CABVIEW"), (QStringList{"dash9.cvf", "old.ace", "theirs.cvf"}));
     EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/CABVIEW"), QStringList{"target.cvf"});
     EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/SOUND"), (QStringList{"tcab.sms", "teng.sms"}));
-    EXPECT_EQ(restoreSaysOnly(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms",
-                                            "TARGET/SOUND/d9eng.sms"})
-                              + u'\n' + kOthersNotBroughtBack + u'\n' + native("TARGET/CABVIEW/theirs.cvf") + other
+    EXPECT_EQ(restoreSaysOnly(restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n' + native("TARGET/CABVIEW/theirs.cvf") + other
                               + u'\n' + native("TARGET/SOUND/theirs.sms") + other)
                   .toStdString(),
               "");
