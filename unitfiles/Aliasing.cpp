@@ -1029,27 +1029,34 @@ struct FolderPlan {
     // Files matching pattern in sub-folders erased earlier: they, not what the folder
     // holds since, are what the engine had before its first alias.
     QMap<QString, QByteArray> erasedBytes;
-    // Who may use each file read above (none for a link): its copy takes the same.
+    // Who may use each file read above: its copy takes the same.
     QMap<QString, FileAccess> presentAccess;
     QMap<QString, FileAccess> erasedAccess;
-    // Files matching pattern in the folder that are another user's, with their owner.
+    // Files matching pattern in the folder that are another user's, with their owner,
+    // and links of that pattern: they stay where they are.
     QMap<QString, uid_t> others;
+    QStringList links;
 };
 
-// A file the plan would write that another user's file in the folder holds the name of
-// (as MSTS names compare); empty when there is none. That file is never replaced.
-QString othersFileInTheWay(const FolderPlan& plan)
+// Why the plan may not write one of its files: another user's file or a link in the
+// folder holds its name (as MSTS names compare); empty when nothing is in the way. Such a
+// file or link is never replaced.
+QString whyNotWritten(const FolderPlan& plan)
 {
-    for (const auto& write : plan.writes)
+    for (const auto& write : plan.writes) {
         for (auto it = plan.others.cbegin(); it != plan.others.cend(); ++it)
             if (it.key().compare(write.first, Qt::CaseInsensitive) == 0)
                 return belongsToAnotherUserUnchanged(native(MstsPath::join(plan.folder, it.key())),
                                                      OwnHome::userName(it.value()));
+        for (const QString& link : plan.links)
+            if (link.compare(write.first, Qt::CaseInsensitive) == 0)
+                return refusedFolder(native(MstsPath::join(plan.folder, link)));
+    }
     return {};
 }
 
 // The rules for the backup's copy of a file: its owner, mode and ACL; a file whose
-// access is not known (a link in the folder) gives a copy for its owner alone.
+// access is not known gives a copy for its owner alone.
 AtomicWriteRules copyRules(const QMap<QString, FileAccess>& access, const QString& name)
 {
     // Its owner too, but for a file of the super-user's (an earlier version's alias run
@@ -1208,19 +1215,48 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
     FolderPlan plan;
     plan.subFolder = subFolder;
     plan.pattern = pattern;
+    const uid_t own = ownerOfOwnFilesIn(target.folderPath);
+    // The user's own regular files of a folder matching the pattern, read whole through
+    // the folder, never through a link, with who may use them; false after a message
+    // when one cannot be read. Another user's files are theirs and a link leads anywhere
+    // (to a file of the super-user's, say): neither is backed up nor taken away; those of
+    // the engine's sub-folder are noted (inTree).
+    const auto readOwnFiles = [&](const QString& folder, QMap<QString, QByteArray>& bytes,
+                                  QMap<QString, FileAccess>& access, bool inTree) {
+        const OpenFolder open(folder);
+        for (const QString& name : MstsPath::listFiles(folder, pattern)) {
+            const QByteArray encoded = QFile::encodeName(name);
+            const std::optional<HeldFile> held = regularFileAt(open.fd(), encoded);
+            struct stat st {};
+            if (held)
+                st = held->st;
+            else if (open.fd() < 0 || ::fstatat(open.fd(), encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                st.st_mode = S_IFREG; // gone or not to be reached: said below
+            if (!broughtBackByRestore(st, own) || S_ISLNK(st.st_mode)) {
+                if (inTree && !broughtBackByRestore(st, own))
+                    plan.others.insert(name, st.st_uid);
+                else if (inTree)
+                    plan.links.append(name);
+                continue;
+            }
+            if (!held) {
+                say(context, kOpenError + native(MstsPath::join(folder, name)), MessageIcon::Critical);
+                return false;
+            }
+            if (inTree)
+                plan.present.append(name);
+            if (bytes.contains(name))
+                continue;
+            bytes.insert(name, held->bytes);
+            access.insert(name, accessAt(open.fd(), encoded, held->st));
+        }
+        return true;
+    };
     if (const std::optional<QString> existing = folderIn(target.folderPath, subFolder)) {
         plan.folder = *existing;
         plan.exists = true;
-        // Another user's files there are theirs: neither backed up nor taken away.
-        const uid_t own = ownerOfOwnFilesIn(target.folderPath);
-        for (const QString& name : MstsPath::listFiles(plan.folder, pattern)) {
-            struct stat st {};
-            if (::lstat(QFile::encodeName(MstsPath::join(plan.folder, name)).constData(), &st) == 0
-                && !broughtBackByRestore(st, own))
-                plan.others.insert(name, st.st_uid);
-            else
-                plan.present.append(name);
-        }
+        if (!readOwnFiles(plan.folder, plan.presentBytes, plan.presentAccess, true))
+            return std::nullopt;
     }
     const QStringList erased = erasedFolders(backupRoot, subFolder);
     if (!plan.exists) {
@@ -1228,33 +1264,14 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
         // the erased files back into it.
         plan.folder = MstsPath::join(target.folderPath, erased.isEmpty() ? subFolder : erasedName(erased.first()));
     }
-    auto readInto = [&](QMap<QString, QByteArray>& into, QMap<QString, FileAccess>& access, const QString& folder,
-                        const QString& name) {
-        if (into.contains(name))
-            return true;
-        const QString path = MstsPath::join(folder, name);
-        const std::optional<QByteArray> bytes = readBytes(path);
-        if (!bytes) {
-            say(context, kOpenError + native(path), MessageIcon::Critical);
-            return false;
-        }
-        into.insert(name, *bytes);
-        if (const std::optional<FileAccess> of = accessOfFile(path))
-            access.insert(name, *of);
-        return true;
-    };
-    for (const QString& name : plan.present)
-        if (!readInto(plan.presentBytes, plan.presentAccess, plan.folder, name))
-            return std::nullopt;
     // What a Restore left in the backup folder is no backup of the engine as it is now.
     const bool used = backupUsed(backupRoot);
     if (const std::optional<QString> kept = folderIn(backupRoot, subFolder); kept && !used)
         plan.backupFolder = *kept;
     if (plan.backupFolder.isEmpty() && !used)
         for (const QString& folder : erased)
-            for (const QString& name : MstsPath::listFiles(folder, pattern))
-                if (!readInto(plan.erasedBytes, plan.erasedAccess, folder, name))
-                    return std::nullopt;
+            if (!readOwnFiles(folder, plan.erasedBytes, plan.erasedAccess, false))
+                return std::nullopt;
     return plan;
 }
 
@@ -1668,7 +1685,7 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
             soundPlan.reset();
     }
     for (const std::optional<FolderPlan>* plan : {&cabPlan, &soundPlan}) {
-        if (const QString inTheWay = *plan ? othersFileInTheWay(**plan) : QString(); !inTheWay.isEmpty()) {
+        if (const QString inTheWay = *plan ? whyNotWritten(**plan) : QString(); !inTheWay.isEmpty()) {
             say(context, inTheWay, MessageIcon::Critical);
             deleteScratchEngines();
             return false;
@@ -2519,7 +2536,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                                othersLeft);
         }
         // The cab-view or sound files the backup does not name were not the engine's
-        // before its first alias: the user's own go to the trash, another user's stay.
+        // before its first alias: the user's own go to the trash, another user's stay,
+        // and so does anything but a file (a link), which the alias left where it was too.
         if (kept) {
             for (const QString& name : MstsPath::listFiles(folder, pattern)) {
                 if (!ok)
@@ -2528,10 +2546,14 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                     continue;
                 const QString path = MstsPath::join(folder, name);
                 struct stat st {};
-                if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !broughtBackByRestore(st, own)) {
+                if (::fstatat(engineSubFolder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                if (!broughtBackByRestore(st, own)) {
                     othersLeft.append(withOwner(path, st.st_uid));
                     continue;
                 }
+                if (!S_ISREG(st.st_mode))
+                    continue;
                 // What the alias noted as its own goes unnamed.
                 const std::optional<HeldFile> file = regularFileAt(engineSubFolder.fd(), QFile::encodeName(name));
                 ok = changes.removeFile(path, true);

@@ -664,3 +664,51 @@ TEST_F(AliasOwnersTest, AnAliasLeavesAnotherUsersFilesInTheEnginesFolders)
                       MessageIcon::Critical);
     EXPECT_EQ(snapshotTree(), before);
 }
+
+// A cab view of another user's in a sub-folder erased after a folder alias is no file
+// of the engine's: an alias from an engine afterwards makes no copy of it in its backup
+// (the super-user would give the copy to that user, the user would take it for their
+// own), so Restore never brings it back into the engine's folder as the user's, and
+// names it where it stays. The engine's own cab view that the erased folder kept comes
+// back as it was, and is not said to have gone to the trash.
+TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNeverCopiedIntoTheBackup)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString erased = backupRoot + "CABVIEW.erased/";
+    const QByteArray theirs = cvf({"Graphic ( theirs.ace )"});
+    for (const bool byTheUser : {false, true}) {
+        SCOPED_TRACE(byTheUser ? "by the user" : "by the super-user");
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW").constData(), 0777), 0);
+        writeFile("TARGET/CABVIEW/theirs.cvf", theirs);
+        ASSERT_TRUE(giveTree(trainset(), kNobody));
+        ASSERT_TRUE(giveToAnotherUser("TARGET/CABVIEW/theirs.cvf"));
+        QMap<QString, QByteArray> expected = snapshotTree();
+        expected.insert(erased + "theirs.cvf", expected.take("TARGET/CABVIEW/theirs.cvf"));
+        const QString expectedText = restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n'
+            + native(erased + "theirs.cvf") + ofTheOtherUser();
+        const auto aliasAndRestore = [&]() -> QString {
+            const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+            if (!aliasCabsFromFolder(context(), "Target.eng", cab))
+                return QStringLiteral("no folder alias");
+            answers.script.queue(Answer::Ok);
+            offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+            if (!aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}))
+                return QStringLiteral("no alias from an engine");
+            const QStringList copies = listing(backupRoot + "CABVIEW");
+            if (copies != QStringList{"target.cvf"})
+                return QStringLiteral("the backup holds ") + copies.join(u' ');
+            return restoreSaysOnly(expectedText);
+        };
+        QString whyNot;
+        const std::optional<QString> said = byTheUser ? asTheUser(aliasAndRestore, &whyNot) : aliasAndRestore();
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(said->toStdString(), "");
+        expected.insert(backupRoot + ".alias-backup", fileBytes(backupRoot + ".alias-backup"));
+        EXPECT_EQ(treeAsTheUserSeesIt(), expected);
+        EXPECT_EQ(ownerOf(erased + "theirs.cvf"), kAnotherUser);
+        EXPECT_EQ(ownerOf("TARGET/CABVIEW/target.cvf"), kNobody);
+    }
+}

@@ -982,6 +982,46 @@ TEST_F(AliasSafetyTest, CabViewAndSoundFilesAreNoMoreOpenAfterTheAliasOrTheResto
     ::umask(oldMask);
 }
 
+// A link among the engine's cab-view files leads anywhere (to a file of the super-user's
+// outside the installation, say): the alias neither reads through it into its backup
+// nor takes it away, Restore leaves it as it is, and an alias that would write its copy
+// under the link's name changes nothing and says why.
+TEST_F(AliasSafetyTest, ALinkInTheEnginesFoldersIsNeverReadThrough)
+{
+    reset();
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString elsewhere = outside.filePath("private.cvf");
+    {
+        QFile file(elsewhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cvf({"Graphic ( private.ace )"}));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0600), 0);
+    const QString link = trainset() + "/TARGET/CABVIEW/link.cvf";
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    MstsPath::clearCache();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/CABVIEW"), QStringList{"target.cvf"});
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), elsewhere);
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectRestoredWhole();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), elsewhere);
+    EXPECT_EQ(snapshotTree(), original);
+
+    const QString inTheWay = trainset() + "/TARGET/CABVIEW/DASH9.CVF";
+    ASSERT_TRUE(QFile::link(elsewhere, inTheWay));
+    MstsPath::clearCache();
+    const QMap<QString, QByteArray> before = snapshotTree();
+    answers.script.asked.clear();
+    EXPECT_FALSE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    expectOnlyMessage(refusedFolder(QDir::toNativeSeparators(inTheWay)), MessageIcon::Critical);
+    EXPECT_EQ(snapshotTree(), before);
+    EXPECT_EQ(QFileInfo(inTheWay).symLinkTarget(), elsewhere);
+}
+
 // "<ENGINE>.bk" that is a link, even to an engine, is neither followed nor replaced:
 // the aliases refuse it as the restore does.
 TEST_F(AliasSafetyTest, AnEngineBackupThatIsALinkIsRefused)
