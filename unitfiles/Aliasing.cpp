@@ -397,6 +397,14 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Still the very file judged, as it was then: not one made since under a number the
+// file system gave again, nor one whose owner or state changed.
+bool stillAsJudged(const struct stat& now, const struct stat& judged)
+{
+    return sameFile(now, judged) && now.st_uid == judged.st_uid && now.st_ctim.tv_sec == judged.st_ctim.tv_sec
+        && now.st_ctim.tv_nsec == judged.st_ctim.tv_nsec;
+}
+
 // Who may use a file: its owner, group and mode, and its access ACL (empty: none;
 // nullopt: it could not be read).
 struct FileAccess {
@@ -444,6 +452,9 @@ AtomicWriteRules accessLike(const FileAccess& of, bool withOwner)
     rules.accessAcl = of.acl.value_or(QByteArray());
     return rules;
 }
+
+// Why a file was left where it is: what lay there was not the file judged any more.
+const QString kChangedMeanwhile = QStringLiteral("it was changed or moved by something else meanwhile");
 
 // Removes an entry of an open folder that was judged while it is still the one judged.
 // 0, or the errno of the failure.
@@ -799,16 +810,26 @@ public:
         const WriteResult written = replaceFileWith(path, bytes, rules);
         if (!written)
             return fail(path, written.error);
+        // Taken back only while what lies there is a file of the owner it was written
+        // for: one another user put in its place meanwhile stays.
+        struct stat made {};
+        const uid_t owner = ::lstat(QFile::encodeName(path).constData(), &made) == 0 ? made.st_uid : uid_t(-1);
+        const auto stillWritten = [path, owner] {
+            struct stat now {};
+            return ::lstat(QFile::encodeName(path).constData(), &now) == 0 && S_ISREG(now.st_mode)
+                && now.st_uid == owner;
+        };
         if (link) {
-            onUndo(path, [path, link = *link] { return putLinkBack(path, link); });
+            onUndo(path, [path, link = *link, stillWritten] { return stillWritten() && putLinkBack(path, link); });
         } else if (old) {
             // Back with its bytes, and its owner, mode and ACL.
-            onUndo(path, [path, bytes = *old, oldAccess] {
-                return bool(oldAccess ? replaceFileWith(path, bytes, accessLike(*oldAccess, true))
+            onUndo(path, [path, bytes = *old, oldAccess, stillWritten] {
+                return stillWritten()
+                    && bool(oldAccess ? replaceFileWith(path, bytes, accessLike(*oldAccess, true))
                                       : writeFileAtomically(path, bytes));
             });
         } else {
-            onUndo(path, [path] { return QFile::remove(path); }, isCopy);
+            onUndo(path, [path, stillWritten] { return stillWritten() && QFile::remove(path); }, isCopy);
         }
         if (verify && readBytes(path) != bytes)
             return fail(path, QStringLiteral("the copy read back differs from the file"));
@@ -816,25 +837,39 @@ public:
         return true;
     }
 
-    // toTrash: the file goes to the desktop's trash, for files no backup keeps.
-    bool removeFile(const QString& path, bool toTrash)
+    // toTrash: the file goes to the desktop's trash, for files no backup keeps. Only a
+    // regular file, read without following a link, and only the very file judged (its
+    // state as the caller found it): one put in its place meanwhile stays. Taken back, it
+    // has its owner, mode and ACL again.
+    bool removeFile(const QString& path, bool toTrash, const struct stat* judged = nullptr)
     {
-        QString error;
-        const std::optional<QByteArray> old = readBytes(path, &error);
-        if (!old)
-            return fail(path, error);
+        const QFileInfo place(path);
+        const QByteArray name = QFile::encodeName(place.fileName());
+        const OpenFolder folder(
+            ::open(QFile::encodeName(place.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        const UserFileRead read = folder.fd() < 0 ? UserFileRead()
+                                                  : readOwnFileNoLinksAt(folder.fd(), place.fileName(), kFileCap, &st);
+        if (!read.ok())
+            return fail(path, read.failure == ReadFailure::TooLarge ? QStringLiteral("the file is too large")
+                                                                    : QStringLiteral("the file cannot be opened"));
+        if (judged && !stillAsJudged(st, *judged))
+            return fail(path, kChangedMeanwhile);
+        const FileAccess access = accessAt(folder.fd(), name, st);
         // Back from the trash by a rename, which a full disk does not stop.
         QString inTrash;
         if (toTrash) {
-            const TrashMove moved = moveToTrash(path);
+            const TrashMove moved = moveToTrash(path, st);
             if (!moved)
                 return fail(path, trashFailure(moved));
             inTrash = moved.inTrash;
-        } else if (QFile file(path); !file.remove()) {
-            return fail(path, file.errorString());
+        } else if (const int error = removeJudged(folder.fd(), name, st); error != 0) {
+            return fail(path, error == ESTALE ? kChangedMeanwhile : QString::fromLocal8Bit(std::strerror(error)));
         }
-        onUndo(path, [path, inTrash, bytes = *old] {
-            return (!inTrash.isEmpty() && takeBackFromTrash(inTrash, path)) || bool(writeFileAtomically(path, bytes));
+        // Written anew only where nothing lies in its place: never over another's file.
+        onUndo(path, [path, inTrash, bytes = read.bytes, access] {
+            return (!inTrash.isEmpty() && takeBackFromTrash(inTrash, path))
+                || (!existsOrIsLink(path) && bool(replaceFileWith(path, bytes, accessLike(access, true))));
         });
         stepDone();
         return true;
@@ -1195,7 +1230,10 @@ bool applyFolderPlan(FileChanges& changes, const FolderPlan& plan)
             const std::optional<HeldFile> file = regularFileAt(folder.fd(), QFile::encodeName(name));
             keptInBackup = file && file->bytes == current && engineHoldsCopy(backup.fd(), name, *file) == InEngine::Holds;
         }
-        if (!changes.removeFile(MstsPath::join(plan.folder, name), !keptInBackup))
+        // Only the very file read above: another user's put in its place meanwhile stays.
+        const auto read = plan.presentAccess.constFind(name);
+        if (!changes.removeFile(MstsPath::join(plan.folder, name), !keptInBackup,
+                                read == plan.presentAccess.cend() ? nullptr : &read->st))
             return false;
     }
     for (const auto& [name, bytes] : plan.writes) {
@@ -2052,7 +2090,7 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
             // alias (erased before the alias backed it up): it comes back as the rest.
             const std::optional<HeldFile> file = regularFileAt(fromFolder.fd(), QFile::encodeName(name));
             if (!file || engineHoldsCopy(keptFolder.fd(), name, *file) != InEngine::Holds) {
-                if (!changes.removeFile(entry, true))
+                if (!changes.removeFile(entry, true, file ? &file->st : &st))
                     return false;
                 if (!file || !aliasWrote(aliased->written, aliased->subFolder, name, file->bytes))
                     trashed.append(native(entry));
@@ -2149,7 +2187,7 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
         if (S_ISREG(st.st_mode) && !sameFile(st, held->st)) {
             // The alias's own copy under that name goes unnamed, any other file is named.
             const std::optional<HeldFile> file = regularFileAt(engineFd, entry);
-            if (!changes.removeFile(inTree, true))
+            if (!changes.removeFile(inTree, true, file ? &file->st : &st))
                 return false;
             if (!file || !aliasWrote(aliased.written, aliased.subFolder, QFile::decodeName(entry), file->bytes))
                 trashed.append(native(inTree));
@@ -2556,7 +2594,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                     continue;
                 // What the alias noted as its own goes unnamed.
                 const std::optional<HeldFile> file = regularFileAt(engineSubFolder.fd(), QFile::encodeName(name));
-                ok = changes.removeFile(path, true);
+                ok = changes.removeFile(path, true, file ? &file->st : &st);
                 if (ok && (!file || !aliasWrote(written, subFolder, name, file->bytes)))
                     trashed.append(native(path));
             }

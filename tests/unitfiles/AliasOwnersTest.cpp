@@ -6,6 +6,7 @@
 #include "common/ScratchFolder.h"
 
 #include "ScopedEnvironment.h"
+#include "SmallDisk.h"
 
 #include <QDirIterator>
 
@@ -711,4 +712,79 @@ TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNeverCopiedIntoTheB
         EXPECT_EQ(ownerOf(erased + "theirs.cvf"), kAnotherUser);
         EXPECT_EQ(ownerOf("TARGET/CABVIEW/target.cvf"), kNobody);
     }
+}
+
+// A cab view of the user's that another user puts in place of (or beside) one the
+// alias read, while the alias backs the folder up, is never taken for the one read: the
+// alias neither deletes theirs nor moves it into the trash, takes back what it did and
+// says why.
+TEST_F(AliasOwnersTest, AFileAnotherUserPutsInPlaceOfOneTheAliasReadStaysTheirs)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    struct Case {
+        const char* what;
+        bool sameBytes; // the backup then holds its bytes: the alias would delete it outright
+    };
+    for (const Case& c : {Case{"with the bytes the backup holds", true}, Case{"with other bytes", false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        const QString inEngine = trainset() + "/TARGET/CABVIEW/target.cvf";
+        const QByteArray theirs = c.sameBytes ? fileBytes("TARGET/CABVIEW/target.cvf") : cvf({"Graphic ( theirs.ace )"});
+        QMap<QString, QByteArray> expected = snapshotTree();
+        expected["TARGET/CABVIEW/target.cvf"] = theirs;
+        const QString kept = trainset() + u'/' + backupRoot + "CABVIEW";
+        bool swapped = false;
+        setAliasStepHook([&] {
+            if (swapped || !QFileInfo::exists(kept))
+                return;
+            swapped = true;
+            QFile::remove(inEngine);
+            writeFile("TARGET/CABVIEW/target.cvf", theirs);
+            giveToAnotherUser("TARGET/CABVIEW/target.cvf");
+        });
+        answers.script.asked.clear();
+        const bool aliased = aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias});
+        setAliasStepHook({});
+        ASSERT_TRUE(swapped);
+        EXPECT_FALSE(aliased);
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        EXPECT_TRUE(answers.script.asked[0].text.endsWith("\n" + kLeftAsItWas)) << answers.script.asked[0].text.toStdString();
+        EXPECT_TRUE(answers.script.asked[0].text.contains(native("TARGET/CABVIEW/target.cvf")));
+        EXPECT_EQ(treeAsTheUserSeesIt(), expected);
+        EXPECT_EQ(ownerOf("TARGET/CABVIEW/target.cvf"), kAnotherUser);
+        EXPECT_FALSE(QFileInfo::exists(superUsersData.path() + "/Trash/files/target.cvf"));
+    }
+}
+
+// A cab view the alias wrote that another user puts a file of theirs in place of before
+// the alias fails (on a full disk) is no longer the alias's to take back: theirs stays,
+// and the failure names it as not put back as it was.
+TEST_F(AliasOwnersTest, AFailedAliasLeavesAFileAnotherUserPutInPlaceOfOneItWrote)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(reset(true));
+    const QByteArray theirs = cvf({"Graphic ( theirs.ace )"});
+    const QString written = trainset() + "/TARGET/CABVIEW/dash9.cvf";
+    std::optional<FileSizeLimit> full;
+    setAliasStepHook([&] {
+        if (full || !QFileInfo::exists(written))
+            return;
+        QFile::remove(written);
+        writeFile("TARGET/CABVIEW/dash9.cvf", theirs);
+        giveToAnotherUser("TARGET/CABVIEW/dash9.cvf");
+        full.emplace(0);
+    });
+    answers.script.asked.clear();
+    const bool aliased = aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"});
+    setAliasStepHook({});
+    full.reset();
+    EXPECT_FALSE(aliased);
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    const QString said = answers.script.asked[0].text;
+    EXPECT_TRUE(said.section(kNotPutBack + u'\n', 1).split(u'\n').contains(native("TARGET/CABVIEW/dash9.cvf")))
+        << said.toStdString();
+    EXPECT_EQ(fileBytes("TARGET/CABVIEW/dash9.cvf"), theirs);
+    EXPECT_EQ(ownerOf("TARGET/CABVIEW/dash9.cvf"), kAnotherUser);
 }

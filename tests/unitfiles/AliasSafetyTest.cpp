@@ -916,7 +916,7 @@ TEST_F(AliasSafetyTest, ARestoreSendsAFileMadeSinceUnderACopysNameToTheTrashAndN
 // another user, under a umask of 022: the alias's backup copies and the engine's backup
 // are no more open than the files they keep, and Restore gives each file back with the
 // mode and ACL it had, and no ACL it did not have, also where the folders carry a
-// default ACL.
+// default ACL. An alias or a Restore the disk stops part-way gives them back so too.
 TEST_F(AliasSafetyTest, CabViewAndSoundFilesAreNoMoreOpenAfterTheAliasOrTheRestore)
 {
     reset();
@@ -945,6 +945,14 @@ TEST_F(AliasSafetyTest, CabViewAndSoundFilesAreNoMoreOpenAfterTheAliasOrTheResto
         acl.resize(got < 0 ? 0 : qsizetype(got));
         return QString::number(st.st_mode & 07777, 8) + u' ' + QString::fromLatin1(acl.toHex());
     };
+    // Every file of the target's with its mode and ACL.
+    const auto accessTree = [&] {
+        QMap<QString, QString> tree;
+        for (const QString& file : snapshotTree().keys())
+            if (file.startsWith("TARGET/"))
+                tree.insert(file, accessOf(file));
+        return tree;
+    };
     for (const bool folderDefaults : {false, true}) {
         SCOPED_TRACE(folderDefaults ? "in folders with a default ACL" : "in folders without one");
         const auto privateFiles = [&] {
@@ -961,6 +969,26 @@ TEST_F(AliasSafetyTest, CabViewAndSoundFilesAreNoMoreOpenAfterTheAliasOrTheResto
                               0);
             }
         };
+        // An alias or a Restore that the disk stops part-way takes every step back: each
+        // file has its mode and ACL again, as the tree its bytes.
+        QMap<QString, QString> unchanged;
+        onAFullDisk(
+            12, 64,
+            [&] {
+                privateFiles();
+                unchanged = accessTree();
+            },
+            [&] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); }, [] {},
+            [&] { EXPECT_EQ(accessTree(), unchanged); });
+        onAFullDisk(
+            12, 64,
+            [&] {
+                privateFiles();
+                EXPECT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+                unchanged = accessTree();
+            },
+            [&] { return restoreEngine(context(), "Target.eng"); }, [] {}, [&] { EXPECT_EQ(accessTree(), unchanged); });
+
         privateFiles();
         QMap<QString, QString> before;
         for (const QString& file : files)
