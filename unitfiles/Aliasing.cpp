@@ -742,6 +742,28 @@ bool putLinkBack(const QString& path, const LinkEntry& link)
     return false;
 }
 
+// Gives the folder `path` (just made, empty) the mode, access ACL and default ACL of the
+// folder `like`, both reached without a link. 0, or the errno.
+int takeAccessOfFolder(const QString& path, const QString& like)
+{
+    const OpenFolder made(path);
+    const OpenFolder model(like);
+    struct stat st {};
+    if (made.fd() < 0 || model.fd() < 0 || ::fstat(model.fd(), &st) != 0)
+        return errno;
+    QByteArray access;
+    QByteArray defaults;
+    if (FileAcl::readAccess(model.fd(), &access) == FileAcl::Found::Unreadable
+        || FileAcl::readDefault(model.fd(), &defaults) == FileAcl::Found::Unreadable)
+        return errno != 0 ? errno : EIO;
+    // The ACLs first: the mode given last is the one that counts, also for the mask.
+    if (const int error = FileAcl::writeAccess(made.fd(), access); error != 0)
+        return error;
+    if (const int error = FileAcl::writeDefault(made.fd(), defaults); error != 0)
+        return error;
+    return ::fchmod(made.fd(), st.st_mode & 07777) == 0 ? 0 : errno;
+}
+
 // Steps that change files, each with the step that takes it back. A failure part-way
 // runs the taken-back steps in reverse order.
 class FileChanges {
@@ -764,7 +786,10 @@ public:
         m_undo.append({path, std::move(undo), dropsCopy});
     }
 
-    bool makeFolder(const QString& path)
+    // like: the folder it stands for (an erased sub-folder brought back entry by entry),
+    // whose mode, access ACL and default ACL it takes before anything is put into it, so
+    // that what comes back into it is no more open than it was there.
+    bool makeFolder(const QString& path, const QString& like = {})
     {
         if (QFileInfo(path).isDir())
             return true;
@@ -782,6 +807,11 @@ public:
             return fail(path, why);
         }
         onUndo(path, [path] { return QDir().rmdir(path); });
+        if (!like.isEmpty()) {
+            if (const int error = takeAccessOfFolder(path, like); error != 0)
+                return fail(path, QStringLiteral("the folder could not be given the mode of ") + native(like) + " ("
+                                      + QString::fromLocal8Bit(std::strerror(error)) + u')');
+        }
         stepDone();
         return true;
     }
@@ -2100,7 +2130,7 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
         if (existsOrIsLink(back))
             continue;
         if (S_ISDIR(st.st_mode) && !entriesOfOthers(entry, own, true).isEmpty()) {
-            if (!changes.makeFolder(back)
+            if (!changes.makeFolder(back, entry)
                 || !bringBackErased(changes, entry, back, own, nullptr, merged, trashed))
                 return false;
             continue;
@@ -2545,7 +2575,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
             }
             if (!inTree) {
                 inTree = MstsPath::join(engine.folderPath, erasedName(erased));
-                ok = changes.makeFolder(*inTree);
+                ok = changes.makeFolder(*inTree, erased);
             }
             ok = ok
                 && bringBackErased(changes, erased, *inTree, own, aliased ? &*aliased : nullptr, erasedLeft, trashed);

@@ -1,5 +1,6 @@
 #include "AliasFixture.h"
 
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "common/OwnHome.h"
 #include "common/SafeRewrite.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 
 using namespace AliasTexts;
@@ -787,4 +789,54 @@ TEST_F(AliasOwnersTest, AFailedAliasLeavesAFileAnotherUserPutInPlaceOfOneItWrote
         << said.toStdString();
     EXPECT_EQ(fileBytes("TARGET/CABVIEW/dash9.cvf"), theirs);
     EXPECT_EQ(ownerOf("TARGET/CABVIEW/dash9.cvf"), kAnotherUser);
+}
+
+// A sub-folder erased after a folder alias that holds another user's file comes back
+// entry by entry into a folder made anew, one level down too: each such folder has the
+// mode and the access and default ACLs of the one it stands for, so nothing that comes
+// back into it is more open than it was (under a umask of 022, the group's own cab-view
+// folder 0770 would come back 0755, readable by everyone).
+TEST_F(AliasOwnersTest, AFolderMadeAnewForAnErasedOneIsNoMoreOpenThanIt)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const mode_t oldMask = ::umask(022);
+    ASSERT_NO_FATAL_FAILURE(reset(true));
+    writeFile("TARGET/CABVIEW/theirs.txt", "theirs");
+    writeFile("TARGET/CABVIEW/private/mine.txt", "the user's");
+    writeFile("TARGET/CABVIEW/private/theirs.txt", "theirs too");
+    ASSERT_TRUE(giveTree(trainset(), kNobody));
+    ASSERT_TRUE(giveToAnotherUser("TARGET/CABVIEW/theirs.txt"));
+    ASSERT_TRUE(giveToAnotherUser("TARGET/CABVIEW/private/theirs.txt"));
+    ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW").constData(), 0770), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW/private").constData(), 0700), 0);
+    const bool acls = whyNoAccessAcls(trainset()).isEmpty();
+    AccessAcl group;
+    group.users = {{kAnotherUser, 5}};
+    group.others = 0;
+    if (acls) {
+        ASSERT_EQ(setAccessAcl(trainset() + "/TARGET/CABVIEW", group), 0);
+        ASSERT_EQ(setDefaultAcl(trainset() + "/TARGET/CABVIEW", group), 0);
+    }
+    const auto accessOf = [this](const QString& relative) {
+        const QByteArray path = QFile::encodeName(trainset() + u'/' + relative);
+        QByteArray defaults(1024, '\0');
+        const ssize_t got = ::getxattr(path.constData(), "system.posix_acl_default", defaults.data(), size_t(defaults.size()));
+        defaults.resize(got < 0 ? 0 : qsizetype(got));
+        return modeOf(relative) + u' ' + QString::fromLatin1(accessAclOf(trainset() + u'/' + relative).toHex()) + u' '
+            + QString::fromLatin1(defaults.toHex());
+    };
+    const QString cabView = accessOf("TARGET/CABVIEW");
+    const QString privateFolder = accessOf("TARGET/CABVIEW/private");
+    const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+    ASSERT_TRUE(aliasCabsFromFolder(context(), "Target.eng", cab));
+    answers.script.queue(Answer::Ok);
+    offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+    ASSERT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW"));
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    EXPECT_EQ(fileBytes("TARGET/CABVIEW/private/mine.txt"), QByteArray("the user's"));
+    EXPECT_EQ(accessOf("TARGET/CABVIEW"), cabView);
+    EXPECT_EQ(accessOf("TARGET/CABVIEW/private"), privateFolder);
+    ::umask(oldMask);
 }
