@@ -795,7 +795,8 @@ public:
             return true;
         // Made as the folder it lies in gives it, so that its owner can later remove
         // it whoever ran the program.
-        if (const int error = makeFolderLikeItsParent(path); error != 0) {
+        if (const int error = like.isEmpty() ? makeFolderLikeItsParent(path) : makePrivateFolderLikeItsParent(path);
+            error != 0) {
             QString why = QStringLiteral("the folder could not be created");
             if (error == EEXIST)
                 why += QStringLiteral(", as ") + kindOf(path) + QStringLiteral(" of that name is in the way");
@@ -2093,9 +2094,10 @@ struct AliasedFolder {
 
 // Brings back what an erased sub-folder (or a folder in it) holds into `into`, the
 // folder of that name in the engine's folder: each entry `into` lacks by a rename; a
-// folder that holds another user's entry, entry by entry into one made anew, so that
-// the other user's entry stays where it is. Another user's entries stay, and so does
-// what `into` holds a name for (judged when the backup is cleared). aliased (the
+// folder that holds another user's entry, entry by entry into one made anew (or one of
+// that name `into` holds), so that the other user's entry stays where it is. Another
+// user's entries stay, and so does what `into` holds a name for (judged when the backup
+// is cleared). aliased (the
 // sub-folder itself, when an alias from an engine backed it up): its cab-view or sound
 // files that are not the backup's go to the trash, those not the alias's named in
 // `trashed`. `merged` receives each folder brought back entry by entry with the folder
@@ -2127,7 +2129,16 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
                 continue;
             }
         }
-        if (existsOrIsLink(back))
+        struct stat there {};
+        const bool taken = ::lstat(QFile::encodeName(back).constData(), &there) == 0;
+        // A folder of that name there already, the user's (one a stopped Restore made, or
+        // the user since): what it lacks comes back into it, as into the sub-folder itself.
+        if (taken && S_ISDIR(st.st_mode) && S_ISDIR(there.st_mode) && broughtBackByRestore(there, own)) {
+            if (!bringBackErased(changes, entry, back, own, nullptr, merged, trashed))
+                return false;
+            continue;
+        }
+        if (taken)
             continue;
         if (S_ISDIR(st.st_mode) && !entriesOfOthers(entry, own, true).isEmpty()) {
             if (!changes.makeFolder(back, entry)

@@ -582,8 +582,9 @@ TEST_F(AliasOwnersTest, ARestoreLeavesAnotherUsersFilesInTheEnginesFoldersAndTra
 
 // Another user's file one level down in a sub-folder erased after a folder alias stays
 // where it is and is named with its owner, as such: the user's own entries beside it
-// come back into a folder made anew; where the engine's folder holds a folder of that
-// name again, the erased one stays whole and is named for that, and theirs in it too.
+// come back into a folder made anew, or into the folder of that name the engine's folder
+// holds again; a file of the same name there keeps the erased one where it is, named for
+// that.
 TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNamedWithItsOwner)
 {
     if (::geteuid() != 0)
@@ -602,7 +603,7 @@ TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNamedWithItsOwner)
         writeFile(erased + "sub/mine.txt", "the user's");
         writeFile(erased + "sub/theirs.txt", "another user's");
         if (madeAgain)
-            writeFile("TARGET/CABVIEW/sub/new.txt", "made since");
+            writeFile("TARGET/CABVIEW/sub/mine.txt", "made since");
         ASSERT_TRUE(giveTree(trainset(), kNobody));
         ASSERT_TRUE(giveToAnotherUser(erased + "sub/theirs.txt"));
         answers.script.asked.clear();
@@ -610,11 +611,11 @@ TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNamedWithItsOwner)
         QMap<QString, QByteArray> expected = original;
         if (madeAgain) {
             expectOnlyMessage(restored("Target engine") + u'\n' + kErasedNotBroughtBack + u'\n'
-                                  + native(erased + "sub") + u'\n' + kOthersNotBroughtBack + u'\n'
+                                  + native(erased + "sub/mine.txt") + u'\n' + kOthersNotBroughtBack + u'\n'
                                   + native(erased + "sub/theirs.txt") + other,
                               MessageIcon::Exclamation);
             expected.insert(erased + "sub/mine.txt", "the user's");
-            expected.insert("TARGET/CABVIEW/sub/new.txt", "made since");
+            expected.insert("TARGET/CABVIEW/sub/mine.txt", "made since");
         } else {
             expectOnlyMessage(restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n'
                                   + native(erased + "sub/theirs.txt") + other,
@@ -795,48 +796,101 @@ TEST_F(AliasOwnersTest, AFailedAliasLeavesAFileAnotherUserPutInPlaceOfOneItWrote
 // entry by entry into a folder made anew, one level down too: each such folder has the
 // mode and the access and default ACLs of the one it stands for, so nothing that comes
 // back into it is more open than it was (under a umask of 022, the group's own cab-view
-// folder 0770 would come back 0755, readable by everyone).
+// folder 0770 would come back 0755, readable by everyone). A Restore killed after any
+// step leaves them no more open either, once the next one has brought everything back.
 TEST_F(AliasOwnersTest, AFolderMadeAnewForAnErasedOneIsNoMoreOpenThanIt)
 {
     if (const QString why = whyNoOtherUsers(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const mode_t oldMask = ::umask(022);
-    ASSERT_NO_FATAL_FAILURE(reset(true));
-    writeFile("TARGET/CABVIEW/theirs.txt", "theirs");
-    writeFile("TARGET/CABVIEW/private/mine.txt", "the user's");
-    writeFile("TARGET/CABVIEW/private/theirs.txt", "theirs too");
-    ASSERT_TRUE(giveTree(trainset(), kNobody));
-    ASSERT_TRUE(giveToAnotherUser("TARGET/CABVIEW/theirs.txt"));
-    ASSERT_TRUE(giveToAnotherUser("TARGET/CABVIEW/private/theirs.txt"));
-    ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW").constData(), 0770), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW/private").constData(), 0700), 0);
     const bool acls = whyNoAccessAcls(trainset()).isEmpty();
     AccessAcl group;
     group.users = {{kAnotherUser, 5}};
     group.others = 0;
-    if (acls) {
-        ASSERT_EQ(setAccessAcl(trainset() + "/TARGET/CABVIEW", group), 0);
-        ASSERT_EQ(setDefaultAcl(trainset() + "/TARGET/CABVIEW", group), 0);
-    }
-    const auto accessOf = [this](const QString& relative) {
+    const auto modeBits = [this](const QString& relative) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(trainset() + u'/' + relative).constData(), &st) == 0 ? st.st_mode & 07777
+                                                                                            : 07777u;
+    };
+    const auto accessOf = [&](const QString& relative) {
         const QByteArray path = QFile::encodeName(trainset() + u'/' + relative);
         QByteArray defaults(1024, '\0');
         const ssize_t got = ::getxattr(path.constData(), "system.posix_acl_default", defaults.data(), size_t(defaults.size()));
         defaults.resize(got < 0 ? 0 : qsizetype(got));
-        return modeOf(relative) + u' ' + QString::fromLatin1(accessAclOf(trainset() + u'/' + relative).toHex()) + u' '
+        return QString::number(modeBits(relative), 8) + u' '
+            + QString::fromLatin1(accessAclOf(trainset() + u'/' + relative).toHex()) + u' '
             + QString::fromLatin1(defaults.toHex());
     };
-    const QString cabView = accessOf("TARGET/CABVIEW");
-    const QString privateFolder = accessOf("TARGET/CABVIEW/private");
-    const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
-    ASSERT_TRUE(aliasCabsFromFolder(context(), "Target.eng", cab));
-    answers.script.queue(Answer::Ok);
-    offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
-    ASSERT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW"));
-    answers.script.asked.clear();
+    const QStringList folders = {"TARGET/CABVIEW", "TARGET/CABVIEW/private"};
+    // The engine's cab-view folder, 0770 (with an ACL where the file system keeps them),
+    // holding a folder 0700, each with a file of another user's, erased after a folder
+    // alias. Who may use each folder, as it was.
+    const auto erasedWithTheirs = [&] {
+        QMap<QString, QString> before;
+        reset(true);
+        writeFile("TARGET/CABVIEW/theirs.txt", "theirs");
+        writeFile("TARGET/CABVIEW/private/mine.txt", "the user's");
+        writeFile("TARGET/CABVIEW/private/theirs.txt", "theirs too");
+        EXPECT_TRUE(giveTree(trainset(), kNobody));
+        EXPECT_TRUE(giveToAnotherUser("TARGET/CABVIEW/theirs.txt"));
+        EXPECT_TRUE(giveToAnotherUser("TARGET/CABVIEW/private/theirs.txt"));
+        EXPECT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW").constData(), 0770), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW/private").constData(), 0700), 0);
+        if (acls) {
+            EXPECT_EQ(setAccessAcl(trainset() + "/TARGET/CABVIEW", group), 0);
+            EXPECT_EQ(setDefaultAcl(trainset() + "/TARGET/CABVIEW", group), 0);
+        }
+        for (const QString& folder : folders)
+            before.insert(folder, accessOf(folder));
+        const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+        EXPECT_TRUE(aliasCabsFromFolder(context(), "Target.eng", cab));
+        answers.script.queue(Answer::Ok);
+        offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+        EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW"));
+        answers.script.asked.clear();
+        return before;
+    };
+
+    QMap<QString, QString> before = erasedWithTheirs();
+    int steps = 0;
+    setFileOperationProbe([&steps](const char*) { return ++steps, 0; });
+    setAliasStepHook([&steps] { ++steps; });
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    setFileOperationProbe({});
+    setAliasStepHook({});
     EXPECT_EQ(fileBytes("TARGET/CABVIEW/private/mine.txt"), QByteArray("the user's"));
-    EXPECT_EQ(accessOf("TARGET/CABVIEW"), cabView);
-    EXPECT_EQ(accessOf("TARGET/CABVIEW/private"), privateFolder);
+    for (const QString& folder : folders)
+        EXPECT_EQ(accessOf(folder), before[folder]) << folder.toStdString();
+
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE("the restore killed after step " + std::to_string(step));
+        before = erasedWithTheirs();
+        fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int count = 0;
+            const auto killHere = [&] {
+                if (++count == step)
+                    ::_exit(0);
+            };
+            setFileOperationProbe([&](const char*) { return killHere(), 0; });
+            setAliasStepHook(killHere);
+            restoreEngine(context(), "Target.eng");
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
+        answers.script.asked.clear();
+        restoreEngine(context(), "Target.eng");
+        EXPECT_EQ(fileBytes("TARGET/CABVIEW/private/mine.txt"), QByteArray("the user's"));
+        for (const QString& folder : folders) {
+            const QString now = accessOf(folder);
+            // As it was, or for its owner alone where a killed run had made it anew.
+            EXPECT_TRUE(now == before[folder] || (modeBits(folder) & ~0700u) == 0)
+                << folder.toStdString() << ": " << now.toStdString() << " was " << before[folder].toStdString();
+        }
+    }
     ::umask(oldMask);
 }
