@@ -99,6 +99,29 @@ protected:
     static QString ofTheOtherUser() { return QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')'; }
     static inline const QString backupRoot = QStringLiteral("TARGET/TARGET.ENG.bk.files/");
 
+    // Runs `operation` in a child killed right after its step-th file operation (those
+    // inside the atomic writer too); false when it ended before.
+    static bool killedAfterStep(int step, const std::function<void()>& operation)
+    {
+        fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            int count = 0;
+            const auto killHere = [&] {
+                if (++count == step)
+                    ::_exit(0);
+            };
+            setFileOperationProbe([&](const char*) { return killHere(), 0; });
+            setAliasStepHook(killHere);
+            operation();
+            ::_exit(1);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
     uid_t ownerOf(const QString& relative) const
     {
         struct stat st {};
@@ -352,23 +375,7 @@ TEST_F(AliasOwnersTest, AKillAfterAnyStepLeavesNothingOfTheSuperUsersAndTheUserR
             const QMap<QString, QByteArray> before = snapshotTree();
             {
                 const ScopedEnvironment place("VANTOREL_SCRATCH_BASE", scratch.path());
-                fflush(nullptr);
-                const pid_t child = ::fork();
-                ASSERT_GE(child, 0);
-                if (child == 0) {
-                    int count = 0;
-                    const auto killHere = [&] {
-                        if (++count == step)
-                            ::_exit(0);
-                    };
-                    setFileOperationProbe([&](const char*) { return killHere(), 0; });
-                    setAliasStepHook(killHere);
-                    alias.run();
-                    ::_exit(1);
-                }
-                int status = 0;
-                ASSERT_EQ(::waitpid(child, &status, 0), child);
-                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
+                ASSERT_TRUE(killedAfterStep(step, alias.run)) << "not killed";
             }
             EXPECT_EQ(notTheUsers().toStdString(), "");
 
@@ -865,23 +872,7 @@ TEST_F(AliasOwnersTest, AFolderMadeAnewForAnErasedOneIsNoMoreOpenThanIt)
     for (int step = 1; step <= steps; ++step) {
         SCOPED_TRACE("the restore killed after step " + std::to_string(step));
         before = erasedWithTheirs();
-        fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int count = 0;
-            const auto killHere = [&] {
-                if (++count == step)
-                    ::_exit(0);
-            };
-            setFileOperationProbe([&](const char*) { return killHere(), 0; });
-            setAliasStepHook(killHere);
-            restoreEngine(context(), "Target.eng");
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
+        ASSERT_TRUE(killedAfterStep(step, [this] { restoreEngine(context(), "Target.eng"); })) << "not killed";
         answers.script.asked.clear();
         restoreEngine(context(), "Target.eng");
         EXPECT_EQ(fileBytes("TARGET/CABVIEW/private/mine.txt"), QByteArray("the user's"));
