@@ -316,7 +316,9 @@ WriteResult appendFileAtomically(const QString& path, QByteArrayView bytes)
     return writeFileAtomically(path, content);
 }
 
-int makeFolderLikeItsParent(const QString& path)
+namespace {
+
+int makeFolderIn(const QString& path, bool forItsOwnerAlone)
 {
     const QFileInfo info(path);
     const int parent = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -339,7 +341,7 @@ int makeFolderLikeItsParent(const QString& path)
         Ownership wanted;
         wanted.uid = super ? parentSt.st_uid : ::geteuid();
         wanted.gid = super || (parentSt.st_mode & S_ISGID) ? parentSt.st_gid : ::getegid();
-        wanted.mode = mode_t(newEntryMode(parentSt.st_mode, true));
+        wanted.mode = forItsOwnerAlone ? mode_t(0700) : mode_t(newEntryMode(parentSt.st_mode, true));
         error = giveOwnership(made, wanted);
         if (error == 0)
             error = giveMode(made, wanted.mode);
@@ -359,4 +361,16 @@ int makeFolderLikeItsParent(const QString& path)
     }
     ::close(parent);
     return error;
+}
+
+} // namespace
+
+int makeFolderLikeItsParent(const QString& path)
+{
+    return makeFolderIn(path, false);
+}
+
+int makePrivateFolderLikeItsParent(const QString& path)
+{
+    return makeFolderIn(path, true);
 }

@@ -68,6 +68,9 @@ WriteResult replaceFileWith(const QString& path, QByteArrayView bytes, const Ato
 // and no more open than the parent, the parent's setgid bit kept. 0, or the errno of
 // the failure (EEXIST when anything lies there).
 int makeFolderLikeItsParent(const QString& path);
+// The same, but for its owner alone (mode 0700) until the caller gives it the access it
+// is to have: a run stopped in between leaves it no more open than that.
+int makePrivateFolderLikeItsParent(const QString& path);
 
 // The mode a new file (folder: true, a folder) made in a folder of mode `folderMode`
 // gets: 0666 (0777) under the process's umask, with no bit for the group or others

@@ -60,4 +60,33 @@ int writeAccess(int fd, const QByteArray& bytes)
     return ::fsetxattr(fd, kAccessAttribute, bytes.constData(), size_t(bytes.size()), 0) == 0 ? 0 : errno;
 }
 
+Found readDefault(int fd, QByteArray* bytes)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::fgetxattr(fd, kDefaultAttribute, nullptr, 0);
+        if (size >= 0) {
+            bytes->resize(qsizetype(size));
+            const ssize_t got = ::fgetxattr(fd, kDefaultAttribute, bytes->data(), size_t(bytes->size()));
+            if (got >= 0) {
+                bytes->resize(qsizetype(got));
+                return Found::Some;
+            }
+        }
+        if (errno != ERANGE) // else it grew meanwhile
+            break;
+    }
+    const int error = errno;
+    bytes->clear();
+    return error == ENODATA || error == EOPNOTSUPP || error == ENOTSUP ? Found::None : Found::Unreadable;
+}
+
+int writeDefault(int fd, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return ::fremovexattr(fd, kDefaultAttribute) == 0 || errno == ENODATA || errno == EOPNOTSUPP || errno == ENOTSUP
+            ? 0
+            : errno;
+    return ::fsetxattr(fd, kDefaultAttribute, bytes.constData(), size_t(bytes.size()), 0) == 0 ? 0 : errno;
+}
+
 } // namespace FileAcl

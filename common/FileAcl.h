@@ -9,6 +9,8 @@
 namespace FileAcl {
 
 inline constexpr char kAccessAttribute[] = "system.posix_acl_access";
+// A folder's default ACL, which what is made in it takes, in the same form.
+inline constexpr char kDefaultAttribute[] = "system.posix_acl_default";
 
 enum class Found { None, Some, Unreadable };
 
@@ -19,5 +21,9 @@ Found readAccess(int fd, QByteArray* bytes);
 // Gives the file `fd` (opened for reading or writing) exactly `bytes` as its access ACL,
 // or none when `bytes` is empty. 0, or the errno.
 int writeAccess(int fd, const QByteArray& bytes);
+
+// The same for the default ACL of the folder `fd` (opened, not only to find it by).
+Found readDefault(int fd, QByteArray* bytes);
+int writeDefault(int fd, const QByteArray& bytes);
 
 } // namespace FileAcl

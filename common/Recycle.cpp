@@ -181,7 +181,15 @@ struct ClosedAtEnd {
 
 } // namespace
 
-TrashMove moveToTrash(const QString& path)
+namespace {
+
+bool sameEntry(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// judged: the item must be that very one.
+TrashMove trashItem(const QString& path, const struct stat* judged)
 {
     const QString item = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString base = QFileInfo(item).fileName();
@@ -196,6 +204,8 @@ TrashMove moveToTrash(const QString& path)
     struct stat st {};
     if (::fstatat(itemFolder.fd, itemName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {{}, systemError(errno)};
+    if (judged && !sameEntry(st, *judged))
+        return {{}, QStringLiteral("it was changed or moved by something else meanwhile")};
     QString why;
     const QString folder = pathOf(itemFolder.fd);
     const std::optional<Trash> trash = trashFor(folder.isEmpty() ? QFileInfo(item).absolutePath() : folder, st.st_dev, &why);
@@ -258,6 +268,18 @@ TrashMove moveToTrash(const QString& path)
         return {files.path() + u'/' + name, {}};
     }
     return {{}, QStringLiteral("the trash folder %1 holds too many items of that name").arg(native(files.path()))};
+}
+
+} // namespace
+
+TrashMove moveToTrash(const QString& path)
+{
+    return trashItem(path, nullptr);
+}
+
+TrashMove moveToTrash(const QString& path, const struct stat& judged)
+{
+    return trashItem(path, &judged);
 }
 
 bool takeBackFromTrash(const QString& inTrash, const QString& path)

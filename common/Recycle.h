@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct stat;
+
 // Deleting with undo: the item goes to the desktop's trash, never gone for good.
 enum class RecycleResult { Recycled, Refused, Missing, Failed };
 
@@ -14,6 +16,9 @@ struct TrashMove {
     explicit operator bool() const { return !inTrash.isEmpty(); }
 };
 TrashMove moveToTrash(const QString& path);
+// The same for the very file or folder `judged` describes, as its caller found it: what
+// lies at `path` in its place stays where it is.
+TrashMove moveToTrash(const QString& path, const struct stat& judged);
 
 // Takes an item moveToTrash moved (`inTrash`, as it said) back to `path`, never over
 // anything that lies there now, and drops the trash's record of it. False, with the item

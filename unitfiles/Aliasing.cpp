@@ -12,6 +12,7 @@
 #include "unitfiles/AliasRules.h"
 #include "unitfiles/AliasTexts.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -396,6 +397,14 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Still the very file judged, as it was then: not one made since under a number the
+// file system gave again, nor one whose owner or state changed.
+bool stillAsJudged(const struct stat& now, const struct stat& judged)
+{
+    return sameFile(now, judged) && now.st_uid == judged.st_uid && now.st_ctim.tv_sec == judged.st_ctim.tv_sec
+        && now.st_ctim.tv_nsec == judged.st_ctim.tv_nsec;
+}
+
 // Who may use a file: its owner, group and mode, and its access ACL (empty: none;
 // nullopt: it could not be read).
 struct FileAccess {
@@ -443,6 +452,9 @@ AtomicWriteRules accessLike(const FileAccess& of, bool withOwner)
     rules.accessAcl = of.acl.value_or(QByteArray());
     return rules;
 }
+
+// Why a file was left where it is: what lay there was not the file judged any more.
+const QString kChangedMeanwhile = QStringLiteral("it was changed or moved by something else meanwhile");
 
 // Removes an entry of an open folder that was judged while it is still the one judged.
 // 0, or the errno of the failure.
@@ -523,19 +535,102 @@ QByteArray backupMarkBytes(const QString& backupRoot, bool used = false)
         .toUtf8();
 }
 
+// After its first line, the mark of an alias's backup folder notes each cab-view or
+// sound file an alias from an engine wrote into the engine's folders: the SHA-256 of its
+// bytes in hex, a blank, "CABVIEW/" or "SOUND/" and its name, one line each. A file there
+// with those bytes under that name is the alias's own; Restore takes it away without a
+// word, and names every other file it sends to the trash.
+QByteArray writtenLine(const QString& subFolder, const QString& name, const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + ' ' + subFolder.toUtf8() + '/'
+        + name.toUtf8();
+}
+
+// Whether `line` (without its line end) is such a line, or with `begun` its beginning.
+bool isWrittenLine(QByteArrayView line, bool begun = false)
+{
+    constexpr qsizetype digits = 64;
+    if (line.contains('\n'))
+        return false;
+    for (qsizetype i = 0; i < std::min(line.size(), digits); ++i)
+        if (!((line[i] >= '0' && line[i] <= '9') || (line[i] >= 'a' && line[i] <= 'f')))
+            return false;
+    if (line.size() <= digits)
+        return begun;
+    if (line[digits] != ' ')
+        return false;
+    const QByteArrayView rest = line.sliced(digits + 1);
+    for (const QString& subFolder : {kCabView, kSound}) {
+        const QByteArray head = subFolder.toUtf8() + '/';
+        if (begun && head.startsWith(rest))
+            return true;
+        if (rest.startsWith(head) && rest.size() > head.size() && !rest.sliced(head.size()).contains('/'))
+            return true;
+    }
+    return false;
+}
+
+// What the mark says, when `bytes` are a mark of ours for that backup folder.
+struct MarkContent {
+    bool used = false;
+    QSet<QByteArray> written; // lines as writtenLine gives them
+};
+
+std::optional<MarkContent> readMark(const QByteArray& bytes, const QString& backupRoot)
+{
+    for (const bool used : {false, true}) {
+        const QByteArray head = backupMarkBytes(backupRoot, used);
+        if (!bytes.startsWith(head))
+            continue;
+        const QByteArray rest = bytes.mid(head.size());
+        if (!rest.isEmpty() && !rest.endsWith('\n'))
+            return std::nullopt;
+        MarkContent content;
+        content.used = used;
+        for (const QByteArray& line : rest.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            if (!isWrittenLine(line))
+                return std::nullopt;
+            content.written.insert(line);
+        }
+        return content;
+    }
+    return std::nullopt;
+}
+
+// Whether `bytes` begin a mark of ours: the temporary of one stopped part-way.
+bool beginsMark(const QByteArray& bytes, const QString& backupRoot)
+{
+    for (const bool used : {false, true}) {
+        const QByteArray head = backupMarkBytes(backupRoot, used);
+        if (head.startsWith(bytes))
+            return true;
+        if (!bytes.startsWith(head))
+            continue;
+        const QList<QByteArray> lines = bytes.mid(head.size()).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const bool last = i == lines.size() - 1;
+            if (!(last && lines[i].isEmpty()) && !isWrittenLine(lines[i], last))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 // What an engine's backup folder holds besides what it keeps: its mark, and the
 // temporaries of a mark stopped part-way (whose bytes only begin it).
 struct BackupRootEntries {
     bool marked = false;
     bool used = false;             // the mark says a Restore used the backup
+    QSet<QByteArray> written;      // what the mark notes an alias wrote
     QList<QByteArray> markEntries; // the mark and such temporaries, the user's own
     QList<QByteArray> others;      // everything else
 };
 
 BackupRootEntries backupRootEntries(int rootFd, const QString& backupRoot, uid_t own)
 {
-    const QByteArray mark = backupMarkBytes(backupRoot);
-    const QByteArray usedMark = backupMarkBytes(backupRoot, true);
     BackupRootEntries found;
     QList<QByteArray> names = namesIn(rootFd);
     std::sort(names.begin(), names.end());
@@ -544,13 +639,14 @@ BackupRootEntries backupRootEntries(int rootFd, const QString& backupRoot, uid_t
         const bool isMark = decoded == kBackupMark;
         if (isMark || ScratchFolder::targetOfTemporaryName(decoded) == kBackupMark) {
             const std::optional<HeldFile> held = regularFileAt(rootFd, name);
-            const bool ours = held && held->st.st_uid == own
-                && (isMark ? held->bytes == mark || held->bytes == usedMark
-                           : mark.startsWith(held->bytes) || usedMark.startsWith(held->bytes));
-            if (ours) {
-                if (isMark) {
+            const bool usersOwn = held && held->st.st_uid == own;
+            const std::optional<MarkContent> mark =
+                usersOwn && isMark ? readMark(held->bytes, backupRoot) : std::nullopt;
+            if (mark || (usersOwn && !isMark && beginsMark(held->bytes, backupRoot))) {
+                if (mark) {
                     found.marked = true;
-                    found.used = held->bytes == usedMark;
+                    found.used = mark->used;
+                    found.written = mark->written;
                 }
                 found.markEntries.append(name);
                 continue;
@@ -559,6 +655,13 @@ BackupRootEntries backupRootEntries(int rootFd, const QString& backupRoot, uid_t
         found.others.append(name);
     }
     return found;
+}
+
+// Whether the alias's notes (see writtenLine) name this file of the engine's folders.
+bool aliasWrote(const QSet<QByteArray>& written, const QString& subFolder, const QString& name,
+                const QByteArray& bytes)
+{
+    return written.contains(writtenLine(subFolder, name, bytes));
 }
 
 // Whether the engine's backup folder bears the mark of a Restore that used it.
@@ -639,6 +742,28 @@ bool putLinkBack(const QString& path, const LinkEntry& link)
     return false;
 }
 
+// Gives the folder `path` (just made, empty) the mode, access ACL and default ACL of the
+// folder `like`, both reached without a link. 0, or the errno.
+int takeAccessOfFolder(const QString& path, const QString& like)
+{
+    const OpenFolder made(path);
+    const OpenFolder model(like);
+    struct stat st {};
+    if (made.fd() < 0 || model.fd() < 0 || ::fstat(model.fd(), &st) != 0)
+        return errno;
+    QByteArray access;
+    QByteArray defaults;
+    if (FileAcl::readAccess(model.fd(), &access) == FileAcl::Found::Unreadable
+        || FileAcl::readDefault(model.fd(), &defaults) == FileAcl::Found::Unreadable)
+        return errno != 0 ? errno : EIO;
+    // The ACLs first: the mode given last is the one that counts, also for the mask.
+    if (const int error = FileAcl::writeAccess(made.fd(), access); error != 0)
+        return error;
+    if (const int error = FileAcl::writeDefault(made.fd(), defaults); error != 0)
+        return error;
+    return ::fchmod(made.fd(), st.st_mode & 07777) == 0 ? 0 : errno;
+}
+
 // Steps that change files, each with the step that takes it back. A failure part-way
 // runs the taken-back steps in reverse order.
 class FileChanges {
@@ -661,13 +786,17 @@ public:
         m_undo.append({path, std::move(undo), dropsCopy});
     }
 
-    bool makeFolder(const QString& path)
+    // like: the folder it stands for (an erased sub-folder brought back entry by entry),
+    // whose mode, access ACL and default ACL it takes before anything is put into it, so
+    // that what comes back into it is no more open than it was there.
+    bool makeFolder(const QString& path, const QString& like = {})
     {
         if (QFileInfo(path).isDir())
             return true;
         // Made as the folder it lies in gives it, so that its owner can later remove
         // it whoever ran the program.
-        if (const int error = makeFolderLikeItsParent(path); error != 0) {
+        if (const int error = like.isEmpty() ? makeFolderLikeItsParent(path) : makePrivateFolderLikeItsParent(path);
+            error != 0) {
             QString why = QStringLiteral("the folder could not be created");
             if (error == EEXIST)
                 why += QStringLiteral(", as ") + kindOf(path) + QStringLiteral(" of that name is in the way");
@@ -679,6 +808,11 @@ public:
             return fail(path, why);
         }
         onUndo(path, [path] { return QDir().rmdir(path); });
+        if (!like.isEmpty()) {
+            if (const int error = takeAccessOfFolder(path, like); error != 0)
+                return fail(path, QStringLiteral("the folder could not be given the mode of ") + native(like) + " ("
+                                      + QString::fromLocal8Bit(std::strerror(error)) + u')');
+        }
         stepDone();
         return true;
     }
@@ -707,16 +841,26 @@ public:
         const WriteResult written = replaceFileWith(path, bytes, rules);
         if (!written)
             return fail(path, written.error);
+        // Taken back only while what lies there is a file of the owner it was written
+        // for: one another user put in its place meanwhile stays.
+        struct stat made {};
+        const uid_t owner = ::lstat(QFile::encodeName(path).constData(), &made) == 0 ? made.st_uid : uid_t(-1);
+        const auto stillWritten = [path, owner] {
+            struct stat now {};
+            return ::lstat(QFile::encodeName(path).constData(), &now) == 0 && S_ISREG(now.st_mode)
+                && now.st_uid == owner;
+        };
         if (link) {
-            onUndo(path, [path, link = *link] { return putLinkBack(path, link); });
+            onUndo(path, [path, link = *link, stillWritten] { return stillWritten() && putLinkBack(path, link); });
         } else if (old) {
             // Back with its bytes, and its owner, mode and ACL.
-            onUndo(path, [path, bytes = *old, oldAccess] {
-                return bool(oldAccess ? replaceFileWith(path, bytes, accessLike(*oldAccess, true))
+            onUndo(path, [path, bytes = *old, oldAccess, stillWritten] {
+                return stillWritten()
+                    && bool(oldAccess ? replaceFileWith(path, bytes, accessLike(*oldAccess, true))
                                       : writeFileAtomically(path, bytes));
             });
         } else {
-            onUndo(path, [path] { return QFile::remove(path); }, isCopy);
+            onUndo(path, [path, stillWritten] { return stillWritten() && QFile::remove(path); }, isCopy);
         }
         if (verify && readBytes(path) != bytes)
             return fail(path, QStringLiteral("the copy read back differs from the file"));
@@ -724,25 +868,39 @@ public:
         return true;
     }
 
-    // toTrash: the file goes to the desktop's trash, for files no backup keeps.
-    bool removeFile(const QString& path, bool toTrash)
+    // toTrash: the file goes to the desktop's trash, for files no backup keeps. Only a
+    // regular file, read without following a link, and only the very file judged (its
+    // state as the caller found it): one put in its place meanwhile stays. Taken back, it
+    // has its owner, mode and ACL again.
+    bool removeFile(const QString& path, bool toTrash, const struct stat* judged = nullptr)
     {
-        QString error;
-        const std::optional<QByteArray> old = readBytes(path, &error);
-        if (!old)
-            return fail(path, error);
+        const QFileInfo place(path);
+        const QByteArray name = QFile::encodeName(place.fileName());
+        const OpenFolder folder(
+            ::open(QFile::encodeName(place.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        const UserFileRead read = folder.fd() < 0 ? UserFileRead()
+                                                  : readOwnFileNoLinksAt(folder.fd(), place.fileName(), kFileCap, &st);
+        if (!read.ok())
+            return fail(path, read.failure == ReadFailure::TooLarge ? QStringLiteral("the file is too large")
+                                                                    : QStringLiteral("the file cannot be opened"));
+        if (judged && !stillAsJudged(st, *judged))
+            return fail(path, kChangedMeanwhile);
+        const FileAccess access = accessAt(folder.fd(), name, st);
         // Back from the trash by a rename, which a full disk does not stop.
         QString inTrash;
         if (toTrash) {
-            const TrashMove moved = moveToTrash(path);
+            const TrashMove moved = moveToTrash(path, st);
             if (!moved)
                 return fail(path, trashFailure(moved));
             inTrash = moved.inTrash;
-        } else if (QFile file(path); !file.remove()) {
-            return fail(path, file.errorString());
+        } else if (const int error = removeJudged(folder.fd(), name, st); error != 0) {
+            return fail(path, error == ESTALE ? kChangedMeanwhile : QString::fromLocal8Bit(std::strerror(error)));
         }
-        onUndo(path, [path, inTrash, bytes = *old] {
-            return (!inTrash.isEmpty() && takeBackFromTrash(inTrash, path)) || bool(writeFileAtomically(path, bytes));
+        // Written anew only where nothing lies in its place: never over another's file.
+        onUndo(path, [path, inTrash, bytes = read.bytes, access] {
+            return (!inTrash.isEmpty() && takeBackFromTrash(inTrash, path))
+                || (!existsOrIsLink(path) && bool(replaceFileWith(path, bytes, accessLike(access, true))));
         });
         stepDone();
         return true;
@@ -937,27 +1095,34 @@ struct FolderPlan {
     // Files matching pattern in sub-folders erased earlier: they, not what the folder
     // holds since, are what the engine had before its first alias.
     QMap<QString, QByteArray> erasedBytes;
-    // Who may use each file read above (none for a link): its copy takes the same.
+    // Who may use each file read above: its copy takes the same.
     QMap<QString, FileAccess> presentAccess;
     QMap<QString, FileAccess> erasedAccess;
-    // Files matching pattern in the folder that are another user's, with their owner.
+    // Files matching pattern in the folder that are another user's, with their owner,
+    // and links of that pattern: they stay where they are.
     QMap<QString, uid_t> others;
+    QStringList links;
 };
 
-// A file the plan would write that another user's file in the folder holds the name of
-// (as MSTS names compare); empty when there is none. That file is never replaced.
-QString othersFileInTheWay(const FolderPlan& plan)
+// Why the plan may not write one of its files: another user's file or a link in the
+// folder holds its name (as MSTS names compare); empty when nothing is in the way. Such a
+// file or link is never replaced.
+QString whyNotWritten(const FolderPlan& plan)
 {
-    for (const auto& write : plan.writes)
+    for (const auto& write : plan.writes) {
         for (auto it = plan.others.cbegin(); it != plan.others.cend(); ++it)
             if (it.key().compare(write.first, Qt::CaseInsensitive) == 0)
                 return belongsToAnotherUserUnchanged(native(MstsPath::join(plan.folder, it.key())),
                                                      OwnHome::userName(it.value()));
+        for (const QString& link : plan.links)
+            if (link.compare(write.first, Qt::CaseInsensitive) == 0)
+                return refusedFolder(native(MstsPath::join(plan.folder, link)));
+    }
     return {};
 }
 
 // The rules for the backup's copy of a file: its owner, mode and ACL; a file whose
-// access is not known (a link in the folder) gives a copy for its owner alone.
+// access is not known gives a copy for its owner alone.
 AtomicWriteRules copyRules(const QMap<QString, FileAccess>& access, const QString& name)
 {
     // Its owner too, but for a file of the super-user's (an earlier version's alias run
@@ -1014,6 +1179,40 @@ bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
     return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true, true);
 }
 
+// Notes in the mark of the engine's backup folder what the plans are about to write into
+// the engine's folders (see writtenLine), before they write it: a stop part-way leaves
+// nothing there the notes lack. Only in a folder that bears our mark; taken back with
+// the rest on a failure.
+bool noteWrites(FileChanges& changes, const QString& backupRoot, std::initializer_list<const FolderPlan*> plans)
+{
+    const OpenFolder root(backupRoot);
+    struct stat rootSt {};
+    if (root.fd() < 0 || ::fstat(root.fd(), &rootSt) != 0)
+        return true;
+    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt));
+    const std::optional<HeldFile> mark = regularFileAt(root.fd(), QFile::encodeName(kBackupMark));
+    if (!entries.marked || entries.used || !mark)
+        return true;
+    QByteArray bytes = mark->bytes;
+    QSet<QByteArray> noted = entries.written;
+    for (const FolderPlan* plan : plans) {
+        if (!plan)
+            continue;
+        for (const auto& [name, written] : plan->writes) {
+            const QByteArray line = writtenLine(plan->subFolder, name, written);
+            if (isWrittenLine(line) && !noted.contains(line)) {
+                noted.insert(line);
+                bytes += line + '\n';
+            }
+        }
+    }
+    if (bytes == mark->bytes)
+        return true;
+    AtomicWriteRules rules;
+    rules.folder = root.fd();
+    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), bytes, true, false, rules);
+}
+
 // Backs up the files the plan replaces, once: a complete backup sub-folder holds the
 // state from before the first alias and stays. A new one is written under a name of
 // its own and takes its real name only when every copy is verified.
@@ -1062,7 +1261,10 @@ bool applyFolderPlan(FileChanges& changes, const FolderPlan& plan)
             const std::optional<HeldFile> file = regularFileAt(folder.fd(), QFile::encodeName(name));
             keptInBackup = file && file->bytes == current && engineHoldsCopy(backup.fd(), name, *file) == InEngine::Holds;
         }
-        if (!changes.removeFile(MstsPath::join(plan.folder, name), !keptInBackup))
+        // Only the very file read above: another user's put in its place meanwhile stays.
+        const auto read = plan.presentAccess.constFind(name);
+        if (!changes.removeFile(MstsPath::join(plan.folder, name), !keptInBackup,
+                                read == plan.presentAccess.cend() ? nullptr : &read->st))
             return false;
     }
     for (const auto& [name, bytes] : plan.writes) {
@@ -1082,19 +1284,48 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
     FolderPlan plan;
     plan.subFolder = subFolder;
     plan.pattern = pattern;
+    const uid_t own = ownerOfOwnFilesIn(target.folderPath);
+    // The user's own regular files of a folder matching the pattern, read whole through
+    // the folder, never through a link, with who may use them; false after a message
+    // when one cannot be read. Another user's files are theirs and a link leads anywhere
+    // (to a file of the super-user's, say): neither is backed up nor taken away; those of
+    // the engine's sub-folder are noted (inTree).
+    const auto readOwnFiles = [&](const QString& folder, QMap<QString, QByteArray>& bytes,
+                                  QMap<QString, FileAccess>& access, bool inTree) {
+        const OpenFolder open(folder);
+        for (const QString& name : MstsPath::listFiles(folder, pattern)) {
+            const QByteArray encoded = QFile::encodeName(name);
+            const std::optional<HeldFile> held = regularFileAt(open.fd(), encoded);
+            struct stat st {};
+            if (held)
+                st = held->st;
+            else if (open.fd() < 0 || ::fstatat(open.fd(), encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                st.st_mode = S_IFREG; // gone or not to be reached: said below
+            if (!broughtBackByRestore(st, own) || S_ISLNK(st.st_mode)) {
+                if (inTree && !broughtBackByRestore(st, own))
+                    plan.others.insert(name, st.st_uid);
+                else if (inTree)
+                    plan.links.append(name);
+                continue;
+            }
+            if (!held) {
+                say(context, kOpenError + native(MstsPath::join(folder, name)), MessageIcon::Critical);
+                return false;
+            }
+            if (inTree)
+                plan.present.append(name);
+            if (bytes.contains(name))
+                continue;
+            bytes.insert(name, held->bytes);
+            access.insert(name, accessAt(open.fd(), encoded, held->st));
+        }
+        return true;
+    };
     if (const std::optional<QString> existing = folderIn(target.folderPath, subFolder)) {
         plan.folder = *existing;
         plan.exists = true;
-        // Another user's files there are theirs: neither backed up nor taken away.
-        const uid_t own = ownerOfOwnFilesIn(target.folderPath);
-        for (const QString& name : MstsPath::listFiles(plan.folder, pattern)) {
-            struct stat st {};
-            if (::lstat(QFile::encodeName(MstsPath::join(plan.folder, name)).constData(), &st) == 0
-                && !broughtBackByRestore(st, own))
-                plan.others.insert(name, st.st_uid);
-            else
-                plan.present.append(name);
-        }
+        if (!readOwnFiles(plan.folder, plan.presentBytes, plan.presentAccess, true))
+            return std::nullopt;
     }
     const QStringList erased = erasedFolders(backupRoot, subFolder);
     if (!plan.exists) {
@@ -1102,33 +1333,14 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
         // the erased files back into it.
         plan.folder = MstsPath::join(target.folderPath, erased.isEmpty() ? subFolder : erasedName(erased.first()));
     }
-    auto readInto = [&](QMap<QString, QByteArray>& into, QMap<QString, FileAccess>& access, const QString& folder,
-                        const QString& name) {
-        if (into.contains(name))
-            return true;
-        const QString path = MstsPath::join(folder, name);
-        const std::optional<QByteArray> bytes = readBytes(path);
-        if (!bytes) {
-            say(context, kOpenError + native(path), MessageIcon::Critical);
-            return false;
-        }
-        into.insert(name, *bytes);
-        if (const std::optional<FileAccess> of = accessOfFile(path))
-            access.insert(name, *of);
-        return true;
-    };
-    for (const QString& name : plan.present)
-        if (!readInto(plan.presentBytes, plan.presentAccess, plan.folder, name))
-            return std::nullopt;
     // What a Restore left in the backup folder is no backup of the engine as it is now.
     const bool used = backupUsed(backupRoot);
     if (const std::optional<QString> kept = folderIn(backupRoot, subFolder); kept && !used)
         plan.backupFolder = *kept;
     if (plan.backupFolder.isEmpty() && !used)
         for (const QString& folder : erased)
-            for (const QString& name : MstsPath::listFiles(folder, pattern))
-                if (!readInto(plan.erasedBytes, plan.erasedAccess, folder, name))
-                    return std::nullopt;
+            if (!readOwnFiles(folder, plan.erasedBytes, plan.erasedAccess, false))
+                return std::nullopt;
     return plan;
 }
 
@@ -1542,7 +1754,7 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
             soundPlan.reset();
     }
     for (const std::optional<FolderPlan>* plan : {&cabPlan, &soundPlan}) {
-        if (const QString inTheWay = *plan ? othersFileInTheWay(**plan) : QString(); !inTheWay.isEmpty()) {
+        if (const QString inTheWay = *plan ? whyNotWritten(**plan) : QString(); !inTheWay.isEmpty()) {
             say(context, inTheWay, MessageIcon::Critical);
             deleteScratchEngines();
             return false;
@@ -1572,6 +1784,7 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
             soundPlan->backupFolder.clear();
     }
     ok = ok && replaceEngineFile(changes, rewrite->engine, rewrite->newBytes, *engineBackup);
+    ok = ok && noteWrites(changes, backupRoot, {cabPlan ? &*cabPlan : nullptr, soundPlan ? &*soundPlan : nullptr});
     if (cabPlan)
         ok = ok && applyFolderPlan(changes, *cabPlan);
     if (soundPlan)
@@ -1868,36 +2081,68 @@ QStringList entriesOfOthers(const QString& path, uid_t own, bool superUsersToo =
     return found;
 }
 
+// What an alias from an engine did to one of the engine's sub-folders, with a complete
+// backup of it: the cab-view or sound files the backup does not hold with their bytes
+// are not the engine's from before its first alias. Those the alias noted as its own go
+// to the trash unnamed, any other is named there.
+struct AliasedFolder {
+    QString subFolder;          // "CABVIEW" or "SOUND"
+    QString pattern;            // "*.cvf" or "*.sms"
+    QString kept;               // the complete backup
+    QSet<QByteArray> written;   // what the alias noted (see writtenLine)
+};
+
 // Brings back what an erased sub-folder (or a folder in it) holds into `into`, the
 // folder of that name in the engine's folder: each entry `into` lacks by a rename; a
-// folder that holds another user's entry, entry by entry into one made anew, so that
-// the other user's entry stays where it is. Another user's entries stay, and so does
-// what `into` holds a name for (judged when the backup is cleared). trashPattern (with
-// a complete backup, "*.cvf" or "*.sms"): the erased cab-view or sound files are then
-// an alias's, not the engine's from before its first alias, and go to the trash.
-// `merged` receives each folder brought back entry by entry with the folder it went to.
+// folder that holds another user's entry, entry by entry into one made anew (or one of
+// that name `into` holds), so that the other user's entry stays where it is. Another
+// user's entries stay, and so does what `into` holds a name for (judged when the backup
+// is cleared). aliased (the
+// sub-folder itself, when an alias from an engine backed it up): its cab-view or sound
+// files that are not the backup's go to the trash, those not the alias's named in
+// `trashed`. `merged` receives each folder brought back entry by entry with the folder
+// it went to.
 bool bringBackErased(FileChanges& changes, const QString& from, const QString& into, uid_t own,
-                     const QString& trashPattern, QList<std::pair<QString, QString>>& merged, QStringList& trashed)
+                     const AliasedFolder* aliased, QList<std::pair<QString, QString>>& merged, QStringList& trashed)
 {
     merged.append({from, into});
+    const OpenFolder fromFolder(from);
+    const OpenFolder keptFolder(aliased ? aliased->kept : QString());
     const QStringList names =
         QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const QString entry = MstsPath::join(from, name);
         const QString back = MstsPath::join(into, name);
         struct stat st {};
-        if (::lstat(QFile::encodeName(entry).constData(), &st) != 0 || !broughtBackByRestore(st, own))
+        if (::fstatat(fromFolder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !broughtBackByRestore(st, own))
             continue;
-        if (!trashPattern.isEmpty() && S_ISREG(st.st_mode) && name.endsWith(trashPattern.mid(1), Qt::CaseInsensitive)) {
-            if (!changes.removeFile(entry, true))
+        if (aliased && S_ISREG(st.st_mode) && name.endsWith(aliased->pattern.mid(1), Qt::CaseInsensitive)) {
+            // One the backup holds with its bytes is the engine's own from before the
+            // alias (erased before the alias backed it up): it comes back as the rest.
+            const std::optional<HeldFile> file = regularFileAt(fromFolder.fd(), QFile::encodeName(name));
+            if (!file || engineHoldsCopy(keptFolder.fd(), name, *file) != InEngine::Holds) {
+                if (!changes.removeFile(entry, true, file ? &file->st : &st))
+                    return false;
+                if (!file || !aliasWrote(aliased->written, aliased->subFolder, name, file->bytes))
+                    trashed.append(native(entry));
+                continue;
+            }
+        }
+        struct stat there {};
+        const bool taken = ::lstat(QFile::encodeName(back).constData(), &there) == 0;
+        // A folder of that name there already, the user's (one a stopped Restore made, or
+        // the user since): what it lacks comes back into it, as into the sub-folder itself.
+        if (taken && S_ISDIR(st.st_mode) && S_ISDIR(there.st_mode) && broughtBackByRestore(there, own)) {
+            if (!bringBackErased(changes, entry, back, own, nullptr, merged, trashed))
                 return false;
-            trashed.append(native(entry));
             continue;
         }
-        if (existsOrIsLink(back))
+        if (taken)
             continue;
         if (S_ISDIR(st.st_mode) && !entriesOfOthers(entry, own, true).isEmpty()) {
-            if (!changes.makeFolder(back) || !bringBackErased(changes, entry, back, own, {}, merged, trashed))
+            if (!changes.makeFolder(back, entry)
+                || !bringBackErased(changes, entry, back, own, nullptr, merged, trashed))
                 return false;
             continue;
         }
@@ -1943,16 +2188,18 @@ void clearErased(const QString& erased, const QString& inTree, uid_t own,
         stepDone();
 }
 
-// A copy of a complete backup (the folder `kept`, open) brought back into the engine's
-// sub-folder (`folder`, open) where that does not hold the copy's bytes as a file of
-// its own, with the mode and ACL the copy kept. A file under its name there is never
-// written over: the user's own goes to the trash first and is named in `trashed`;
+// A copy of a complete backup (aliased.kept, open as keptFd) brought back into the
+// engine's sub-folder (`folder`, open) where that does not hold the copy's bytes as a
+// file of its own, with the mode and ACL the copy kept. A file under its name there is
+// never written over: the user's own goes to the trash first and is named in `trashed`
+// (unless the alias noted it as its own);
 // another user's stays where it is, and so does the copy (both are named). A link there
 // gives way to the file itself. A copy of another user's stays (named when the backup
 // is cleared).
-bool bringBackCopy(FileChanges& changes, int keptFd, const QString& kept, const QString& name, int engineFd,
+bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliased, const QString& name, int engineFd,
                    const QString& folder, uid_t own, QStringList& trashed, QStringList& othersLeft)
 {
+    const QString& kept = aliased.kept;
     const QByteArray encoded = QFile::encodeName(name);
     const std::optional<HeldFile> held = regularFileAt(keptFd, encoded);
     if (!held) {
@@ -1979,9 +2226,12 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const QString& kept, const 
             return true;
         }
         if (S_ISREG(st.st_mode) && !sameFile(st, held->st)) {
-            if (!changes.removeFile(inTree, true))
+            // The alias's own copy under that name goes unnamed, any other file is named.
+            const std::optional<HeldFile> file = regularFileAt(engineFd, entry);
+            if (!changes.removeFile(inTree, true, file ? &file->st : &st))
                 return false;
-            trashed.append(native(inTree));
+            if (!file || !aliasWrote(aliased.written, aliased.subFolder, QFile::decodeName(entry), file->bytes))
+                trashed.append(native(inTree));
         }
         break;
     }
@@ -2295,6 +2545,10 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
     // What an earlier Restore left in the backup folder is no backup of the engine as the
     // alias found it: it gives back only what the engine's folders lack.
     const bool usedBefore = backupUsed(backupRoot);
+    // What the aliases noted they wrote into the engine's folders.
+    QSet<QByteArray> written;
+    if (const OpenFolder root(backupRoot); root.fd() >= 0 && !usedBefore)
+        written = backupRootEntries(root.fd(), backupRoot, own).written;
     FileChanges changes;
     bool ok = old.has_value();
     if (!ok)
@@ -2315,6 +2569,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         if (!ok)
             break;
         const std::optional<QString> kept = usedBefore ? std::nullopt : folderIn(backupRoot, subFolder);
+        const std::optional<AliasedFolder> aliased =
+            kept ? std::optional<AliasedFolder>(AliasedFolder{subFolder, pattern, *kept, written}) : std::nullopt;
         // A sub-folder erased after a folder alias comes back first, as it was then: whole
         // where the engine has none now, entry by entry into one made since. The backup
         // below then puts back the files an alias from an engine replaced.
@@ -2330,11 +2586,10 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
             }
             if (!inTree) {
                 inTree = MstsPath::join(engine.folderPath, erasedName(erased));
-                ok = changes.makeFolder(*inTree);
+                ok = changes.makeFolder(*inTree, erased);
             }
-            // With a complete backup, the cab-view or sound files from before the first
-            // alias are the backup's: these ones an alias made.
-            ok = ok && bringBackErased(changes, erased, *inTree, own, kept ? pattern : QString(), erasedLeft, trashed);
+            ok = ok
+                && bringBackErased(changes, erased, *inTree, own, aliased ? &*aliased : nullptr, erasedLeft, trashed);
         }
         QStringList incomplete = incompleteBackups(backupRoot, subFolder);
         if (usedBefore)
@@ -2356,11 +2611,12 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         for (const QString& name : keptNames) {
             if (!ok)
                 break;
-            ok = bringBackCopy(changes, keptFolder.fd(), *kept, name, engineSubFolder.fd(), folder, own, trashed,
+            ok = bringBackCopy(changes, keptFolder.fd(), *aliased, name, engineSubFolder.fd(), folder, own, trashed,
                                othersLeft);
         }
         // The cab-view or sound files the backup does not name were not the engine's
-        // before its first alias: the user's own go to the trash, another user's stay.
+        // before its first alias: the user's own go to the trash, another user's stay,
+        // and so does anything but a file (a link), which the alias left where it was too.
         if (kept) {
             for (const QString& name : MstsPath::listFiles(folder, pattern)) {
                 if (!ok)
@@ -2369,12 +2625,18 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                     continue;
                 const QString path = MstsPath::join(folder, name);
                 struct stat st {};
-                if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !broughtBackByRestore(st, own)) {
+                if (::fstatat(engineSubFolder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                if (!broughtBackByRestore(st, own)) {
                     othersLeft.append(withOwner(path, st.st_uid));
                     continue;
                 }
-                ok = changes.removeFile(path, true);
-                if (ok)
+                if (!S_ISREG(st.st_mode))
+                    continue;
+                // What the alias noted as its own goes unnamed.
+                const std::optional<HeldFile> file = regularFileAt(engineSubFolder.fd(), QFile::encodeName(name));
+                ok = changes.removeFile(path, true, file ? &file->st : &st);
+                if (ok && (!file || !aliasWrote(written, subFolder, name, file->bytes)))
                     trashed.append(native(path));
             }
         }

@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <initializer_list>
 #include <ostream>
 #include <utility>
@@ -171,7 +170,7 @@ protected:
     }
 
     // Restore's words when it brought everything back: the engine restored, and the
-    // files of its folders it sent to the trash (below TRAINSET) named.
+    // files of its folders it sent to the trash (below TRAINSET) that no alias wrote named.
     QString restoredWith(const QStringList& trashedFiles, const QString& displayName = QStringLiteral("Target engine")) const
     {
         QString text = AliasTexts::restored(displayName);
@@ -181,25 +180,15 @@ protected:
             text += u'\n' + QDir::toNativeSeparators(trainset() + u'/' + file);
         return text;
     }
-    // Whether `text` says that: with any files of the installation named as trashed.
-    bool saysRestoredWhole(const QString& text, const QString& displayName = QStringLiteral("Target engine")) const
+    // Whether `text` is the plain word of a restore that brought everything back and
+    // took away only what the aliases wrote.
+    static bool saysRestoredWhole(const QString& text, const QString& displayName = QStringLiteral("Target engine"))
     {
-        const QStringList lines = text.split(u'\n');
-        if (lines[0] != AliasTexts::restored(displayName))
-            return false;
-        if (lines.size() == 1)
-            return true;
-        return lines.size() > 2 && lines[1] == AliasTexts::kMovedToTrash
-            && std::all_of(lines.begin() + 2, lines.end(), [this](const QString& line) {
-                   return line.startsWith(QDir::toNativeSeparators(trainset() + u'/'));
-               });
+        return text == AliasTexts::restored(displayName);
     }
     void expectRestoredWhole(const QString& displayName = QStringLiteral("Target engine"))
     {
-        ASSERT_EQ(answers.script.asked.size(), 1);
-        EXPECT_TRUE(saysRestoredWhole(answers.script.asked[0].text, displayName))
-            << answers.script.asked[0].text.toStdString();
-        EXPECT_EQ(answers.script.asked[0].icon, MessageIcon::Information);
+        expectOnlyMessage(AliasTexts::restored(displayName), MessageIcon::Information);
     }
 
     void expectOnlyMessage(const QString& text, MessageIcon icon)

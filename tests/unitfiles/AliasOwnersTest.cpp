@@ -1,17 +1,20 @@
 #include "AliasFixture.h"
 
+#include "AccessAcl.h"
 #include "AsAnotherUser.h"
 #include "common/OwnHome.h"
 #include "common/SafeRewrite.h"
 #include "common/ScratchFolder.h"
 
 #include "ScopedEnvironment.h"
+#include "SmallDisk.h"
 
 #include <QDirIterator>
 
 #include <cerrno>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 
 using namespace AliasTexts;
@@ -95,6 +98,29 @@ protected:
     // How a message names the owner of a file of that other user, after its path.
     static QString ofTheOtherUser() { return QStringLiteral(" (") + OwnHome::userName(kAnotherUser) + u')'; }
     static inline const QString backupRoot = QStringLiteral("TARGET/TARGET.ENG.bk.files/");
+
+    // Runs `operation` in a child killed right after its step-th file operation (those
+    // inside the atomic writer too); false when it ended before.
+    static bool killedAfterStep(int step, const std::function<void()>& operation)
+    {
+        fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            int count = 0;
+            const auto killHere = [&] {
+                if (++count == step)
+                    ::_exit(0);
+            };
+            setFileOperationProbe([&](const char*) { return killHere(), 0; });
+            setAliasStepHook(killHere);
+            operation();
+            ::_exit(1);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
 
     uid_t ownerOf(const QString& relative) const
     {
@@ -349,23 +375,7 @@ TEST_F(AliasOwnersTest, AKillAfterAnyStepLeavesNothingOfTheSuperUsersAndTheUserR
             const QMap<QString, QByteArray> before = snapshotTree();
             {
                 const ScopedEnvironment place("VANTOREL_SCRATCH_BASE", scratch.path());
-                fflush(nullptr);
-                const pid_t child = ::fork();
-                ASSERT_GE(child, 0);
-                if (child == 0) {
-                    int count = 0;
-                    const auto killHere = [&] {
-                        if (++count == step)
-                            ::_exit(0);
-                    };
-                    setFileOperationProbe([&](const char*) { return killHere(), 0; });
-                    setAliasStepHook(killHere);
-                    alias.run();
-                    ::_exit(1);
-                }
-                int status = 0;
-                ASSERT_EQ(::waitpid(child, &status, 0), child);
-                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
+                ASSERT_TRUE(killedAfterStep(step, alias.run)) << "not killed";
             }
             EXPECT_EQ(notTheUsers().toStdString(), "");
 
@@ -492,8 +502,7 @@ TEST_F(AliasOwnersTest, ARestoreWithTheEngineBackupBringsBackOnlyTheUsersOwnFile
         const QString othersLeft = kOthersNotBroughtBack + u'\n' + native(root + "CABVIEW/lost.cvf") + other + u'\n'
             + native(root + "SOUND/tcab.sms") + other;
         const QString expected =
-            restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms", "TARGET/SOUND/d9eng.sms"}) + u'\n'
-            + kBackupFolderKeptWhole + u'\n' + native(root + "CABVIEW") + u'\n' + native(root + "SOUND") + u'\n'
+            restored("Target engine") + u'\n' + kBackupFolderKeptWhole + u'\n' + native(root + "CABVIEW") + u'\n' + native(root + "SOUND") + u'\n'
             + othersLeft;
         const QString later = kNothingToRestore + u'\n' + partialBackupKept(native(root).chopped(1), true) + u'\n'
             + othersLeft;
@@ -549,8 +558,7 @@ TEST_F(AliasOwnersTest, ARestoreLeavesAnotherUsersFilesInTheEnginesFoldersAndTra
             ASSERT_TRUE(giveToAnotherUser(file));
         }
         const QString expected =
-            restoredWith({"TARGET/CABVIEW/target.cvf", "TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms",
-                          "TARGET/SOUND/d9eng.sms"})
+            restoredWith({"TARGET/CABVIEW/target.cvf"})
             + u'\n' + kNotBroughtBack + u'\n' + native(root + "SOUND/teng.sms") + u'\n' + kBackupFolderKeptWhole
             + u'\n' + native(root + "SOUND") + u'\n' + kOthersNotBroughtBack + u'\n' + native(theirFiles[0]) + other
             + u'\n' + native(theirFiles[1]) + other + u'\n' + native(theirFiles[2]) + other;
@@ -581,8 +589,9 @@ TEST_F(AliasOwnersTest, ARestoreLeavesAnotherUsersFilesInTheEnginesFoldersAndTra
 
 // Another user's file one level down in a sub-folder erased after a folder alias stays
 // where it is and is named with its owner, as such: the user's own entries beside it
-// come back into a folder made anew; where the engine's folder holds a folder of that
-// name again, the erased one stays whole and is named for that, and theirs in it too.
+// come back into a folder made anew, or into the folder of that name the engine's folder
+// holds again; a file of the same name there keeps the erased one where it is, named for
+// that.
 TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNamedWithItsOwner)
 {
     if (::geteuid() != 0)
@@ -601,7 +610,7 @@ TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNamedWithItsOwner)
         writeFile(erased + "sub/mine.txt", "the user's");
         writeFile(erased + "sub/theirs.txt", "another user's");
         if (madeAgain)
-            writeFile("TARGET/CABVIEW/sub/new.txt", "made since");
+            writeFile("TARGET/CABVIEW/sub/mine.txt", "made since");
         ASSERT_TRUE(giveTree(trainset(), kNobody));
         ASSERT_TRUE(giveToAnotherUser(erased + "sub/theirs.txt"));
         answers.script.asked.clear();
@@ -609,11 +618,11 @@ TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNamedWithItsOwner)
         QMap<QString, QByteArray> expected = original;
         if (madeAgain) {
             expectOnlyMessage(restored("Target engine") + u'\n' + kErasedNotBroughtBack + u'\n'
-                                  + native(erased + "sub") + u'\n' + kOthersNotBroughtBack + u'\n'
+                                  + native(erased + "sub/mine.txt") + u'\n' + kOthersNotBroughtBack + u'\n'
                                   + native(erased + "sub/theirs.txt") + other,
                               MessageIcon::Exclamation);
             expected.insert(erased + "sub/mine.txt", "the user's");
-            expected.insert("TARGET/CABVIEW/sub/new.txt", "made since");
+            expected.insert("TARGET/CABVIEW/sub/mine.txt", "made since");
         } else {
             expectOnlyMessage(restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n'
                                   + native(erased + "sub/theirs.txt") + other,
@@ -649,9 +658,7 @@ TEST_F(AliasOwnersTest, AnAliasLeavesAnotherUsersFilesInTheEnginesFolders)
     EXPECT_EQ(listing("TARGET/CABVIEW"), (QStringList{"dash9.cvf", "old.ace", "theirs.cvf"}));
     EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/CABVIEW"), QStringList{"target.cvf"});
     EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/SOUND"), (QStringList{"tcab.sms", "teng.sms"}));
-    EXPECT_EQ(restoreSaysOnly(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms",
-                                            "TARGET/SOUND/d9eng.sms"})
-                              + u'\n' + kOthersNotBroughtBack + u'\n' + native("TARGET/CABVIEW/theirs.cvf") + other
+    EXPECT_EQ(restoreSaysOnly(restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n' + native("TARGET/CABVIEW/theirs.cvf") + other
                               + u'\n' + native("TARGET/SOUND/theirs.sms") + other)
                   .toStdString(),
               "");
@@ -667,4 +674,214 @@ TEST_F(AliasOwnersTest, AnAliasLeavesAnotherUsersFilesInTheEnginesFolders)
     expectOnlyMessage(belongsToAnotherUserUnchanged(native("TARGET/CABVIEW/DASH9.CVF"), OwnHome::userName(kAnotherUser)),
                       MessageIcon::Critical);
     EXPECT_EQ(snapshotTree(), before);
+}
+
+// A cab view of another user's in a sub-folder erased after a folder alias is no file
+// of the engine's: an alias from an engine afterwards makes no copy of it in its backup
+// (the super-user would give the copy to that user, the user would take it for their
+// own), so Restore never brings it back into the engine's folder as the user's, and
+// names it where it stays. The engine's own cab view that the erased folder kept comes
+// back as it was, and is not said to have gone to the trash.
+TEST_F(AliasOwnersTest, AnotherUsersFileInAnErasedSubFolderIsNeverCopiedIntoTheBackup)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString erased = backupRoot + "CABVIEW.erased/";
+    const QByteArray theirs = cvf({"Graphic ( theirs.ace )"});
+    for (const bool byTheUser : {false, true}) {
+        SCOPED_TRACE(byTheUser ? "by the user" : "by the super-user");
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW").constData(), 0777), 0);
+        writeFile("TARGET/CABVIEW/theirs.cvf", theirs);
+        ASSERT_TRUE(giveTree(trainset(), kNobody));
+        ASSERT_TRUE(giveToAnotherUser("TARGET/CABVIEW/theirs.cvf"));
+        QMap<QString, QByteArray> expected = snapshotTree();
+        expected.insert(erased + "theirs.cvf", expected.take("TARGET/CABVIEW/theirs.cvf"));
+        const QString expectedText = restored("Target engine") + u'\n' + kOthersNotBroughtBack + u'\n'
+            + native(erased + "theirs.cvf") + ofTheOtherUser();
+        const auto aliasAndRestore = [&]() -> QString {
+            const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+            if (!aliasCabsFromFolder(context(), "Target.eng", cab))
+                return QStringLiteral("no folder alias");
+            answers.script.queue(Answer::Ok);
+            offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+            if (!aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}))
+                return QStringLiteral("no alias from an engine");
+            const QStringList copies = listing(backupRoot + "CABVIEW");
+            if (copies != QStringList{"target.cvf"})
+                return QStringLiteral("the backup holds ") + copies.join(u' ');
+            return restoreSaysOnly(expectedText);
+        };
+        QString whyNot;
+        const std::optional<QString> said = byTheUser ? asTheUser(aliasAndRestore, &whyNot) : aliasAndRestore();
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(said->toStdString(), "");
+        expected.insert(backupRoot + ".alias-backup", fileBytes(backupRoot + ".alias-backup"));
+        EXPECT_EQ(treeAsTheUserSeesIt(), expected);
+        EXPECT_EQ(ownerOf(erased + "theirs.cvf"), kAnotherUser);
+        EXPECT_EQ(ownerOf("TARGET/CABVIEW/target.cvf"), kNobody);
+    }
+}
+
+// A cab view of the user's that another user puts in place of (or beside) one the
+// alias read, while the alias backs the folder up, is never taken for the one read: the
+// alias neither deletes theirs nor moves it into the trash, takes back what it did and
+// says why.
+TEST_F(AliasOwnersTest, AFileAnotherUserPutsInPlaceOfOneTheAliasReadStaysTheirs)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    struct Case {
+        const char* what;
+        bool sameBytes; // the backup then holds its bytes: the alias would delete it outright
+    };
+    for (const Case& c : {Case{"with the bytes the backup holds", true}, Case{"with other bytes", false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        const QString inEngine = trainset() + "/TARGET/CABVIEW/target.cvf";
+        const QByteArray theirs = c.sameBytes ? fileBytes("TARGET/CABVIEW/target.cvf") : cvf({"Graphic ( theirs.ace )"});
+        QMap<QString, QByteArray> expected = snapshotTree();
+        expected["TARGET/CABVIEW/target.cvf"] = theirs;
+        const QString kept = trainset() + u'/' + backupRoot + "CABVIEW";
+        bool swapped = false;
+        setAliasStepHook([&] {
+            if (swapped || !QFileInfo::exists(kept))
+                return;
+            swapped = true;
+            QFile::remove(inEngine);
+            writeFile("TARGET/CABVIEW/target.cvf", theirs);
+            giveToAnotherUser("TARGET/CABVIEW/target.cvf");
+        });
+        answers.script.asked.clear();
+        const bool aliased = aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias});
+        setAliasStepHook({});
+        ASSERT_TRUE(swapped);
+        EXPECT_FALSE(aliased);
+        ASSERT_EQ(answers.script.asked.size(), 1);
+        EXPECT_TRUE(answers.script.asked[0].text.endsWith("\n" + kLeftAsItWas)) << answers.script.asked[0].text.toStdString();
+        EXPECT_TRUE(answers.script.asked[0].text.contains(native("TARGET/CABVIEW/target.cvf")));
+        EXPECT_EQ(treeAsTheUserSeesIt(), expected);
+        EXPECT_EQ(ownerOf("TARGET/CABVIEW/target.cvf"), kAnotherUser);
+        EXPECT_FALSE(QFileInfo::exists(superUsersData.path() + "/Trash/files/target.cvf"));
+    }
+}
+
+// A cab view the alias wrote that another user puts a file of theirs in place of before
+// the alias fails (on a full disk) is no longer the alias's to take back: theirs stays,
+// and the failure names it as not put back as it was.
+TEST_F(AliasOwnersTest, AFailedAliasLeavesAFileAnotherUserPutInPlaceOfOneItWrote)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(reset(true));
+    const QByteArray theirs = cvf({"Graphic ( theirs.ace )"});
+    const QString written = trainset() + "/TARGET/CABVIEW/dash9.cvf";
+    std::optional<FileSizeLimit> full;
+    setAliasStepHook([&] {
+        if (full || !QFileInfo::exists(written))
+            return;
+        QFile::remove(written);
+        writeFile("TARGET/CABVIEW/dash9.cvf", theirs);
+        giveToAnotherUser("TARGET/CABVIEW/dash9.cvf");
+        full.emplace(0);
+    });
+    answers.script.asked.clear();
+    const bool aliased = aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"});
+    setAliasStepHook({});
+    full.reset();
+    EXPECT_FALSE(aliased);
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    const QString said = answers.script.asked[0].text;
+    EXPECT_TRUE(said.section(kNotPutBack + u'\n', 1).split(u'\n').contains(native("TARGET/CABVIEW/dash9.cvf")))
+        << said.toStdString();
+    EXPECT_EQ(fileBytes("TARGET/CABVIEW/dash9.cvf"), theirs);
+    EXPECT_EQ(ownerOf("TARGET/CABVIEW/dash9.cvf"), kAnotherUser);
+}
+
+// A sub-folder erased after a folder alias that holds another user's file comes back
+// entry by entry into a folder made anew, one level down too: each such folder has the
+// mode and the access and default ACLs of the one it stands for, so nothing that comes
+// back into it is more open than it was (under a umask of 022, the group's own cab-view
+// folder 0770 would come back 0755, readable by everyone). A Restore killed after any
+// step leaves them no more open either, once the next one has brought everything back.
+TEST_F(AliasOwnersTest, AFolderMadeAnewForAnErasedOneIsNoMoreOpenThanIt)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const mode_t oldMask = ::umask(022);
+    const bool acls = whyNoAccessAcls(trainset()).isEmpty();
+    AccessAcl group;
+    group.users = {{kAnotherUser, 5}};
+    group.others = 0;
+    const auto modeBits = [this](const QString& relative) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(trainset() + u'/' + relative).constData(), &st) == 0 ? st.st_mode & 07777
+                                                                                            : 07777u;
+    };
+    const auto accessOf = [&](const QString& relative) {
+        const QByteArray path = QFile::encodeName(trainset() + u'/' + relative);
+        QByteArray defaults(1024, '\0');
+        const ssize_t got = ::getxattr(path.constData(), "system.posix_acl_default", defaults.data(), size_t(defaults.size()));
+        defaults.resize(got < 0 ? 0 : qsizetype(got));
+        return QString::number(modeBits(relative), 8) + u' '
+            + QString::fromLatin1(accessAclOf(trainset() + u'/' + relative).toHex()) + u' '
+            + QString::fromLatin1(defaults.toHex());
+    };
+    const QStringList folders = {"TARGET/CABVIEW", "TARGET/CABVIEW/private"};
+    // The engine's cab-view folder, 0770 (with an ACL where the file system keeps them),
+    // holding a folder 0700, each with a file of another user's, erased after a folder
+    // alias. Who may use each folder, as it was.
+    const auto erasedWithTheirs = [&] {
+        QMap<QString, QString> before;
+        reset(true);
+        writeFile("TARGET/CABVIEW/theirs.txt", "theirs");
+        writeFile("TARGET/CABVIEW/private/mine.txt", "the user's");
+        writeFile("TARGET/CABVIEW/private/theirs.txt", "theirs too");
+        EXPECT_TRUE(giveTree(trainset(), kNobody));
+        EXPECT_TRUE(giveToAnotherUser("TARGET/CABVIEW/theirs.txt"));
+        EXPECT_TRUE(giveToAnotherUser("TARGET/CABVIEW/private/theirs.txt"));
+        EXPECT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW").constData(), 0770), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW/private").constData(), 0700), 0);
+        if (acls) {
+            EXPECT_EQ(setAccessAcl(trainset() + "/TARGET/CABVIEW", group), 0);
+            EXPECT_EQ(setDefaultAcl(trainset() + "/TARGET/CABVIEW", group), 0);
+        }
+        for (const QString& folder : folders)
+            before.insert(folder, accessOf(folder));
+        const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+        EXPECT_TRUE(aliasCabsFromFolder(context(), "Target.eng", cab));
+        answers.script.queue(Answer::Ok);
+        offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+        EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW"));
+        answers.script.asked.clear();
+        return before;
+    };
+
+    QMap<QString, QString> before = erasedWithTheirs();
+    int steps = 0;
+    setFileOperationProbe([&steps](const char*) { return ++steps, 0; });
+    setAliasStepHook([&steps] { ++steps; });
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    setFileOperationProbe({});
+    setAliasStepHook({});
+    EXPECT_EQ(fileBytes("TARGET/CABVIEW/private/mine.txt"), QByteArray("the user's"));
+    for (const QString& folder : folders)
+        EXPECT_EQ(accessOf(folder), before[folder]) << folder.toStdString();
+
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE("the restore killed after step " + std::to_string(step));
+        before = erasedWithTheirs();
+        ASSERT_TRUE(killedAfterStep(step, [this] { restoreEngine(context(), "Target.eng"); })) << "not killed";
+        answers.script.asked.clear();
+        restoreEngine(context(), "Target.eng");
+        EXPECT_EQ(fileBytes("TARGET/CABVIEW/private/mine.txt"), QByteArray("the user's"));
+        for (const QString& folder : folders) {
+            const QString now = accessOf(folder);
+            // As it was, or for its owner alone where a killed run had made it anew.
+            EXPECT_TRUE(now == before[folder] || (modeBits(folder) & ~0700u) == 0)
+                << folder.toStdString() << ": " << now.toStdString() << " was " << before[folder].toStdString();
+        }
+    }
+    ::umask(oldMask);
 }

@@ -251,6 +251,8 @@ TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
     EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/SOUND/tcab.sms"), original["TARGET/SOUND/tcab.sms"]);
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    // A folder without the alias's mark keeps no note of what the alias wrote: the files
+    // it sends to the trash are named.
     expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms", "TARGET/SOUND/d9eng.sms"}),
                       MessageIcon::Information);
     EXPECT_EQ(snapshotTree(), original);
@@ -260,7 +262,7 @@ TEST_F(AliasSafetyTest, AnIncompleteBackupIsKeptAndNotTrusted)
     writeFile("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms", "an older sound file");
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}) + "\n" + kNotBroughtBack + "\n"
+    expectOnlyMessage(restored("Target engine") + "\n" + kNotBroughtBack + "\n"
                           + QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms"),
                       MessageIcon::Exclamation);
     EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/SOUND.incomplete/teng.sms"), QByteArray("an older sound file"));
@@ -425,7 +427,7 @@ TEST_F(AliasSafetyTest, ARestoreGivesBackTheFileWhereTheEnginesFolderHoldsALinkI
     ASSERT_EQ(::symlink("../TARGET.ENG.bk.files/CABVIEW/target.cvf", QFile::encodeName(inEngine).constData()), 0);
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}), MessageIcon::Information);
+    expectRestoredWhole();
     EXPECT_FALSE(QFileInfo(inEngine).isSymLink());
     EXPECT_EQ(snapshotTree(), original);
 }
@@ -527,8 +529,12 @@ TEST_F(AliasSafetyTest, AFolderUnderTheBackupFoldersNameIsTakenForOneOnlyWithThe
          },
          false},
         {"a temporary that is no part of a mark", [&] { writeFile(markTemporary, "something else"); }, false},
+        {"a mark followed by something else than notes of what an alias wrote",
+         [&] { writeFile(root + ".alias-backup", mark + "something else\n"); }, false},
         {"an empty folder", [&] { QDir().mkpath(trainset() + u'/' + root); }, true},
         {"a mark stopped part-way", [&] { writeFile(markTemporary, mark.left(20)); }, true},
+        {"a mark stopped part-way in its notes", [&] { writeFile(markTemporary, mark + QByteArray(64, 'a') + " CAB"); },
+         true},
     };
     // The mark an alias writes, to make the cases from.
     reset();
@@ -678,7 +684,7 @@ TEST_F(AliasSafetyTest, AnErasedFileTheNewFolderHoldsOtherwiseIsKeptAndNamed)
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
     const QString moved = "TARGET/TARGET.ENG.bk.files/CABVIEW.incomplete/old.ace";
-    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}) + "\n" + kNotBroughtBack + "\n"
+    expectOnlyMessage(restored("Target engine") + "\n" + kNotBroughtBack + "\n"
                           + QDir::toNativeSeparators(trainset() + u'/' + moved),
                       MessageIcon::Exclamation);
     expected.insert(moved, expected.take("TARGET/TARGET.ENG.bk.files/CABVIEW.erased/old.ace"));
@@ -697,7 +703,7 @@ TEST_F(AliasSafetyTest, ACompleteBackupFolderThatCannotBeClearedIsNamedAsKept)
     setAliasRenameProbe([&](const QString& from) { return from == kept; });
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}) + "\n" + kBackupFolderKept + "\n"
+    expectOnlyMessage(restored("Target engine") + "\n" + kBackupFolderKept + "\n"
                           + QDir::toNativeSeparators(kept),
                       MessageIcon::Exclamation);
     QMap<QString, QByteArray> expected = original;
@@ -787,8 +793,8 @@ TEST_F(AliasSafetyTest, ABackupFolderARestoreCouldNotClearIsNeverTakenForOneAgai
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
     const QString left = "TARGET/TARGET.ENG.bk.files/CABVIEW.incomplete/target.cvf";
-    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/d9cab.sms", "TARGET/SOUND/d9eng.sms"})
-                          + "\n" + kNotBroughtBack + "\n" + QDir::toNativeSeparators(trainset() + u'/' + left),
+    expectOnlyMessage(restored("Target engine") + "\n" + kNotBroughtBack + "\n"
+                          + QDir::toNativeSeparators(trainset() + u'/' + left),
                       MessageIcon::Exclamation);
     QMap<QString, QByteArray> expected = original;
     expected["TARGET/CABVIEW/target.cvf"] = changed;
@@ -855,18 +861,21 @@ TEST_F(AliasSafetyTest, ARestoreSendsAFileMadeSinceUnderACopysNameToTheTrashAndN
         EXPECT_EQ(trashed("target.cvf"), mine);
         EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk.files"));
     };
-    // The next Restore, where a stopped or failed one left the engine's backup.
+    // The next Restore, where a stopped or failed one left the engine's backup: it names
+    // the user's file where that is still to go to the trash.
     const auto restoreAgain = [&] {
         if (!QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk"))
             return;
+        const bool mineLeft = fileBytes("TARGET/CABVIEW/target.cvf") == mine;
         answers.script.asked.clear();
         EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
-        expectRestoredWhole();
+        expectOnlyMessage(mineLeft ? restoredWith({"TARGET/CABVIEW/target.cvf"}) : restored("Target engine"),
+                          MessageIcon::Information);
     };
 
     prepare();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/target.cvf", "TARGET/CABVIEW/dash9.cvf"}),
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/target.cvf"}),
                       MessageIcon::Information);
     expectEveryByteBack();
 
@@ -889,13 +898,25 @@ TEST_F(AliasSafetyTest, ARestoreSendsAFileMadeSinceUnderACopysNameToTheTrashAndN
             expectEveryByteBack();
         },
         [&] { EXPECT_EQ(trashed("target.cvf"), QByteArray("<not in the trash>")); });
+
+    // The user's own file under the name of one the alias wrote is named too: only the
+    // alias's very bytes go without a word.
+    reset();
+    original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    writeFile("TARGET/CABVIEW/dash9.cvf", mine);
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}), MessageIcon::Information);
+    EXPECT_EQ(snapshotTree(), original);
+    EXPECT_EQ(trashed("dash9.cvf"), mine);
 }
 
 // The engine's cab-view and sound files of mode 0600, one with an access ACL naming
 // another user, under a umask of 022: the alias's backup copies and the engine's backup
 // are no more open than the files they keep, and Restore gives each file back with the
 // mode and ACL it had, and no ACL it did not have, also where the folders carry a
-// default ACL.
+// default ACL. An alias or a Restore the disk stops part-way gives them back so too.
 TEST_F(AliasSafetyTest, CabViewAndSoundFilesAreNoMoreOpenAfterTheAliasOrTheRestore)
 {
     reset();
@@ -924,20 +945,51 @@ TEST_F(AliasSafetyTest, CabViewAndSoundFilesAreNoMoreOpenAfterTheAliasOrTheResto
         acl.resize(got < 0 ? 0 : qsizetype(got));
         return QString::number(st.st_mode & 07777, 8) + u' ' + QString::fromLatin1(acl.toHex());
     };
+    // Every file of the target's with its mode and ACL.
+    const auto accessTree = [&] {
+        QMap<QString, QString> tree;
+        for (const QString& file : snapshotTree().keys())
+            if (file.startsWith("TARGET/"))
+                tree.insert(file, accessOf(file));
+        return tree;
+    };
     for (const bool folderDefaults : {false, true}) {
         SCOPED_TRACE(folderDefaults ? "in folders with a default ACL" : "in folders without one");
-        reset();
-        for (const QString& file : files)
-            ASSERT_EQ(::chmod(QFile::encodeName(trainset() + u'/' + file).constData(), 0600), 0);
-        for (const char* file : {"TARGET/SOUND/teng.sms", "TARGET/Target.eng"})
-            ASSERT_EQ(setAccessAcl(trainset() + u'/' + file, shared), 0);
-        if (folderDefaults) {
-            const QByteArray bytes = inherited.bytes();
-            for (const char* folder : {"TARGET", "TARGET/CABVIEW", "TARGET/SOUND"})
-                ASSERT_EQ(::setxattr(QFile::encodeName(trainset() + u'/' + folder).constData(),
-                                     "system.posix_acl_default", bytes.constData(), size_t(bytes.size()), 0),
-                          0);
-        }
+        const auto privateFiles = [&] {
+            reset();
+            for (const QString& file : files)
+                ASSERT_EQ(::chmod(QFile::encodeName(trainset() + u'/' + file).constData(), 0600), 0);
+            for (const char* file : {"TARGET/SOUND/teng.sms", "TARGET/Target.eng"})
+                ASSERT_EQ(setAccessAcl(trainset() + u'/' + file, shared), 0);
+            if (folderDefaults) {
+                const QByteArray bytes = inherited.bytes();
+                for (const char* folder : {"TARGET", "TARGET/CABVIEW", "TARGET/SOUND"})
+                    ASSERT_EQ(::setxattr(QFile::encodeName(trainset() + u'/' + folder).constData(),
+                                         "system.posix_acl_default", bytes.constData(), size_t(bytes.size()), 0),
+                              0);
+            }
+        };
+        // An alias or a Restore that the disk stops part-way takes every step back: each
+        // file has its mode and ACL again, as the tree its bytes.
+        QMap<QString, QString> unchanged;
+        onAFullDisk(
+            12, 64,
+            [&] {
+                privateFiles();
+                unchanged = accessTree();
+            },
+            [&] { return aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}); }, [] {},
+            [&] { EXPECT_EQ(accessTree(), unchanged); });
+        onAFullDisk(
+            12, 64,
+            [&] {
+                privateFiles();
+                EXPECT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+                unchanged = accessTree();
+            },
+            [&] { return restoreEngine(context(), "Target.eng"); }, [] {}, [&] { EXPECT_EQ(accessTree(), unchanged); });
+
+        privateFiles();
         QMap<QString, QString> before;
         for (const QString& file : files)
             before.insert(file, accessOf(file));
@@ -956,6 +1008,46 @@ TEST_F(AliasSafetyTest, CabViewAndSoundFilesAreNoMoreOpenAfterTheAliasOrTheResto
             EXPECT_EQ(accessOf(file), before[file]) << file.toStdString();
     }
     ::umask(oldMask);
+}
+
+// A link among the engine's cab-view files leads anywhere (to a file of the super-user's
+// outside the installation, say): the alias neither reads through it into its backup
+// nor takes it away, Restore leaves it as it is, and an alias that would write its copy
+// under the link's name changes nothing and says why.
+TEST_F(AliasSafetyTest, ALinkInTheEnginesFoldersIsNeverReadThrough)
+{
+    reset();
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString elsewhere = outside.filePath("private.cvf");
+    {
+        QFile file(elsewhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cvf({"Graphic ( private.ace )"}));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0600), 0);
+    const QString link = trainset() + "/TARGET/CABVIEW/link.cvf";
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    MstsPath::clearCache();
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/CABVIEW"), QStringList{"target.cvf"});
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), elsewhere);
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectRestoredWhole();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), elsewhere);
+    EXPECT_EQ(snapshotTree(), original);
+
+    const QString inTheWay = trainset() + "/TARGET/CABVIEW/DASH9.CVF";
+    ASSERT_TRUE(QFile::link(elsewhere, inTheWay));
+    MstsPath::clearCache();
+    const QMap<QString, QByteArray> before = snapshotTree();
+    answers.script.asked.clear();
+    EXPECT_FALSE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    expectOnlyMessage(refusedFolder(QDir::toNativeSeparators(inTheWay)), MessageIcon::Critical);
+    EXPECT_EQ(snapshotTree(), before);
+    EXPECT_EQ(QFileInfo(inTheWay).symLinkTarget(), elsewhere);
 }
 
 // "<ENGINE>.bk" that is a link, even to an engine, is neither followed nor replaced:

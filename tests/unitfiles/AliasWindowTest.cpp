@@ -199,7 +199,7 @@ TEST_F(AliasWindowTest, ButtonsAliasAndRestoreTheSelectedEngine)
 
     answers.script.asked.clear();
     window.cmdRestore_Click();
-    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}), MessageIcon::Information);
+    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
     EXPECT_EQ(fileBytes("TARGET/Target.eng"), original);
 }
 
@@ -240,7 +240,7 @@ TEST_F(AliasWindowTest, EachLineActsOnItsOwnEngine)
 
     answers.script.asked.clear();
     QTest::mouseClick(window.cmdRestore, Qt::LeftButton);
-    expectOnlyMessage(restoredWith({"TWINB/CABVIEW/dash9.cvf"}, "Twin in TWINB"), MessageIcon::Information);
+    expectOnlyMessage(restored("Twin in TWINB"), MessageIcon::Information);
     EXPECT_EQ(snapshotTree(), before);
 }
 

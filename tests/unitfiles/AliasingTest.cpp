@@ -103,8 +103,8 @@ TEST_F(AliasFixture, AliasWithBackupRepointsTheCopiesAndKeepsTheFirstBackup)
     // Restore brings engine, cab view and sounds back byte for byte and uses the backups up.
     answers.script.asked.clear();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    // What the aliases put into the folders goes to the trash, named.
-    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf", "TARGET/SOUND/o.sms"}), MessageIcon::Information);
+    // What the aliases put into the folders goes to the trash, without a word.
+    expectOnlyMessage(restored("Target engine"), MessageIcon::Information);
     EXPECT_EQ(trashed("dash9.cvf"), aliasedCab);
     QMap<QString, QByteArray> now = snapshotTree();
     EXPECT_EQ(now, originalTree);
