@@ -239,11 +239,10 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
     // The ACL before the mode: while the file is 0600 the mask lets no one the folder's
     // default ACL named use it, and a mode given first would let them until the ACL is
     // written.
-    if (error == 0 && givesAcl) {
+    if (error == 0 && givesAcl)
         error = FileAcl::writeAccess(temporary.fd, acl);
-        if (error == 0)
-            error = probedFileOperation("access");
-    }
+    if (error == 0)
+        error = probedFileOperation("access");
     if (error == 0)
         error = giveMode(temporary.fd, wanted.mode);
     if (error == 0)

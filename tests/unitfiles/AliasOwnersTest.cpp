@@ -41,19 +41,22 @@ protected:
         qputenv("XDG_DATA_HOME", superUsersData.path().toUtf8());
     }
 
-    // check run as the ordinary user, with the user's own trash.
+    // check run as the ordinary user, with the user's own trash and a scratch place of
+    // the test's, which goes with it: the child's run folder is never cleared on its way out.
     std::optional<QString> asTheUser(const std::function<QString()>& check, QString* whyNot) const
     {
         return checkedAsUser(
             kNobody,
             [&] {
                 qputenv("XDG_DATA_HOME", trash.path().toUtf8());
+                qputenv("VANTOREL_SCRATCH_BASE", (usersScratch.path() + QStringLiteral("/scratch")).toUtf8());
                 return check();
             },
             whyNot);
     }
 
     QTemporaryDir superUsersData;
+    TemporaryDirOthersReach usersScratch{QStringLiteral("alias-user-scratch")};
 
     // The standard engines, everything given to the ordinary user; the target engine
     // file only its owner's group may read.
@@ -62,6 +65,8 @@ protected:
         QDir(trainset()).removeRecursively();
         QDir(trash.path()).removeRecursively();
         QDir().mkpath(trash.path());
+        // Each run finds the super-user's trash as the first did.
+        QDir(superUsersData.path() + QStringLiteral("/Trash")).removeRecursively();
         engines = UnitTable(kEngineTableLimit);
         QDir().mkpath(trainset());
         addStandardEngines();
@@ -70,7 +75,7 @@ protected:
         }
         MstsPath::clearCache();
         ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/Target.eng").constData(), 0640), 0);
-        for (const TemporaryDirOthersReach* folder : {&home, &msts, &trash}) {
+        for (const TemporaryDirOthersReach* folder : {&home, &msts, &trash, &usersScratch}) {
             ASSERT_EQ(::chmod(QFile::encodeName(folder->path()).constData(), 0755), 0);
             ASSERT_TRUE(giveTree(folder->path(), kNobody));
         }
