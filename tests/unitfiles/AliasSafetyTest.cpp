@@ -948,7 +948,8 @@ TEST_F(AliasSafetyTest, CabViewAndSoundFilesAreNoMoreOpenAfterTheAliasOrTheResto
     // Every file of the target's with its mode and ACL.
     const auto accessTree = [&] {
         QMap<QString, QString> tree;
-        for (const QString& file : snapshotTree().keys())
+        const QStringList files = snapshotTree().keys();
+        for (const QString& file : files)
             if (file.startsWith("TARGET/"))
                 tree.insert(file, accessOf(file));
         return tree;
