@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QRegularExpression>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -490,3 +492,58 @@ TEST_F(ConsistsUsingUnitTest, LongListsInTheQuestionEndWithTheCountOfTheRest)
 }
 
 } // namespace
+
+namespace {
+
+QVector<ConsistFile::UnitLine> everyUnitLineOf(const QString& text, bool full)
+{
+    QByteArray bytes = encodeMstsUnicode(text);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ConsistFile::everyUnitLine(buffer, full);
+}
+
+QStringList referencesOf(const QVector<ConsistFile::UnitLine>& lines)
+{
+    QStringList references;
+    for (const ConsistFile::UnitLine& line : lines)
+        references << QString::number(line.engine) + '|' + line.name + '|' + line.folder;
+    return references;
+}
+
+} // namespace
+
+// Every real consist of the corpus read by lines (a Comment left open at its end) with
+// its first UiD written "UiD ( N)", which the loader stops on: the search still finds
+// the references of all its blocks, as in the file without that UiD, in both editions.
+TEST(ConsistsUsingUnitCorpus, AUidTheLoaderStopsOnHidesNoReferenceOfARealConsist)
+{
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
+    if (!QFileInfo(corpus).isDir())
+        GTEST_SKIP() << "no corpus";
+    QDirIterator it(corpus, {"*.con"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int withUid = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QString original = mstsStatementText(source.readAll());
+        const QString byLines = original + (original.endsWith(u'\n') ? "Comment (" : "\r\nComment (");
+        static const QRegularExpression uid(QStringLiteral("UiD \\( ([^ )]+) \\)"));
+        const QRegularExpressionMatch first = uid.match(byLines);
+        if (!first.hasMatch())
+            continue;
+        ++withUid;
+        const QString tight = QString(byLines).replace(first.capturedStart(), first.capturedLength(),
+                                                       QStringLiteral("UiD ( ") + first.captured(1) + u')');
+        ASSERT_FALSE(ConsistFile::readsAsStatements(MstsStatements::read(tight)));
+        for (const bool full : {true, false}) {
+            const QStringList asWritten = referencesOf(everyUnitLineOf(original, full));
+            EXPECT_FALSE(asWritten.isEmpty());
+            EXPECT_EQ(referencesOf(everyUnitLineOf(byLines, full)), asWritten);
+            EXPECT_EQ(referencesOf(everyUnitLineOf(tight, full)), asWritten);
+        }
+    }
+    EXPECT_GT(withUid, 100);
+}
