@@ -241,7 +241,7 @@ void FileTester::testThisConsist(const QString& con)
     bool firstFinding = true;
     // The consist checker quotes its lines as it prepared them, so no line goes through
     // the cleaning of the common finding step.
-    auto report = [&](const QString& tag, ListType type, FindingLevel level, const std::function<QStringList()>& body) {
+    auto finding = [&](const QString& tag, ListType type, FindingLevel level, const std::function<QStringList()>& body) {
         reportFinding(tag, type, level, nullptr, body);
         m_observer->logFailedConsist(failedPath);
         if (firstFinding) {
@@ -275,15 +275,12 @@ void FileTester::testThisConsist(const QString& con)
             return;
         }
         ++kind->shown;
-        report(tag, type, level, body);
-    };
-    auto finding = [&](const QString& tag, ListType type, FindingLevel level, const std::function<QStringList()>& body) {
-        report(tag, type, level, body);
+        finding(tag, type, level, body);
     };
     auto tellTheRest = [&] {
         for (const KindOfFinding& kind : std::as_const(kinds)) {
             if (kind.more > 0)
-                report(kind.tag, kind.type, kind.level, [&] { return kind.rest(kind.more); });
+                finding(kind.tag, kind.type, kind.level, [&] { return kind.rest(kind.more); });
         }
     };
 
