@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -954,4 +955,27 @@ TEST_F(ConsistCheckTest, AReferenceThatIsNoneOfItsBlocksOwnNamesNoUnit)
             }
         }
     }
+}
+
+// Every real consist of the corpus with a quoted Name that mentions a reference
+// ("EngineData ( X Y )") and a Comment left open at its end, which sends it to the line
+// reading: the Name names no unit, and the check finds what it finds without it.
+TEST_F(ConsistCheckTest, AQuotedNameMentioningAReferenceNamesNoUnitOfARealConsist)
+{
+    if (!QFileInfo(QStringLiteral(VANTOREL_CORPUS_DIR)).isDir())
+        GTEST_SKIP() << "corpus not present";
+    static const QRegularExpression nameLine(QStringLiteral("[^\\r\\n]*\\bName \\([^\\r\\n]*"));
+    int named = 0;
+    for (const auto& [path, original] : corpusConsists()) {
+        SCOPED_TRACE(path.toStdString());
+        const QString byLines = original + (original.endsWith(u'\n') ? "Comment (" : "\r\nComment (");
+        const QRegularExpressionMatch name = nameLine.match(byLines);
+        if (!name.hasMatch())
+            continue;
+        ++named;
+        const QString mentioning = QString(byLines).replace(name.capturedStart(), name.capturedLength(),
+                                                            QStringLiteral("\t\tName ( \"spare: EngineData ( X Y )\" )"));
+        EXPECT_EQ(referenceFindings(checked(mentioning)), referenceFindings(checked(byLines)));
+    }
+    EXPECT_GT(named, 100);
 }
