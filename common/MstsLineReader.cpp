@@ -379,3 +379,19 @@ QStringList splitLines(QByteArrayView bytes, MstsLineReader::Options options)
         lines.append(line);
     return lines;
 }
+
+QVector<TextLine> textLines(QStringView text)
+{
+    QVector<TextLine> lines;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines.append({begin, i});
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        begin = i + 1;
+    }
+    lines.append({begin, text.size()});
+    return lines;
+}

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -122,3 +123,13 @@ private:
 
 // All lines of bytes read by the given rule.
 QStringList splitLines(QByteArrayView bytes, MstsLineReader::Options options);
+
+// The lines of a text already read into its characters (a consist's statement text),
+// parted as the reader parts a file with lineFeedEndsLine: each ends at a CR, at an LF,
+// or at a CR LF taken as one. Each line's begin and end in the text, its line end left
+// out; a text ending in a line end gives one more, empty line.
+struct TextLine {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+QVector<TextLine> textLines(QStringView text);

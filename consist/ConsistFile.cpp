@@ -474,6 +474,9 @@ struct LineReading {
     QVector<UnitBlock> blocks;
     int trainCfgQuoteLine = 0;
     int nameQuoteLine = 0;
+    // The lines after the header read as inside a statement of another name in a unit
+    // block ("Extra (" over lines), whose references are none of the block's (1-based).
+    QVector<int> otherStatementLines;
 };
 
 // Whether the line opens an Engine or Wagon block, its keyword first.
@@ -491,8 +494,9 @@ bool opensUnitBlock(QStringView line)
 
 // headerErrors: whether a header value that cannot be taken (a Name or TrainCfg, a
 // MaxVelocity, Durability or Serial without its brackets) stops the reading, as it stops
-// a load; a look at the units alone reads on.
-enum class HeaderErrors { Stop, PassOver };
+// a load; a look at the units alone reads on. ReadOn also reads on past the unit lines
+// and overlong lines a load stops on, to the end of the file.
+enum class HeaderErrors { Stop, PassOver, ReadOn };
 
 ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTable& wagons,
                        const QLocale& locale, bool unicodeFirstLineTest, const QString& trainsetPath,
@@ -676,7 +680,8 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
 
     for (;;) {
         const MstsLineReader::Next got = reader.next(line);
-        if (got == MstsLineReader::Next::End) {
+        if (got == MstsLineReader::Next::End
+            || (got == MstsLineReader::Next::TooLong && headerErrors == HeaderErrors::ReadOn)) {
             // A block the file never closes still fills its slot.
             if (current.hasReference)
                 placeCurrent(slot());
@@ -688,11 +693,21 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
             return result;
         }
         ++lineNumber;
+        if (foreignFrom >= 0)
+            found.otherStatementLines.append(lineNumber);
         UnitLine reference;
         const UnitLineKind kind = unitLineOf(line, reference);
-        if (kind == UnitLineKind::Broken) {
+        if (kind == UnitLineKind::Broken && headerErrors != HeaderErrors::ReadOn) {
             result.status = ReadStatus::ContentError;
             return result;
+        }
+        if (kind == UnitLineKind::Broken) {
+            // A statement of the block that names no unit.
+            if (foreignFrom >= 0)
+                passOverForeign(line);
+            else
+                inBlock();
+            continue;
         }
         if (kind == UnitLineKind::Unit) {
             if (foreignFrom >= 0) {
@@ -708,7 +723,7 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
             bool broken = false;
             QString written;
             const auto value = uidValue(line, locale, broken, &written);
-            if (broken) {
+            if (broken && headerErrors != HeaderErrors::ReadOn) {
                 result.status = ReadStatus::ContentError;
                 return result;
             }
@@ -1759,23 +1774,17 @@ constexpr QChar kBackslashStandIn(0xE000);
 QString withQuotesClosed(const QString& text, const QVector<int>& lines)
 {
     QString closed = text;
-    int line = 1;
-    for (qsizetype start = 0; start <= text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        if (lines.contains(line)) {
-            const QStringView content = QStringView(text).sliced(start, end - start);
-            const qsizetype open = content.indexOf(u'"');
-            bool afterBackslash = false;
-            const qsizetype close = open < 0 ? -1 : closingQuote(content, open, &afterBackslash);
-            if (afterBackslash && close > 0 && content[close - 1] == u'\\')
-                closed[start + close - 1] = kBackslashStandIn;
-        }
-        if (end >= text.size())
-            break;
-        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-        ++line;
+    const QVector<TextLine> all = textLines(text);
+    for (const int line : lines) {
+        if (line < 1 || line > all.size())
+            continue;
+        const TextLine& at = all[line - 1];
+        const QStringView content = QStringView(text).sliced(at.begin, at.end - at.begin);
+        const qsizetype open = content.indexOf(u'"');
+        bool afterBackslash = false;
+        const qsizetype close = open < 0 ? -1 : closingQuote(content, open, &afterBackslash);
+        if (afterBackslash && close > 0 && content[close - 1] == u'\\')
+            closed[at.begin + close - 1] = kBackslashStandIn;
     }
     return closed;
 }
@@ -1917,6 +1926,44 @@ QVector<int> unitBlocks(const MstsStatements& read)
 MstsLineReader::Options lineRule()
 {
     return consistLineRule();
+}
+
+QVector<UnitLine> everyUnitLine(QIODevice& device, bool unicodeFirstLineTest)
+{
+    std::optional<QByteArray> bytes = consistBytes(device);
+    if (!bytes || (unicodeFirstLineTest && !unicodeFirstLineTestBytes(*bytes)))
+        return {};
+    const QString text = mstsStatementText(*bytes);
+    const MstsStatements statements = MstsStatements::read(text);
+    QVector<UnitLine> units;
+    if (!readableAsStatements(statements) || holdsOverlongLine(text)) {
+        QBuffer buffer(&*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const UnitTable none{0};
+        LineReading found;
+        readByLines(buffer, none, none, QLocale::c(), unicodeFirstLineTest, QString(), found, HeaderErrors::ReadOn);
+        for (const UnitBlock& block : found.blocks)
+            units.append(block.reference);
+        return units;
+    }
+    const QLocale c = QLocale::c();
+    for (const int block : unitBlocksOf(statements)) {
+        UnitBlock unit;
+        if (unitBlockOf(statements, block, c, unit) == BlockRead::Ok && unit.hasReference)
+            units.append(unit.reference);
+    }
+    return units;
+}
+
+QVector<int> linesInOtherStatements(QByteArrayView bytes, bool unicodeFirstLineTest)
+{
+    QByteArray copy = bytes.toByteArray();
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const UnitTable none{0};
+    LineReading found;
+    readByLines(buffer, none, none, QLocale::c(), unicodeFirstLineTest, QString(), found, HeaderErrors::ReadOn);
+    return found.otherStatementLines;
 }
 
 } // namespace ConsistFile

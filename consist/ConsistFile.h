@@ -145,4 +145,15 @@ QVector<int> unitBlocks(const MstsStatements& read);
 // checks that must take a consist's lines as it loads them.
 MstsLineReader::Options lineRule();
 
+// The unit reference of every unit block the loader places, in file order, read to the
+// end: the blocks after one the loader stops on (a line it cannot read, a block holding
+// a keyword without its brackets) are read on, and such a block gives none. For the
+// search for the consists that use a unit, which looks at every block.
+QVector<UnitLine> everyUnitLine(QIODevice& device, bool unicodeFirstLineTest);
+
+// The lines (1-based) that the loader's line reading takes as inside a statement of
+// another name in a unit block ("Extra (" over lines), whose references are none of
+// the block's, read to the end of the file.
+QVector<int> linesInOtherStatements(QByteArrayView bytes, bool unicodeFirstLineTest);
+
 } // namespace ConsistFile

@@ -119,7 +119,9 @@ QVector<Entry> findConsists(const QString& consistsPath, const UnitToFind& unit,
         if (path.isEmpty() || !liesInFolder(path, canonicalFolder))
             continue;
         // Every form the edition's loader reads is searched as that loader reads it, so
-        // a consist is listed exactly when loading it would load the unit.
+        // a consist is listed when a block of it names the unit as the loader takes it;
+        // a block the loader stops on does not hide the blocks after it, so a Delete of
+        // the unit's folder still warns of them.
         UserFileRead read = readUserFile(path);
         if (!read.ok())
             continue;
@@ -128,7 +130,7 @@ QVector<Entry> findConsists(const QString& consistsPath, const UnitToFind& unit,
             continue;
         // Each edition's loader: the full one refuses a file whose first line is not
         // the header line.
-        const QVector<ConsistFile::UnitLine> lines = ConsistFile::unitLines(buffer, edition == Edition::Full);
+        const QVector<ConsistFile::UnitLine> lines = ConsistFile::everyUnitLine(buffer, edition == Edition::Full);
         entries += entriesFor(name, lines, unit, edition);
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

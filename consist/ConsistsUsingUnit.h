@@ -11,6 +11,7 @@
 // consists-using-a-unit window (frmDep) lists, checks and deletes. A consist uses the
 // unit when one of its unit lines loads that unit, as the consist loader takes the line:
 // a mention anywhere else, or a line that loads another unit of that file name, is no use.
+// Every block is looked at: one the loader stops on hides none of those after it.
 namespace ConsistsUsingUnit {
 
 // How many entries a consist gets. The full program lists it once for each spelling of

@@ -34,6 +34,9 @@ const QString kEnterHint2 = QStringLiteral("won't be able to really see it.");
 // The MSTS header line with its byte-order mark reads as exactly 32 characters.
 constexpr qsizetype kUnicodeFirstLineLength = 32;
 
+// Syntax findings of one kind a consist's report gives one by one; the rest are counted.
+constexpr qsizetype kShownFindingsOfAKind = 200;
+
 struct ReferenceKind {
     QString keyword;     // "EngineData" / "WagonData"
     QString extension;   // ".eng" / ".wag"
@@ -63,23 +66,72 @@ public:
     // more than the line.
     QString around(qsizetype position)
     {
-        if (m_starts.isEmpty()) {
-            m_starts.append(0);
-            for (qsizetype i = 0; i < m_text.size(); ++i) {
-                if (m_text[i] == u'\r' || m_text[i] == u'\n')
-                    m_starts.append(i + 1);
-            }
-        }
-        const auto next = std::upper_bound(m_starts.cbegin(), m_starts.cend(), position);
-        const qsizetype from = *(next - 1);
-        const qsizetype to = next == m_starts.cend() ? m_text.size() : *next - 1;
-        return quotedAround(m_text.sliced(from, to - from), position - from);
+        if (m_lines.isEmpty())
+            m_lines = textLines(m_text);
+        const auto next = std::upper_bound(m_lines.cbegin(), m_lines.cend(), position,
+                                           [](qsizetype at, const TextLine& line) { return at < line.begin; });
+        const TextLine& line = *(next - 1);
+        return quotedAround(m_text.sliced(line.begin, line.end - line.begin), position - line.begin);
     }
 
 private:
     QStringView m_text;
-    QVector<qsizetype> m_starts; // where each line begins
+    QVector<TextLine> m_lines;
 };
+
+bool isReference(const MstsStatements& read, int statement)
+{
+    return read.is(statement, u"ENGINEDATA") || read.is(statement, u"WAGONDATA");
+}
+
+bool isReferenceWord(QStringView word, bool* engine = nullptr)
+{
+    const bool isEngine = word.size() == 10 && indexOfUpper(word, u"ENGINEDATA") == 0;
+    if (engine)
+        *engine = isEngine;
+    return isEngine || (word.size() == 9 && indexOfUpper(word, u"WAGONDATA") == 0);
+}
+
+// Whether a statement stands in no statement but the Train and TrainCfg blocks.
+bool standsInTheTrainAlone(const MstsStatements& read, int statement)
+{
+    for (int p = read.statements()[statement].parent; p >= 0; p = read.statements()[p].parent) {
+        if (!read.is(p, u"TRAIN") && !read.is(p, u"TRAINCFG"))
+            return false;
+    }
+    return true;
+}
+
+// The reference statements that name a unit of the consist: each unit block's own, as
+// the loader takes a block's unit from them, and those standing in no statement but the
+// Train and TrainCfg blocks, which the line reading loads as units. A reference inside
+// another statement of a block ("Extra ( EngineData ( ... ) )"), however deep, or inside
+// a passed-over statement, names none.
+QSet<int> unitReferences(const MstsStatements& read)
+{
+    QSet<int> references;
+    for (const int block : ConsistFile::unitBlocks(read)) {
+        for (const int child : read.statements()[block].children) {
+            if (isReference(read, child))
+                references.insert(child);
+        }
+    }
+    for (int s = 0; s < read.statements().size(); ++s) {
+        if (isReference(read, s) && !isPassedOver(read, s) && standsInTheTrainAlone(read, s))
+            references.insert(s);
+    }
+    return references;
+}
+
+// Whether a word of the line (not a quoted text) holds the keyword, in any letter case.
+bool holdsKeywordWord(const MstsStatements& read, QStringView upperKeyword)
+{
+    for (qsizetype t = 0; t < read.tokens().size(); ++t) {
+        if (read.tokens()[t].kind == MstsToken::Kind::Word && indexOfUpper(read.tokenText(t), upperKeyword) >= 0)
+            return true;
+    }
+    return false;
+}
 
 // The text between a reference statement's brackets as one line (its line ends read as
 // blanks), without the blanks and tabs at its ends.
@@ -96,51 +148,49 @@ struct LineReference {
     QString inside; // as referenceText gives it
 };
 
-// The references of one line of a file read line by line, when each EngineData and
-// WagonData the line holds stands on it as a whole statement: a unit block on one line,
-// a block's opening line with its reference, a reference with its block's ")" after
-// it. Taking the line's first "(" and last ")" as the reference's own would take the
-// brackets around or beside it too, and find a name with blanks in it that the line
-// does not hold. Statements MSTS passes over give none. false when a keyword on the
-// line is no whole statement there; that line keeps the rule of its first "(" and last ")".
-bool wholeReferencesOf(const QString& line, QVector<LineReference>& references)
+// The references of one line of a file read line by line (read: the line's statements),
+// when each EngineData and WagonData word the line holds stands on it as a whole
+// statement: a unit block on one line, a block's opening line with its reference, a
+// reference with its block's ")" after it. Taking the line's first "(" and last ")" as
+// the reference's own would take the brackets around or beside it too, and find a name
+// with blanks in it that the line does not hold. Only the references that name a unit
+// (unitReferences) are given: one inside another statement on the line, or passed over,
+// gives none. false when a keyword on the line is no whole statement there; that line
+// keeps the rule of its first "(" and last ")".
+bool wholeReferencesOf(const MstsStatements& read, QVector<LineReference>& references)
 {
     references.clear();
     qsizetype keywords = 0;
-    for (const QStringView keyword : {QStringView(u"ENGINEDATA"), QStringView(u"WAGONDATA")}) {
-        for (qsizetype at = indexOfUpper(line, keyword); at >= 0; at = indexOfUpper(line, keyword, at + keyword.size()))
+    for (qsizetype t = 0; t < read.tokens().size(); ++t) {
+        if (read.tokens()[t].kind == MstsToken::Kind::Word && isReferenceWord(read.tokenText(t)))
             ++keywords;
     }
     if (keywords == 0)
         return false;
-    const MstsStatements read = MstsStatements::read(line);
+    const QSet<int> named = unitReferences(read);
     qsizetype whole = 0;
     for (int s = 0; s < read.statements().size(); ++s) {
-        const bool engine = read.is(s, u"ENGINEDATA");
-        if ((!engine && !read.is(s, u"WAGONDATA")) || read.statements()[s].close < 0)
+        if (!isReference(read, s) || read.statements()[s].close < 0)
             continue;
         ++whole;
-        if (!isPassedOver(read, s))
-            references.append({engine, referenceText(read, s)});
+        if (named.contains(s))
+            references.append({read.is(s, u"ENGINEDATA"), referenceText(read, s)});
     }
     return whole == keywords;
 }
 
-// Each EngineData and WagonData of a file read as statements, in file order, outside
-// comments: as a statement, the text between its brackets on one line (its line ends
-// read as blanks); as a word without its bracket among a unit block's own values,
-// nothing (the line lacks its parenthesis: the loader refuses such a block). A bare
-// word anywhere else is passed over, as the loader passes over it. step gets where the
-// keyword stands in the text and returns false to stop.
+// Each EngineData and WagonData of a file read as statements that names a unit of the
+// consist (unitReferences), in file order: as a statement, the text between its brackets
+// on one line (its line ends read as blanks); as a word without its bracket among a unit
+// block's own values, nothing (the line lacks its parenthesis: the loader refuses such a
+// block). Any other, a bare word anywhere else among them, is passed over, as the loader
+// passes over it. step gets where the keyword stands in the text and returns false to stop.
 void checkStatements(const MstsStatements& read,
                      const std::function<bool(qsizetype, bool, const QString*)>& step)
 {
     QHash<qsizetype, int> statementOfKeyword;
-    for (int s = 0; s < read.statements().size(); ++s) {
-        const MstsStatements::Statement& statement = read.statements()[s];
-        if (statement.keyword >= 0)
-            statementOfKeyword.insert(statement.keyword, s);
-    }
+    for (const int s : unitReferences(read))
+        statementOfKeyword.insert(read.statements()[s].keyword, s);
     QSet<qsizetype> unitBlockValues;
     for (const int block : ConsistFile::unitBlocks(read)) {
         for (const qsizetype value : read.statements()[block].values)
@@ -150,14 +200,10 @@ void checkStatements(const MstsStatements& read,
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         if (tokens[i].kind != MstsToken::Kind::Word)
             continue;
-        const QStringView word = read.tokenText(i);
-        const bool engine = word.size() == 10 && indexOfUpper(word, u"ENGINEDATA") == 0;
-        const bool wagon = word.size() == 9 && indexOfUpper(word, u"WAGONDATA") == 0;
-        if (!engine && !wagon)
+        bool engine = false;
+        if (!isReferenceWord(read.tokenText(i), &engine))
             continue;
         if (const auto s = statementOfKeyword.constFind(i); s != statementOfKeyword.constEnd()) {
-            if (isPassedOver(read, *s))
-                continue;
             const QString inside = referenceText(read, *s);
             if (!step(tokens[i].begin, engine, &inside))
                 return;
@@ -203,6 +249,40 @@ void FileTester::testThisConsist(const QString& con)
             logSound(con);
         }
     };
+    // A file's report stays within a small multiple of its size, however many faults it
+    // holds: past its first findings of one kind, the rest are counted and told in one
+    // finding at the end (rest gives its lines for that count).
+    struct KindOfFinding {
+        QString key;
+        QString tag;
+        ListType type;
+        FindingLevel level;
+        std::function<QStringList(qsizetype)> rest;
+        qsizetype shown = 0;
+        qsizetype more = 0;
+    };
+    QVector<KindOfFinding> kinds;
+    auto limitedFinding = [&](const QString& key, qsizetype shownAtMost, const std::function<QStringList(qsizetype)>& rest,
+                              const QString& tag, ListType type, FindingLevel level,
+                              const std::function<QStringList()>& body) {
+        auto kind = std::find_if(kinds.begin(), kinds.end(), [&key](const KindOfFinding& k) { return k.key == key; });
+        if (kind == kinds.end()) {
+            kinds.append({key, tag, type, level, rest});
+            kind = kinds.end() - 1;
+        }
+        if (kind->shown >= shownAtMost) {
+            ++kind->more;
+            return;
+        }
+        ++kind->shown;
+        finding(tag, type, level, body);
+    };
+    auto tellTheRest = [&] {
+        for (const KindOfFinding& kind : std::as_const(kinds)) {
+            if (kind.more > 0)
+                finding(kind.tag, kind.type, kind.level, [&] { return kind.rest(kind.more); });
+        }
+    };
 
     // The first line as MSTS reads it (up to its first CR) decides; an LF alone does
     // not end it.
@@ -226,7 +306,13 @@ void FileTester::testThisConsist(const QString& con)
 
     QString line;
     auto parenthesisFinding = [&](const ReferenceKind& kind) {
-        finding(kSyntaxTag, ListType::Syntax, FindingLevel::Serious, [&] {
+        const auto rest = [&con, &kind](qsizetype more) {
+            return QStringList{QStringLiteral("The consist file with the name ") + con,
+                               QStringLiteral("has missing parenthesis in the line \"") + kind.keyword
+                                   + QStringLiteral("\" %1 more times, not listed one by one.").arg(more)};
+        };
+        limitedFinding(QStringLiteral("parenthesis ") + kind.keyword, kShownFindingsOfAKind, rest, kSyntaxTag,
+                       ListType::Syntax, FindingLevel::Serious, [&] {
             QStringList body{QStringLiteral("The consist file with the name ") + con,
                              QStringLiteral("has missing parenthesis in the line \"") + kind.keyword + QStringLiteral("\".")};
             if (kind.quotesLineInParenthesisFinding)
@@ -314,7 +400,14 @@ void FileTester::testThisConsist(const QString& con)
         }
 
         if (!TesterFiles::fileFound(trainsetPath, folder + u'\\' + name + kind.extension)) {
-            finding(kind.missingTag, ListType::Missing, FindingLevel::Critical, [&] {
+            const auto rest = [&con, &kind](qsizetype more) {
+                return QStringList{QStringLiteral("%1 more ").arg(more) + kind.unitWord
+                                       + QStringLiteral(" files of this consist do not exist, not listed one by one."),
+                                   QStringLiteral("(CONSIST ") + con + u')'};
+            };
+            // A consist runs at most its slots' units: a real one never names more missing.
+            limitedFinding(kind.missingTag, ConsistFile::kSlotCount, rest, kind.missingTag, ListType::Missing,
+                           FindingLevel::Critical, [&] {
                 return QStringList{QStringLiteral("The ") + kind.unitWord + QStringLiteral(" file ") + name + kind.extension
                                        + QStringLiteral(" does not exist in the folder"),
                                    shownTrainsetFolder(trainsetPath, folder),
@@ -345,6 +438,7 @@ void FileTester::testThisConsist(const QString& con)
             }
             return valueSteps(kind, *inside);
         });
+        tellTheRest();
         logShape(con);
         m_observer->showTestedFiles(testedFilesCaption());
         return;
@@ -364,17 +458,33 @@ void FileTester::testThisConsist(const QString& con)
         lines.attachBytes(whole.bytes);
     else
         lines.open(consistFile.path);
-    if (!lines.atEnd())
+    // A line the loader reads as inside a statement of another name in a unit block
+    // ("Extra (" over lines, a Comment over lines) holds none of the block's references.
+    const QVector<int> otherStatementLines = whole.ok()
+        ? ConsistFile::linesInOtherStatements(whole.bytes, unicodeFirstLineTestBytes(whole.bytes))
+        : QVector<int>();
+    auto otherStatementLine = otherStatementLines.cbegin();
+    int lineNumber = 0;
+    if (!lines.atEnd()) {
         lines.next(line);
+        ++lineNumber;
+    }
     QVector<LineReference> references;
     bool reading = true;
     while (reading && !lines.atEnd()) {
         lines.next(line);
+        ++lineNumber;
         yield();
+        while (otherStatementLine != otherStatementLines.cend() && *otherStatementLine < lineNumber)
+            ++otherStatementLine;
+        if (otherStatementLine != otherStatementLines.cend() && *otherStatementLine == lineNumber)
+            continue;
         const qsizetype comment = instrUpper(line, u"COMMENT");
         if (comment > 0)
             line = trimBlanks(left(line, comment - 1));
-        if (wholeReferencesOf(line, references)) {
+        const QString statementLine = line; // what lineRead reads, kept while line changes
+        const MstsStatements lineRead = MstsStatements::read(statementLine);
+        if (wholeReferencesOf(lineRead, references)) {
             for (const LineReference& reference : references) {
                 yield();
                 if (!valueSteps(reference.engine ? engineKind : wagonKind, reference.inside)) {
@@ -384,16 +494,18 @@ void FileTester::testThisConsist(const QString& con)
             }
             continue;
         }
-        if (containsUpper(line, u"ENGINEDATA")) {
+        // A keyword in a quoted text (a Name that mentions a reference) is none.
+        if (holdsKeywordWord(lineRead, u"ENGINEDATA")) {
             if (!referenceSteps(engineKind))
                 break;
         }
-        if (containsUpper(line, u"WAGONDATA")) {
+        if (holdsKeywordWord(line == statementLine ? lineRead : MstsStatements::read(line), u"WAGONDATA")) {
             if (!referenceSteps(wagonKind))
                 break;
         }
     }
 
+    tellTheRest();
     logShape(con);
     m_observer->showTestedFiles(testedFilesCaption());
 }

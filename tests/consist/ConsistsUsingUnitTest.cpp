@@ -6,7 +6,10 @@
 #include "tests/support/IndentEdits.h"
 #include "tests/support/TabbedReferences.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QRegularExpression>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -218,6 +221,48 @@ TEST_F(ConsistsUsingUnitTest, AConsistReadByLinesIsListedWhateverItsHeaderHolds)
         ASSERT_FALSE(ConsistFile::readsAsStatements(MstsStatements::read(text)));
         writeBytes(path("header.con"), encodeMstsUnicode(text));
         const QVector<Entry> listed{{"header.con", true}};
+        for (const Edition edition : {Edition::Full, Edition::Light})
+            EXPECT_EQ(findConsists(consists, box1In("Stock"), edition), listed) << editionName(edition);
+    }
+}
+
+// A block the loader stops on hides none of the blocks after it: MSTS runs them, so a
+// Del of a unit's folder must still warn of the consist. A consist read by lines (a ")"
+// too many in its header) whose first wagon block holds "UiD ( 5)" (no blank before its
+// ")") or a reference line the loader cannot read, and one read as its statements whose
+// first block holds a keyword without its brackets: each is listed for the unit of its
+// first or a later block, in both editions, though the loader refuses it.
+TEST_F(ConsistsUsingUnitTest, ABlockTheLoaderStopsOnHidesNoneOfTheBlocksAfterIt)
+{
+    const auto consist = [](bool byLines, const QStringList& firstBlock, const QString& later) {
+        QStringList lines{kMstsHeader, "", "Train (", "\tTrainCfg ( test",
+                          byLines ? "\t\tSerial ( 1 ) )" : "\t\tSerial ( 1 )", "\t\tDurability ( 1.00000 )", "\t\tWagon ("};
+        for (const QString& line : firstBlock)
+            lines << "\t\t\t" + line;
+        lines << "\t\t)" << "\t\tWagon (" << "\t\t\t" + later << "\t\t)" << "\t\tWagon (" << "\t\t\tWagonData ( Box2 Stock )"
+              << "\t\t)" << "\t)" << ")";
+        return lines.join("\r\n");
+    };
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"UiD ( 5) in the unit's block", consist(true, {"UiD ( 5)", "WagonData ( Box1 Stock )"}, "WagonData ( Box2 Stock )")},
+        {"UiD ( 5) in the block before", consist(true, {"UiD ( 5)", "WagonData ( Box2 Stock )"}, "WagonData ( Box1 Stock )")},
+        {"a reference line the loader cannot read",
+         consist(true, {"UiD ( 1 )", "WagonData (broken)"}, "WagonData ( Box1 Stock )")},
+        {"a keyword without its brackets", consist(false, {"UiD ( 1 )", "WagonData Box2 Stock"}, "WagonData ( Box1 Stock )")},
+    };
+    const UnitTable none(kWagonTableLimit);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = encodeMstsUnicode(c.text);
+        ASSERT_EQ(ConsistFile::readsAsStatements(MstsStatements::read(c.text)), !c.text.contains("Serial ( 1 ) )"));
+        QBuffer file(&bytes);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ConsistFile::read(file, none, catalogue, QLocale::c()).status, ConsistFile::ReadStatus::ContentError);
+        writeBytes(path("stops.con"), bytes);
+        const QVector<Entry> listed{{"stops.con", true}};
         for (const Edition edition : {Edition::Full, Edition::Light})
             EXPECT_EQ(findConsists(consists, box1In("Stock"), edition), listed) << editionName(edition);
     }
@@ -447,3 +492,58 @@ TEST_F(ConsistsUsingUnitTest, LongListsInTheQuestionEndWithTheCountOfTheRest)
 }
 
 } // namespace
+
+namespace {
+
+QVector<ConsistFile::UnitLine> everyUnitLineOf(const QString& text, bool full)
+{
+    QByteArray bytes = encodeMstsUnicode(text);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ConsistFile::everyUnitLine(buffer, full);
+}
+
+QStringList referencesOf(const QVector<ConsistFile::UnitLine>& lines)
+{
+    QStringList references;
+    for (const ConsistFile::UnitLine& line : lines)
+        references << QString::number(line.engine) + '|' + line.name + '|' + line.folder;
+    return references;
+}
+
+} // namespace
+
+// Every real consist of the corpus read by lines (a Comment left open at its end) with
+// its first UiD written "UiD ( N)", which the loader stops on: the search still finds
+// the references of all its blocks, as in the file without that UiD, in both editions.
+TEST(ConsistsUsingUnitCorpus, AUidTheLoaderStopsOnHidesNoReferenceOfARealConsist)
+{
+    const QString corpus = QStringLiteral(VANTOREL_CORPUS_DIR);
+    if (!QFileInfo(corpus).isDir())
+        GTEST_SKIP() << "no corpus";
+    QDirIterator it(corpus, {"*.con"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int withUid = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QString original = mstsStatementText(source.readAll());
+        const QString byLines = original + (original.endsWith(u'\n') ? "Comment (" : "\r\nComment (");
+        static const QRegularExpression uid(QStringLiteral("UiD \\( ([^ )]+) \\)"));
+        const QRegularExpressionMatch first = uid.match(byLines);
+        if (!first.hasMatch())
+            continue;
+        ++withUid;
+        const QString tight = QString(byLines).replace(first.capturedStart(), first.capturedLength(),
+                                                       QStringLiteral("UiD ( ") + first.captured(1) + u')');
+        ASSERT_FALSE(ConsistFile::readsAsStatements(MstsStatements::read(tight)));
+        for (const bool full : {true, false}) {
+            const QStringList asWritten = referencesOf(everyUnitLineOf(original, full));
+            EXPECT_FALSE(asWritten.isEmpty());
+            EXPECT_EQ(referencesOf(everyUnitLineOf(byLines, full)), asWritten);
+            EXPECT_EQ(referencesOf(everyUnitLineOf(tight, full)), asWritten);
+        }
+    }
+    EXPECT_GT(withUid, 100);
+}

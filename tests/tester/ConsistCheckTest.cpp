@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -132,6 +133,14 @@ public:
                  QStringLiteral("and add the missing parenthesis so it will be like: EngineData ( yourloco yourlocofolder )"),
                  kEnter1, kEnter2},
                 ListType::Syntax, FindingLevel::Serious, QStringLiteral("ConSyntax.txt")};
+    }
+    // The finding that counts the missing-parenthesis findings not given one by one.
+    static QString restOfTheParenthesisFindings(bool engine, qsizetype more)
+    {
+        return QStringLiteral("[SYNTAX ERROR]\r\nThe consist file with the name test.con\r\nhas missing parenthesis in the "
+                              "line \"%1\" %2 more times, not listed one by one.")
+            .arg(engine ? QStringLiteral("EngineData") : QStringLiteral("WagonData"))
+            .arg(more);
     }
     Expect notUnicode()
     {
@@ -449,9 +458,9 @@ TEST_F(ConsistCheckTest, OddReferenceForms)
 }
 
 // A hostile consist: 9,000 unit blocks on one line of 450,000 characters, each with a
-// keyword without its bracket. The loader refuses it; the check gives each block its
-// finding, and each quotes the part of the line around its own block, so the report
-// grows with the file and not with the file times its faults.
+// keyword without its bracket. The loader refuses it; the check gives the first 200
+// blocks their findings, each quoting the part of the line around its own block, and
+// counts the rest in one finding, so the report stays small beside the file.
 TEST_F(ConsistCheckTest, ThousandsOfFaultsOnOneLongLineGiveSmallFindings)
 {
     const auto block = [](int i) { return QStringLiteral("Engine ( UiD ( %1 ) EngineData dash9 dash9 )").arg(i, 7, 10, QChar(u'0')); };
@@ -463,9 +472,9 @@ TEST_F(ConsistCheckTest, ThousandsOfFaultsOnOneLongLineGiveSmallFindings)
     EXPECT_EQ(loaded(unicodeText({line})), ConsistFile::ReadStatus::ContentError);
     run({line});
 
-    ASSERT_EQ(observer.findings.size(), 9000);
+    ASSERT_EQ(observer.findings.size(), 201);
     const QString quotes = QStringLiteral("The error was found on this line: ");
-    for (int i = 0; i < 9000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         const QStringList body = observer.findings[i].body.split(QStringLiteral("\r\n"));
         ASSERT_EQ(body.size(), 7);
         ASSERT_TRUE(body[2].startsWith(quotes));
@@ -473,11 +482,77 @@ TEST_F(ConsistCheckTest, ThousandsOfFaultsOnOneLongLineGiveSmallFindings)
         EXPECT_TRUE(body[2].contains(block(i))) << i;
         EXPECT_LT(observer.findings[i].message.size(), 1000);
     }
+    EXPECT_EQ(observer.findings.last().message, restOfTheParenthesisFindings(true, 8800));
     const QByteArray syntax = report(QStringLiteral("ConSyntax.txt"));
-    EXPECT_EQ(syntax.count(QByteArray(40, '-') + "\r\n"), 9000);
-    EXPECT_LT(syntax.size(), 9000 * 1000);
+    EXPECT_EQ(syntax.count(QByteArray(40, '-') + "\r\n"), 201);
+    EXPECT_LT(syntax.size(), 201 * 1000);
     EXPECT_EQ(tester->testedCount, 0);
-    EXPECT_EQ(observer.failed.size(), 9000);
+    EXPECT_EQ(observer.failed.size(), 201);
+}
+
+// Hostile consists of one Engine block holding 80,000 bare EngineData words (0.88 MB),
+// or 75,000 lines of one, read as statements or (a ")" too many in the header) line by
+// line: the loader refuses each; the check gives 200 findings and one that counts the
+// rest, and its report stays smaller than the file.
+TEST_F(ConsistCheckTest, ThousandsOfFaultsOfOneKindGiveTwoHundredFindingsAndACount)
+{
+    const QString words = QStringLiteral("\t\t\t") + QStringList(80'000, QStringLiteral("EngineData")).join(u' ');
+    const QStringList lines(75'000, QStringLiteral("\t\t\tEngineData"));
+    const struct {
+        const char* what;
+        QStringList body;
+        qsizetype faults;
+        qsizetype faultsByLines; // a line lacking its parenthesis is one fault
+    } cases[] = {{"80,000 words on a line", {words}, 80'000, 1}, {"75,000 lines", lines, 75'000, 75'000}};
+    for (const auto& c : cases) {
+        for (const bool strayBracket : {false, true}) {
+            SCOPED_TRACE(c.what + std::string(strayBracket ? ", read by lines" : ", read as statements"));
+            QDir(reportsFolder()).removeRecursively();
+            ensureReportsFolder();
+            const QStringList consist = QStringList{QString::fromLatin1(kMstsHeader), QString(), QStringLiteral("Train ("),
+                                                    QStringLiteral("\tTrainCfg ( hostile"),
+                                                    QStringLiteral("\t\tDurability ( 1.00000 )")
+                                                        + (strayBracket ? QStringLiteral(" )") : QString()),
+                                                    QStringLiteral("\t\tEngine (")}
+                + c.body + QStringList{QStringLiteral("\t\t)"), QStringLiteral("\t)"), QStringLiteral(")")};
+            const QByteArray bytes = encodeMstsUnicode(consist.join(QStringLiteral("\r\n")));
+            const QString text = mstsStatementText(bytes);
+            ASSERT_EQ(ConsistFile::readsAsStatements(MstsStatements::read(text)), !strayBracket);
+            EXPECT_EQ(loaded(bytes), ConsistFile::ReadStatus::ContentError);
+            writeConsist(bytes);
+            test();
+            const qsizetype faults = strayBracket ? c.faultsByLines : c.faults;
+            const qsizetype findings = faults > 200 ? 201 : faults;
+            ASSERT_EQ(observer.findings.size(), findings);
+            EXPECT_EQ(observer.findings[0].message.count(QStringLiteral("has missing parenthesis in the line \"EngineData\".")),
+                      1);
+            if (faults > 200)
+                EXPECT_EQ(observer.findings.last().message, restOfTheParenthesisFindings(true, faults - 200));
+            EXPECT_LT(report(QStringLiteral("ConSyntax.txt")).size(), bytes.size() / 2);
+            EXPECT_EQ(observer.failed.size(), findings);
+            EXPECT_EQ(observer.sounds, QStringList{QStringLiteral("test.con")});
+            EXPECT_EQ(tester->testedCount, 0);
+        }
+    }
+}
+
+// 700 unit blocks naming wagons that are not installed (more than a consist's 600 slots):
+// the first 600 missing wagons are each a finding, the rest one finding that counts them.
+TEST_F(ConsistCheckTest, MoreMissingUnitsThanAConsistsSlotsEndInACount)
+{
+    QStringList blocks;
+    for (int i = 0; i < 700; ++i)
+        blocks << QStringLiteral("\t\tWagon ( WagonData ( gone%1 Hoppers ) UiD ( %1 ) )").arg(i);
+    run(QStringList{QStringLiteral("Train ("), QStringLiteral("\tTrainCfg ( many")} + blocks
+        + QStringList{QStringLiteral("\t)"), QStringLiteral(")")});
+    ASSERT_EQ(observer.findings.size(), 601);
+    EXPECT_TRUE(observer.findings[599].message.contains(QStringLiteral("gone599.wag")));
+    EXPECT_EQ(observer.findings.last().message,
+              QStringLiteral("[WAGON FILE MISSING]\r\n100 more wagon files of this consist do not exist, not listed one by "
+                             "one.\r\n(CONSIST test.con)"));
+    EXPECT_EQ(observer.findings.last().listType, ListType::Missing);
+    EXPECT_EQ(observer.findings.last().level, FindingLevel::Critical);
+    EXPECT_EQ(tester->testedCount, 700);
 }
 
 namespace {
@@ -765,4 +840,142 @@ TEST_F(ConsistCheckTest, EveryRealConsistReadByLinesHasTheReferencesOfTheFileAsW
         }
     }
     EXPECT_GT(forms, int(consists.size()) * 5);
+}
+
+namespace {
+
+// A consist laid out as the real ATSF 6 C40-8W.con is, for when the corpus is absent.
+const char kSixEngines[] =
+    "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\tTrainCfg ( \"Six engines\"\r\n\t\tName ( \"Six engines (Y)\" )\r\n"
+    "\t\tSerial ( 1 )\r\n\t\tMaxVelocity ( 32.63392 1.00000 )\r\n\t\tNextWagonUID ( 0 )\r\n\t\tDurability ( 1.00000 )\r\n"
+    "\t\tEngine (\r\n\t\t\tUiD ( 114 )\r\n\t\t\tEngineData ( E837 F837 )\r\n\t\t)\r\n"
+    "\t\tEngine (\r\n\t\t\tUiD ( 0 )\r\n\t\t\tEngineData ( E804 F804 )\r\n\t\t)\r\n"
+    "\t\tEngine (\r\n\t\t\tFlip ( )\r\n\t\t\tUiD ( 1 )\r\n\t\t\tEngineData ( E880 F880 )\r\n\t\t)\r\n"
+    "\t\tEngine (\r\n\t\t\tUiD ( 115 )\r\n\t\t\tEngineData ( E909 F909 )\r\n\t\t)\r\n"
+    "\t\tEngine (\r\n\t\t\tFlip ( )\r\n\t\t\tUiD ( 116 )\r\n\t\t\tEngineData ( E914 F914 )\r\n\t\t)\r\n"
+    "\t\tEngine (\r\n\t\t\tFlip ( )\r\n\t\t\tUiD ( 117 )\r\n\t\t\tEngineData ( E942 F942 )\r\n\t\t)\r\n\t)\r\n)\r\n";
+
+// The text with lines put after the line of its second unit's reference.
+QString withLinesInTheSecondBlock(const QString& text, const QStringList& lines)
+{
+    const qsizetype second = text.indexOf(QStringLiteral("EngineData"), text.indexOf(QStringLiteral("EngineData")) + 1);
+    const qsizetype lineEnd = text.indexOf(QStringLiteral("\r\n"), second);
+    return text.left(lineEnd) + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")) + text.mid(lineEnd);
+}
+
+} // namespace
+
+// A reference that is none of its block's own statements names no unit the consist
+// runs, and neither does one a quoted Name mentions: inside another statement of the
+// block ("Extra (" over lines, two or three statements deep, or closing on its line), or
+// in a Comment or Skip over lines, in a real consist as written (read as its statements)
+// and with a ")" too many in its header or its first block (read by lines). The loader
+// loads the six units MSTS runs, and the check finds what it finds in the file without
+// the reference: the six engines, none of them installed, and no GHOST.
+TEST_F(ConsistCheckTest, AReferenceThatIsNoneOfItsBlocksOwnNamesNoUnit)
+{
+    QVector<std::pair<std::string, QString>> consists{{"made-up", QString::fromLatin1(kSixEngines)}};
+    QFile real(QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/CONSISTS/ATSF 6 C40-8W.con"));
+    if (real.open(QIODevice::ReadOnly))
+        consists.append({"ATSF 6 C40-8W.con", mstsStatementText(real.readAll())});
+
+    const QString ghost = QStringLiteral("EngineData ( GHOST GHOSTFOLDER )");
+    const struct {
+        const char* what;
+        std::function<QString(const QString&)> edit;
+    } references[] = {
+        {"Extra over lines",
+         [&](const QString& t) { return withLinesInTheSecondBlock(t, {"\t\t\tExtra (", "\t\t\t\t" + ghost, "\t\t\t)"}); }},
+        {"a WagonData in Extra over lines",
+         [](const QString& t) {
+             return withLinesInTheSecondBlock(t, {"\t\t\tExtra (", "\t\t\t\tWagonData ( GHOST GHOSTFOLDER )", "\t\t\t)"});
+         }},
+        {"two statements deep",
+         [&](const QString& t) {
+             return withLinesInTheSecondBlock(
+                 t, {"\t\t\tExtra (", "\t\t\t\tMore (", "\t\t\t\t\t" + ghost, "\t\t\t\t)", "\t\t\t)"});
+         }},
+        {"three statements deep",
+         [&](const QString& t) {
+             return withLinesInTheSecondBlock(t, {"\t\t\tExtra (", "\t\t\t\tMore (", "\t\t\t\t\tMost (", "\t\t\t\t\t\t" + ghost,
+                                                  "\t\t\t\t\t)", "\t\t\t\t)", "\t\t\t)"});
+         }},
+        {"Extra closing on its line",
+         [&](const QString& t) { return withLinesInTheSecondBlock(t, {"\t\t\tExtra ( " + ghost + " )"}); }},
+        {"two deep closing on its line",
+         [&](const QString& t) { return withLinesInTheSecondBlock(t, {"\t\t\tExtra ( More ( " + ghost + " ) )"}); }},
+        {"a Comment over lines",
+         [&](const QString& t) { return withLinesInTheSecondBlock(t, {"\t\t\tComment (", "\t\t\t\t" + ghost, "\t\t\t)"}); }},
+        {"a Skip over lines",
+         [&](const QString& t) { return withLinesInTheSecondBlock(t, {"\t\t\tSkip (", "\t\t\t\t" + ghost, "\t\t\t)"}); }},
+        {"a quoted Name",
+         [&](const QString& t) {
+             const qsizetype name = t.indexOf(QStringLiteral("Name ( \""));
+             const qsizetype end = t.indexOf(QStringLiteral("\r\n"), name);
+             return t.left(name) + QStringLiteral("Name ( \"spare: ") + ghost + QStringLiteral("\" )") + t.mid(end);
+         }},
+    };
+    const struct {
+        const char* what;
+        std::function<QString(const QString&)> edit;
+    } faults[] = {
+        {"brackets whole", [](const QString& t) { return t; }},
+        {"a \")\" too many in the header",
+         [](const QString& t) { return QString(t).replace(QStringLiteral("Serial ( 1 )"), QStringLiteral("Serial ( 1 ) )")); }},
+        {"a \")\" too many in the first block",
+         [](const QString& t) {
+             const qsizetype first = t.indexOf(QStringLiteral("\r\n"), t.indexOf(QStringLiteral("EngineData"))) + 2;
+             return t.left(first) + QStringLiteral("\t\t\tComment ( x ) )\r\n") + t.mid(first);
+         }},
+    };
+    for (const auto& [which, original] : consists) {
+        SCOPED_TRACE(which);
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(fault.what);
+            const QString faulty = fault.edit(original);
+            ASSERT_EQ(ConsistFile::readsAsStatements(MstsStatements::read(faulty)), faulty == original);
+            const QStringList withoutGhost = checked(faulty);
+            ASSERT_EQ(withoutGhost.filter(QStringLiteral("[ENGINE FILE MISSING]")).size(), 6);
+            for (const auto& reference : references) {
+                SCOPED_TRACE(reference.what);
+                const QString text = reference.edit(faulty);
+                ASSERT_TRUE(text.contains(QStringLiteral("GHOST GHOSTFOLDER")));
+                for (const bool full : {true, false}) {
+                    QByteArray bytes = encodeMstsUnicode(text);
+                    QBuffer file(&bytes);
+                    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                    const ConsistFile::ReadResult loaded =
+                        ConsistFile::read(file, state.engineTable, state.wagonTable, QLocale::c(), full);
+                    ASSERT_EQ(loaded.status, ConsistFile::ReadStatus::Ok);
+                    EXPECT_EQ(loaded.units.size(), 6);
+                    for (const UnitRecord& unit : loaded.units)
+                        EXPECT_NE(unit.displayName, QStringLiteral("GHOST"));
+                }
+                EXPECT_EQ(checked(text), withoutGhost);
+            }
+        }
+    }
+}
+
+// Every real consist of the corpus with a quoted Name that mentions a reference
+// ("EngineData ( X Y )") and a Comment left open at its end, which sends it to the line
+// reading: the Name names no unit, and the check finds what it finds without it.
+TEST_F(ConsistCheckTest, AQuotedNameMentioningAReferenceNamesNoUnitOfARealConsist)
+{
+    if (!QFileInfo(QStringLiteral(VANTOREL_CORPUS_DIR)).isDir())
+        GTEST_SKIP() << "corpus not present";
+    static const QRegularExpression nameLine(QStringLiteral("[^\\r\\n]*\\bName \\([^\\r\\n]*"));
+    int named = 0;
+    for (const auto& [path, original] : corpusConsists()) {
+        SCOPED_TRACE(path.toStdString());
+        const QString byLines = original + (original.endsWith(u'\n') ? "Comment (" : "\r\nComment (");
+        const QRegularExpressionMatch name = nameLine.match(byLines);
+        if (!name.hasMatch())
+            continue;
+        ++named;
+        const QString mentioning = QString(byLines).replace(name.capturedStart(), name.capturedLength(),
+                                                            QStringLiteral("\t\tName ( \"spare: EngineData ( X Y )\" )"));
+        EXPECT_EQ(referenceFindings(checked(mentioning)), referenceFindings(checked(byLines)));
+    }
+    EXPECT_GT(named, 100);
 }
