@@ -116,7 +116,8 @@ UnitNameStatement nameStatementAt(QStringView text, qsizetype at)
 // statement directly inside another statement than a Wagon or Engine block (an author's
 // "Extra ( Name ( ... ) )", over lines or on one) belongs to that statement, never to
 // the unit. In a file read whole whose Wagon or Engine block stands at the top, the
-// unit's own are the direct statements of such a block and those inside no statement.
+// unit's own are the direct statements of such a block (or of one such a block holds)
+// and those inside no statement.
 // Where the brackets are not whole (or no such block stands at the top), a ")" left out
 // makes one statement take in those after it, so the reading alone is not trusted: a
 // statement belongs to the one the reading puts it in only where the file lays it out
@@ -154,15 +155,21 @@ public:
         return -1;
     }
 
-    // Whether the statement belongs to another statement than the unit's own block.
+    // Whether the statement belongs to another statement than the unit's own block. A
+    // Wagon or Engine block that another statement holds is that statement's too; where
+    // the reading is not trusted, a statement the file lays out beside the one the
+    // reading puts it in is taken where the file has it.
     bool heldElsewhere(int statement) const
     {
-        const int parent = m_read.statements()[statement].parent;
-        if (parent < 0)
-            return false;
-        if (isUnitBlock(parent))
-            return m_blocksTrusted && m_read.statements()[parent].parent >= 0;
-        return m_blocksTrusted || laidOutInside(statement, parent);
+        const QVector<MstsStatements::Statement>& all = m_read.statements();
+        int inner = statement; // the statement, or the unit block that holds it
+        for (int outer = all[statement].parent; outer >= 0; outer = all[outer].parent) {
+            if (isUnitBlock(outer))
+                inner = outer;
+            else if (m_blocksTrusted || laidOutInside(inner, outer))
+                return true;
+        }
+        return false;
     }
 
     // The same for the statement whose keyword stands at `at`; a line the reading does
@@ -174,19 +181,20 @@ public:
     }
 
     // Whether the statement whose keyword stands at `at` (a Type) is one of the
-    // statement's at blockAt (its Coupling block) rather than of another inside it.
+    // statement's at blockAt (its Coupling block) rather than of another inside it
+    // (read as heldElsewhere reads it).
     bool ownStatementOfAt(qsizetype at, qsizetype blockAt) const
     {
         const int statement = statementAt(at);
         const int block = statementAt(blockAt);
         if (statement < 0 || block < 0)
             return true;
-        const int parent = m_read.statements()[statement].parent;
-        if (parent == block)
-            return true;
-        if (m_blocksTrusted)
-            return false;
-        return parent < 0 || isUnitBlock(parent) || !laidOutInside(statement, parent);
+        const QVector<MstsStatements::Statement>& all = m_read.statements();
+        for (int outer = all[statement].parent; outer >= 0 && outer != block; outer = all[outer].parent) {
+            if (m_blocksTrusted || laidOutInside(statement, outer))
+                return false;
+        }
+        return true;
     }
 
 private:

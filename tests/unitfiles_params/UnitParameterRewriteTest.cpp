@@ -388,6 +388,7 @@ TEST(UnitParameterLinePass, AStatementAnotherStatementHoldsIsNeverTheUnits)
         {"on one line", "Extra ( ", " )"},
         {"over lines", "Extra (|", "|)"},
         {"two deep", "Extra ( Inner (|", "|) )"},
+        {"in an Engine block another statement holds", "Extra ( Engine (|", "|) )"},
     };
     struct Fault {
         const char* what;
