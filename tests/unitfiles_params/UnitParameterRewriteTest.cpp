@@ -442,6 +442,12 @@ TEST(UnitParameterLinePass, AStatementAnotherStatementHoldsIsNeverTheUnits)
         }
     }
 
+    // Written the same way as the unit's own, it still stays.
+    const QString twins = H + QStringLiteral("\r\nWagon ( x\r\n\tExtra ( Name ( \"Own\" ) )\r\n\tName ( \"Own\" )\r\n)\r\n");
+    QString renamed = twins;
+    renamed.replace(QStringLiteral("\tName ( \"Own\" )"), QStringLiteral("\tName ( \"New\" )"));
+    EXPECT_EQ(rewriteUnitText(unitTextLines(twins).value(), UnitKind::Wagon, edits()).text, renamed);
+
     // The only Name statement another statement holds: the unit has none to show, and
     // none is changed or added beside it.
     const QString decoyOnly = H + QStringLiteral("\r\nWagon ( x\r\n\tExtra (\r\n\t\tName ( \"Decoy\" )\r\n\t)\r\n)\r\n");
