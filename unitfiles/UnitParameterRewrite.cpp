@@ -8,6 +8,7 @@
 #include "common/SafeRewrite.h"
 
 #include <QDir>
+#include <QHash>
 
 #include <algorithm>
 
@@ -111,6 +112,144 @@ UnitNameStatement nameStatementAt(QStringView text, qsizetype at)
     return found;
 }
 
+// Which statements of a unit file are the unit's own, as MSTS reads the file. A
+// statement directly inside another statement than a Wagon or Engine block (an author's
+// "Extra ( Name ( ... ) )", over lines or on one) belongs to that statement, never to
+// the unit. In a file read whole whose Wagon or Engine block stands at the top, the
+// unit's own are the direct statements of such a block (or of one such a block holds)
+// and those inside no statement.
+// Where the brackets are not whole (or no such block stands at the top), a ")" left out
+// makes one statement take in those after it, so the reading alone is not trusted: a
+// statement belongs to the one the reading puts it in only where the file lays it out
+// so too, after something else on its line or on a line indented deeper.
+class UnitStatements {
+public:
+    // Reads text, which must outlive this object.
+    explicit UnitStatements(QStringView text) : m_read(MstsStatements::read(text))
+    {
+        if (m_read.isWhole()) {
+            for (const int top : m_read.topLevel())
+                m_blocksTrusted = m_blocksTrusted || isUnitBlock(top);
+        }
+    }
+
+    const MstsStatements& read() const { return m_read; }
+
+    // The statement whose keyword stands at `at`; -1 when the reading has none there (a
+    // line a double quote left open earlier hides, or one past the reading's bounds).
+    int statementAt(qsizetype at) const
+    {
+        // Statements stand in the order of their keywords.
+        qsizetype low = 0;
+        qsizetype high = m_read.statements().size();
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (m_read.begin(int(middle)) < at)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low < m_read.statements().size() && m_read.begin(int(low)) == at &&
+            m_read.statements()[low].keyword >= 0)
+            return int(low);
+        return -1;
+    }
+
+    // Whether the statement belongs to another statement than the unit's own block. A
+    // Wagon or Engine block that another statement holds is that statement's too; where
+    // the reading is not trusted, a statement the file lays out beside the one the
+    // reading puts it in is taken where the file has it.
+    bool heldElsewhere(int statement) const
+    {
+        const QVector<MstsStatements::Statement>& all = m_read.statements();
+        int inner = statement; // the statement, or the unit block that holds it
+        for (int outer = all[statement].parent; outer >= 0; outer = all[outer].parent) {
+            if (isUnitBlock(outer))
+                inner = outer;
+            else if (m_blocksTrusted || laidOutInside(inner, outer))
+                return true;
+        }
+        return false;
+    }
+
+    // The same for the statement whose keyword stands at `at`; a line the reading does
+    // not have as a statement is taken as the line it is.
+    bool heldElsewhereAt(qsizetype at) const
+    {
+        const int statement = statementAt(at);
+        return statement >= 0 && heldElsewhere(statement);
+    }
+
+    // Whether the statement whose keyword stands at `at` (a Type) is one of the
+    // statement's at blockAt (its Coupling block) rather than of another inside it
+    // (read as heldElsewhere reads it).
+    bool ownStatementOfAt(qsizetype at, qsizetype blockAt) const
+    {
+        const int statement = statementAt(at);
+        const int block = statementAt(blockAt);
+        if (statement < 0 || block < 0)
+            return true;
+        const QVector<MstsStatements::Statement>& all = m_read.statements();
+        for (int outer = all[statement].parent; outer >= 0 && outer != block; outer = all[outer].parent) {
+            if (m_blocksTrusted || laidOutInside(statement, outer))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool isUnitBlock(int statement) const
+    {
+        return m_read.is(statement, u"WAGON") || m_read.is(statement, u"ENGINE");
+    }
+
+    // Whether the file lays the statement out inside parent: after something else on its
+    // line, or on a line of its own indented deeper than the line parent opens on.
+    bool laidOutInside(int statement, int parent) const
+    {
+        const QStringView text = m_read.text();
+        const qsizetype at = m_read.begin(statement);
+        qsizetype start = at;
+        while (start > 0 && isBlankOrTab(text[start - 1]))
+            --start;
+        if (start > 0 && text[start - 1] != u'\r' && text[start - 1] != u'\n')
+            return true;
+        const QStringView indent = text.sliced(start, at - start);
+        const QStringView parentIndent = lineIndent(m_read.begin(parent));
+        return indent.size() > parentIndent.size() && indent.startsWith(parentIndent);
+    }
+
+    // The blanks and tabs that open the line a position stands on. Each line is looked
+    // at once however many statements ask, so a long line costs its length once.
+    QStringView lineIndent(qsizetype at) const
+    {
+        const QStringView text = m_read.text();
+        if (m_lineStarts.isEmpty()) {
+            m_lineStarts.append(0);
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const bool pair = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+                if (text[i] == u'\n' || (text[i] == u'\r' && !pair))
+                    m_lineStarts.append(i + 1);
+            }
+        }
+        const qsizetype line = std::upper_bound(m_lineStarts.cbegin(), m_lineStarts.cend(), at) - m_lineStarts.cbegin() - 1;
+        const qsizetype start = m_lineStarts[line];
+        auto known = m_indentEnds.constFind(line);
+        if (known == m_indentEnds.cend()) {
+            qsizetype end = start;
+            while (end < text.size() && isBlankOrTab(text[end]))
+                ++end;
+            known = m_indentEnds.insert(line, end);
+        }
+        return text.sliced(start, *known - start);
+    }
+
+    MstsStatements m_read;
+    bool m_blocksTrusted = false; // read whole, with a Wagon or Engine block at the top
+    mutable QList<qsizetype> m_lineStarts;           // filled at the first lineIndent
+    mutable QHash<qsizetype, qsizetype> m_indentEnds; // per line: where its indentation ends
+};
+
 // Whether the Name keyword at `at` stands apart from its "(" ("Name (" rather than "Name(").
 bool keywordStandsApart(QStringView text, qsizetype at)
 {
@@ -123,17 +262,32 @@ bool keywordStandsApart(QStringView text, qsizetype at)
 // whose own first word is Name followed by its "(". A double quote an author left open,
 // or one an old writer closed with a backslash before it, pairs every later quote
 // differently, and the statement reading then takes a Name line as part of a quoted
-// text; its line still names it.
-QList<qsizetype> nameKeywords(QStringView text)
-{
+// text; its line still names it. A Name statement that another statement holds
+// (UnitStatements::heldElsewhere) names that statement, not the unit: it is none of them.
+struct NameKeywords {
     QList<qsizetype> keywords;
-    QList<qsizetype> commented;
-    const MstsStatements read = MstsStatements::read(text);
+    bool heldElsewhere = false; // a Name statement was left out for that
+};
+NameKeywords nameKeywords(QStringView text)
+{
+    NameKeywords found;
+    QList<qsizetype>& keywords = found.keywords;
+    QList<qsizetype> notTheUnits; // in a Comment or Skip, or held elsewhere
+    const UnitStatements statements(text);
+    const MstsStatements& read = statements.read();
     for (int s = 0; s < read.statements().size(); ++s) {
-        if (read.is(s, u"NAME"))
-            (read.within(s, {u"COMMENT", u"SKIP"}) ? commented : keywords).append(read.begin(s));
+        if (!read.is(s, u"NAME"))
+            continue;
+        if (read.within(s, {u"COMMENT", u"SKIP"})) {
+            notTheUnits.append(read.begin(s));
+        } else if (statements.heldElsewhere(s)) {
+            notTheUnits.append(read.begin(s));
+            found.heldElsewhere = true;
+        } else {
+            keywords.append(read.begin(s));
+        }
     }
-    const qsizetype statements = keywords.size();
+    const qsizetype fromStatements = keywords.size();
     qsizetype lineStart = 0;
     while (lineStart < text.size()) {
         qsizetype lineEnd = lineStart;
@@ -147,13 +301,13 @@ QList<qsizetype> nameKeywords(QStringView text)
         const qsizetype at = lineStart + word;
         if (lineStart > 0 &&
             (indexOfKeywordUpper(rest, u"NAME (") == 0 || indexOfKeywordUpper(rest, u"NAME(") == 0) &&
-            !std::binary_search(keywords.cbegin(), keywords.cbegin() + statements, at) &&
-            !std::binary_search(commented.cbegin(), commented.cend(), at))
+            !std::binary_search(keywords.cbegin(), keywords.cbegin() + fromStatements, at) &&
+            !std::binary_search(notTheUnits.cbegin(), notTheUnits.cend(), at))
             keywords.append(at);
         lineStart = lineEnd + 1;
     }
-    std::inplace_merge(keywords.begin(), keywords.begin() + statements, keywords.end());
-    return keywords;
+    std::inplace_merge(keywords.begin(), keywords.begin() + fromStatements, keywords.end());
+    return found;
 }
 
 // The one of the keywords that names the unit: the first whose keyword stands apart
@@ -176,9 +330,15 @@ bool holdsAny(const QString& text, QStringView characters)
 class LinePass {
 public:
     LinePass(QList<UnitTextLine> lines, UnitKind kind, const UnitEdits& edits)
-        : m_lines(std::move(lines)), m_kind(kind), m_edits(edits)
+        : m_lines(std::move(lines)), m_kind(kind), m_edits(edits), m_original(joinedLines()),
+          m_statements(m_original)
     {
         m_out.valueBox = edits.value;
+        qsizetype at = 0;
+        for (const UnitTextLine& line : std::as_const(m_lines)) {
+            m_lineStarts.append(at);
+            at += line.text.size() + line.end.size();
+        }
     }
 
     UnitTextRewrite run()
@@ -191,15 +351,13 @@ public:
                 m_brakeSeen = true;
 
             qsizetype typeLine = -1;
-            if (!m_brakeSeen && !m_secondDone && opensWith(line, QLatin1StringView("COUPLING ("))) {
+            if (!m_brakeSeen && !m_secondDone && opensWith(line, QLatin1StringView("COUPLING (")) &&
+                !m_statements.heldElsewhereAt(keywordAt(current))) {
                 const ChangePoint point = m_firstDone ? ChangePoint::SecondCoupling : ChangePoint::FirstCoupling;
                 if (!couplingBlock(current, i, point, typeLine))
                     break; // the file ended while looking for the Type line
             }
-            if (typeLine < 0)
-                valueLine(line);
-            else
-                valueLine(m_lines[typeLine].text);
+            valueLine(typeLine < 0 ? current : typeLine);
         }
         m_out.text = joinedLines();
         if (m_edits.nameAsked)
@@ -229,6 +387,12 @@ private:
             m_out.made.append(point);
     }
 
+    // Where the first word of a line stands in the text as it was read.
+    qsizetype keywordAt(qsizetype line) const
+    {
+        return m_lineStarts[line] + firstWordStart(m_lines[line].text);
+    }
+
     // The Coupling line at `at`: the lines of its block up to the block's Type line stay
     // as they are; the Type line takes the box's word and its index goes to typeLine,
     // and i moves past it. typeLine stays -1 when the block ended without a Type line.
@@ -242,7 +406,9 @@ private:
                 return false;
             const qsizetype next = i++;
             const QString& line = m_lines[next].text;
-            if (opensWith(line, QLatin1StringView("TYPE ("))) {
+            // A Type that another statement of the block holds is not the block's own.
+            if (opensWith(line, QLatin1StringView("TYPE (")) &&
+                m_statements.ownStatementOfAt(keywordAt(next), keywordAt(at))) {
                 typeLine = next;
                 break;
             }
@@ -283,11 +449,15 @@ private:
         return true;
     }
 
-    void valueLine(QString& line)
+    void valueLine(qsizetype index)
     {
+        QString& line = m_lines[index].text;
         const bool engine = m_kind == UnitKind::Engine;
         const QLatin1StringView keyword = engine ? QLatin1StringView("MAXPOWER (") : QLatin1StringView("MASS (");
         if (!m_edits.valueAsked || !opensWith(line, keyword))
+            return;
+        // One that another statement holds is that statement's value, not the unit's.
+        if (m_statements.heldElsewhereAt(keywordAt(index)))
             return;
         if (skipIfPending(ChangePoint::Value, valueNotChangedText(m_kind)))
             return;
@@ -334,8 +504,15 @@ private:
             return;
         const QString newName = QStringLiteral("Name ( \"") + m_edits.name + QStringLiteral("\" )");
         QString& text = m_out.text;
-        const QList<qsizetype> keywords = nameKeywords(text);
+        const NameKeywords found = nameKeywords(text);
+        const QList<qsizetype>& keywords = found.keywords;
         const qsizetype naming = namingKeyword(text, keywords);
+        if (naming < 0 && found.heldElsewhere) {
+            // Every Name statement of the file belongs to another statement: none is the
+            // unit's to change, and one added beside them is not what the lists showed.
+            skip(ChangePoint::Name, nameNotChangedText());
+            return;
+        }
         if (naming < 0) {
             insertName(newName);
             text = joinedLines();
@@ -405,6 +582,10 @@ private:
     QList<UnitTextLine> m_lines;
     UnitKind m_kind;
     const UnitEdits& m_edits;
+    // The text as it was read, its statements, and where each of its lines starts.
+    const QString m_original;
+    const UnitStatements m_statements;
+    QList<qsizetype> m_lineStarts;
     UnitTextRewrite m_out;
     bool m_firstDone = false;
     bool m_secondDone = false;
@@ -416,7 +597,7 @@ private:
 
 UnitNameStatement unitNameStatement(QStringView text)
 {
-    const qsizetype naming = namingKeyword(text, nameKeywords(text));
+    const qsizetype naming = namingKeyword(text, nameKeywords(text).keywords);
     return naming < 0 ? UnitNameStatement() : nameStatementAt(text, naming);
 }
 

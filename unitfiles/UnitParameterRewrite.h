@@ -66,9 +66,13 @@ std::optional<QStringList> unitFileLines(QByteArrayView bytes);
 
 // The Name statement that names a unit in its file's text: of the statements named Name
 // as MSTS reads the text (any letter case, wherever they stand, over lines or beside
-// other statements; none inside a Comment or Skip) and of the lines whose own first word
-// is Name followed by its "(" (which a double quote left open earlier in the file would
+// other statements; none inside a Comment or Skip, none that another statement than the
+// unit's Wagon or Engine block holds) and of the lines whose own first word is Name
+// followed by its "(" (which a double quote left open earlier in the file would
 // otherwise hide), the first whose keyword stands apart from its "(", else the first.
+// In a file whose brackets are not whole, a statement counts as held by the one the
+// reading puts it in only where the file lays it out so too: after something else on
+// its line, or on a line indented deeper than that statement's.
 struct UnitNameStatement {
     qsizetype begin = -1; // its keyword; -1 when the text has no Name statement
     qsizetype end = -1;   // one past its own ")"; -1 when the text ends first
@@ -87,13 +91,17 @@ std::optional<QString> heldUnitName(const QString& path);
 
 // The line pass and the Name change. Only lines whose own first word is the keyword
 // take a Coupling, Type, MaxPower or Mass change: a word that merely holds the keyword,
-// such as DieselUsedPerHourAtMaxPower, is never rewritten. A MaxPower or Mass statement
+// such as DieselUsedPerHourAtMaxPower, is never rewritten, nor a statement that another
+// statement holds (a Coupling, MaxPower or Mass outside the unit's own block, a Type
+// outside its Coupling block's own statements; read as for the Name statement). A MaxPower or Mass statement
 // is replaced from its keyword to its own ")", so what stands before and after it on the
 // line stays; one whose ")" is not on its line is left as it is and its change reported
 // as skipped. The Name change replaces the unit's Name statement (unitNameStatement)
-// from its keyword to its own ")", wherever they stand, and every other Name statement
+// from its keyword to its own ")", wherever they stand, and every other of its Name statements
 // written the same way; one that is not replaceable is left as it is and the change
-// reported as skipped. Every other character, line ends included, stays as it was.
+// reported as skipped; with none but Name statements another statement holds, the
+// change is reported as skipped too (none is added). Every other character, line ends
+// included, stays as it was.
 UnitTextRewrite rewriteUnitText(QList<UnitTextLine> lines, UnitKind kind, const UnitEdits& edits);
 // The same for lines that each end in CR LF.
 UnitTextRewrite rewriteUnitText(const QStringList& lines, UnitKind kind, const UnitEdits& edits);

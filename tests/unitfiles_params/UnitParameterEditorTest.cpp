@@ -739,6 +739,59 @@ TEST_F(UnitParameterEditorTest, CorpusUnitsInEveryFormTakeTheEditAlone)
     }
 }
 
+// A real engine with another statement's Name on the line before its own, in every form
+// and with every kind of line end, its brackets whole or a stray ")" in its last block:
+// the name box shows the engine's own Name, and what is typed into it changes that
+// statement alone.
+TEST_F(UnitParameterEditorTest, ARealEnginesOwnNameIsShownAndChangedBesideAnotherStatementsName)
+{
+    const QString source =
+        QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/TRAINSET/ATSF880/ATSF880.eng");
+    if (!QFile::exists(source))
+        GTEST_SKIP() << "corpus not present";
+    const QString real = decodeMstsText(bytesOf(source)).value().text;
+    const QString own = QStringLiteral("Name ( \"ATSF C40-8W #880\" )");
+    ASSERT_EQ(real.count(own), 1);
+    const qsizetype nameLine = real.lastIndexOf(u'\n', real.indexOf(own)) + 1;
+    QString withDecoy = real;
+    withDecoy.insert(nameLine, QStringLiteral("\tExtra ( Name ( \"Decoy\" ) )\r\n"));
+    // A stray ")" after the last statement of the Engine block closes it early.
+    QString withStray = withDecoy;
+    const qsizetype lastClose = withStray.lastIndexOf(u')');
+    ASSERT_GT(lastClose, withStray.indexOf(own));
+    withStray.insert(withStray.lastIndexOf(u')', lastClose - 1) + 1, QStringLiteral(" )"));
+    ASSERT_FALSE(MstsStatements::read(withStray).isWhole());
+
+    const int index = addUnit(engines, QStringLiteral("ATSF880"), QStringLiteral("ATSF880.eng"), withDecoy,
+                              engine(QStringLiteral("ATSF C40-8W #880"), QStringLiteral("2622.4kW")));
+    const QString path = dir.filePath(QStringLiteral("ATSF880/ATSF880.eng"));
+    const UnitRecord asScanned = engines.at(index);
+    for (const QString& text : {withDecoy, withStray}) {
+        SCOPED_TRACE(text == withDecoy ? "brackets whole" : "a stray )");
+        QString expected = text;
+        expected.replace(own, QStringLiteral("Name ( \"ATSF C40-8W #880 2\" )"));
+        for (const MstsTextForm form : {MstsTextForm::Utf16Le, MstsTextForm::Utf16Be, MstsTextForm::Utf8,
+                                        MstsTextForm::Utf8Marked, MstsTextForm::Ansi}) {
+            for (const QString end : {"\r\n", "\n", "\r"}) {
+                SCOPED_TRACE(mstsTextFormName(form));
+                SCOPED_TRACE(QString(end).toUtf8().toHex().toStdString());
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(encodeMstsText(withLineEnds(text, end), form).value());
+                f.close();
+                engines.entry(index) = asScanned;
+                UnitParameterEditor editor(UnitKind::Engine, engines);
+                ASSERT_TRUE(editor.load(unitListLine(engines.at(index), true), 0, index));
+                EXPECT_EQ(editor.nameBox, QStringLiteral("ATSF C40-8W #880"));
+                editor.editName(editor.nameBox + QStringLiteral(" 2"));
+                editor.ok();
+                EXPECT_EQ(bytesOf(path), encodeMstsText(withLineEnds(expected, end), form).value());
+                EXPECT_EQ(engines.at(index).displayName, QStringLiteral("ATSF C40-8W #880 2"));
+            }
+        }
+    }
+}
+
 // Real units whose Name statement has a Comment after it on its line, or the block's
 // own ")": the edit replaces the statement alone, the file's brackets and quotes stay
 // balanced as they were, and the catalogue reads back the new value.

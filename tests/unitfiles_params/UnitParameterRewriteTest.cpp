@@ -373,6 +373,91 @@ TEST(UnitParameterLinePass, TheNameStatementIsFoundAsMstsReadsItsStatements)
     }
 }
 
+// A Name, MaxPower, Mass, Coupling or Type statement that another statement holds, on
+// one line or over lines, one or two deep, is that statement's: the unit's own is shown
+// and changed, the other stays byte for byte, whether the file reads whole or a stray
+// or missing ")" after them leaves it unbalanced.
+TEST(UnitParameterLinePass, AStatementAnotherStatementHoldsIsNeverTheUnits)
+{
+    struct Shape {
+        const char* what;
+        QString open;  // before the held statement; "|" a line break into the block
+        QString close; // after it; "|" a line break out of it
+    };
+    const QList<Shape> shapes = {
+        {"on one line", "Extra ( ", " )"},
+        {"over lines", "Extra (|", "|)"},
+        {"two deep", "Extra ( Inner (|", "|) )"},
+        {"in an Engine block another statement holds", "Extra ( Engine (|", "|) )"},
+    };
+    struct Fault {
+        const char* what;
+        QString lastLine; // the Engine block's last statement
+        QString end;      // after the Engine block
+    };
+    const QList<Fault> faults = {
+        {"brackets whole", "\tComment ( x )", ""},
+        {"a stray ) in the last block", "\tComment ( x ) )", ""},
+        {"a stray ) at the end", "\tComment ( x )", ")\r\n"},
+        {"a ) missing in the last block", "\tComment ( x", ""},
+    };
+    for (const UnitKind kind : {UnitKind::Engine, UnitKind::Wagon}) {
+        const bool engine = kind == UnitKind::Engine;
+        for (const Shape& shape : shapes) {
+            for (const Fault& fault : faults) {
+                SCOPED_TRACE(std::string(engine ? "engine, " : "wagon, ") + shape.what + ", " + fault.what);
+                // The held statement on a line of its own is indented one tab deeper.
+                auto held = [&shape](const QString& statement, const QString& indent = QStringLiteral("\t")) {
+                    QString open = shape.open;
+                    QString close = shape.close;
+                    open.replace(u'|', "\r\n" + indent + "\t");
+                    close.replace(u'|', "\r\n" + indent);
+                    return indent + open + statement + close + "\r\n";
+                };
+                // own: the unit's own statements as the file has them, or as the edit writes them.
+                auto text = [&](const QString& power, const QString& mass, const QString& rear, const QString& front,
+                                const QString& name) {
+                    return H + "\r\nWagon ( x\r\n" + held("Mass ( 9t )") + "\tMass ( " + mass + " )\r\n" +
+                           held("Coupling ( Type ( Decoy ) )") + "\tCoupling (\r\n" + held("Type ( Decoy )", "\t\t") +
+                           "\t\tType ( " + rear + " )\r\n\t)\r\n" + "\tCoupling (\r\n\t\tType ( " + front +
+                           " )\r\n\t)\r\n" + (engine ? ")\r\nEngine ( x\r\n" : "") + held("MaxPower ( 9kW )") +
+                           "\tMaxPower ( " + power + " )\r\n" + held("Name ( \"Decoy\" )") + "\tName ( \"" + name +
+                           "\" )\r\n" + fault.lastLine + "\r\n)\r\n" + fault.end;
+                };
+                const QString in = text("1kW", "1t", "Automatic", "Automatic", "Own");
+                EXPECT_EQ(unitNameStatement(in).name, QStringLiteral("Own"));
+                const UnitEdits typed = edits(engine ? QStringLiteral("1500") : QStringLiteral("92,5"));
+                const UnitTextRewrite out = rewriteUnitText(unitTextLines(in).value(), kind, typed);
+                EXPECT_EQ(out.text.toStdString(),
+                          text(engine ? "1500kW" : "1kW", engine ? "1t" : "92.5t", "Chain", "Bar", "New").toStdString());
+                EXPECT_TRUE(out.messages.isEmpty()) << qPrintable(out.messages.join(u'|'));
+                // In the order the file holds them: a wagon's Mass stands before its couplers.
+                const QList<ChangePoint> made = engine
+                    ? QList<ChangePoint>{ChangePoint::FirstCoupling, ChangePoint::SecondCoupling, ChangePoint::Value,
+                                         ChangePoint::Name}
+                    : QList<ChangePoint>{ChangePoint::Value, ChangePoint::FirstCoupling, ChangePoint::SecondCoupling,
+                                         ChangePoint::Name};
+                EXPECT_EQ(out.made, made);
+            }
+        }
+    }
+
+    // Written the same way as the unit's own, it still stays.
+    const QString twins = H + QStringLiteral("\r\nWagon ( x\r\n\tExtra ( Name ( \"Own\" ) )\r\n\tName ( \"Own\" )\r\n)\r\n");
+    QString renamed = twins;
+    renamed.replace(QStringLiteral("\tName ( \"Own\" )"), QStringLiteral("\tName ( \"New\" )"));
+    EXPECT_EQ(rewriteUnitText(unitTextLines(twins).value(), UnitKind::Wagon, edits()).text, renamed);
+
+    // The only Name statement another statement holds: the unit has none to show, and
+    // none is changed or added beside it.
+    const QString decoyOnly = H + QStringLiteral("\r\nWagon ( x\r\n\tExtra (\r\n\t\tName ( \"Decoy\" )\r\n\t)\r\n)\r\n");
+    EXPECT_EQ(unitNameStatement(decoyOnly).begin, -1);
+    const UnitTextRewrite out = rewriteUnitText(unitTextLines(decoyOnly).value(), UnitKind::Wagon, edits());
+    EXPECT_EQ(out.text, decoyOnly);
+    EXPECT_EQ(out.skipped, QList<ChangePoint>{ChangePoint::Name});
+    EXPECT_EQ(out.messages, QStringList{nameNotChangedText()});
+}
+
 // Every name the box may hold, typed alone or beside what the file held: it is refused,
 // or the file reads back with it as its name and its statements whole.
 TEST(UnitParameterLinePass, EveryNameIsRefusedOrReadsBackAsItself)
