@@ -1177,7 +1177,8 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllAS
          QString(text).replace("\"Santa Fe Ga-152 Weathered\" )\r\n\t\t\tUiD ( 9 )",
                                "\"Santa Fe Ga-152 Weathered\" ) )\r\n\t\t\tUiD ( 9 )"),
          QStringList{"- the \")\" on line 48 closes no block",
-                     "- unit 10, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 9 ) loaded, the file gives no UiD",
+                     "- unit 10, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 9 ) loaded, MSTS gives the unit no UiD: "
+                     "the file's stands after a \")\" that closes its block",
                      notRun.arg(11)}},
         // MSTS takes TrainCfg's own header values: those the line reading takes from
         // after the end are named, one inside a statement of another name is passed over.
@@ -1540,6 +1541,8 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
     const QString block = reference + "\r\n\t\t\tUiD ( 10 )\r\n";
     ASSERT_EQ(text.count(block), 1);
     const QString notRun = "- units %1 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train";
+    const QString uidOutside = "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 10 ) loaded, MSTS gives the unit "
+                               "no UiD: the file's stands after a \")\" that closes its block";
     const struct {
         const char* what;
         QString text;
@@ -1549,17 +1552,20 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
         {"the reference's \")\" left out, four header Comments",
          fourHeaderComments(QString(text).replace(block, reference.chopped(2) + "\r\n\t\t\tUiD ( 10 )\r\n")),
          {"- the block that opens on line 56 is never closed", notRun.arg(12)}, 10},
-        // The wagon MSTS runs has no UiD: the one after the ")" stands in TrainCfg.
+        // The wagon MSTS runs has no UiD: the one after the ")" stands in TrainCfg. The load
+        // keeps the file's and names it, whatever line the ")" stands on.
         {"a \")\" after the reference", QString(text).replace(block, reference + " )\r\n\t\t\tUiD ( 10 )\r\n"),
-         {"- the \")\" on line 52 closes no block",
-          "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 10 ) loaded, the file gives no UiD", notRun.arg(12)},
-         10},
+         {"- the \")\" on line 52 closes no block", uidOutside, notRun.arg(12)}, 10},
         // The reference stands outside its block as MSTS reads it, so the wagon is not run.
         {"a \")\" line before the reference", QString(text).replace(block, "\t\t\t)\r\n" + block),
          {"- the \")\" on line 52 closes no block", notRun.arg(11)}, 10},
-        // No UiD loaded, and none in the wagon MSTS runs.
         {"a \")\" line before the UiD", QString(text).replace(block, reference + "\r\n\t\t\t)\r\n\t\t\tUiD ( 10 )\r\n"),
-         {"- the \")\" on line 53 closes no block", notRun.arg(12)}, 0},
+         {"- the \")\" on line 53 closes no block", uidOutside, notRun.arg(12)}, 10},
+        {"a block's \")\" line before the UiD",
+         QString(text).replace(block, reference + "\r\n\t\t)\r\n\t\t\tUiD ( 10 )\r\n"),
+         {"- the \")\" on line 53 closes no block", uidOutside, notRun.arg(12)}, 10},
+        {"a \")\" line alone before the UiD", QString(text).replace(block, reference + "\r\n)\r\n\t\t\tUiD ( 10 )\r\n"),
+         {"- the \")\" on line 53 closes no block", uidOutside, notRun.arg(12)}, 10},
     };
     ScopedScriptedQuestions answers;
     for (const Way way : {Way::FullLoad, Way::LightLoad}) {
@@ -1679,6 +1685,12 @@ TEST(ConsistCorpusFolders, WhatAnotherStatementOfABlockHoldsIsNoneOfItsUnit)
     };
     const QString lastNotRun =
         "- unit 6, ATSF_8-40CW_942 ATSF_C40-8W_942: not a block of TrainCfg, so MSTS does not run it now; loaded into the train";
+    const auto nestedBlock = [&](const QString& indent) {
+        return QString(text)
+            .replace(second, indent + "Engine (\r\n" + indent + "Flip ( )\r\n" + indent + "UiD ( 77 )\r\n" + indent
+                                 + "EngineData ( ATSF880 ATSF880 )\r\n" + indent + ")\r\n" + second)
+            .replace(lastUid, lastUid + "\t\t\tComment ( x ) )\r\n");
+    };
     const struct {
         const char* what;
         QString text;
@@ -1690,6 +1702,11 @@ TEST(ConsistCorpusFolders, WhatAnotherStatementOfABlockHoldsIsNoneOfItsUnit)
         {"a \")\" after the last block's Flip",
          QString(text).replace("\t\t\tFlip ( )\r\n" + lastUid, "\t\t\tFlip ( )\r\n\t\t\tComment ( x ) )\r\n" + lastUid),
          {"- the \")\" on line 34 closes no block", lastNotRun}},
+        // A whole turned unit block between the block's UiD and its reference: MSTS runs
+        // the outer block as it stands, UiD ( 0 ) and not turned.
+        {"a unit block inside it", nestedBlock("\t\t\t"), {"- the \")\" on line 40 closes no block", lastNotRun}},
+        {"a unit block inside it, indented as a block", nestedBlock("\t\t"),
+         {"- the \")\" on line 40 closes no block", lastNotRun}},
     };
     ScopedScriptedQuestions answers;
     for (const auto& c : cases) {
