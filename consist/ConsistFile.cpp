@@ -692,18 +692,20 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         }
         current = UnitBlock();
     };
-    // The late UiD and Flip into the block that ended last.
+    // The late UiD and Flip into the block that ended last; a UiD of its own, before the
+    // ")", stays.
     const auto lateIntoLastBlock = [&] {
         if (late.any && !found.blocks.isEmpty()) {
             UnitBlock& last = found.blocks.last();
-            if (late.uid) {
+            const bool takesUid = late.uid && !last.uid;
+            if (takesUid) {
                 last.uid = late.uid;
                 last.uidText = late.uidText;
             }
             last.flipped = last.flipped || late.flip;
             if (last.slot < kSlotCount) {
                 UnitRecord& target = result.units[last.slot];
-                if (late.uid)
+                if (takesUid)
                     target.uid = *late.uid;
                 closeUnit(target, last.flipped, last.slot);
             }

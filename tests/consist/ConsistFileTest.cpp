@@ -663,6 +663,12 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
          {"- the \")\" on line 15 closes no block",
           "- units 2, 3: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"},
          2, "33.00000 1.00000"},
+        // A UiD the block holds before the ")" is the one MSTS gives it.
+        {"a UiD before a \")\" line and another after it",
+         header() + engine
+             + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 2 )", "\t\t\t)", "\t\t\tUiD ( 5 )", "\t\t)"}
+             + coach + footer(),
+         {"- the \")\" on line 17 closes no block", coachNotRun}, 2, "33.00000 1.00000"},
         {"a MaxVelocity over two lines after header Comments",
          spread + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)"}
              + coach + footer(),
