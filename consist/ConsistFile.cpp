@@ -463,7 +463,7 @@ struct UnitBlock {
     qint64 slot = 0; // the slot counter the block closed at
     // A UiD or Flip written in the block as the file lays it out that MSTS takes as none of
     // the block's, a ")" inside the block standing before it.
-    bool uidOutside = false;
+    std::optional<float> uidOutside;
     bool flipOutside = false;
     // MSTS takes only the Engine and Wagon blocks of TrainCfg: a block anywhere else
     // (after the end, before or after TrainCfg, inside another statement) is no unit of
@@ -1298,7 +1298,8 @@ void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResul
         if (block >= 0 && unit.hasReference) {
             if (referenceInside) {
                 // Written in the block but outside its brackets, as MSTS reads them.
-                unit.uidOutside = unit.uid && !ownUid;
+                if (!ownUid)
+                    unit.uidOutside = unit.uid;
                 unit.flipOutside = unit.flipped && !ownFlip;
                 unit.uid = ownUid;
                 unit.uidText = ownUidText;
@@ -1767,8 +1768,16 @@ QStringList differencesFrom(const QVector<UnitBlock>& file, const ReadResult& fi
         };
         QHash<QString, QVector<qsizetype>> inFile; // each key's blocks left over, the first last
         for (qsizetype j = file.size() - 1; j >= 0; --j) {
-            if (!fileLoaded[j] && (!byUid || file[j].uid))
+            if (fileLoaded[j])
+                continue;
+            if (!byUid || file[j].uid) {
                 inFile[fullKey(file[j])].append(j);
+            } else if (file[j].uidOutside) {
+                // The UiD the lines took where the file writes it, after the block's early ")".
+                UnitBlock written = file[j];
+                written.uid = written.uidOutside;
+                inFile[fullKey(written)].append(j);
+            }
         }
         for (qsizetype i = 0; i < loaded.size(); ++i) {
             if (pairOf[i] >= 0)

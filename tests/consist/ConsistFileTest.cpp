@@ -849,6 +849,30 @@ TEST_F(ConsistReaderTest, ALikeUnitWhoseUidTheLinesLostIsNamedAtItsOwnPlace)
                                         "stands after a \")\" that closes its block"}));
 }
 
+// A unit whose UiD stands after a ")" line that ends its block early is compared with its
+// own block, not with a like unit further on that gives the same UiD in its own block, which
+// would name that one and an order and units not run that are none.
+TEST_F(ConsistReaderTest, AUidAfterItsBlocksBracketIsComparedWithItsOwnBlock)
+{
+    const QStringList lines =
+        header()
+        + QStringList{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngineData ( dash9 DASH9 )", "\t\t)",
+                      "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)",
+                      "\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tUiD ( 3 )", "\t\t)",
+                      "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 2 )", "\t\t)"}
+        + footer();
+    const auto r = readLines(lines);
+    ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+    ASSERT_EQ(r.units.size(), 4);
+    EXPECT_EQ(r.units[1].uid, 2);
+    EXPECT_EQ(r.units[3].uid, 2);
+    EXPECT_EQ(r.notPlaced,
+              (QStringList{"- the \")\" on line 16 closes no block",
+                           "- unit 2, hopper Coal: UiD ( 2 ) loaded, MSTS gives the unit no UiD: the file's stands after a "
+                           "\")\" that closes its block",
+                           "- units 3, 4: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"}));
+}
+
 // A hostile file: one block holding 100,000 Flip statements (2 MB) loads as one turned
 // unit, read as statements or, with a ")" inside the block, line by line.
 TEST_F(ConsistReaderTest, ABlockOfAHundredThousandFlipsIsOneTurnedUnit)
