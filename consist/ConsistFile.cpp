@@ -461,8 +461,8 @@ struct UnitBlock {
     QVector<UnitLine> replaced;
     bool flipped = false;
     qint64 slot = 0; // the slot counter the block closed at
-    // A UiD or Flip written in the block as the file lays it out that MSTS takes as none of
-    // the block's, a ")" inside the block standing before it.
+    // The UiD, and whether a Flip, the file writes in the block after a ")" inside it that
+    // closes the block first: MSTS takes neither as the block's.
     std::optional<float> uidOutside;
     bool flipOutside = false;
     // MSTS takes only the Engine and Wagon blocks of TrainCfg: a block anywhere else
@@ -1275,9 +1275,10 @@ int holderOf(const MstsStatements& read, int statement)
 // of them: a unit block runs from its Engine or Wagon keyword to the next one and takes
 // the UiD, Flip and reference written in it, those it holds itself and those a ")" inside
 // it left outside it; one inside another statement of the block ("Extra ( EngineData
-// ( ... ) )") is none of the block's, as MSTS reads it. Where its reference stands in the
-// block, a UiD or Flip a ")" left outside is none of the unit MSTS runs either (a wagon's
-// "WagonData ( ... ) )" leaves its UiD and Flip in TrainCfg). A header value is the one MSTS
+// ( ... ) )", or a whole unit block written inside it) is none of the block's, as MSTS
+// reads it. Where its reference stands in the block, a UiD or Flip a ")" left outside is
+// none of the unit MSTS runs either (a wagon's "WagonData ( ... ) )" leaves its UiD and
+// Flip in TrainCfg); the block keeps them as written outside it. A header value is the one MSTS
 // takes, the last statement of its keyword in TrainCfg itself, where the statement reading
 // takes it: one the line reading took from anywhere else (after the end, inside another
 // statement) is no value of the file's. Blocks naming no unit file give no unit. Each
