@@ -461,6 +461,10 @@ struct UnitBlock {
     QVector<UnitLine> replaced;
     bool flipped = false;
     qint64 slot = 0; // the slot counter the block closed at
+    // The UiD, and whether a Flip, the file writes in the block after a ")" inside it that
+    // closes the block first: MSTS takes neither as the block's.
+    std::optional<float> uidOutside;
+    bool flipOutside = false;
     // MSTS takes only the Engine and Wagon blocks of TrainCfg: a block anywhere else
     // (after the end, before or after TrainCfg, inside another statement) is no unit of
     // the train it runs, nor is one whose reference a ")" inside it leaves outside it.
@@ -630,6 +634,7 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
     int blockDepth = 0;
     int unitFrom = 0;
     int foreignFrom = -1;
+    bool foreignUnit = false; // the statement opened at foreignFrom is a whole unit block
     bool flipPending = false;
     UnitRecord spare; // target for blocks beyond the last slot
     auto slot = [&]() -> UnitRecord& {
@@ -649,10 +654,12 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         if (unitFrom == 0)
             unitFrom = blockDepth;
     };
-    const auto setDepth = [&blockDepth, &unitFrom, &foreignFrom](int depth) {
+    const auto setDepth = [&blockDepth, &unitFrom, &foreignFrom, &foreignUnit](int depth) {
         blockDepth = qMax(0, depth);
-        if (blockDepth <= foreignFrom)
+        if (blockDepth <= foreignFrom) {
             foreignFrom = -1;
+            foreignUnit = false;
+        }
         if (blockDepth < unitFrom)
             unitFrom = 0;
     };
@@ -662,6 +669,18 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
     const auto passOverForeign = [&](const QString& line) { setDepth(blockDepth + bracketBalance(line)); };
     // What the slot of the counter holds so far.
     UnitBlock current;
+    // A UiD or Flip line after a unit block ended, no block open: the file writes it in that
+    // block when the block's own ")" line is still to come (a ")" line inside the block
+    // ended it early), and the block takes it there; a reference following it instead
+    // makes it a statement of the block that reference begins, as a block whose opening
+    // line is lost. afterBlock: a unit block just ended and nothing has opened since.
+    bool afterBlock = false;
+    struct {
+        bool any = false;
+        std::optional<float> uid;
+        QString uidText;
+        bool flip = false;
+    } late;
     // The unit of the block's reference goes into its slot once, when the block ends: a
     // second reference in one block takes the slot's place, not a second one in the totals.
     const auto placeCurrent = [&](UnitRecord& target) {
@@ -677,11 +696,48 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         }
         current = UnitBlock();
     };
+    // The late UiD and Flip into the block that ended last; a UiD of its own, before the
+    // ")", stays.
+    const auto lateIntoLastBlock = [&] {
+        if (late.any && !found.blocks.isEmpty()) {
+            UnitBlock& last = found.blocks.last();
+            const bool takesUid = late.uid && !last.uid;
+            if (takesUid) {
+                last.uid = late.uid;
+                last.uidText = late.uidText;
+            }
+            last.flipped = last.flipped || late.flip;
+            if (last.slot < kSlotCount) {
+                UnitRecord& target = result.units[last.slot];
+                if (takesUid)
+                    target.uid = *late.uid;
+                closeUnit(target, last.flipped, last.slot);
+            }
+        }
+        late = {};
+        afterBlock = false;
+    };
+    // The late UiD and Flip as statements of a block that opens with them.
+    const auto lateIntoNewBlock = [&] {
+        if (late.any) {
+            inBlock();
+            if (late.uid) {
+                slot().uid = *late.uid;
+                current.uid = late.uid;
+                current.uidText = late.uidText;
+            }
+            flipPending = flipPending || late.flip;
+        }
+        late = {};
+        afterBlock = false;
+    };
 
     for (;;) {
         const MstsLineReader::Next got = reader.next(line);
         if (got == MstsLineReader::Next::End
             || (got == MstsLineReader::Next::TooLong && headerErrors == HeaderErrors::ReadOn)) {
+            if (afterBlock)
+                lateIntoLastBlock();
             // A block the file never closes still fills its slot.
             if (current.hasReference)
                 placeCurrent(slot());
@@ -693,7 +749,9 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
             return result;
         }
         ++lineNumber;
-        if (foreignFrom >= 0)
+        // A unit block the lines take as inside another may be one whose block before it
+        // closed beside its last statement, which MSTS runs: its references stay checked.
+        if (foreignFrom >= 0 && !foreignUnit)
             found.otherStatementLines.append(lineNumber);
         UnitLine reference;
         const UnitLineKind kind = unitLineOf(line, reference);
@@ -714,6 +772,12 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
                 passOverForeign(line);
                 continue;
             }
+            if (afterBlock && blockDepth == 0) {
+                if (opensUnitBlock(line))
+                    lateIntoLastBlock();
+                else
+                    lateIntoNewBlock();
+            }
             inBlock();
             current.hasReference = true;
             current.reference = reference;
@@ -731,6 +795,14 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
                 passOverForeign(line);
                 continue;
             }
+            if (afterBlock && blockDepth == 0) {
+                late.any = true;
+                if (value) {
+                    late.uid = *value;
+                    late.uidText = written;
+                }
+                continue;
+            }
             inBlock();
             if (value) {
                 slot().uid = *value;
@@ -744,6 +816,11 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         if (isWholeStatement(line, u"Flip ( )")) {
             if (foreignFrom >= 0)
                 continue;
+            if (afterBlock && blockDepth == 0) {
+                late.any = true;
+                late.flip = true;
+                continue;
+            }
             inBlock();
             flipPending = true;
             continue;
@@ -757,20 +834,36 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         if (!writtenClosing && trimBlanksAndTabs(QStringView(line)) != u")") {
             const int balance = bracketBalance(line);
             const bool opensUnit = balance > 0 && opensUnitBlock(line);
-            // A statement of another name opened inside a unit block.
-            if (balance > 0 && !opensUnit && unitFrom > 0 && foreignFrom < 0)
+            if (afterBlock && blockDepth == 0 && balance != 0) {
+                if (opensUnit)
+                    lateIntoLastBlock();
+                else
+                    lateIntoNewBlock();
+            }
+            // A statement opened inside a unit block, of another name or a whole unit block
+            // (which MSTS does not take as a unit there).
+            const bool foreign = balance > 0 && unitFrom > 0 && foreignFrom < 0;
+            if (foreign) {
                 foreignFrom = blockDepth;
+                foreignUnit = opensUnit;
+            }
             setDepth(blockDepth + balance);
-            if (opensUnit)
+            if (opensUnit && !foreign && foreignFrom < 0)
                 unitFrom = blockDepth;
             continue;
         }
+        if (afterBlock && blockDepth == 0)
+            lateIntoLastBlock();
         // No unit block is open: the TrainCfg or Train block ends. But a block's ")" line
         // as written still ends a unit whose brackets a ")" inside its block closed early
         // ("Comment ( x ) )"), so the next block does not run into its slot.
         if (blockDepth == 0 && !(writtenClosing && current.hasReference))
             continue;
-        if (!writtenClosing && blockDepth > 1) {
+        // A unit block inside a block that has named no unit yet ends at its ")" line written
+        // as a block's, not the block around it, which would then give no unit.
+        const bool endsInnerUnit =
+            foreignUnit && blockDepth == foreignFrom + 1 && !current.hasReference;
+        if ((!writtenClosing || endsInnerUnit) && blockDepth > 1) {
             setDepth(blockDepth - 1);
             continue;
         }
@@ -793,6 +886,7 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         flipPending = false;
         ++counter;
         ++result.unitBlocks;
+        afterBlock = true;
     }
     return result;
 }
@@ -906,6 +1000,46 @@ QVector<int> unitBlocksOf(const MstsStatements& read)
             blocks.append(s);
     }
     return blocks;
+}
+
+// Which statements are unit blocks written inside another unit block as a statement of it,
+// which MSTS does not take as a unit: the outer block goes on past it with a UiD, Flip or
+// reference of its own, or other unit blocks follow the outer one. (A block whose own ")"
+// is left out takes in every block after it instead, to the end of TrainCfg.)
+QVector<bool> unitBlocksInsideBlocks(const MstsStatements& read)
+{
+    const auto& statements = read.statements();
+    QVector<bool> inside(statements.size(), false);
+    // Per unit block: where its last own UiD, Flip or reference begins, and whether a unit
+    // block stands after it beside it.
+    QVector<qsizetype> lastOwn(statements.size(), -1);
+    QVector<bool> followed(statements.size(), false);
+    const auto lookThrough = [&](const QVector<int>& children) {
+        int previousBlock = -1;
+        for (const int child : children) {
+            if (!isUnitBlock(read, child))
+                continue;
+            if (previousBlock >= 0)
+                followed[previousBlock] = true;
+            previousBlock = child;
+        }
+    };
+    lookThrough(read.topLevel());
+    for (int s = 0; s < statements.size(); ++s) {
+        lookThrough(statements[s].children);
+        if (!isUnitBlock(read, s))
+            continue;
+        for (const int child : statements[s].children) {
+            if (isReference(read, child) || read.is(child, u"UID") || read.is(child, u"FLIP"))
+                lastOwn[s] = read.begin(child);
+        }
+    }
+    for (int s = 0; s < statements.size(); ++s) {
+        const int outer = statements[s].parent;
+        if (outer >= 0 && isUnitBlock(read, s) && isUnitBlock(read, outer))
+            inside[s] = followed[outer] || lastOwn[outer] > read.begin(s);
+    }
+    return inside;
 }
 
 // The unit a reference statement's values name, read from `line` as from a written line:
@@ -1158,9 +1292,10 @@ int holderOf(const MstsStatements& read, int statement)
 // of them: a unit block runs from its Engine or Wagon keyword to the next one and takes
 // the UiD, Flip and reference written in it, those it holds itself and those a ")" inside
 // it left outside it; one inside another statement of the block ("Extra ( EngineData
-// ( ... ) )") is none of the block's, as MSTS reads it. Where its reference stands in the
-// block, a UiD or Flip a ")" left outside is none of the unit MSTS runs either (a wagon's
-// "WagonData ( ... ) )" leaves its UiD and Flip in TrainCfg). A header value is the one MSTS
+// ( ... ) )", or a whole unit block written inside it) is none of the block's, as MSTS
+// reads it. Where its reference stands in the block, a UiD or Flip a ")" left outside is
+// none of the unit MSTS runs either (a wagon's "WagonData ( ... ) )" leaves its UiD and
+// Flip in TrainCfg); the block keeps them as written outside it. A header value is the one MSTS
 // takes, the last statement of its keyword in TrainCfg itself, where the statement reading
 // takes it: one the line reading took from anywhere else (after the end, inside another
 // statement) is no value of the file's. Blocks naming no unit file give no unit. Each
@@ -1168,6 +1303,7 @@ int holderOf(const MstsStatements& read, int statement)
 void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResult& result, QVector<UnitBlock>& blocks)
 {
     const int trainCfg = trainCfgOf(read);
+    const QVector<bool> blockInBlock = unitBlocksInsideBlocks(read);
     UnitBlock unit;
     int block = -1;
     bool blockRun = false;
@@ -1179,6 +1315,10 @@ void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResul
     const auto endBlock = [&] {
         if (block >= 0 && unit.hasReference) {
             if (referenceInside) {
+                // Written in the block but outside its brackets, as MSTS reads them.
+                if (!ownUid)
+                    unit.uidOutside = unit.uid;
+                unit.flipOutside = unit.flipped && !ownFlip;
                 unit.uid = ownUid;
                 unit.uidText = ownUidText;
                 unit.flipped = ownFlip;
@@ -1196,7 +1336,7 @@ void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResul
         if (isPassedOver(read, s))
             continue;
         const MstsStatements::Statement& statement = read.statements()[s];
-        if (isUnitBlock(read, s)) {
+        if (isUnitBlock(read, s) && !blockInBlock[s]) {
             endBlock();
             block = s;
             blockRun = trainCfg >= 0 && statement.parent == trainCfg;
@@ -1207,7 +1347,7 @@ void writtenContent(const MstsStatements& read, const QLocale& locale, ReadResul
         if (!blockStatement || block < 0)
             continue;
         const int holder = holderOf(read, s);
-        if (holder != block && holder >= 0 && consistLevel(read, holder) < 0)
+        if (holder != block && holder >= 0 && (consistLevel(read, holder) < 0 || blockInBlock[holder]))
             continue; // inside another statement
         if (isReference(read, s)) {
             UnitLine reference;
@@ -1361,9 +1501,11 @@ struct MisplacedBracket {
 MisplacedBracket misplacedBracket(const MstsStatements& read)
 {
     const auto& statements = read.statements();
+    // A unit block written as a statement of another one stands where it is written.
+    const QVector<bool> blockInBlock = unitBlocksInsideBlocks(read);
     int lastOfLevel[4] = {-1, -1, -1, -1};
     for (int s = 0; s < statements.size(); ++s) {
-        if (isPassedOver(read, s))
+        if (isPassedOver(read, s) || blockInBlock[s])
             continue;
         const int level = consistLevel(read, s);
         if (level < 0)
@@ -1568,8 +1710,11 @@ QString uidNote(const UnitBlock& loaded, const UnitBlock& own, const QLocale& lo
     const QString number = QString::number(loaded.slot + 1);
     const QString name = referenceText(loaded.reference);
     const QString uid = savedUid(loaded, locale);
-    if (!own.uid)
-        return uid == savedUid(own, locale) ? QString() : kUidNotInFile.arg(number, name, uid);
+    if (!own.uid) {
+        if (uid == savedUid(own, locale))
+            return {};
+        return (own.uidOutside ? kUidOutsideBlock : kUidNotInFile).arg(number, name, uid);
+    }
     if (uidNumber(uid, locale) == uidNumber(own.uidText, locale))
         return {};
     return kUidOtherwise.arg(number, name, uid, own.uidText);
@@ -1641,8 +1786,16 @@ QStringList differencesFrom(const QVector<UnitBlock>& file, const ReadResult& fi
         };
         QHash<QString, QVector<qsizetype>> inFile; // each key's blocks left over, the first last
         for (qsizetype j = file.size() - 1; j >= 0; --j) {
-            if (!fileLoaded[j] && (!byUid || file[j].uid))
+            if (fileLoaded[j])
+                continue;
+            if (!byUid || file[j].uid) {
                 inFile[fullKey(file[j])].append(j);
+            } else if (file[j].uidOutside) {
+                // The UiD the lines took where the file writes it, after the block's early ")".
+                UnitBlock written = file[j];
+                written.uid = written.uidOutside;
+                inFile[fullKey(written)].append(j);
+            }
         }
         for (qsizetype i = 0; i < loaded.size(); ++i) {
             if (pairOf[i] >= 0)
@@ -1693,7 +1846,7 @@ QStringList differencesFrom(const QVector<UnitBlock>& file, const ReadResult& fi
         if (const QString uidDifference = uidNote(unit, own, locale); !uidDifference.isEmpty())
             note(uidDifference);
         if (unit.flipped != own.flipped)
-            note((own.flipped ? kFlipNotLoaded : kFlipNotInFile).arg(number, name));
+            note((own.flipped ? kFlipNotLoaded : own.flipOutside ? kFlipOutsideBlock : kFlipNotInFile).arg(number, name));
     }
     if (otherwise > kNamed)
         notes << kMoreUnitsOtherwise.arg(otherwise - kNamed);

@@ -75,6 +75,12 @@ inline const QString kFlipsNotLoaded = QStringLiteral("- Flip statements not loa
 inline const QString kUnitNotInFile = QStringLiteral("- a unit loaded that the file does not hold: %1");
 inline const QString kUidOtherwise = QStringLiteral("- unit %1, %2: UiD ( %3 ) loaded, the file gives UiD ( %4 )");
 inline const QString kUidNotInFile = QStringLiteral("- unit %1, %2: UiD ( %3 ) loaded, the file gives no UiD");
+// The same when the file writes that UiD or Flip in the unit's block but after a ")" that
+// closes the block first, so that MSTS gives the unit none.
+inline const QString kUidOutsideBlock = QStringLiteral(
+    "- unit %1, %2: UiD ( %3 ) loaded, MSTS gives the unit no UiD: the file's stands after a \")\" that closes its block");
+inline const QString kFlipOutsideBlock = QStringLiteral(
+    "- unit %1, %2: a Flip loaded, MSTS does not turn the unit: the file's Flip stands after a \")\" that closes its block");
 inline const QString kFlipNotLoaded = QStringLiteral("- unit %1, %2: the file's Flip not loaded");
 inline const QString kFlipNotInFile = QStringLiteral("- unit %1, %2: a Flip loaded that the file does not give");
 inline const QString kMoreUnitsOtherwise = QStringLiteral("- and %1 more differences in the units loaded");

@@ -628,7 +628,8 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
     // Its ")" closes the hopper's block early, and the block's own ")" line TrainCfg; the
     // UiD after it stands in TrainCfg, so the hopper MSTS runs has none.
     const QStringList strayInHopper{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal ) )", "\t\t\tUiD ( 2 )", "\t\t)"};
-    const QString hopperUidOutside = "- unit 2, hopper Coal: UiD ( 2 ) loaded, the file gives no UiD";
+    const QString hopperUidOutside =
+        "- unit 2, hopper Coal: UiD ( 2 ) loaded, MSTS gives the unit no UiD: the file's stands after a \")\" that closes its block";
     QStringList withoutSerial = header();
     withoutSerial.removeOne("\t\tSerial ( 3 )");
     const struct {
@@ -644,11 +645,17 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
          comments + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal", "\t\t\tUiD ( 2 )", "\t\t)"} + coach
              + footer(),
          {"- the block that opens on line 19 is never closed", coachNotRun}, 2, "33.00000 1.00000"},
+        // The UiD after a ")" line is the block's as written, as beside the reference.
         {"a \")\" line before the block's UiD",
          header() + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)"}
              + coach + footer(),
-         {"- the \")\" on line 16 closes no block", coachNotRun},
-         0, "33.00000 1.00000"},
+         {"- the \")\" on line 16 closes no block", hopperUidOutside, coachNotRun},
+         2, "33.00000 1.00000"},
+        {"a block's \")\" line before the block's UiD",
+         header() + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t)", "\t\t\tUiD ( 2 )", "\t\t)"}
+             + coach + footer(),
+         {"- the \")\" on line 16 closes no block", hopperUidOutside, coachNotRun},
+         2, "33.00000 1.00000"},
         // The hopper's reference stands outside its block as MSTS reads the file.
         {"a \")\" line before the block's reference",
          header() + engine + QStringList{"\t\tWagon (", "\t\t\t)", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 2 )", "\t\t)"}
@@ -656,11 +663,18 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesOrNamesEveryValueItsHeaderAndBloc
          {"- the \")\" on line 15 closes no block",
           "- units 2, 3: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"},
          2, "33.00000 1.00000"},
+        // A UiD the block holds before the ")" is the one MSTS gives it.
+        {"a UiD before a \")\" line and another after it",
+         header() + engine
+             + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 2 )", "\t\t\t)", "\t\t\tUiD ( 5 )", "\t\t)"}
+             + coach + footer(),
+         {"- the \")\" on line 17 closes no block", coachNotRun}, 2, "33.00000 1.00000"},
         {"a MaxVelocity over two lines after header Comments",
          spread + engine + QStringList{"\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)"}
              + coach + footer(),
-         {"- the \")\" on line 21 closes no block", "- the file's MaxVelocity ( 33.00000 1.00000 ) not loaded", coachNotRun},
-         0, std::nullopt},
+         {"- the \")\" on line 21 closes no block", "- the file's MaxVelocity ( 33.00000 1.00000 ) not loaded",
+          hopperUidOutside, coachNotRun},
+         2, std::nullopt},
         {"Serial and Durability after the end",
          header() + engine + strayInHopper + coach + footer() + QStringList{"Serial ( 2 )", "Durability ( 9 )"},
          {"- the \")\" on line 15 closes no block", "- Serial ( 2 ) loaded, the file gives Serial ( 3 )",
@@ -706,11 +720,15 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesABlocksOwnStatementsOnly)
     // Its ")" closes the coach's block before the UiD written in it: the file is read line
     // by line, and the coach MSTS runs has no UiD.
     const QStringList coach{"\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tComment ( x ) )", "\t\t\tUiD ( 3 )", "\t\t)"};
-    const QString coachUid = "- unit 3, coach Cars: UiD ( 3 ) loaded, the file gives no UiD";
+    const QString coachUid =
+        "- unit 3, coach Cars: UiD ( 3 ) loaded, MSTS gives the unit no UiD: the file's stands after a \")\" that closes its block";
     const auto nested = [](const QString& opening, const QString& statement) {
         return QStringList{opening, "\t\t\t\t" + statement, "\t\t\t)"};
     };
     const QString bracket = "- the \")\" on line %1 closes no block";
+    const QString hopperOutside[] = {
+        "- unit 2, hopper Coal: UiD ( 2 ) loaded, MSTS gives the unit no UiD: the file's stands after a \")\" that closes its block",
+        "- unit 2, hopper Coal: a Flip loaded, MSTS does not turn the unit: the file's Flip stands after a \")\" that closes its block"};
     const struct {
         const char* what;
         QStringList lines;
@@ -758,10 +776,33 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesABlocksOwnStatementsOnly)
                                         "\t\t\tFlip ( )", "\t\t)", "\t\tWagon (", "\t\t\tWagonData ( coach Cars )",
                                         "\t\t\tUiD ( 3 )", "\t\t)"}
              + footer(),
-         {bracket.arg(15), "- unit 2, hopper Coal: UiD ( 2 ) loaded, the file gives no UiD",
-          "- unit 2, hopper Coal: a Flip loaded that the file does not give",
+         {bracket.arg(15), hopperOutside[0], hopperOutside[1],
           "- unit 3, coach Cars: not a block of TrainCfg, so MSTS does not run it now; loaded into the train"},
          {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        // Named alike whatever line the ")" before them stands on.
+        {"a wagon's UiD and Flip after a \")\" line",
+         header() + dash9 + QStringList{"\t\t)", "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)",
+                                        "\t\t\tUiD ( 2 )", "\t\t\tFlip ( )", "\t\t)", "\t\tWagon (",
+                                        "\t\t\tWagonData ( coach Cars )", "\t\t\tUiD ( 3 )", "\t\t)"}
+             + footer(),
+         {bracket.arg(16), hopperOutside[0], hopperOutside[1],
+          "- unit 3, coach Cars: not a block of TrainCfg, so MSTS does not run it now; loaded into the train"},
+         {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        // A whole unit block inside another is a statement of it, which MSTS does not take
+        // as a unit: the outer block keeps its own UiD and is not turned, and the bracket
+        // named is the stray one in the last block.
+        {"a unit block inside the engine's block",
+         header() + QStringList{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngine (", "\t\t\tFlip ( )",
+                                "\t\t\tUiD ( 77 )", "\t\t\tEngineData ( \"Big Boy (4014)\" UP )", "\t\t\t)",
+                                "\t\t\tEngineData ( dash9 DASH9 )", "\t\t)"}
+             + hopper + coach + footer(),
+         {bracket.arg(25), coachUid}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
+        {"a unit block inside the engine's block, its \")\" as a block's",
+         header() + QStringList{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\tEngine (", "\t\t\tFlip ( )",
+                                "\t\t\tUiD ( 77 )", "\t\t\tEngineData ( \"Big Boy (4014)\" UP )", "\t\t)",
+                                "\t\t\tEngineData ( dash9 DASH9 )", "\t\t)"}
+             + hopper + coach + footer(),
+         {bracket.arg(25), coachUid}, {"dash9", "hopper", "coach"}, "DSL", 1, 2, 59.55f},
         {"two references in one block", header() + dash9 + QStringList{"\t\t\tWagonData ( coach Cars )", "\t\t)"} + hopper
                                             + coach + footer(),
          {bracket.arg(21), "- a unit not loaded: dash9 DASH9", coachUid}, {"coach", "hopper", "coach"}, "CAR", 1, 3,
@@ -784,14 +825,16 @@ TEST_F(ConsistReaderTest, AFileReadByLinesTakesABlocksOwnStatementsOnly)
 }
 
 // Of like units, the one whose UiD the line reading lost (a Comment over lines ends its
-// block at a ")" line written as a block's) is named at its own place, not paired with a
-// like block that gives no UiD, which would name another unit and an order that is none.
+// block at a ")" line written as a block's, and another statement over lines stands
+// between it and the UiD) is named at its own place, not paired with a like block that
+// gives no UiD, which would name another unit and an order that is none.
 TEST_F(ConsistReaderTest, ALikeUnitWhoseUidTheLinesLostIsNamedAtItsOwnPlace)
 {
     const QStringList lines =
         header()
         + QStringList{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngineData ( dash9 DASH9 )", "\t\t)",
-                      "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\tComment (", "\t\t)", "\t\t\tUiD ( 2 )", "\t\t)",
+                      "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\tComment (", "\t\t)", "\t\t\tExtra (",
+                      "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)",
                       "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t)", "\t\tWagon (",
                       "\t\t\tWagonData ( coach Cars ) )", "\t\t\tUiD ( 4 )", "\t\t)"}
         + footer();
@@ -800,9 +843,34 @@ TEST_F(ConsistReaderTest, ALikeUnitWhoseUidTheLinesLostIsNamedAtItsOwnPlace)
     ASSERT_EQ(r.units.size(), 4);
     EXPECT_EQ(r.units[1].uid, 0);
     EXPECT_EQ(r.units[2].uid, 0);
-    EXPECT_EQ(r.notPlaced, (QStringList{"- the \")\" on line 24 closes no block",
+    EXPECT_EQ(r.notPlaced, (QStringList{"- the \")\" on line 26 closes no block",
                                         "- unit 2, hopper Coal: UiD ( 0 ) loaded, the file gives UiD ( 2 )",
-                                        "- unit 4, coach Cars: UiD ( 4 ) loaded, the file gives no UiD"}));
+                                        "- unit 4, coach Cars: UiD ( 4 ) loaded, MSTS gives the unit no UiD: the file's "
+                                        "stands after a \")\" that closes its block"}));
+}
+
+// A unit whose UiD stands after a ")" line that ends its block early is compared with its
+// own block, not with a like unit further on that gives the same UiD in its own block, which
+// would name that one and an order and units not run that are none.
+TEST_F(ConsistReaderTest, AUidAfterItsBlocksBracketIsComparedWithItsOwnBlock)
+{
+    const QStringList lines =
+        header()
+        + QStringList{"\t\tEngine (", "\t\t\tUiD ( 1 )", "\t\t\tEngineData ( dash9 DASH9 )", "\t\t)",
+                      "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\t)", "\t\t\tUiD ( 2 )", "\t\t)",
+                      "\t\tWagon (", "\t\t\tWagonData ( coach Cars )", "\t\t\tUiD ( 3 )", "\t\t)",
+                      "\t\tWagon (", "\t\t\tWagonData ( hopper Coal )", "\t\t\tUiD ( 2 )", "\t\t)"}
+        + footer();
+    const auto r = readLines(lines);
+    ASSERT_EQ(r.status, ConsistFile::ReadStatus::Ok);
+    ASSERT_EQ(r.units.size(), 4);
+    EXPECT_EQ(r.units[1].uid, 2);
+    EXPECT_EQ(r.units[3].uid, 2);
+    EXPECT_EQ(r.notPlaced,
+              (QStringList{"- the \")\" on line 16 closes no block",
+                           "- unit 2, hopper Coal: UiD ( 2 ) loaded, MSTS gives the unit no UiD: the file's stands after a "
+                           "\")\" that closes its block",
+                           "- units 3, 4: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train"}));
 }
 
 // A hostile file: one block holding 100,000 Flip statements (2 MB) loads as one turned

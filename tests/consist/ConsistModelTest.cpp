@@ -746,7 +746,8 @@ TEST_F(ConsistModelTest, ANameEndingInABackslashLoadsItsUnitsAndSavesAsTheFileHe
             model->loadConsistFile();
             // The ")" beside the reference leaves the UiD after it standing in TrainCfg.
             const QStringList notes = stray ? QStringList{quoteNote, "- the \")\" on line 15 closes no block",
-                                                          "- unit 2, box Box: UiD ( 2 ) loaded, the file gives no UiD"}
+                                                          "- unit 2, box Box: UiD ( 2 ) loaded, MSTS gives the unit no UiD: the file's "
+                                                          "stands after a \")\" that closes its block"}
                                             : QStringList{quoteNote};
             EXPECT_EQ(messages(), QStringList{hint.arg(notes.join(u'\n'))});
             EXPECT_EQ(model->headerText(ConsistModel::DescriptionBox), held);

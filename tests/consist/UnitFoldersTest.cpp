@@ -1177,7 +1177,8 @@ TEST(ConsistCorpusFolders, TheRealConsistWithAStrayBracketInsideABlockNamesAllAS
          QString(text).replace("\"Santa Fe Ga-152 Weathered\" )\r\n\t\t\tUiD ( 9 )",
                                "\"Santa Fe Ga-152 Weathered\" ) )\r\n\t\t\tUiD ( 9 )"),
          QStringList{"- the \")\" on line 48 closes no block",
-                     "- unit 10, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 9 ) loaded, the file gives no UiD",
+                     "- unit 10, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 9 ) loaded, MSTS gives the unit no UiD: "
+                     "the file's stands after a \")\" that closes its block",
                      notRun.arg(11)}},
         // MSTS takes TrainCfg's own header values: those the line reading takes from
         // after the end are named, one inside a statement of another name is passed over.
@@ -1540,6 +1541,8 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
     const QString block = reference + "\r\n\t\t\tUiD ( 10 )\r\n";
     ASSERT_EQ(text.count(block), 1);
     const QString notRun = "- units %1 to 63: not blocks of TrainCfg, so MSTS does not run them now; loaded into the train";
+    const QString uidOutside = "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 10 ) loaded, MSTS gives the unit "
+                               "no UiD: the file's stands after a \")\" that closes its block";
     const struct {
         const char* what;
         QString text;
@@ -1549,17 +1552,20 @@ TEST(ConsistCorpusFolders, TheRealConsistWithABracketSlipKeepsOrNamesEveryValueA
         {"the reference's \")\" left out, four header Comments",
          fourHeaderComments(QString(text).replace(block, reference.chopped(2) + "\r\n\t\t\tUiD ( 10 )\r\n")),
          {"- the block that opens on line 56 is never closed", notRun.arg(12)}, 10},
-        // The wagon MSTS runs has no UiD: the one after the ")" stands in TrainCfg.
+        // The wagon MSTS runs has no UiD: the one after the ")" stands in TrainCfg. The load
+        // keeps the file's and names it, whatever line the ")" stands on.
         {"a \")\" after the reference", QString(text).replace(block, reference + " )\r\n\t\t\tUiD ( 10 )\r\n"),
-         {"- the \")\" on line 52 closes no block",
-          "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 10 ) loaded, the file gives no UiD", notRun.arg(12)},
-         10},
+         {"- the \")\" on line 52 closes no block", uidOutside, notRun.arg(12)}, 10},
         // The reference stands outside its block as MSTS reads it, so the wagon is not run.
         {"a \")\" line before the reference", QString(text).replace(block, "\t\t\t)\r\n" + block),
          {"- the \")\" on line 52 closes no block", notRun.arg(11)}, 10},
-        // No UiD loaded, and none in the wagon MSTS runs.
         {"a \")\" line before the UiD", QString(text).replace(block, reference + "\r\n\t\t\t)\r\n\t\t\tUiD ( 10 )\r\n"),
-         {"- the \")\" on line 53 closes no block", notRun.arg(12)}, 0},
+         {"- the \")\" on line 53 closes no block", uidOutside, notRun.arg(12)}, 10},
+        {"a block's \")\" line before the UiD",
+         QString(text).replace(block, reference + "\r\n\t\t)\r\n\t\t\tUiD ( 10 )\r\n"),
+         {"- the \")\" on line 53 closes no block", uidOutside, notRun.arg(12)}, 10},
+        {"a \")\" line alone before the UiD", QString(text).replace(block, reference + "\r\n)\r\n\t\t\tUiD ( 10 )\r\n"),
+         {"- the \")\" on line 53 closes no block", uidOutside, notRun.arg(12)}, 10},
     };
     ScopedScriptedQuestions answers;
     for (const Way way : {Way::FullLoad, Way::LightLoad}) {
@@ -1679,6 +1685,12 @@ TEST(ConsistCorpusFolders, WhatAnotherStatementOfABlockHoldsIsNoneOfItsUnit)
     };
     const QString lastNotRun =
         "- unit 6, ATSF_8-40CW_942 ATSF_C40-8W_942: not a block of TrainCfg, so MSTS does not run it now; loaded into the train";
+    const auto nestedBlock = [&](const QString& indent) {
+        return QString(text)
+            .replace(second, indent + "Engine (\r\n" + indent + "Flip ( )\r\n" + indent + "UiD ( 77 )\r\n" + indent
+                                 + "EngineData ( ATSF880 ATSF880 )\r\n" + indent + ")\r\n" + second)
+            .replace(lastUid, lastUid + "\t\t\tComment ( x ) )\r\n");
+    };
     const struct {
         const char* what;
         QString text;
@@ -1690,6 +1702,11 @@ TEST(ConsistCorpusFolders, WhatAnotherStatementOfABlockHoldsIsNoneOfItsUnit)
         {"a \")\" after the last block's Flip",
          QString(text).replace("\t\t\tFlip ( )\r\n" + lastUid, "\t\t\tFlip ( )\r\n\t\t\tComment ( x ) )\r\n" + lastUid),
          {"- the \")\" on line 34 closes no block", lastNotRun}},
+        // A whole turned unit block between the block's UiD and its reference: MSTS runs
+        // the outer block as it stands, UiD ( 0 ) and not turned.
+        {"a unit block inside it", nestedBlock("\t\t\t"), {"- the \")\" on line 40 closes no block", lastNotRun}},
+        {"a unit block inside it, indented as a block", nestedBlock("\t\t"),
+         {"- the \")\" on line 40 closes no block", lastNotRun}},
     };
     ScopedScriptedQuestions answers;
     for (const auto& c : cases) {
@@ -1785,5 +1802,92 @@ TEST(ConsistCorpusChooser, ARealConsistWithABracketFaultLoadsAlikeWhateverItsLin
     }
 }
 
-} // namespace
+// The reproductions above in every form of the table the line reading takes (each with
+// its bracket fault, so read line by line), in both editions: where the load places the
+// consist's units, the wagon keeps the UiD its block writes after a ")" and names it, and
+// unit 2 is ATSF804 as MSTS runs it, UiD ( 0 ) and not turned, not the values of the unit
+// block inside it; a save the user agrees to writes those. A form the line reading cannot
+// place is named on loading all the same.
+TEST(ConsistCorpusFolders, TheBracketSlipReproductionsInEveryFormKeepOrNameTheBlocksOwnValues)
+{
+    if (!CorpusInstallation::present())
+        GTEST_SKIP() << "corpus not present";
+    CorpusInstallation installation;
+    installation.scan();
+    const QString yc = decodeUtf16Le(readBytes(installation.consists + "/C-YCMC1.con").mid(2));
+    const QString atsfPath = installation.consists + "/ATSF 6 C40-8W.con";
+    const QString atsf = decodeUtf16Le(readBytes(atsfPath).mid(2));
+    const QString reference = "\t\t\tWagonData ( ATSF_74902 \"Santa Fe Ga-152 Weathered\" )";
+    const QString block = reference + "\r\n\t\t\tUiD ( 10 )\r\n";
+    const QString second = "\t\t\tEngineData ( ATSF804 ATSF804 )\r\n";
+    const QString lastUid = "\t\t\tUiD ( 117 )\r\n";
+    ASSERT_EQ(yc.count(block), 1);
+    ASSERT_EQ(atsf.count(second), 1);
+    const QString uidOutside = "- unit 11, ATSF_74902 Santa Fe Ga-152 Weathered: UiD ( 10 ) loaded, MSTS gives the unit "
+                               "no UiD: the file's stands after a \")\" that closes its block";
+    const struct {
+        const char* what;
+        QString text;
+        int units;
+        int slot; // the unit the reproduction is about
+        QString expected; // that slot as loaded
+        ConsistUnitStatements saved;
+        QString note; // named on loading; empty: nothing of that unit
+    } cases[] = {
+        {"a \")\" line before the wagon's UiD", QString(yc).replace(block, reference + "\r\n\t\t\t)\r\n\t\t\tUiD ( 10 )\r\n"), 63,
+         10, "ATSF_74902.wag|Santa Fe Ga-152 Weathered|ATSF #74902 Loaded|WAG|10|0|11",
+         {false, "ATSF_74902", "Santa Fe Ga-152 Weathered", "10", false}, uidOutside},
+        {"a \")\" beside the wagon's reference", QString(yc).replace(block, reference + " )\r\n\t\t\tUiD ( 10 )\r\n"), 63, 10,
+         "ATSF_74902.wag|Santa Fe Ga-152 Weathered|ATSF #74902 Loaded|WAG|10|0|11",
+         {false, "ATSF_74902", "Santa Fe Ga-152 Weathered", "10", false}, uidOutside},
+        {"a turned unit block inside unit 2's block",
+         QString(atsf)
+             .replace(second, "\t\t\tEngine (\r\n\t\t\tFlip ( )\r\n\t\t\tUiD ( 77 )\r\n\t\t\tEngineData ( ATSF880 ATSF880 )\r\n"
+                              "\t\t\t)\r\n" + second)
+             .replace(lastUid, lastUid + "\t\t\tComment ( x ) )\r\n"),
+         6, 1, "ATSF804.eng|ATSF804|ATSF C40-8W #804|DSL|0|0|2", {true, "ATSF804", "ATSF804", "0", false}, QString()},
+    };
+    ScopedScriptedQuestions answers;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int placedForms = 0;
+        for (const ConsistForm& form : kConsistForms) {
+            SCOPED_TRACE(form.what);
+            const QByteArray bytes = encodeMstsUnicode(form.edit(c.text));
+            for (const Way way : {Way::FullLoad, Way::LightLoad}) {
+                SCOPED_TRACE(way == Way::FullLoad ? "full" : "light");
+                if (way == Way::FullLoad && !form.fullEditionReads)
+                    continue;
+                writeBytes(atsfPath, bytes);
+                answers.script.asked.clear();
+                ConsistModel model(installation.state);
+                loadThrough(model, way, atsfPath);
+                ASSERT_EQ(answers.script.asked.size(), 1);
+                const QString hint = answers.script.asked[0].text;
+                if (model.slot(c.units - 1).position != c.units || !model.slot(c.units).fileName.isEmpty()) {
+                    // Named, as the lines could not place it, or refused.
+                    EXPECT_TRUE(hint.startsWith("This consist file holds what the editor cannot take as it stands:\n")
+                                || hint == "There is an error in the name of this consist!"
+                                || hint == "This consist contains an error.\nPlease test it!")
+                        << qPrintable(hint);
+                    continue;
+                }
+                ++placedForms;
+                EXPECT_EQ(slotSummary(model.slot(c.slot)), c.expected);
+                if (c.note.isEmpty())
+                    EXPECT_FALSE(hint.contains(QString("unit %1,").arg(c.slot + 1))) << qPrintable(hint);
+                else
+                    EXPECT_TRUE(hint.split(u'\n').contains(c.note)) << qPrintable(hint);
 
+                expectSaveAsksFirst(model, answers.script, atsfPath, bytes);
+                const ConsistStatements saved = consistStatements(decodeUtf16Le(readBytes(atsfPath).mid(2)));
+                ASSERT_EQ(saved.units.size(), c.units);
+                EXPECT_EQ(saved.units[c.slot], c.saved);
+            }
+        }
+        // The forms whose blocks keep their lines, in both editions, and LF in the light one.
+        EXPECT_GE(placedForms, 11);
+    }
+}
+
+} // namespace
