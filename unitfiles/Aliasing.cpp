@@ -4,6 +4,7 @@
 #include "common/FileAcl.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
+#include "common/OwnEntry.h"
 #include "common/OwnHome.h"
 #include "common/Questions.h"
 #include "common/Recycle.h"
@@ -392,19 +393,6 @@ std::optional<HeldFile> regularFileAt(int folderFd, const QByteArray& name)
     return held;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Still the very file judged, as it was then: not one made since under a number the
-// file system gave again, nor one whose owner or state changed.
-bool stillAsJudged(const struct stat& now, const struct stat& judged)
-{
-    return sameFile(now, judged) && now.st_uid == judged.st_uid && now.st_ctim.tv_sec == judged.st_ctim.tv_sec
-        && now.st_ctim.tv_nsec == judged.st_ctim.tv_nsec;
-}
-
 // Who may use a file: its owner, group and mode, and its access ACL (empty: none;
 // nullopt: it could not be read).
 struct FileAccess {
@@ -422,7 +410,7 @@ FileAccess accessAt(int folderFd, const QByteArray& name, const struct stat& st)
         return access;
     struct stat now {};
     QByteArray acl;
-    if (::fstat(fd, &now) == 0 && sameFile(now, st) && FileAcl::readAccess(fd, &acl) != FileAcl::Found::Unreadable)
+    if (::fstat(fd, &now) == 0 && OwnEntry::sameEntry(now, st) && FileAcl::readAccess(fd, &acl) != FileAcl::Found::Unreadable)
         access.acl = acl;
     ::close(fd);
     return access;
@@ -456,43 +444,6 @@ AtomicWriteRules accessLike(const FileAccess& of, bool withOwner)
 // Why a file was left where it is: what lay there was not the file judged any more.
 const QString kChangedMeanwhile = QStringLiteral("it was changed or moved by something else meanwhile");
 
-// Removes an entry of an open folder that was judged while it is still the one judged.
-// 0, or the errno of the failure.
-int removeJudged(int folderFd, const QByteArray& name, const struct stat& judged)
-{
-    struct stat now {};
-    if (::fstatat(folderFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (!sameFile(now, judged))
-        return ESTALE;
-    return ::unlinkat(folderFd, name.constData(), 0) == 0 ? 0 : errno;
-}
-
-// Whose files a restore takes for the user's own, given the folder they are judged in:
-// the running user's; for the super-user, the folder's owner's, as everything an alias
-// writes into a user's installation is given to the owner of the folder it lies in.
-uid_t ownerOfOwnFiles(const struct stat& folder)
-{
-    return ::geteuid() == 0 ? folder.st_uid : ::geteuid();
-}
-
-// The owner of the files a restore takes for the user's own, judged by the engine's
-// folder (see ownerOfOwnFiles).
-uid_t ownerOfOwnFilesIn(const QString& engineFolder)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(engineFolder).constData(), &st) != 0)
-        return ::geteuid();
-    return ownerOfOwnFiles(st);
-}
-
-// A file of a backup that Restore brings back: the user's own, or the super-user's, who
-// may have run the alias. Another user's is left where it is.
-bool broughtBackByRestore(const struct stat& st, uid_t own)
-{
-    return st.st_uid == own || st.st_uid == 0;
-}
-
 // What an engine's sub-folder (open; -1 when the engine has none) holds under the name
 // of a backup's copy. Holds: the copy's bytes in a regular file of the folder's own,
 // reached without a link and not another name of the copy's very file; only then may
@@ -506,7 +457,7 @@ InEngine engineHoldsCopy(int subFolderFd, const QString& name, const HeldFile& c
     if (entry.isEmpty())
         return InEngine::Missing;
     const std::optional<HeldFile> file = regularFileAt(subFolderFd, entry);
-    if (!file || sameFile(file->st, copy.st))
+    if (!file || OwnEntry::sameEntry(file->st, copy.st))
         return InEngine::Other;
     const bool alike = prefix ? file->bytes.startsWith(copy.bytes) : file->bytes == copy.bytes;
     return alike ? InEngine::Holds : InEngine::Other;
@@ -639,7 +590,7 @@ BackupRootEntries backupRootEntries(int rootFd, const QString& backupRoot, uid_t
         const bool isMark = decoded == kBackupMark;
         if (isMark || ScratchFolder::targetOfTemporaryName(decoded) == kBackupMark) {
             const std::optional<HeldFile> held = regularFileAt(rootFd, name);
-            const bool usersOwn = held && held->st.st_uid == own;
+            const bool usersOwn = held && OwnEntry::isUsers(held->st, own);
             const std::optional<MarkContent> mark =
                 usersOwn && isMark ? readMark(held->bytes, backupRoot) : std::nullopt;
             if (mark || (usersOwn && !isMark && beginsMark(held->bytes, backupRoot))) {
@@ -670,7 +621,7 @@ bool backupUsed(const QString& backupRoot)
     const OpenFolder root(backupRoot);
     struct stat rootSt {};
     return root.fd() >= 0 && ::fstat(root.fd(), &rootSt) == 0
-        && backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt)).used;
+        && backupRootEntries(root.fd(), backupRoot, OwnEntry::ownerIn(rootSt)).used;
 }
 
 void say(const AliasContext& context, const QString& text, MessageIcon icon, const QString& title = {})
@@ -736,7 +687,9 @@ bool putLinkBack(const QString& path, const LinkEntry& link)
             (void)::fchownat(folder.fd(), made.constData(), link.uid, link.gid, AT_SYMLINK_NOFOLLOW);
         if (::renameat(folder.fd(), made.constData(), folder.fd(), name.constData()) == 0)
             return true;
-        removeJudged(folder.fd(), made, st);
+        // As it is now that its owner was given back.
+        if (const std::optional<struct stat> now = OwnEntry::at(folder.fd(), made); now && OwnEntry::sameEntry(*now, st))
+            OwnEntry::removeJudged(folder.fd(), made, *now);
         return false;
     }
     return false;
@@ -768,6 +721,11 @@ int takeAccessOfFolder(const QString& path, const QString& like)
 // runs the taken-back steps in reverse order.
 class FileChanges {
 public:
+    FileChanges() = default;
+    // Its steps are taken back through this very object.
+    FileChanges(const FileChanges&) = delete;
+    FileChanges& operator=(const FileChanges&) = delete;
+
     bool failed() const { return !m_failure.isEmpty(); }
     QString failedPath() const { return m_failedPath; }
     QString failure() const { return m_failure; }
@@ -841,26 +799,24 @@ public:
         const WriteResult written = replaceFileWith(path, bytes, rules);
         if (!written)
             return fail(path, written.error);
-        // Taken back only while what lies there is a file of the owner it was written
-        // for: one another user put in its place meanwhile stays.
-        struct stat made {};
-        const uid_t owner = ::lstat(QFile::encodeName(path).constData(), &made) == 0 ? made.st_uid : uid_t(-1);
-        const auto stillWritten = [path, owner] {
-            struct stat now {};
-            return ::lstat(QFile::encodeName(path).constData(), &now) == 0 && S_ISREG(now.st_mode)
-                && now.st_uid == owner;
-        };
+        // Taken back only while what lies there is the very file this run put there last:
+        // one put in its place meanwhile, by another user or any program, stays.
+        notePlaced(path);
         if (link) {
-            onUndo(path, [path, link = *link, stillWritten] { return stillWritten() && putLinkBack(path, link); });
+            onUndo(path, [this, path, link = *link] {
+                return stillPlaced(path) && putLinkBack(path, link) && notePlaced(path);
+            });
         } else if (old) {
-            // Back with its bytes, and its owner, mode and ACL.
-            onUndo(path, [path, bytes = *old, oldAccess, stillWritten] {
-                return stillWritten()
+            // Back with its bytes, and its owner, mode and ACL; an earlier write to the
+            // same path, taken back next, then finds this file as the one put there.
+            onUndo(path, [this, path, bytes = *old, oldAccess] {
+                return stillPlaced(path)
                     && bool(oldAccess ? replaceFileWith(path, bytes, accessLike(*oldAccess, true))
-                                      : writeFileAtomically(path, bytes));
+                                      : writeFileAtomically(path, bytes))
+                    && notePlaced(path);
             });
         } else {
-            onUndo(path, [path, stillWritten] { return stillWritten() && QFile::remove(path); }, isCopy);
+            onUndo(path, [this, path] { return removePlaced(path); }, isCopy);
         }
         if (verify && readBytes(path) != bytes)
             return fail(path, QStringLiteral("the copy read back differs from the file"));
@@ -884,7 +840,7 @@ public:
         if (!read.ok())
             return fail(path, read.failure == ReadFailure::TooLarge ? QStringLiteral("the file is too large")
                                                                     : QStringLiteral("the file cannot be opened"));
-        if (judged && !stillAsJudged(st, *judged))
+        if (judged && !OwnEntry::stillAsJudged(st, *judged))
             return fail(path, kChangedMeanwhile);
         const FileAccess access = accessAt(folder.fd(), name, st);
         // Back from the trash by a rename, which a full disk does not stop.
@@ -894,7 +850,7 @@ public:
             if (!moved)
                 return fail(path, trashFailure(moved));
             inTrash = moved.inTrash;
-        } else if (const int error = removeJudged(folder.fd(), name, st); error != 0) {
+        } else if (const int error = OwnEntry::removeJudged(folder.fd(), name, st); error != 0) {
             return fail(path, error == ESTALE ? kChangedMeanwhile : QString::fromLocal8Bit(std::strerror(error)));
         }
         // Written anew only where nothing lies in its place: never over another's file.
@@ -964,12 +920,44 @@ public:
     }
 
 private:
+    // The entry at path now (never followed through a link) as the one this run put
+    // there last.
+    bool notePlaced(const QString& path)
+    {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        m_placed.insert(path, st);
+        return true;
+    }
+    bool stillPlaced(const QString& path) const
+    {
+        const auto placed = m_placed.constFind(path);
+        struct stat now {};
+        return placed != m_placed.cend() && ::lstat(QFile::encodeName(path).constData(), &now) == 0
+            && OwnEntry::stillAsJudged(now, *placed, true);
+    }
+    // Removes the file this run put at path, through its folder, while it is still that one.
+    bool removePlaced(const QString& path)
+    {
+        const auto placed = m_placed.constFind(path);
+        if (placed == m_placed.cend())
+            return false;
+        const QFileInfo place(path);
+        const OpenFolder folder(place.absolutePath());
+        const QByteArray name = QFile::encodeName(place.fileName());
+        struct stat now {};
+        return folder.fd() >= 0 && ::fstatat(folder.fd(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+            && OwnEntry::stillAsJudged(now, *placed, true) && OwnEntry::removeJudged(folder.fd(), name, now) == 0;
+    }
+
     struct Undo {
         QString path;
         std::function<bool()> undo;
         bool dropsCopy = false;
     };
     QList<Undo> m_undo;
+    QHash<QString, struct stat> m_placed;
     QString m_failedPath;
     QString m_failure;
 };
@@ -1161,7 +1149,7 @@ bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
     if (root.fd() < 0 || ::fstat(root.fd(), &rootSt) != 0)
         return true; // the steps that use it say why
     const QByteArray mark = backupMarkBytes(backupRoot);
-    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt));
+    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, OwnEntry::ownerIn(rootSt));
     if (entries.used) {
         for (const QString& subFolder : {kCabView, kSound}) {
             QStringList left = erasedFolders(backupRoot, subFolder);
@@ -1189,7 +1177,7 @@ bool noteWrites(FileChanges& changes, const QString& backupRoot, std::initialize
     struct stat rootSt {};
     if (root.fd() < 0 || ::fstat(root.fd(), &rootSt) != 0)
         return true;
-    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt));
+    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, OwnEntry::ownerIn(rootSt));
     const std::optional<HeldFile> mark = regularFileAt(root.fd(), QFile::encodeName(kBackupMark));
     if (!entries.marked || entries.used || !mark)
         return true;
@@ -1284,7 +1272,7 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
     FolderPlan plan;
     plan.subFolder = subFolder;
     plan.pattern = pattern;
-    const uid_t own = ownerOfOwnFilesIn(target.folderPath);
+    const uid_t own = OwnEntry::ownerIn(target.folderPath);
     // The user's own regular files of a folder matching the pattern, read whole through
     // the folder, never through a link, with who may use them; false after a message
     // when one cannot be read. Another user's files are theirs and a link leads anywhere
@@ -1301,8 +1289,8 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
                 st = held->st;
             else if (open.fd() < 0 || ::fstatat(open.fd(), encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 st.st_mode = S_IFREG; // gone or not to be reached: said below
-            if (!broughtBackByRestore(st, own) || S_ISLNK(st.st_mode)) {
-                if (inTree && !broughtBackByRestore(st, own))
+            if (!OwnEntry::isUsers(st, own) || S_ISLNK(st.st_mode)) {
+                if (inTree && !OwnEntry::isUsers(st, own))
                     plan.others.insert(name, st.st_uid);
                 else if (inTree)
                     plan.links.append(name);
@@ -1922,7 +1910,7 @@ QString withOwner(const QString& path, uid_t uid)
 QString ofAnotherUserIn(int folderFd, const QByteArray& name, const QString& path, uid_t own)
 {
     struct stat st {};
-    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || broughtBackByRestore(st, own))
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || OwnEntry::isUsers(st, own))
         return {};
     return withOwner(path, st.st_uid);
 }
@@ -1936,7 +1924,7 @@ std::optional<struct stat> copyThatMayGo(int backupFd, const QByteArray& name, i
                                          std::optional<uid_t> own = std::nullopt)
 {
     const std::optional<HeldFile> copy = regularFileAt(backupFd, name);
-    if (!copy || (own && copy->st.st_uid != *own))
+    if (!copy || (own && !OwnEntry::isUsers(copy->st, *own)))
         return std::nullopt;
     const QString decoded = QFile::decodeName(name);
     const bool temporary = isTemporaryName(decoded);
@@ -1990,7 +1978,7 @@ QStringList dropUsedBackup(const QString& backup, const QString& folder, uid_t o
     QStringList notBack;
     for (const auto& [name, st] : judged.used) {
         const std::optional<struct stat> again = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd());
-        if (!again || !sameFile(*again, st) || removeJudged(backupFolder.fd(), name, st) != 0)
+        if (!again || !OwnEntry::sameEntry(*again, st) || OwnEntry::removeJudged(backupFolder.fd(), name, st) != 0)
             notBack.append(native(MstsPath::join(backup, QFile::decodeName(name))));
         else
             stepDone();
@@ -2026,7 +2014,7 @@ int removeEmptyBackupRoot(const QString& backupRoot, uid_t own, QString* failed 
         struct stat st {};
         int error = ::fstatat(root.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
         if (error == 0)
-            error = removeJudged(root.fd(), name, st);
+            error = OwnEntry::removeJudged(root.fd(), name, st);
         if (error != 0) {
             if (failed)
                 *failed = native(MstsPath::join(backupRoot, QFile::decodeName(name)));
@@ -2064,20 +2052,20 @@ QString keptSubFolder(const QString& name)
 
 // Every entry of another user's in `path`, itself included (links not followed), named
 // with its owner; a folder of another user's stands for everything in it. The user's
-// are the own user's and, with superUsersToo, the super-user's (broughtBackByRestore).
-QStringList entriesOfOthers(const QString& path, uid_t own, bool superUsersToo = false)
+// are those OwnEntry::isUsers takes for the user's.
+QStringList entriesOfOthers(const QString& path, uid_t own)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    if (!(superUsersToo ? broughtBackByRestore(st, own) : st.st_uid == own))
+    if (!OwnEntry::isUsers(st, own))
         return {withOwner(path, st.st_uid)};
     QStringList found;
     if (S_ISDIR(st.st_mode))
         for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                             | QDir::NoDotAndDotDot,
                                                         QDir::Name))
-            found += entriesOfOthers(MstsPath::join(path, name), own, superUsersToo);
+            found += entriesOfOthers(MstsPath::join(path, name), own);
     return found;
 }
 
@@ -2115,7 +2103,7 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
         const QString back = MstsPath::join(into, name);
         struct stat st {};
         if (::fstatat(fromFolder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !broughtBackByRestore(st, own))
+            || !OwnEntry::isUsers(st, own))
             continue;
         if (aliased && S_ISREG(st.st_mode) && name.endsWith(aliased->pattern.mid(1), Qt::CaseInsensitive)) {
             // One the backup holds with its bytes is the engine's own from before the
@@ -2133,14 +2121,14 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
         const bool taken = ::lstat(QFile::encodeName(back).constData(), &there) == 0;
         // A folder of that name there already, the user's (one a stopped Restore made, or
         // the user since): what it lacks comes back into it, as into the sub-folder itself.
-        if (taken && S_ISDIR(st.st_mode) && S_ISDIR(there.st_mode) && broughtBackByRestore(there, own)) {
+        if (taken && S_ISDIR(st.st_mode) && S_ISDIR(there.st_mode) && OwnEntry::isUsers(there, own)) {
             if (!bringBackErased(changes, entry, back, own, nullptr, merged, trashed))
                 return false;
             continue;
         }
         if (taken)
             continue;
-        if (S_ISDIR(st.st_mode) && !entriesOfOthers(entry, own, true).isEmpty()) {
+        if (S_ISDIR(st.st_mode) && !entriesOfOthers(entry, own).isEmpty()) {
             if (!changes.makeFolder(back, entry)
                 || !bringBackErased(changes, entry, back, own, nullptr, merged, trashed))
                 return false;
@@ -2176,15 +2164,19 @@ void clearErased(const QString& erased, const QString& inTree, uid_t own,
         if (folder && std::any_of(merged.cbegin(), merged.cend(), [&left](const auto& m) { return m.first == left; }))
             continue;
         const std::optional<struct stat> judged = copyThatMayGo(erasedFolder.fd(), name, engineSubFolder.fd());
-        if (judged && removeJudged(erasedFolder.fd(), name, *judged) == 0) {
+        if (judged && OwnEntry::removeJudged(erasedFolder.fd(), name, *judged) == 0) {
             stepDone();
             continue;
         }
         notBack.append(native(left));
         if (folder)
-            othersLeft += entriesOfOthers(left, own, true);
+            othersLeft += entriesOfOthers(left, own);
     }
-    if (QDir().rmdir(erased))
+    // The very folder cleared, reached through its parent without a link, and only empty.
+    struct stat cleared {};
+    const OpenFolder parent(QFileInfo(erased).absolutePath());
+    if (erasedFolder.fd() >= 0 && ::fstat(erasedFolder.fd(), &cleared) == 0 && parent.fd() >= 0
+        && OwnEntry::removeJudged(parent.fd(), QFile::encodeName(QFileInfo(erased).fileName()), cleared) == 0)
         stepDone();
 }
 
@@ -2208,7 +2200,7 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
             return changes.fail(MstsPath::join(kept, name), QStringLiteral("the file cannot be opened"));
         return true;
     }
-    if (!broughtBackByRestore(held->st, own))
+    if (!OwnEntry::isUsers(held->st, own))
         return true;
     switch (engineHoldsCopy(engineFd, name, *held)) {
     case InEngine::Holds:
@@ -2221,11 +2213,11 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
         if (entry.isEmpty() || ::fstatat(engineFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             break;
         const QString inTree = MstsPath::join(folder, QFile::decodeName(entry));
-        if (!broughtBackByRestore(st, own)) {
+        if (!OwnEntry::isUsers(st, own)) {
             othersLeft.append(withOwner(inTree, st.st_uid));
             return true;
         }
-        if (S_ISREG(st.st_mode) && !sameFile(st, held->st)) {
+        if (S_ISREG(st.st_mode) && !OwnEntry::sameEntry(st, held->st)) {
             // The alias's own copy under that name goes unnamed, any other file is named.
             const std::optional<HeldFile> file = regularFileAt(engineFd, entry);
             if (!changes.removeFile(inTree, true, file ? &file->st : &st))
@@ -2283,10 +2275,10 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
         say(context, kNothingToRestore, MessageIcon::Exclamation);
         return false;
     }
-    const uid_t own = ownerOfOwnFiles(engineSt);
+    const uid_t own = OwnEntry::ownerIn(engineSt);
     const QString rootText = native(backupRoot);
     const BackupRootEntries rootEntries = backupRootEntries(root.fd(), backupRoot, own);
-    if (rootSt.st_uid != own) {
+    if (!OwnEntry::isUsers(rootSt, own)) {
         say(context,
             kNothingToRestore + u'\n' + notAnAliasBackup(rootText, belongsToAnotherUser(OwnHome::userName(rootSt.st_uid))),
             MessageIcon::Exclamation);
@@ -2379,7 +2371,7 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
             notBack.append(native(path));
             continue;
         }
-        if (folderSt.st_uid != own) {
+        if (!OwnEntry::isUsers(folderSt, own)) {
             othersLeft.append(withOwner(path, folderSt.st_uid));
             continue;
         }
@@ -2397,7 +2389,7 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
                 notBack.append(native(filePath));
                 continue;
             }
-            if (held->st.st_uid != own) {
+            if (!OwnEntry::isUsers(held->st, own)) {
                 othersLeft.append(withOwner(filePath, held->st.st_uid));
                 continue;
             }
@@ -2457,11 +2449,11 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
     for (const Used& copy : std::as_const(used)) {
         const std::optional<struct stat> judged =
             copyThatMayGo(copy.folderFd, copy.name, engineSubFolder(copy.subFolder), own);
-        if (!judged || !sameFile(*judged, copy.st)) {
+        if (!judged || !OwnEntry::sameEntry(*judged, copy.st)) {
             notBack.append(native(copy.path));
             continue;
         }
-        if (const int error = removeJudged(copy.folderFd, copy.name, copy.st); error != 0)
+        if (const int error = OwnEntry::removeJudged(copy.folderFd, copy.name, copy.st); error != 0)
             failedAt(native(copy.path), error);
         else
             stepDone();
@@ -2541,7 +2533,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
 
     const std::optional<QByteArray> old = readBytes(backup);
     const QString enginePath = fileIn(engine.folderPath, target);
-    const uid_t own = ownerOfOwnFilesIn(engine.folderPath);
+    const uid_t own = OwnEntry::ownerIn(engine.folderPath);
     // What an earlier Restore left in the backup folder is no backup of the engine as the
     // alias found it: it gives back only what the engine's folders lack.
     const bool usedBefore = backupUsed(backupRoot);
@@ -2580,7 +2572,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
             std::optional<QString> inTree = folderIn(engine.folderPath, subFolder);
             // Another user's entries stay where they are: the folder then comes back
             // entry by entry.
-            if (!inTree && entriesOfOthers(erased, own, true).isEmpty()) {
+            if (!inTree && entriesOfOthers(erased, own).isEmpty()) {
                 ok = changes.renameEntry(erased, MstsPath::join(engine.folderPath, erasedName(erased)));
                 continue;
             }
@@ -2627,7 +2619,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                 struct stat st {};
                 if (::fstatat(engineSubFolder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
-                if (!broughtBackByRestore(st, own)) {
+                if (!OwnEntry::isUsers(st, own)) {
                     othersLeft.append(withOwner(path, st.st_uid));
                     continue;
                 }
@@ -2650,7 +2642,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                     continue;
                 const QByteArray encoded = QFile::encodeName(name);
                 const std::optional<HeldFile> held = regularFileAt(partialFolder.fd(), encoded);
-                if (held && broughtBackByRestore(held->st, own))
+                if (held && OwnEntry::isUsers(held->st, own))
                     ok = changes.writeFile(MstsPath::join(folder, name), held->bytes, false, false,
                                            accessLike(accessAt(partialFolder.fd(), encoded, held->st), false));
             }
