@@ -445,19 +445,20 @@ AtomicWriteRules accessLike(const FileAccess& of, bool withOwner)
 const QString kChangedMeanwhile = QStringLiteral("it was changed or moved by something else meanwhile");
 
 // What an engine's sub-folder (open; -1 when the engine has none) holds under the name
-// of a backup's copy. Holds: the copy's bytes in a regular file of the folder's own,
-// reached without a link and not another name of the copy's very file; only then may
-// the copy go, so that it is never the last of its bytes. `prefix`: the copy is the
-// temporary of one stopped part-way, whose bytes need only begin the file's.
+// of a backup's copy. Holds: the copy's bytes in a regular file of the user's own (`own`,
+// see OwnEntry), reached without a link and not another name of the copy's very file;
+// only then may the copy go, so that it is never the last of its bytes. A file of another
+// user's never holds the user's copy: they may change or remove it. `prefix`: the copy is
+// the temporary of one stopped part-way, whose bytes need only begin the file's.
 enum class InEngine { Missing, Holds, Other };
 
-InEngine engineHoldsCopy(int subFolderFd, const QString& name, const HeldFile& copy, bool prefix = false)
+InEngine engineHoldsCopy(int subFolderFd, const QString& name, const HeldFile& copy, uid_t own, bool prefix = false)
 {
     const QByteArray entry = entryFor(subFolderFd, name);
     if (entry.isEmpty())
         return InEngine::Missing;
     const std::optional<HeldFile> file = regularFileAt(subFolderFd, entry);
-    if (!file || OwnEntry::sameEntry(file->st, copy.st))
+    if (!file || OwnEntry::sameEntry(file->st, copy.st) || !OwnEntry::isUsers(file->st, own))
         return InEngine::Other;
     const bool alike = prefix ? file->bytes.startsWith(copy.bytes) : file->bytes == copy.bytes;
     return alike ? InEngine::Holds : InEngine::Other;
@@ -550,6 +551,31 @@ std::optional<MarkContent> readMark(const QByteArray& bytes, const QString& back
     return std::nullopt;
 }
 
+// The mark is for its owner alone whatever the umask, the folder's set-group bit or its
+// default ACL: nobody else may add a note that would send a file of the user's to the
+// trash unnamed. `folder`: the backup folder, open (-1: by its path).
+AtomicWriteRules markRules(int folder = -1)
+{
+    AtomicWriteRules rules;
+    rules.mode = 0600;
+    rules.accessAcl = QByteArray();
+    rules.folder = folder;
+    return rules;
+}
+
+// Whether someone but the user could have changed the mark `name` of an open backup
+// folder, the very file `st` describes: then its notes are not taken.
+bool othersCouldChangeMark(int rootFd, const QByteArray& name, const struct stat& st, uid_t own)
+{
+    const int fd = ::openat(rootFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat now {};
+    const bool could = fd < 0 || ::fstat(fd, &now) != 0 || !OwnEntry::stillAsJudged(now, st)
+        || OwnEntry::othersCouldWrite(fd, now, own);
+    if (fd >= 0)
+        ::close(fd);
+    return could;
+}
+
 // Whether `bytes` begin a mark of ours: the temporary of one stopped part-way.
 bool beginsMark(const QByteArray& bytes, const QString& backupRoot)
 {
@@ -597,7 +623,8 @@ BackupRootEntries backupRootEntries(int rootFd, const QString& backupRoot, uid_t
                 if (mark) {
                     found.marked = true;
                     found.used = mark->used;
-                    found.written = mark->written;
+                    if (!othersCouldChangeMark(rootFd, name, held->st, own))
+                        found.written = mark->written;
                 }
                 found.markEntries.append(name);
                 continue;
@@ -824,6 +851,26 @@ public:
         return true;
     }
 
+    // A file brought in where nothing stood when the caller looked: it never replaces
+    // what anyone put under its name since, up to the very rename. `inTheWay`: something
+    // stands there by then, which stays; nothing was written and the run goes on.
+    bool bringIn(const QString& path, const QByteArray& bytes, AtomicWriteRules rules, bool& inTheWay)
+    {
+        inTheWay = false;
+        rules.noReplace = true;
+        const WriteResult written = replaceFileWith(path, bytes, rules);
+        if (!written && written.inTheWay) {
+            inTheWay = true;
+            return true;
+        }
+        if (!written)
+            return fail(path, written.error);
+        notePlaced(path);
+        onUndo(path, [this, path] { return removePlaced(path); });
+        stepDone();
+        return true;
+    }
+
     // toTrash: the file goes to the desktop's trash, for files no backup keeps. Only a
     // regular file, read without following a link, and only the very file judged (its
     // state as the caller found it): one put in its place meanwhile stays. Taken back, it
@@ -987,6 +1034,22 @@ bool startsStatement(const QString& line, QLatin1StringView keyword)
     return !rest.isEmpty() && (rest.front() == u'(' || rest.front().isSpace());
 }
 
+// Whether the bytes of "<ENGINE>.bk" hold an engine.
+BackupState engineBackupState(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return BackupState::Invalid;
+    const std::optional<QStringList> lines = readWholeMstsLines(bytes);
+    if (!lines)
+        return BackupState::Invalid;
+    for (const QString& line : *lines)
+        if (startsStatement(line, QLatin1StringView("Wagon")) || startsStatement(line, QLatin1StringView("Engine")))
+            return BackupState::Valid;
+    return BackupState::Invalid;
+}
+
+// The same for the file at `path`. Another user's is no backup of the user's engine
+// (Invalid), whatever it holds.
 BackupState engineBackupState(const QString& path)
 {
     const QFileInfo info(path);
@@ -994,16 +1057,23 @@ BackupState engineBackupState(const QString& path)
         return BackupState::Absent;
     if (info.isSymLink() || !info.isFile() || info.size() == 0)
         return BackupState::Invalid;
-    const std::optional<QByteArray> bytes = readBytes(path);
-    if (!bytes)
+    const OpenFolder folder(
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat folderSt {};
+    const std::optional<HeldFile> held = regularFileAt(folder.fd(), QFile::encodeName(info.fileName()));
+    if (!held || ::fstat(folder.fd(), &folderSt) != 0 || !OwnEntry::isUsers(held->st, OwnEntry::ownerIn(folderSt)))
         return BackupState::Invalid;
-    const std::optional<QStringList> lines = readWholeMstsLines(*bytes);
-    if (!lines)
-        return BackupState::Invalid;
-    for (const QString& line : *lines)
-        if (startsStatement(line, QLatin1StringView("Wagon")) || startsStatement(line, QLatin1StringView("Engine")))
-            return BackupState::Valid;
-    return BackupState::Invalid;
+    return engineBackupState(held->bytes);
+}
+
+// The owner of "<ENGINE>.bk" when it is another user's; nullopt when it is the user's or
+// there is none (links not followed).
+std::optional<uid_t> backupOfAnotherUser(const QString& path, uid_t own)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || OwnEntry::isUsers(st, own))
+        return std::nullopt;
+    return st.st_uid;
 }
 
 // What becomes of "<ENGINE>.bk" in one alias.
@@ -1027,6 +1097,12 @@ std::optional<EngineBackup> planEngineBackup(const AliasContext& context, const 
     backup.path = engineBackupPath(target.folderPath, listText);
     if (QFileInfo(backup.path).isSymLink()) {
         say(context, refusedFolder(native(backup.path)), MessageIcon::Critical);
+        return std::nullopt;
+    }
+    // Another user's is no backup of this engine, and is never replaced.
+    if (const std::optional<uid_t> other = backupOfAnotherUser(backup.path, OwnEntry::ownerIn(target.folderPath))) {
+        say(context, belongsToAnotherUserUnchanged(native(backup.path), OwnHome::userName(*other)),
+            MessageIcon::Critical);
         return std::nullopt;
     }
     backup.state = engineBackupState(backup.path);
@@ -1134,6 +1210,31 @@ const QByteArray* writtenBytes(const FolderPlan& plan, const QString& name)
 
 bool writesName(const FolderPlan& plan, const QString& name) { return writtenBytes(plan, name) != nullptr; }
 
+// The engine's backup folder, or the first folder in it, that is not the user's (`own`,
+// see OwnEntry), with its owner; nullopt when there is none. Such a folder is never used:
+// its owner may swap or take what it holds.
+std::optional<std::pair<QString, uid_t>> backupFolderOfAnotherUser(const QString& backupRoot, uid_t own)
+{
+    const QFileInfo info(backupRoot);
+    const OpenFolder parent(
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray rootName = QFile::encodeName(info.fileName());
+    const std::optional<struct stat> rootSt = OwnEntry::at(parent.fd(), rootName);
+    if (!rootSt)
+        return std::nullopt;
+    if (!OwnEntry::isUsers(*rootSt, own))
+        return std::pair{backupRoot, rootSt->st_uid};
+    const OpenFolder root(openFolderAt(parent.fd(), rootName));
+    QList<QByteArray> names = namesIn(root.fd());
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : std::as_const(names)) {
+        const std::optional<struct stat> st = OwnEntry::at(root.fd(), name);
+        if (st && S_ISDIR(st->st_mode) && !OwnEntry::isUsers(*st, own))
+            return std::pair{MstsPath::join(backupRoot, QFile::decodeName(name)), st->st_uid};
+    }
+    return std::nullopt;
+}
+
 // Makes an engine's backup folder where there is none, and marks it as ours; one
 // that is there already is marked only when it holds nothing (or only a mark stopped
 // part-way), so that no folder of the user's is ever taken for ours. One a Restore used
@@ -1148,6 +1249,9 @@ bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
     struct stat rootSt {};
     if (root.fd() < 0 || ::fstat(root.fd(), &rootSt) != 0)
         return true; // the steps that use it say why
+    // Another user's (made under its name meanwhile) is never used.
+    if (const uid_t own = OwnEntry::ownerIn(QFileInfo(backupRoot).absolutePath()); !OwnEntry::isUsers(rootSt, own))
+        return changes.fail(backupRoot, belongsToAnotherUser(OwnHome::userName(rootSt.st_uid)));
     const QByteArray mark = backupMarkBytes(backupRoot);
     const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, OwnEntry::ownerIn(rootSt));
     if (entries.used) {
@@ -1159,12 +1263,12 @@ bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
                 if (!changes.renameEntry(folder, freeIncompleteName(backupRoot, subFolder)))
                     return false;
         }
-        return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true);
+        return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true, false, markRules());
     }
     if (entries.marked || !entries.others.isEmpty())
         return true;
     // Taken back with the copies, and before them only while they are all back.
-    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true, true);
+    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true, true, markRules());
 }
 
 // Notes in the mark of the engine's backup folder what the plans are about to write into
@@ -1196,9 +1300,7 @@ bool noteWrites(FileChanges& changes, const QString& backupRoot, std::initialize
     }
     if (bytes == mark->bytes)
         return true;
-    AtomicWriteRules rules;
-    rules.folder = root.fd();
-    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), bytes, true, false, rules);
+    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), bytes, true, false, markRules(root.fd()));
 }
 
 // Backs up the files the plan replaces, once: a complete backup sub-folder holds the
@@ -1240,14 +1342,19 @@ bool applyFolderPlan(FileChanges& changes, const FolderPlan& plan)
         const QByteArray* next = writtenBytes(plan, name);
         if (next && *next == current)
             continue;
-        // Deleted outright only where the backup holds it as a file of its own, never
-        // through a link or as another name of the very file.
+        // Deleted outright only where the backup, a folder of the user's, holds it as a
+        // file of the user's own, never through a link or as another name of the very file.
         bool keptInBackup = false;
         if (!plan.backupFolder.isEmpty()) {
             const OpenFolder folder(plan.folder);
             const OpenFolder backup(plan.backupFolder);
+            struct stat folderSt {};
+            struct stat backupSt {};
             const std::optional<HeldFile> file = regularFileAt(folder.fd(), QFile::encodeName(name));
-            keptInBackup = file && file->bytes == current && engineHoldsCopy(backup.fd(), name, *file) == InEngine::Holds;
+            const bool usersBackup = ::fstat(folder.fd(), &folderSt) == 0 && ::fstat(backup.fd(), &backupSt) == 0
+                && OwnEntry::isUsers(backupSt, OwnEntry::ownerIn(folderSt));
+            keptInBackup = file && usersBackup && file->bytes == current
+                && engineHoldsCopy(backup.fd(), name, *file, OwnEntry::ownerIn(folderSt)) == InEngine::Holds;
         }
         // Only the very file read above: another user's put in its place meanwhile stays.
         const auto read = plan.presentAccess.constFind(name);
@@ -1688,6 +1795,13 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
     }
     if (!foldersAreSafe(context, folders, readOnly))
         return false;
+    if ((copyCab || copySound) && context.backup) {
+        if (const auto other = backupFolderOfAnotherUser(backupRoot, OwnEntry::ownerIn(target.folderPath))) {
+            say(context, folderOfAnotherUserUnchanged(native(other->first), OwnHome::userName(other->second)),
+                MessageIcon::Critical);
+            return false;
+        }
+    }
 
     // A plain name is copied into the target's folder; a name with a folder of its own
     // is written so that it leads to the same file from the target.
@@ -1884,6 +1998,13 @@ void offerSubFolderErase(const AliasContext& context, const QString& subFolder, 
     const QString backupRoot = folderBackupPath(unit.folderPath, unit.fileName);
     if (!foldersAreSafe(context, QStringList{unit.folderPath} + backupFolders(backupRoot)))
         return;
+    if (const auto other = backupFolderOfAnotherUser(backupRoot, OwnEntry::ownerIn(unit.folderPath))) {
+        say(context,
+            subFolderNotErased(native(*folder)) + u'\n' + native(other->first) + u'\n'
+                + belongsToAnotherUser(OwnHome::userName(other->second)),
+            MessageIcon::Critical);
+        return;
+    }
     // Another file system: not copied and then removed, which could leave half of it
     // on either side; it is said and the folder stays.
     FileChanges changes;
@@ -1915,21 +2036,19 @@ QString ofAnotherUserIn(int folderFd, const QByteArray& name, const QString& pat
     return withOwner(path, st.st_uid);
 }
 
-// A copy in a backup folder (open) that may go, as judged: one whose bytes the engine's
-// sub-folder (open; -1: none) holds as its own file (engineHoldsCopy), or the temporary
-// of a copy stopped part-way whose bytes begin such a file; with `own`, only a file of
-// that user's. The state of the very file judged, to remove nothing else; nullopt when
-// it stays.
-std::optional<struct stat> copyThatMayGo(int backupFd, const QByteArray& name, int engineFd,
-                                         std::optional<uid_t> own = std::nullopt)
+// A copy of the user's (`own`) in a backup folder (open) that may go, as judged: one whose
+// bytes the engine's sub-folder (open; -1: none) holds in a file of the user's own
+// (engineHoldsCopy), or the temporary of a copy stopped part-way whose bytes begin such a
+// file. The state of the very file judged, to remove nothing else; nullopt when it stays.
+std::optional<struct stat> copyThatMayGo(int backupFd, const QByteArray& name, int engineFd, uid_t own)
 {
     const std::optional<HeldFile> copy = regularFileAt(backupFd, name);
-    if (!copy || (own && !OwnEntry::isUsers(copy->st, *own)))
+    if (!copy || !OwnEntry::isUsers(copy->st, own))
         return std::nullopt;
     const QString decoded = QFile::decodeName(name);
     const bool temporary = isTemporaryName(decoded);
     const QString inEngine = temporary ? ScratchFolder::targetOfTemporaryName(decoded) : decoded;
-    if (engineHoldsCopy(engineFd, inEngine, *copy, temporary) != InEngine::Holds)
+    if (engineHoldsCopy(engineFd, inEngine, *copy, own, temporary) != InEngine::Holds)
         return std::nullopt;
     return copy->st;
 }
@@ -1952,7 +2071,7 @@ UsedBackupJudgement judgeUsedBackup(int backupFd, const QString& backup, int eng
         const QString path = MstsPath::join(backup, QFile::decodeName(name));
         if (const QString other = ofAnotherUserIn(backupFd, name, path, own); !other.isEmpty())
             judged.others.append(other);
-        else if (const std::optional<struct stat> st = copyThatMayGo(backupFd, name, engineFd))
+        else if (const std::optional<struct stat> st = copyThatMayGo(backupFd, name, engineFd, own))
             judged.used.append({name, *st});
         else
             judged.notBack.append(native(path));
@@ -1977,7 +2096,7 @@ QStringList dropUsedBackup(const QString& backup, const QString& folder, uid_t o
     // Judged again right before it goes: the engine's file may have changed since.
     QStringList notBack;
     for (const auto& [name, st] : judged.used) {
-        const std::optional<struct stat> again = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd());
+        const std::optional<struct stat> again = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd(), own);
         if (!again || !OwnEntry::sameEntry(*again, st) || OwnEntry::removeJudged(backupFolder.fd(), name, st) != 0)
             notBack.append(native(MstsPath::join(backup, QFile::decodeName(name))));
         else
@@ -2109,7 +2228,7 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
             // One the backup holds with its bytes is the engine's own from before the
             // alias (erased before the alias backed it up): it comes back as the rest.
             const std::optional<HeldFile> file = regularFileAt(fromFolder.fd(), QFile::encodeName(name));
-            if (!file || engineHoldsCopy(keptFolder.fd(), name, *file) != InEngine::Holds) {
+            if (!file || engineHoldsCopy(keptFolder.fd(), name, *file, own) != InEngine::Holds) {
                 if (!changes.removeFile(entry, true, file ? &file->st : &st))
                     return false;
                 if (!file || !aliasWrote(aliased->written, aliased->subFolder, name, file->bytes))
@@ -2163,7 +2282,7 @@ void clearErased(const QString& erased, const QString& inTree, uid_t own,
         // A folder brought back entry by entry is cleared by itself, before this one.
         if (folder && std::any_of(merged.cbegin(), merged.cend(), [&left](const auto& m) { return m.first == left; }))
             continue;
-        const std::optional<struct stat> judged = copyThatMayGo(erasedFolder.fd(), name, engineSubFolder.fd());
+        const std::optional<struct stat> judged = copyThatMayGo(erasedFolder.fd(), name, engineSubFolder.fd(), own);
         if (judged && OwnEntry::removeJudged(erasedFolder.fd(), name, *judged) == 0) {
             stepDone();
             continue;
@@ -2202,7 +2321,7 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
     }
     if (!OwnEntry::isUsers(held->st, own))
         return true;
-    switch (engineHoldsCopy(engineFd, name, *held)) {
+    switch (engineHoldsCopy(engineFd, name, *held, own)) {
     case InEngine::Holds:
         return true;
     case InEngine::Missing:
@@ -2217,6 +2336,11 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
             othersLeft.append(withOwner(inTree, st.st_uid));
             return true;
         }
+        if (S_ISLNK(st.st_mode)) {
+            const FileAccess access = accessAt(keptFd, encoded, held->st);
+            return changes.writeFile(MstsPath::join(folder, name), held->bytes, false, false,
+                                     accessLike(access, false));
+        }
         if (S_ISREG(st.st_mode) && !OwnEntry::sameEntry(st, held->st)) {
             // The alias's own copy under that name goes unnamed, any other file is named.
             const std::optional<HeldFile> file = regularFileAt(engineFd, entry);
@@ -2228,8 +2352,19 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
         break;
     }
     }
+    // Where nothing stands now: whatever another puts there meanwhile stays, and is named
+    // with the copy, which stays too.
     const FileAccess access = accessAt(keptFd, encoded, held->st);
-    return changes.writeFile(MstsPath::join(folder, name), held->bytes, false, false, accessLike(access, false));
+    AtomicWriteRules rules = accessLike(access, false);
+    rules.folder = engineFd;
+    const QString back = MstsPath::join(folder, name);
+    bool inTheWay = false;
+    if (!changes.bringIn(back, held->bytes, rules, inTheWay))
+        return false;
+    if (const QString other = inTheWay ? ofAnotherUserIn(engineFd, QFile::encodeName(name), back, own) : QString();
+        !other.isEmpty())
+        othersLeft.append(other);
+    return true;
 }
 
 // Once a Restore with the engine's backup has brought everything back, a backup folder
@@ -2242,9 +2377,7 @@ void markBackupUsed(const QString& backupRoot, uid_t own)
     const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, own);
     if (!entries.marked || entries.used)
         return;
-    AtomicWriteRules rules;
-    rules.folder = root.fd();
-    if (replaceFileWith(MstsPath::join(backupRoot, kBackupMark), backupMarkBytes(backupRoot, true), rules))
+    if (replaceFileWith(MstsPath::join(backupRoot, kBackupMark), backupMarkBytes(backupRoot, true), markRules(root.fd())))
         stepDone();
 }
 
@@ -2395,20 +2528,30 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
             }
             if (isTemporaryName(fileName)) {
                 if (engineHoldsCopy(engineSubFolder(subFolder), ScratchFolder::targetOfTemporaryName(fileName), *held,
-                                    true)
+                                    own, true)
                     == InEngine::Holds)
                     used.append({fd, file, held->st, subFolder, filePath});
                 else
                     notBack.append(native(filePath));
                 continue;
             }
-            switch (engineHoldsCopy(engineSubFolder(subFolder), fileName, *held)) {
+            switch (engineHoldsCopy(engineSubFolder(subFolder), fileName, *held, own)) {
             case InEngine::Holds:
                 used.append({fd, file, held->st, subFolder, filePath});
                 break;
-            case InEngine::Other:
+            case InEngine::Other: {
+                // The copy stays; a file of another user's under its name is named too.
                 notBack.append(native(filePath));
+                const QByteArray entry = entryFor(engineSubFolder(subFolder), fileName);
+                const QString other = entry.isEmpty() ? QString()
+                                                      : ofAnotherUserIn(engineSubFolder(subFolder), entry,
+                                                                        MstsPath::join(subFolderOf(engine.folderPath, subFolder),
+                                                                                       QFile::decodeName(entry)),
+                                                                        own);
+                if (!other.isEmpty())
+                    othersLeft.append(other);
                 break;
+            }
             case InEngine::Missing: {
                 const QString into = subFolderOf(engine.folderPath, subFolder);
                 if (engineSubFolder(subFolder) < 0) {
@@ -2418,11 +2561,17 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
                         ok = changes.fail(into, QStringLiteral("the folder could not be opened"));
                 }
                 const QString inTree = MstsPath::join(into, fileName);
-                // With the mode and ACL the copy kept.
+                // With the mode and ACL the copy kept, and never over what another put
+                // there since the look above: that stays, and so does the copy.
                 AtomicWriteRules rules = accessLike(accessAt(fd, file, held->st), false);
                 rules.folder = engineSubFolder(subFolder);
-                ok = ok && changes.writeFile(inTree, held->bytes, false, false, rules);
-                if (ok) {
+                bool inTheWay = false;
+                ok = ok && changes.bringIn(inTree, held->bytes, rules, inTheWay);
+                if (ok && inTheWay) {
+                    notBack.append(native(filePath));
+                    if (const QString other = ofAnotherUserIn(rules.folder, file, inTree, own); !other.isEmpty())
+                        othersLeft.append(other);
+                } else if (ok) {
                     broughtBack.append(native(inTree));
                     used.append({fd, file, held->st, subFolder, filePath});
                 }
@@ -2508,6 +2657,13 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         say(context, refusedFolder(native(backup)), MessageIcon::Critical);
         return false;
     }
+    const uid_t own = OwnEntry::ownerIn(engine.folderPath);
+    // Another user's is no backup of this engine: neither read nor removed.
+    if (const std::optional<uid_t> other = backupOfAnotherUser(backup, own)) {
+        say(context, kNothingToRestore + u'\n' + backupOfAnotherUserKept(native(backup), OwnHome::userName(*other)),
+            MessageIcon::Exclamation);
+        return false;
+    }
     if (!backupInfo.isFile() || backupInfo.size() == 0) {
         // An alias stopped before it backed up the engine file leaves a backup folder
         // that no engine backup belongs to: it is taken back instead.
@@ -2530,10 +2686,28 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         folders.append(subFolderOf(engine.folderPath, subFolder));
     if (!foldersAreSafe(context, folders))
         return false;
+    if (const auto other = backupFolderOfAnotherUser(backupRoot, own)) {
+        say(context,
+            restoreFailed(engine.displayName) + u'\n'
+                + folderOfAnotherUserUnchanged(native(other->first), OwnHome::userName(other->second)),
+            MessageIcon::Critical);
+        return false;
+    }
 
-    const std::optional<QByteArray> old = readBytes(backup);
+    // Read once through the engine's folder, the very file judged the user's; removed at
+    // the end only while it is still that file.
+    const OpenFolder engineFolder(
+        ::open(QFile::encodeName(engine.folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray backupName = QFile::encodeName(QFileInfo(backup).fileName());
+    std::optional<HeldFile> heldBackup = regularFileAt(engineFolder.fd(), backupName);
+    if (heldBackup && !OwnEntry::isUsers(heldBackup->st, own)) {
+        say(context,
+            kNothingToRestore + u'\n' + backupOfAnotherUserKept(native(backup), OwnHome::userName(heldBackup->st.st_uid)),
+            MessageIcon::Exclamation);
+        return false;
+    }
+    const std::optional<QByteArray> old = heldBackup ? std::optional<QByteArray>(heldBackup->bytes) : std::nullopt;
     const QString enginePath = fileIn(engine.folderPath, target);
-    const uid_t own = OwnEntry::ownerIn(engine.folderPath);
     // What an earlier Restore left in the backup folder is no backup of the engine as the
     // alias found it: it gives back only what the engine's folders lack.
     const bool usedBefore = backupUsed(backupRoot);
@@ -2642,9 +2816,17 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                     continue;
                 const QByteArray encoded = QFile::encodeName(name);
                 const std::optional<HeldFile> held = regularFileAt(partialFolder.fd(), encoded);
+                // Never over what another put there since the look above: that stays, and
+                // the copy too (named when the backup is cleared).
+                bool inTheWay = false;
                 if (held && OwnEntry::isUsers(held->st, own))
-                    ok = changes.writeFile(MstsPath::join(folder, name), held->bytes, false, false,
-                                           accessLike(accessAt(partialFolder.fd(), encoded, held->st), false));
+                    ok = changes.bringIn(MstsPath::join(folder, name), held->bytes,
+                                         accessLike(accessAt(partialFolder.fd(), encoded, held->st), false), inTheWay);
+                if (const QString other = inTheWay ? ofAnotherUserIn(engineSubFolder.fd(), encoded,
+                                                                     MstsPath::join(folder, name), own)
+                                                   : QString();
+                    !other.isEmpty())
+                    othersLeft.append(other);
             }
         }
     }
@@ -2658,12 +2840,15 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                 ok = changes.fail(enginePath, now.error);
         }
         if (ok && !now.ok) {
-            const std::optional<FileAccess> access = accessOfFile(backup);
-            ok = changes.writeFile(enginePath, *old, false, false,
-                                   access ? accessLike(*access, false) : AtomicWriteRules());
+            // Never over what another put there since the look above.
+            bool inTheWay = false;
+            ok = changes.bringIn(enginePath, *old,
+                                 accessLike(accessAt(engineFolder.fd(), backupName, heldBackup->st), false), inTheWay);
+            if (ok && inTheWay)
+                ok = changes.fail(enginePath, kindOf(enginePath) + QStringLiteral(" was put there meanwhile"));
         } else if (ok) {
             const QByteArray previous = now.bytes;
-            const RewriteResult result = restoreUserFile(backup, enginePath, now);
+            const RewriteResult result = rewriteUserFile(now, *old);
             if (result.outcome == RewriteOutcome::Failed) {
                 ok = changes.fail(enginePath, result.error);
             } else {
@@ -2718,8 +2903,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         clearErased(it->first, it->second, own, erasedLeft, erasedNotBack, othersLeft);
     removeEmptyBackupRoot(backupRoot, own);
     markBackupUsed(backupRoot, own);
-    QFile::remove(backup);
-    stepDone();
+    if (OwnEntry::removeJudged(engineFolder.fd(), backupName, heldBackup->st) == 0)
+        stepDone();
     QString text = restored(engine.displayName);
     auto list = [&text](const QString& heading, const QStringList& paths) {
         if (!paths.isEmpty())
