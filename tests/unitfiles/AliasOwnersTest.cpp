@@ -993,5 +993,19 @@ TEST_F(AliasOwnersTest, ABackupOfAnotherUsersIsNeverUsed)
             expectOnlyMessage(restoreFailed("Target engine") + u'\n' + folderOfAnotherUserUnchanged(native(c.theirs), name),
                               MessageIcon::Critical);
         EXPECT_EQ(snapshotTree(), beforeRestore);
+
+        // Nor is a sub-folder erased after a folder alias kept in theirs: it stays.
+        if (c.isEngineBackup)
+            continue;
+        const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+        ASSERT_TRUE(aliasCabsFromFolder(context(), "Target.eng", cab));
+        const QMap<QString, QByteArray> beforeErase = snapshotTree();
+        answers.script.asked.clear();
+        answers.script.queue(Answer::Ok);
+        offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+        ASSERT_EQ(answers.script.asked.size(), 2);
+        EXPECT_EQ(answers.script.asked[1].text, subFolderNotErased(native("TARGET/CABVIEW")) + u'\n' + native(c.theirs)
+                                                    + u'\n' + belongsToAnotherUser(name));
+        EXPECT_EQ(snapshotTree(), beforeErase);
     }
 }
