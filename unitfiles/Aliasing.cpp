@@ -854,7 +854,9 @@ public:
     // A file brought in where nothing stood when the caller looked: it never replaces
     // what anyone put under its name since, up to the very rename. `inTheWay`: something
     // stands there by then, which stays; nothing was written and the run goes on.
-    bool bringIn(const QString& path, const QByteArray& bytes, AtomicWriteRules rules, bool& inTheWay)
+    // verify and isCopy as for writeFile.
+    bool bringIn(const QString& path, const QByteArray& bytes, AtomicWriteRules rules, bool& inTheWay,
+                 bool verify = false, bool isCopy = false)
     {
         inTheWay = false;
         rules.noReplace = true;
@@ -866,7 +868,9 @@ public:
         if (!written)
             return fail(path, written.error);
         notePlaced(path);
-        onUndo(path, [this, path] { return removePlaced(path); });
+        onUndo(path, [this, path] { return removePlaced(path); }, isCopy);
+        if (verify && readBytes(path) != bytes)
+            return fail(path, QStringLiteral("the copy read back differs from the file"));
         stepDone();
         return true;
     }
@@ -1125,11 +1129,15 @@ bool replaceEngineFile(FileChanges& changes, const FileSnapshot& engine, const Q
     if (backup.wanted && backup.state != BackupState::Valid) {
         if (backup.state == BackupState::Invalid && !changes.trashEntry(backup.path))
             return false;
-        // The backup is the engine's as much as the engine: its owner, mode and ACL.
+        // The backup is the engine's as much as the engine: its owner, mode and ACL. Never
+        // over a file another put under its name since it was judged absent.
         const std::optional<FileAccess> access = accessOfFile(engine.path);
-        if (!changes.writeFile(backup.path, engine.bytes, true, true,
-                               access ? accessLike(*access, true) : AtomicWriteRules()))
+        bool inTheWay = false;
+        if (!changes.bringIn(backup.path, engine.bytes, access ? accessLike(*access, true) : AtomicWriteRules(),
+                             inTheWay, true, true))
             return false;
+        if (inTheWay)
+            return changes.fail(backup.path, kindOf(backup.path) + QStringLiteral(" was put there meanwhile"));
     }
     const RewriteResult result = rewriteUserFile(engine, newBytes);
     if (result.outcome == RewriteOutcome::Failed)

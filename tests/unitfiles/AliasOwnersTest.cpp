@@ -1008,4 +1008,29 @@ TEST_F(AliasOwnersTest, ABackupOfAnotherUsersIsNeverUsed)
                                                     + u'\n' + belongsToAnotherUser(name));
         EXPECT_EQ(snapshotTree(), beforeErase);
     }
+
+    // An engine backup of theirs put in place after the alias found none, before it
+    // writes the user's: never written over, and the alias is taken back.
+    ASSERT_NO_FATAL_FAILURE(reset(true));
+    const QByteArray theirs = unicode({QString::fromLatin1(kMstsHeader), "Wagon ( Theirs", ")"});
+    QMap<QString, QByteArray> expected = snapshotTree();
+    expected.insert("TARGET/TARGET.ENG.bk", theirs);
+    bool put = false;
+    setAliasStepHook([&] {
+        if (put || !QFileInfo::exists(trainset() + u'/' + backupRoot + "SOUND"))
+            return;
+        put = true;
+        writeFile("TARGET/TARGET.ENG.bk", theirs);
+        giveToAnotherUser("TARGET/TARGET.ENG.bk");
+    });
+    answers.script.asked.clear();
+    const bool aliased = aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"});
+    setAliasStepHook({});
+    ASSERT_TRUE(put);
+    EXPECT_FALSE(aliased);
+    expectOnlyMessage(kWriteError + native("TARGET/TARGET.ENG.bk") + u'\n' + QStringLiteral("a file was put there meanwhile")
+                          + u'\n' + kLeftAsItWas,
+                      MessageIcon::Critical);
+    EXPECT_EQ(treeAsTheUserSeesIt(), expected);
+    EXPECT_EQ(ownerOf("TARGET/TARGET.ENG.bk"), kAnotherUser);
 }
