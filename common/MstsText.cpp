@@ -1030,16 +1030,6 @@ std::optional<QuotedTextFault> quotedTextFault(QStringView text, const QList<boo
     return std::nullopt;
 }
 
-bool fitsBetweenQuotes(QStringView text)
-{
-    return !quotedTextFault(text);
-}
-
-bool fitsBetweenQuotes(QStringView text, const QList<bool>& fromFile)
-{
-    return !quotedTextFault(text, fromFile);
-}
-
 bool readsBackBare(QStringView value)
 {
     if (value.isEmpty() || value.startsWith(u'+') || value.endsWith(u'+'))
@@ -1052,20 +1042,11 @@ bool readsBackBare(QStringView value)
     return true;
 }
 
-qsizetype indexOfLineBreak(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n')
-            return i;
-    }
-    return -1;
-}
-
 std::optional<QString> mstsWrittenValue(QStringView value)
 {
     if (readsBackBare(value))
         return value.toString();
-    if (indexOfLineBreak(value) >= 0)
+    if (value.contains(u'\r') || value.contains(u'\n'))
         return std::nullopt;
     QString quoted;
     quoted.reserve(value.size() + 2);

@@ -342,14 +342,9 @@ struct QuotedTextFault {
     qsizetype at = 0;
 };
 // fromFile: per character, whether the file it goes back into held it (missing flags
-// count as typed). The typed characters are looked at first, then the whole.
+// count as typed). The typed characters are looked at first, then the whole. The rule for
+// every text this program writes in quotes.
 std::optional<QuotedTextFault> quotedTextFault(QStringView text, const QList<bool>& fromFile = {});
-
-// Whether a text written between double quotes reads back as itself, all of it typed: the
-// rule for every text this program writes in quotes.
-bool fitsBetweenQuotes(QStringView text);
-// The same for a text of which some characters came from the file it goes back into.
-bool fitsBetweenQuotes(QStringView text, const QList<bool>& fromFile);
 
 // Whether a value written bare reads back as that one word: it is not empty and holds
 // nothing that ends a word (a separator, a bracket, a double quote), no backslash, which
@@ -359,8 +354,6 @@ bool readsBackBare(QStringView value);
 // else between double quotes with a backslash before each double quote and backslash.
 // nullopt for a value holding a line break, which no quoting keeps on its line.
 std::optional<QString> mstsWrittenValue(QStringView value);
-// The first line break of a text, -1 when none.
-qsizetype indexOfLineBreak(QStringView text);
 
 // Which characters of a text still are those it held before an edit (origin, one flag
 // per character of before) once the edit made it after: one edit replaces one stretch, so
