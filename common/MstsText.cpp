@@ -1007,30 +1007,57 @@ int MstsStatements::lineOf(qsizetype position) const
     return line;
 }
 
-bool fitsBetweenQuotes(QStringView text)
+std::optional<QuotedTextFault> quotedTextFault(QStringView text, const QList<bool>& fromFile)
 {
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\' || c == u'\r' || c == u'\n')
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (fromFile.value(i))
+            continue;
+        const QChar c = text[i];
+        if (c == u'"')
+            return QuotedTextFault{QuotedTextFault::TypedQuote, i};
+        if (c == u'\\')
+            return QuotedTextFault{QuotedTextFault::TypedBackslash, i};
+        if (c == u'\r' || c == u'\n')
+            return QuotedTextFault{QuotedTextFault::TypedLineBreak, i};
+    }
+    // Read back as the statement reader reads a quoted text.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'"')
+            return QuotedTextFault{QuotedTextFault::QuoteWithoutBackslash, i};
+        if (text[i] == u'\\' && ++i >= text.size())
+            return QuotedTextFault{QuotedTextFault::EndBackslash, i - 1};
+    }
+    return std::nullopt;
+}
+
+bool readsBackBare(QStringView value)
+{
+    if (value.isEmpty() || value.startsWith(u'+') || value.endsWith(u'+'))
+        return false;
+    for (const QChar c : value) {
+        // What ends a word for the statement reader, and the escape character.
+        if (isMstsSeparator(c) || c == u'(' || c == u')' || c == u'"' || c == u'\\')
             return false;
     }
     return true;
 }
 
-bool fitsBetweenQuotes(QStringView text, const QList<bool>& fromFile)
+std::optional<QString> mstsWrittenValue(QStringView value)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool typed = i >= fromFile.size() || !fromFile[i];
-        if (typed && !fitsBetweenQuotes(text.sliced(i, 1)))
-            return false;
+    if (readsBackBare(value))
+        return value.toString();
+    if (value.contains(u'\r') || value.contains(u'\n'))
+        return std::nullopt;
+    QString quoted;
+    quoted.reserve(value.size() + 2);
+    quoted += u'"';
+    for (const QChar c : value) {
+        if (c == u'"' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
     }
-    // Read back as the statement reader reads a quoted text.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'"')
-            return false;
-        if (text[i] == u'\\' && ++i >= text.size())
-            return false;
-    }
-    return true;
+    quoted += u'"';
+    return quoted;
 }
 
 QList<bool> originAfterEdit(QStringView before, const QList<bool>& origin, QStringView after)

@@ -329,17 +329,31 @@ inline bool isMstsSeparator(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0xFEFF);
 }
 
-// Whether a text written between double quotes reads back as itself: a double quote
-// would end it early, a backslash takes the character after it as its own (the closing
-// quote, after a trailing one), and a line break parts the statement's line. The rule
-// for every text this program writes in quotes.
-bool fitsBetweenQuotes(QStringView text);
-// The same for a text of which some characters came from the file it goes back into
-// (fromFile[i], one flag per character; missing flags count as typed). What the file
-// held stays as it was written, escapes and all: only typed characters are held to the
-// rule above, and the whole must still read back as itself between quotes (a backslash
-// taking the character after it, never the closing quote; no double quote it does not take).
-bool fitsBetweenQuotes(QStringView text, const QList<bool>& fromFile);
+// Why a text written between double quotes would not read back as itself, at the first
+// character at fault (0-based). A double quote, a backslash or a line break cannot be
+// typed there: a double quote would end the text early, a backslash takes the character
+// after it as its own, and a line break parts the statement's line. What a file held
+// between its quotes goes back as it was written, escapes and all, but the whole must
+// still read back as the statement reader reads a quoted text: no double quote that a
+// backslash does not take, no backslash at the end, which would take the closing quote.
+struct QuotedTextFault {
+    enum Kind { TypedQuote, TypedBackslash, TypedLineBreak, QuoteWithoutBackslash, EndBackslash };
+    Kind kind = TypedQuote;
+    qsizetype at = 0;
+};
+// fromFile: per character, whether the file it goes back into held it (missing flags
+// count as typed). The typed characters are looked at first, then the whole. The rule for
+// every text this program writes in quotes.
+std::optional<QuotedTextFault> quotedTextFault(QStringView text, const QList<bool>& fromFile = {});
+
+// Whether a value written bare reads back as that one word: it is not empty and holds
+// nothing that ends a word (a separator, a bracket, a double quote), no backslash, which
+// MSTS takes as an escape, and no "+" at either end, where MSTS joins texts.
+bool readsBackBare(QStringView value);
+// A value written so that it reads back as itself: bare when it does (readsBackBare),
+// else between double quotes with a backslash before each double quote and backslash.
+// nullopt for a value holding a line break, which no quoting keeps on its line.
+std::optional<QString> mstsWrittenValue(QStringView value);
 
 // Which characters of a text still are those it held before an edit (origin, one flag
 // per character of before) once the edit made it after: one edit replaces one stretch, so

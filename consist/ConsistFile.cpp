@@ -23,9 +23,18 @@ const QString kDefaultSerial = QStringLiteral("1");
 const QString kDefaultMaxVelocity = QStringLiteral("40.00000 1.00000");
 const QString kDefaultDurability = QStringLiteral("1.00000");
 
-QString quotedIfBlank(const QString& name)
+// The TrainCfg name as MSTS reads it back: one the file held between double quotes goes
+// back as it wrote it there, escapes and all.
+QString trainCfgValue(const HeaderValues& header)
 {
-    return name.contains(u' ') ? u'"' + name + u'"' : name;
+    const QString& name = header.trainCfgName;
+    if (readsBackBare(name))
+        return name;
+    if (header.trainCfgNameAsHeld)
+        return u'"' + name + u'"';
+    // No quoting keeps a line break on its line, but neither the file-name box (a plain
+    // name) nor a load (a bare name is words of the TrainCfg statement) gives one.
+    return mstsWrittenValue(name).value_or(u'"' + name + u'"');
 }
 
 } // namespace
@@ -67,7 +76,7 @@ QString composeText(const HeaderValues& header, const QVector<UnitRecord>& units
 {
     QStringList lines;
     lines << QString::fromLatin1(kMstsHeader) << QString() << QStringLiteral("Train (");
-    lines << QStringLiteral("\tTrainCfg ( ") + quotedIfBlank(header.trainCfgName);
+    lines << QStringLiteral("\tTrainCfg ( ") + trainCfgValue(header);
     if (!header.description.isEmpty())
         lines << QStringLiteral("\t\tName ( \"") + header.description + QStringLiteral("\" )");
     lines << QStringLiteral("\t\tSerial ( ")
@@ -547,12 +556,14 @@ ReadResult readByLines(QIODevice& device, const UnitTable& engines, const UnitTa
         if (line.contains(QStringLiteral("TrainCfg"))) {
             std::optional<QString> value;
             bool afterBackslash = false;
-            if (line.contains(u'"'))
+            const bool quoted = line.contains(u'"');
+            if (quoted)
                 value = quotedValue(line, &afterBackslash);
             else
                 value = trimBlanks(QStringView(line).mid(line.indexOf(u'(') + 1)).toString();
             if (value) {
                 result.trainCfgName = *value;
+                result.trainCfgNameQuoted = quoted;
                 found.trainCfgQuoteLine = afterBackslash ? lineNumber : 0;
             } else {
                 valueError = true;
@@ -1165,9 +1176,12 @@ int trainCfgOf(const MstsStatements& read)
     return -1;
 }
 
-// The name of the TrainCfg block: its values before its first statement.
-QString trainCfgNameOf(const MstsStatements& read, int trainCfg)
+// The name of the TrainCfg block: its values before its first statement. *quoted, when
+// given, tells whether it is a quoted text (as written between its quotes).
+QString trainCfgNameOf(const MstsStatements& read, int trainCfg, bool* quoted = nullptr)
 {
+    if (quoted)
+        *quoted = false;
     const MstsStatements::Statement& s = read.statements()[trainCfg];
     const qsizetype firstChild = s.children.isEmpty() ? read.tokens().size() : read.statements()[s.children.first()].open - 1;
     QVector<qsizetype> values;
@@ -1177,8 +1191,11 @@ QString trainCfgNameOf(const MstsStatements& read, int trainCfg)
     }
     if (values.isEmpty())
         return {};
-    if (read.tokens()[values.first()].kind == MstsToken::Kind::Quoted)
+    if (read.tokens()[values.first()].kind == MstsToken::Kind::Quoted) {
+        if (quoted)
+            *quoted = true;
         return trimBlanks(read.tokenText(values.first())).toString();
+    }
     const qsizetype from = read.tokens()[values.first()].begin;
     const qsizetype to = read.tokens()[values.last()].end;
     const QStringView span = read.text().sliced(from, to - from);
@@ -1199,7 +1216,7 @@ bool statementContent(const MstsStatements& read, const QLocale& locale, ReadRes
 {
     const int trainCfg = trainCfgOf(read);
     if (trainCfg >= 0)
-        result.trainCfgName = trainCfgNameOf(read, trainCfg);
+        result.trainCfgName = trainCfgNameOf(read, trainCfg, &result.trainCfgNameQuoted);
 
     // A header keyword standing without its brackets (the TrainCfg's name aside).
     const int headerHolder = trainCfg >= 0 ? trainCfg : [&read] {
@@ -2019,9 +2036,12 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
     // not put another one into the file.
     if (const int trainCfg = trainCfgOf(structure); trainCfg >= 0 && loaded.trainCfgQuoteLine == 0) {
         // Not a quoted text that runs on over lines (its closing quote left out).
-        const QString name = trainCfgNameOf(structure, trainCfg);
-        if (!hasLineBreak(name))
+        bool quoted = false;
+        const QString name = trainCfgNameOf(structure, trainCfg, &quoted);
+        if (!hasLineBreak(name)) {
             result.trainCfgName = name;
+            result.trainCfgNameQuoted = quoted;
+        }
     }
     QStringList notes;
     for (const int line : std::set<int>(quoteLines.begin(), quoteLines.end())) {

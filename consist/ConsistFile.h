@@ -41,7 +41,12 @@ QString engineUidText(float uid, const QLocale& locale);
 qint64 wholeNumberUid(float uid, const QLocale& locale);
 
 struct HeaderValues {
-    QString trainCfgName; // the file-name box
+    // The file-name box, or the name a load kept. Written bare when MSTS reads it back
+    // so as that one word, else between double quotes with the escapes MSTS reads
+    // (mstsWrittenValue); a name held between a file's quotes (trainCfgNameAsHeld) goes
+    // back between them as the file wrote it.
+    QString trainCfgName;
+    bool trainCfgNameAsHeld = false;
     QString description;  // no Name line when empty
     QString serial;       // "1" when empty
     QString maxVelocity;  // "40.00000 1.00000" when empty
@@ -66,6 +71,8 @@ struct ReadResult {
     ReadStatus status = ReadStatus::Ok;
     // Values present in the file; a value missing here keeps what the box held.
     std::optional<QString> trainCfgName;
+    // The name is a quoted text, as the file writes it between its quotes.
+    bool trainCfgNameQuoted = false;
     std::optional<QString> description;
     std::optional<QString> maxVelocity;
     std::optional<QString> durability;

@@ -53,12 +53,15 @@ void ConsistHeader::forgetKeptValues()
 {
     m_maxVelocityResult.clear();
     m_trainCfgName.clear();
+    m_trainCfgNameQuoted = false;
 }
 
 void ConsistHeader::take(const ConsistFile::ReadResult& read)
 {
-    if (read.trainCfgName)
+    if (read.trainCfgName) {
         m_trainCfgName = *read.trainCfgName;
+        m_trainCfgNameQuoted = read.trainCfgNameQuoted;
+    }
     if (read.description) {
         setText(DescriptionBox, *read.description);
         m_fromFile[DescriptionBox] = QList<bool>(read.description->size(), true);
@@ -79,7 +82,9 @@ ConsistFile::HeaderValues ConsistHeader::forWriting(const QString& fileName,
                                                     const ConsistEditorOptions& options) const
 {
     ConsistFile::HeaderValues header;
-    header.trainCfgName = options.keepLoadedTrainCfg && !m_trainCfgName.isEmpty() ? m_trainCfgName : fileName;
+    const bool kept = options.keepLoadedTrainCfg && !m_trainCfgName.isEmpty();
+    header.trainCfgName = kept ? m_trainCfgName : fileName;
+    header.trainCfgNameAsHeld = kept && m_trainCfgNameQuoted;
     // Read back without the blanks at its ends, as MSTS reads it.
     header.description = trimBlanks(m_boxes[DescriptionBox]);
     header.serial = m_boxes[SerialBox];
@@ -90,49 +95,22 @@ ConsistFile::HeaderValues ConsistHeader::forWriting(const QString& fileName,
     return header;
 }
 
-namespace {
-
-// Where a text written between double quotes would not read back as itself, as the
-// statement reader reads a quoted text: a double quote no backslash takes, or a backslash
-// that would take the closing quote.
-std::optional<ConsistHeader::DescriptionFault> readBackFault(QStringView text)
-{
-    using Fault = ConsistHeader::DescriptionFault;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'"')
-            return Fault{Fault::QuoteWithoutBackslash, int(i)};
-        if (text[i] == u'\\' && ++i >= text.size())
-            return Fault{Fault::EndBackslash, int(i - 1)};
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 std::optional<ConsistHeader::DescriptionFault> ConsistHeader::descriptionFault() const
 {
     // The file gets the box less the blanks at its ends.
     const QString& box = m_boxes[DescriptionBox];
     const QStringView written = trimBlanks(QStringView(box));
-    const qsizetype from = written.isEmpty() ? 0 : written.data() - box.constData();
-    const QList<bool>& fromFile = m_fromFile[DescriptionBox];
-    for (qsizetype i = 0; i < written.size(); ++i) {
-        const QChar c = written[i];
-        if (fromFile.value(from + i) || fitsBetweenQuotes(QStringView(&c, 1)))
-            continue;
-        const auto kind = c == u'"' ? DescriptionFault::TypedQuote
-            : c == u'\\'           ? DescriptionFault::TypedBackslash
-                                   : DescriptionFault::TypedLineBreak;
-        return DescriptionFault{kind, int(from + i + 1)};
-    }
-    std::optional<DescriptionFault> fault = readBackFault(written);
-    // The backslash the file wrote before its closing quote goes back there, as it was.
-    const bool closingKept = !written.isEmpty() && m_closingBackslash.value(from + written.size() - 1);
-    if (fault && closingKept && written.endsWith(u'\\') && !readBackFault(written.chopped(1)))
+    if (written.isEmpty())
         return std::nullopt;
-    if (fault)
-        fault->character += int(from) + 1;
-    return fault;
+    const qsizetype from = written.data() - box.constData();
+    const std::optional<QuotedTextFault> fault =
+        quotedTextFault(written, m_fromFile[DescriptionBox].mid(from, written.size()));
+    if (!fault)
+        return std::nullopt;
+    // The backslash the file wrote before its closing quote goes back there, as it was.
+    if (fault->kind == QuotedTextFault::EndBackslash && m_closingBackslash.value(from + written.size() - 1))
+        return std::nullopt;
+    return DescriptionFault{fault->kind, int(from + fault->at + 1)};
 }
 
 void ConsistHeader::setWrittenDescription(const QString& written)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MstsText.h"
 #include "consist/ConsistEditorOptions.h"
 #include "consist/ConsistFile.h"
 
@@ -45,10 +46,10 @@ public:
     // backslash or line break typed; a double quote of the file's left without the
     // backslash before it; a backslash at its end, which would take the closing quote.
     // What the last load took from the file stands as the file held it
-    // (fitsBetweenQuotes), and so does a backslash the file wrote right before the quote
+    // (quotedTextFault), and so does a backslash the file wrote right before the quote
     // that ends the description. character counts from 1 in the box.
     struct DescriptionFault {
-        enum Kind { TypedQuote, TypedBackslash, TypedLineBreak, QuoteWithoutBackslash, EndBackslash } kind;
+        QuotedTextFault::Kind kind = QuotedTextFault::TypedQuote;
         int character = 0;
     };
     std::optional<DescriptionFault> descriptionFault() const;
@@ -73,4 +74,6 @@ private:
     QList<bool> m_closingBackslash;
     QString m_maxVelocityResult;
     QString m_trainCfgName;
+    // It was a quoted text, kept as the file wrote it between its quotes.
+    bool m_trainCfgNameQuoted = false;
 };

@@ -552,7 +552,7 @@ bool ConsistModel::isPlainConsistName(const QString& name)
 
 QString ConsistModel::descriptionRefusal(const ConsistHeader::DescriptionFault& fault)
 {
-    using Fault = ConsistHeader::DescriptionFault;
+    using Fault = QuotedTextFault;
     const QString at = QString::number(fault.character);
     switch (fault.kind) {
     case Fault::TypedQuote:

@@ -667,16 +667,15 @@ std::optional<QString> editsRefusal(UnitKind kind, const UnitEdits& edits)
     // would leave the statement's ")" on another line.
     // A box left as it was opened is not written, so it is never refused; what the file
     // held of a changed name is not refused either.
-    if (edits.nameAsked && !fitsBetweenQuotes(edits.name, edits.nameFromFile)) {
-        // A typed character is named as such; otherwise what was left of the file's own
-        // escapes no longer reads back (a backslash taken away before a double quote, or
-        // one left at the end).
-        for (qsizetype i = 0; i < edits.name.size(); ++i) {
-            const bool typed = i >= edits.nameFromFile.size() || !edits.nameFromFile[i];
-            if (typed && !fitsBetweenQuotes(QStringView(edits.name).sliced(i, 1)))
-                return nameRefusedText();
+    if (edits.nameAsked) {
+        if (const std::optional<QuotedTextFault> fault = quotedTextFault(edits.name, edits.nameFromFile)) {
+            // A typed character is named with its place; otherwise what was left of the
+            // file's own escapes no longer reads back (a backslash taken away before a
+            // double quote, or one left at the end).
+            const bool typed = fault->kind == QuotedTextFault::TypedQuote
+                || fault->kind == QuotedTextFault::TypedBackslash || fault->kind == QuotedTextFault::TypedLineBreak;
+            return typed ? nameRefusedText(*fault) : nameEscapesRefusedText();
         }
-        return nameEscapesRefusedText();
     }
     const QStringView bare = u"()\"\r\n";
     if (kind == UnitKind::Engine && edits.valueAsked && holdsAny(edits.value + edits.powerUnit, bare))
@@ -761,9 +760,16 @@ QString unitFileNotWrittenText(const QString& nativePath, const QString& error)
            QStringLiteral("\ncould not be changed because of the following error:\n") + error;
 }
 
-QString nameRefusedText()
+QString nameRefusedText(const QuotedTextFault& fault)
 {
-    return QStringLiteral("The name cannot contain a double quote, a backslash or a line break.");
+    const QString character = fault.kind == QuotedTextFault::TypedQuote ? QStringLiteral("double quote")
+        : fault.kind == QuotedTextFault::TypedBackslash                 ? QStringLiteral("backslash")
+                                                                        : QStringLiteral("line break");
+    // The box shows the file's own escapes beside what was typed: the place tells which.
+    return QStringLiteral("The name cannot contain the %1 typed at character %2: a double quote, a backslash or a "
+                          "line break cannot be typed into it.")
+        .arg(character)
+        .arg(fault.at + 1);
 }
 
 QString nameEscapesRefusedText()

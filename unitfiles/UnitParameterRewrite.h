@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+struct QuotedTextFault;
+
 // What the parameter editors hand over when OK is pressed: the boxes as they stand.
 struct UnitEdits {
     QString name;      // Text1: the file's name as the file writes it (escapes and all), with what was typed
@@ -140,7 +142,9 @@ QString couplingNotChangedText();       // "The Coupling could not be changed!"
 QString valueNotChangedText(UnitKind);  // "The Power ..." / "The Weight could not be changed!"
 QString nameNotChangedText();           // "The name could not be changed!"
 QString unitFileNotWrittenText(const QString& nativePath, const QString& error);
-QString nameRefusedText();              // a double quote, a backslash or a line break typed into the name
+// A double quote, a backslash or a line break typed into the name: which, and its place
+// in the box (from 1).
+QString nameRefusedText(const QuotedTextFault& typed);
 QString nameEscapesRefusedText();       // the file's own \" or \\ in the name broken up
 QString powerRefusedText();             // a bracket, a double quote or a line break in the power
 QString couplingRefusedText();          // the same in a coupler box

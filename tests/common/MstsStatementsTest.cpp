@@ -117,3 +117,44 @@ TEST(MstsStatements, BoundedDepthAndTokens)
 }
 
 } // namespace
+
+// A value written for MSTS is one value of its statement, and the statement after it
+// stays outside it: bare when that reads back as the value, else quoted with a backslash
+// before each double quote and backslash. No quoting keeps a line break on its line.
+TEST(MstsWrittenValue, ReadsBackAsOneValue)
+{
+    const struct {
+        QString value;
+        QString written;
+    } cases[] = {
+        {"ATSF6", "ATSF6"},
+        {"4551+4521", "4551+4521"},
+        {"A B", "\"A B\""},
+        {"A\tB", "\"A\tB\""},
+        {QString("A") + QChar(0xFEFF) + "B", QString("\"A") + QChar(0xFEFF) + "B\""},
+        {"A(B", "\"A(B\""},
+        {"A)", "\"A)\""},
+        {"A\"B", "\"A\\\"B\""},
+        {"C:\\x\\", "\"C:\\\\x\\\\\""},
+        {"+A", "\"+A\""},
+        {"A+", "\"A+\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const std::optional<QString> written = mstsWrittenValue(c.value);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(*written, c.written);
+        EXPECT_EQ(readsBackBare(c.value), *written == c.value);
+        const QString text = "Name ( " + *written + " ) Next ( 1 )";
+        const MstsStatements read = MstsStatements::read(text);
+        ASSERT_TRUE(read.isWhole());
+        ASSERT_EQ(read.topLevel().size(), 2);
+        EXPECT_EQ(read.statements()[0].values.size(), 1);
+        EXPECT_TRUE(read.statements()[0].children.isEmpty());
+        // A quoted value reads back as written between its quotes, escapes and all.
+        EXPECT_FALSE(quotedTextFault(read.tokenText(read.statements()[0].values[0]), QList<bool>(c.value.size() * 2, true)));
+    }
+    for (const QString& broken : {QString("A\nB"), QString("A\rB"), QString("A B\r\n")})
+        EXPECT_FALSE(mstsWrittenValue(broken)) << broken.toStdString();
+}

@@ -175,6 +175,70 @@ TEST(ConsistFileFormat, NoNameLineWithoutDescription)
     EXPECT_TRUE(text.endsWith("\t\tDurability ( 1.00000 )\r\n\t)\r\n)"));
 }
 
+// The TrainCfg name reads back in MSTS as that one word, and the six statements and unit
+// blocks after it stay TrainCfg's own: a bracket, a double quote, a backslash, a blank, a
+// tab or a "+" at its ends puts it between double quotes, with a backslash before each
+// double quote and backslash. The loader takes a quoted name as written between the
+// quotes, and the light edition, which writes back the name it loaded, writes the line
+// it read.
+TEST(ConsistFileFormat, TheTrainCfgNameReadsBackAsItself)
+{
+    const struct {
+        QString name;
+        QString written;  // the TrainCfg line
+        QString readBack; // the loader's name
+    } cases[] = {
+        {"test", "\tTrainCfg ( test", "test"},
+        {"SNCF_TGV-IZI-4551+4521", "\tTrainCfg ( SNCF_TGV-IZI-4551+4521", "SNCF_TGV-IZI-4551+4521"},
+        {"Blue Train", "\tTrainCfg ( \"Blue Train\"", "Blue Train"},
+        {"A(B", "\tTrainCfg ( \"A(B\"", "A(B"},
+        {"A)B", "\tTrainCfg ( \"A)B\"", "A)B"},
+        {"(", "\tTrainCfg ( \"(\"", "("},
+        {"A\"B", "\tTrainCfg ( \"A\\\"B\"", "A\\\"B"},
+        {"sub\\name", "\tTrainCfg ( \"sub\\\\name\"", "sub\\\\name"},
+        {"A\tB", "\tTrainCfg ( \"A\tB\"", "A\tB"},
+        {"A+", "\tTrainCfg ( \"A+\"", "A+"},
+        {"+A", "\tTrainCfg ( \"+A\"", "+A"},
+    };
+    UnitRecord wagon = makeWagon("box", "Box");
+    wagon.uid = 1;
+    UnitTable engines{kEngineTableLimit};
+    UnitTable wagons{kWagonTableLimit};
+    wagons.add(makeWagon("box", "Box"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ConsistFile::HeaderValues values;
+        values.trainCfgName = c.name;
+        values.description = "d";
+        const QString text = ConsistFile::composeText(values, {wagon}, kEnglish);
+        EXPECT_EQ(text.split("\r\n").value(3), c.written);
+
+        const MstsStatements read = MstsStatements::read(text);
+        ASSERT_TRUE(read.isWhole());
+        int trainCfg = -1;
+        for (int s = 0; s < read.statements().size(); ++s) {
+            if (read.is(s, u"TRAINCFG"))
+                trainCfg = s;
+        }
+        ASSERT_GE(trainCfg, 0);
+        // One value, then Name, Serial, MaxVelocity, NextWagonUID, Durability and the wagon.
+        EXPECT_EQ(read.statements()[trainCfg].values.size(), 1);
+        EXPECT_EQ(read.statements()[trainCfg].children.size(), 6);
+
+        const ConsistFile::ReadResult back = readBytesAsConsist(encodeMstsUnicode(text), engines, wagons);
+        ASSERT_EQ(back.status, ConsistFile::ReadStatus::Ok);
+        EXPECT_TRUE(back.notPlaced.isEmpty()) << back.notPlaced.join("|").toStdString();
+        EXPECT_EQ(back.units.size(), 1);
+        EXPECT_EQ(back.description, "d");
+        EXPECT_EQ(back.trainCfgName, c.readBack);
+
+        ConsistFile::HeaderValues again = values;
+        again.trainCfgName = *back.trainCfgName;
+        again.trainCfgNameAsHeld = back.trainCfgNameQuoted;
+        EXPECT_EQ(ConsistFile::composeText(again, {wagon}, kEnglish), text);
+    }
+}
+
 // --- reader ----------------------------------------------------------------------
 
 class ConsistReaderTest : public ::testing::Test {

@@ -2,8 +2,10 @@
 
 #include "common/MstsText.h"
 #include "common/ProgramFolder.h"
+#include "consist/ConsistFile.h"
 #include "tests/support/ListLineUnits.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -542,6 +544,65 @@ TEST_F(ConsistModelTest, SaveRefusalsInOrder)
     answers.script.queue(Answer::Yes);
     EXPECT_TRUE(model->saveConsistFile()); // no gaps: only the overwrite question
     EXPECT_EQ(messages(), QStringList{"Overwrite this consist?"});
+}
+
+// A consist saved under a name with a bracket or a double quote, loaded from a file of
+// that name or typed into the box: the TrainCfg line carries it between double quotes
+// (the double quote after a backslash), so MSTS still runs every unit, and the file
+// loads back whole. The real ATSF 6 C40-8W when the corpus is there, and a small consist.
+TEST_F(ConsistModelTest, ASaveUnderANameWithABracketOrAQuoteLeavesMstsEveryUnit)
+{
+    QList<QPair<QString, QByteArray>> sources{
+        {"small", mstsFile({"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( small",
+                            "\t\tSerial ( 1 )", "\t\tMaxVelocity ( 40.00000 1.00000 )", "\t\tNextWagonUID ( 3 )",
+                            "\t\tDurability ( 1.00000 )", "\t\tEngine (", "\t\t\tUiD ( 1 )",
+                            "\t\t\tEngineData ( loco Loco )", "\t\t)", "\t\tWagon (", "\t\t\tWagonData ( box Box )",
+                            "\t\t\tUiD ( 2 )", "\t\t)", "\t)", ")"})}};
+    const QString real = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/CONSISTS/ATSF 6 C40-8W.con");
+    if (QFileInfo(real).isFile()) {
+        sources.append({"ATSF 6 C40-8W", readBytes(real)});
+        QByteArray bytes = sources.last().second;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        // Every unit it names installed in the folder it names.
+        for (const ConsistFile::UnitLine& unit : ConsistFile::unitLines(buffer, true))
+            state.engineTable.add(makeEngine(unit.name, unit.folder, "Diesel"));
+    }
+    for (const auto& [source, bytes] : sources) {
+        const int units = unitsOfTrainCfg(decodeUtf16Le(bytes.sliced(2)));
+        ASSERT_GT(units, 1);
+        for (const QString& name : {QString("A(B"), QString("A)B"), QString("A\"B")}) {
+            // A name with a double quote is no name of a file the program opens: typed only.
+            for (const bool typed : {false, true}) {
+                if (!typed && name.contains(u'"'))
+                    continue;
+                SCOPED_TRACE(QString("%1, %2 %3").arg(source, name, typed ? "typed" : "loaded").toStdString());
+                const QString from = typed ? "source" : name;
+                QFile::remove(consistPath(name + ".con"));
+                writeBytes(consistPath(from + ".con"), bytes);
+                answers.script.asked.clear();
+                model->setConsistChanged(false);
+                model->setConsistFilePath(consistPath(from + ".con"));
+                model->loadConsistFile();
+                ASSERT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+                if (typed)
+                    model->headerBoxEdited(ConsistModel::FileNameBox, name);
+                ASSERT_TRUE(model->saveConsistFile()) << messages().join("|").toStdString();
+                QByteArray written = readBytes(consistPath(name + ".con"));
+                const QString saved = decodeUtf16Le(written.sliced(2));
+                EXPECT_EQ(saved.split("\r\n").value(3), "\tTrainCfg ( \"" + QString(name).replace("\"", "\\\"") + "\"");
+                EXPECT_EQ(unitsOfTrainCfg(saved), units);
+
+                QBuffer buffer(&written);
+                buffer.open(QIODevice::ReadOnly);
+                const ConsistFile::ReadResult back =
+                    ConsistFile::read(buffer, state.engineTable, state.wagonTable, QLocale::c());
+                EXPECT_EQ(back.status, ConsistFile::ReadStatus::Ok);
+                EXPECT_TRUE(back.notPlaced.isEmpty()) << back.notPlaced.join("|").toStdString();
+                EXPECT_EQ(back.units.size(), units);
+            }
+        }
+    }
 }
 
 // Whatever description Save accepts, a load gives back (less the blanks at its ends,

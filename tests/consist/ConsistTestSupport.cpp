@@ -45,6 +45,19 @@ QByteArray mstsFile(const QStringList& lines)
     return encodeMstsUnicode(lines.join("\r\n"));
 }
 
+int unitsOfTrainCfg(const QString& text)
+{
+    const MstsStatements read = MstsStatements::read(text);
+    if (!read.isWhole())
+        return -1;
+    int units = 0;
+    for (int s = 0; s < read.statements().size(); ++s) {
+        const int parent = read.statements()[s].parent;
+        units += (read.is(s, u"ENGINE") || read.is(s, u"WAGON")) && parent >= 0 && read.is(parent, u"TRAINCFG");
+    }
+    return units;
+}
+
 QByteArray readBytes(const QString& path)
 {
     QFile file(path);

@@ -27,6 +27,9 @@ QString listLineOf(const UnitRecord& unit);
 // Lines joined by CR LF, as UTF-16LE with FF FE in front.
 QByteArray mstsFile(const QStringList& lines);
 QByteArray readBytes(const QString& path);
+// How many unit blocks of a consist's text MSTS runs: those of its TrainCfg block; -1
+// when its brackets are not whole.
+int unitsOfTrainCfg(const QString& text);
 void writeBytes(const QString& path, const QByteArray& bytes);
 
 // A consists folder in a temporary directory, the two tables, a model using them and

@@ -1,6 +1,11 @@
 #include "ConsistTestSupport.h"
 
 #include "common/MstsText.h"
+#include "consist/ConsistFile.h"
+#include "tests/support/MstsTextFormNames.h"
+
+#include <QBuffer>
+#include <QFileInfo>
 
 namespace {
 
@@ -167,6 +172,72 @@ TEST_F(LightConsistEditorTest, WriterKeepsTheLoadedTrainCfgNameAndMaxVelocity)
     answers.script.queue(Answer::Yes);
     ASSERT_TRUE(model->saveConsistFile());
     EXPECT_EQ(savedLines("nocfg")[3], "\tTrainCfg ( nocfg");
+}
+
+// The TrainCfg name the light edition keeps from a load goes back so that MSTS reads it
+// as the file gave it: a name the file held between double quotes that would not read
+// back bare stays between them, as written there, in every text form and line end the
+// load reads; one that reads back bare is written bare, as it always was. The real ATSF
+// 6 C40-8W with its TrainCfg line so edited too, when the corpus is there.
+TEST_F(LightConsistEditorTest, AKeptTrainCfgNameReadsBackInMstsAsTheFileGaveIt)
+{
+    const struct {
+        QString held; // between the file's double quotes
+        QString written;
+    } cases[] = {
+        {"A(B", "\"A(B\""},
+        {"A)B", "\"A)B\""},
+        {"Big\\\"Boy", "\"Big\\\"Boy\""},
+        {"A\tB", "\"A\tB\""},
+        {"C:\\Trains", "\"C:\\Trains\""},
+        {"Blue Train", "\"Blue Train\""},
+        {"ATSF6", "ATSF6"},
+    };
+    const QStringList small{"SIMISA@@@@@@@@@@JINX0D0t______", "", "Train (", "\tTrainCfg ( \"small\"",
+                            "\t\tDurability ( 1.00000 )", "\t\tEngine (", "\t\t\tUiD ( 1 )",
+                            "\t\t\tEngineData ( loco Loco )", "\t\t)", "\t\tWagon (", "\t\t\tWagonData ( box Box )",
+                            "\t\t\tUiD ( 2 )", "\t\t)", "\t)", ")"};
+    QList<QPair<QString, QString>> sources{{"small", small.join("\r\n")}};
+    const QString real = QStringLiteral(VANTOREL_CORPUS_DIR "/amtrak115+ORTS-Activity/TRAINS/CONSISTS/ATSF 6 C40-8W.con");
+    if (QFileInfo(real).isFile()) {
+        QByteArray bytes = readBytes(real);
+        const QString text = decodeUtf16Le(bytes.sliced(2));
+        sources.append({"ATSF 6 C40-8W", QString(text).replace("TrainCfg ( \"ATSF 6 C40-8W\"", "TrainCfg ( \"small\"")});
+        // Every unit it names installed in the folder it names.
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        for (const ConsistFile::UnitLine& unit : ConsistFile::unitLines(buffer, true))
+            state.engineTable.add(makeEngine(unit.name, unit.folder, "Diesel"));
+    }
+    const MstsTextForm forms[] = {MstsTextForm::Ansi, MstsTextForm::Utf8, MstsTextForm::Utf8Marked,
+                                  MstsTextForm::Utf16Le, MstsTextForm::Utf16Be};
+    for (const auto& [source, text] : sources) {
+        const int units = unitsOfTrainCfg(text);
+        ASSERT_GT(units, 1);
+        ASSERT_EQ(text.count("TrainCfg ( \"small\""), 1);
+        for (const auto& c : cases) {
+            for (const MstsTextForm form : forms) {
+                for (const QString& end : {QString("\r\n"), QString("\n"), QString("\r")}) {
+                    SCOPED_TRACE(QString("%1, %2, %3, %4")
+                                     .arg(source, c.held, mstsTextFormName(form), end == "\r\n" ? "CR LF" : end == "\n" ? "LF" : "CR")
+                                     .toStdString());
+                    QString file = QString(text).replace("TrainCfg ( \"small\"", "TrainCfg ( \"" + c.held + "\"");
+                    file.replace("\r\n", end);
+                    writeBytes(consistPath("held.con"), *encodeMstsText(file, form));
+                    answers.script.asked.clear();
+                    model->setConsistChanged(false);
+                    model->setConsistFilePath(consistPath("held.con"));
+                    model->loadConsistFile();
+                    ASSERT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+                    model->setHeaderText(ConsistModel::FileNameBox, "copy");
+                    ASSERT_TRUE(model->saveConsistFile()) << messages().join("|").toStdString();
+                    const QString saved = savedText("copy");
+                    EXPECT_EQ(saved.split("\r\n").value(3), "\tTrainCfg ( " + c.written);
+                    EXPECT_EQ(unitsOfTrainCfg(saved), units);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(LightConsistEditorTest, LoaderReadsAFileWithoutTheUnicodeHeaderLine)

@@ -16,6 +16,7 @@
 #include "tools/mstsgen/MstsGenerator.h"
 #include "ReadOnlyFolder.h"
 #include "UnitTextShapes.h"
+#include "TypedNameRefusal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -308,7 +309,7 @@ TEST_F(EditWindowTest, OkRefusesWhatWouldOpenAQuoteOrABracketInTheFile)
     EXPECT_EQ(catcher.className, QStringLiteral("frmEngEdit"));
 
     EXPECT_TRUE(afterName.open);
-    EXPECT_EQ(afterName.asked, QStringList{nameRefusedText()});
+    EXPECT_EQ(afterName.asked, QStringList{typedRefused("double quote", 3)});
     EXPECT_EQ(afterName.file, before);
     EXPECT_EQ(afterName.line, oldLine);
     EXPECT_EQ(pasted, QStringLiteral("1000)")) << "pasting passes the key filter";

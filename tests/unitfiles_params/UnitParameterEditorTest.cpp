@@ -18,6 +18,7 @@
 #include "UnitTextShapes.h"
 #include "tools/mstsgen/MstsGenerator.h"
 #include "ScopedEnvironment.h"
+#include "TypedNameRefusal.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -298,7 +299,7 @@ TEST_F(UnitParameterEditorTest, RefusedBoxesChangeNothing)
         QString value;
         QString refusal;
     };
-    for (const Case& c : {Case{"12\" gun car", "1", nameRefusedText()}, Case{"Ok", "1000)", powerRefusedText()}}) {
+    for (const Case& c : {Case{"12\" gun car", "1", typedRefused("double quote", 3)}, Case{"Ok", "1000)", powerRefusedText()}}) {
         SCOPED_TRACE(c.refusal.toStdString());
         questions.script.asked.clear();
         UnitParameterEditor editor(UnitKind::Engine, engines);
@@ -337,15 +338,15 @@ TEST_F(UnitParameterEditorTest, ANameTheFileHeldTakesAChangeTypedBesideIt)
         {"typed before and after it", {"My " + written, "My " + written + " 2"}, {}, "My " + written + " 2", {}},
         {"part of it replaced", {R"(Big \"Boy\" D:\\x)"}, {}, R"(Big \"Boy\" D:\\x)", {}},
         {"set at once", {}, written + " 2", written + " 2", {}},
-        {"a backslash typed", {written + " \\2"}, {}, {}, nameRefusedText()},
-        {"a quote typed", {written + " \"2"}, {}, {}, nameRefusedText()},
-        {"a backslash set at once", {}, "\\" + written, {}, nameRefusedText()},
+        {"a backslash typed", {written + " \\2"}, {}, {}, typedRefused("backslash", 19)},
+        {"a quote typed", {written + " \"2"}, {}, {}, typedRefused("double quote", 19)},
+        {"a backslash set at once", {}, "\\" + written, {}, typedRefused("backslash", 1)},
         {"a backslash of the file's left last", {written.chopped(2)}, {}, {}, nameEscapesRefusedText()},
         {"the backslash before a quote taken away", {QString(written).remove(4, 1)}, {}, {}, nameEscapesRefusedText()},
         {"the backslash before a quote taken away and typed back", {QString(written).remove(4, 1), written, written + " 2"},
          {}, written + " 2", {}},
         {"a backslash taken away and typed elsewhere", {QString(written).remove(4, 1), QString(written).remove(4, 1) + "\\"},
-         {}, {}, nameRefusedText()},
+         {}, {}, typedRefused("backslash", 17)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include "common/Questions.h"
 #include "BracketBalance.h"
 #include "ReadOnlyFolder.h"
+#include "TypedNameRefusal.h"
 
 #include <QDir>
 #include <QFile>
@@ -513,9 +514,9 @@ TEST(UnitParameterLinePass, TextsThatWouldOpenAQuoteOrABracketAreRefused)
         {UnitKind::Engine, with([](UnitEdits& e) { e.name = QStringLiteral("12 in gun car (K\u00e4se)"); }), std::nullopt},
         {UnitKind::Engine, with([](UnitEdits& e) { e.value = QStringLiteral("1/2"); }), std::nullopt},
         {UnitKind::Wagon, with([](UnitEdits& e) { e.value = QStringLiteral("1000) \""); }), std::nullopt},
-        {UnitKind::Engine, with([](UnitEdits& e) { e.name = QStringLiteral("12\" gun car"); }), nameRefusedText()},
-        {UnitKind::Wagon, with([](UnitEdits& e) { e.name = QStringLiteral("ends in \\"); }), nameRefusedText()},
-        {UnitKind::Wagon, with([](UnitEdits& e) { e.name = QStringLiteral("two\nlines"); }), nameRefusedText()},
+        {UnitKind::Engine, with([](UnitEdits& e) { e.name = QStringLiteral("12\" gun car"); }), typedRefused("double quote", 3)},
+        {UnitKind::Wagon, with([](UnitEdits& e) { e.name = QStringLiteral("ends in \\"); }), typedRefused("backslash", 9)},
+        {UnitKind::Wagon, with([](UnitEdits& e) { e.name = QStringLiteral("two\nlines"); }), typedRefused("line break", 4)},
         {UnitKind::Engine, with([](UnitEdits& e) { e.value = QStringLiteral("1000)"); }), powerRefusedText()},
         {UnitKind::Engine, with([](UnitEdits& e) { e.value = QStringLiteral("(1"); }), powerRefusedText()},
         {UnitKind::Engine, with([](UnitEdits& e) { e.value = QStringLiteral("1\""); }), powerRefusedText()},
