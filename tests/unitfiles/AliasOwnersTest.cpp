@@ -563,7 +563,7 @@ TEST_F(AliasOwnersTest, ARestoreLeavesAnotherUsersFilesInTheEnginesFoldersAndTra
             ASSERT_TRUE(giveToAnotherUser(file));
         }
         const QString expected =
-            restoredWith({"TARGET/CABVIEW/target.cvf"})
+            restoredWithInPlace({"TARGET/CABVIEW/target.cvf"})
             + u'\n' + kNotBroughtBack + u'\n' + native(root + "SOUND/teng.sms") + u'\n' + kBackupFolderKeptWhole
             + u'\n' + native(root + "SOUND") + u'\n' + kOthersNotBroughtBack + u'\n' + native(theirFiles[0]) + other
             + u'\n' + native(theirFiles[1]) + other + u'\n' + native(theirFiles[2]) + other;
