@@ -859,6 +859,37 @@ TEST_F(AliasOwnersTest, FilesComeBackWithTheGroupTheirCopiesKept)
         EXPECT_EQ(groupAndMode("TARGET/SOUND/teng.sms"),
                   byTheUser ? QStringLiteral("%1 600").arg(kNobody) : group(kOthersGroup));
     }
+
+    // The super-user's Restore killed after any step: the next one brings every file back
+    // with its group.
+    const auto aliased = [&] {
+        reset(true);
+        for (const auto& [file, gid] : {std::pair{"TARGET/CABVIEW/target.cvf", kUsersGroup},
+                                        std::pair{"TARGET/SOUND/teng.sms", kOthersGroup}}) {
+            const QByteArray path = QFile::encodeName(trainset() + u'/' + file);
+            EXPECT_EQ(::lchown(path.constData(), kNobody, gid), 0);
+            EXPECT_EQ(::chmod(path.constData(), 0640), 0);
+        }
+        const QMap<QString, QByteArray> original = snapshotTree();
+        EXPECT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        return original;
+    };
+    aliased();
+    int steps = 0;
+    setFileOperationProbe([&steps](const char*) { return ++steps, 0; });
+    setAliasStepHook([&steps] { ++steps; });
+    ASSERT_EQ(restoredWhole().toStdString(), "");
+    setFileOperationProbe({});
+    setAliasStepHook({});
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE("the restore killed after step " + std::to_string(step));
+        const QMap<QString, QByteArray> original = aliased();
+        ASSERT_TRUE(killedAfterStep(step, [this] { restoreEngine(context(), "Target.eng"); })) << "not killed";
+        EXPECT_EQ(restoredAfterAKill().toStdString(), "");
+        EXPECT_EQ(treeAsTheUserSeesIt(), original);
+        EXPECT_EQ(groupAndMode("TARGET/CABVIEW/target.cvf"), group(kUsersGroup));
+        EXPECT_EQ(groupAndMode("TARGET/SOUND/teng.sms"), group(kOthersGroup));
+    }
 }
 
 // A sub-folder erased after a folder alias that holds another user's file comes back
