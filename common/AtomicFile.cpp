@@ -178,7 +178,8 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
     }
     if (rules.group)
         wanted.gid = *rules.group;
-    // The group stands for that of another file: one it cannot have gets nothing.
+    // The group stands for that of another file: where the file cannot have it, its own
+    // gets no more than others (below).
     const bool groupOfAFile = like || rules.group;
     if (rules.mode)
         wanted.mode = mode_t(*rules.mode & 07777);

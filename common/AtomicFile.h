@@ -68,8 +68,8 @@ struct AtomicWriteRules {
 };
 // A file whose group comes from another file (`like`, `group`, or the file it replaces)
 // and that cannot be given that group gives its own group no more than others: what
-// that group might do was meant for the other one. Errors name the file: "\"<native path>\" could not be
-// written: <why>".
+// that group might do was meant for the other one. Errors name the file:
+// "\"<native path>\" could not be written: <why>".
 WriteResult replaceFileWith(const QString& path, QByteArrayView bytes, const AtomicWriteRules& rules = {});
 
 // Makes the folder `path` in its existing parent under the same owner rule as a new

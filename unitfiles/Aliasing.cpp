@@ -442,9 +442,8 @@ std::optional<FileAccess> accessOfFile(const QString& path)
 // from its copy) is no more open than that one: its group, permission bits and access
 // ACL, or none where it had none, whatever the folder's default ACL would give. Where it
 // cannot have that group, its own gets no more than others (see AtomicWriteRules); where
-// the ACL could not be read,
-// nobody but its owner gains by the new file. withOwner: its owner too (a backup's copy
-// is the file's, whoever runs the program).
+// the ACL could not be read, nobody but its owner gains by the new file. withOwner: its
+// owner too (a backup's copy is the file's, whoever runs the program).
 AtomicWriteRules accessLike(const FileAccess& of, bool withOwner)
 {
     AtomicWriteRules rules;
@@ -2236,9 +2235,9 @@ void clearErased(const QString& erased, const QString& inTree, uid_t own,
 // `trashedInPlace` (unless the alias noted it as its own);
 // another user's stays where it is, and so does the copy (both are named). A link there
 // is left as it is and named in `links`, but for one that leads to the copy itself; the
-// copy stays (named when the backup is cleared). A copy of another user's stays (named then too). `keptNames`: every copy of
-// the backup, each of which comes back under its own name, also where two differ in
-// case only.
+// copy stays (named when the backup is cleared). A copy of another user's stays (named
+// then too). `keptNames`: every copy of the backup, each of which comes back under its
+// own name, also where two differ in case only.
 bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliased, const QString& name, int engineFd,
                    const QString& folder, uid_t own, const QStringList& keptNames, QStringList& trashedInPlace,
                    QStringList& links, QStringList& othersLeft)
