@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,11 +26,13 @@ WriteResult failure(const QString& path, int error)
 {
     const QString name = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const bool full = meansFull(error);
-    return {false,
+    WriteResult result{false,
             full ? QStringLiteral("\"%1\" could not be written: the disk is full.").arg(name)
                  : QStringLiteral("\"%1\" could not be written: %2")
                        .arg(name, QString::fromLocal8Bit(std::strerror(error))),
             full};
+    result.inTheWay = error == EEXIST;
+    return result;
 }
 
 // The process's umask, read where reading it does not change it (umask(2) sets it
@@ -138,6 +141,21 @@ int giveMode(int fd, mode_t mode)
     return 0;
 }
 
+// Renames `made` to `target` in `folder` only while nothing lies at `target`. Where the
+// file system cannot refuse to replace in a rename, a second name made for the file does
+// it (it fails where anything lies there), and the temporary name goes then. 0, or the errno.
+int renameWithoutReplacing(int folder, const QByteArray& made, const QByteArray& target)
+{
+    if (::renameat2(folder, made.constData(), folder, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    if (::linkat(folder, made.constData(), folder, target.constData(), 0) != 0)
+        return errno;
+    (void)::unlinkat(folder, made.constData(), 0);
+    return 0;
+}
+
 // Writes bytes to a new temporary file beside `path`, checks them by reading them back,
 // gives the file its owner and mode and renames it over `path`. rename() replaces a
 // link itself, so nothing is written through one. The folder is opened once: the new
@@ -161,9 +179,9 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
     // Who the file is for: the file it keeps or replaces, else the folder.
     struct stat replaced {};
     const bool replaces = ::fstatat(folder, target.constData(), &replaced, AT_SYMLINK_NOFOLLOW) == 0;
-    if (replaces && S_ISDIR(replaced.st_mode)) {
+    if (replaces && (S_ISDIR(replaced.st_mode) || rules.noReplace)) {
         ::close(folder);
-        return EISDIR;
+        return rules.noReplace ? EEXIST : EISDIR;
     }
     const struct stat* like = rules.like ? rules.like : (replaces && S_ISREG(replaced.st_mode) ? &replaced : nullptr);
     Ownership wanted;
@@ -265,7 +283,9 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
         error = errno;
     if (error == 0)
         error = probedFileOperation("close");
-    if (error == 0 && ::renameat(folder, made.constData(), folder, target.constData()) != 0)
+    if (error == 0 && rules.noReplace)
+        error = renameWithoutReplacing(folder, made, target);
+    else if (error == 0 && ::renameat(folder, made.constData(), folder, target.constData()) != 0)
         error = errno;
     if (error != 0) {
         // Removed only while it is still the file made above.

@@ -27,6 +27,7 @@ struct WriteResult {
     bool ok = false;
     QString error; // human-readable reason when !ok
     bool diskFull = false; // the reason is a full disk (or a size limit)
+    bool inTheWay = false; // with AtomicWriteRules::noReplace: something lies at the path
     explicit operator bool() const { return ok; }
 };
 
@@ -65,6 +66,10 @@ struct AtomicWriteRules {
     // is made, renamed and removed through it, never through the path's folders again.
     // -1: the folder the path names.
     int folder = -1;
+    // The file is put in only where nothing lies at the path, up to the very rename
+    // (a file another put there after the caller looked stays): else the write fails
+    // with inTheWay and leaves nothing behind.
+    bool noReplace = false;
 };
 // A file whose group comes from another file (`like`, `group`, or the file it replaces)
 // and that cannot be given that group gives its own group no more than others: what

@@ -281,6 +281,11 @@ bool OwnHome::othersMayEnter(int fd, const struct stat& st)
     return othersMay(kAclSearch, fd, st);
 }
 
+bool OwnHome::othersMayWrite(int fd, const struct stat& st)
+{
+    return othersMay(kAclWrite, fd, st);
+}
+
 QString OwnHome::notAbsoluteText(const QString& path)
 {
     return QStringLiteral("%1 is not a full path").arg(native(path));

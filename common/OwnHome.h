@@ -58,6 +58,9 @@ public:
     // (`st`), by its mode and its access ACL, with the same rule for who counts as others.
     // What lies below a folder nobody else may pass is out of their reach whatever its mode.
     static bool othersMayEnter(int fd, const struct stat& st);
+    // Whether anyone but the user and the super-user may write the file or folder `fd`
+    // (`st`) by its mode and its access ACL, with the same rule for who counts as others.
+    static bool othersMayWrite(int fd, const struct stat& st);
     // "<path> is not a full path": the one text for a path that does not start at the root.
     static QString notAbsoluteText(const QString& path);
 

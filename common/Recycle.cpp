@@ -1,6 +1,7 @@
 #include "common/Recycle.h"
 
 #include "common/CheckedFolder.h"
+#include "common/OwnEntry.h"
 #include "common/OwnHome.h"
 #include "common/Questions.h"
 
@@ -183,11 +184,6 @@ struct ClosedAtEnd {
 
 namespace {
 
-bool sameEntry(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // judged: the item must be that very one.
 TrashMove trashItem(const QString& path, const struct stat* judged)
 {
@@ -204,7 +200,7 @@ TrashMove trashItem(const QString& path, const struct stat* judged)
     struct stat st {};
     if (::fstatat(itemFolder.fd, itemName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {{}, systemError(errno)};
-    if (judged && !sameEntry(st, *judged))
+    if (judged && !OwnEntry::stillAsJudged(st, *judged))
         return {{}, QStringLiteral("it was changed or moved by something else meanwhile")};
     QString why;
     const QString folder = pathOf(itemFolder.fd);
@@ -250,8 +246,8 @@ TrashMove trashItem(const QString& path, const struct stat* judged)
         }
         // Still the item that was looked at: what took its place meanwhile stays.
         struct stat now {};
-        if (::fstatat(itemFolder.fd, itemName.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino
-            || now.st_dev != st.st_dev) {
+        if (::fstatat(itemFolder.fd, itemName.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0
+            || !OwnEntry::stillAsJudged(now, st)) {
             dropRecord();
             return {{}, QStringLiteral("it was changed or moved by something else meanwhile")};
         }

@@ -78,6 +78,19 @@ inline QString belongsToAnotherUserUnchanged(const QString& path, const QString&
     return QStringLiteral("The file ") + path + QStringLiteral(" belongs to another user (") + owner
         + QStringLiteral("), so nothing was changed.");
 }
+// Said when an alias would use a backup folder (the engine's, or a folder in it) that
+// another user made.
+inline QString folderOfAnotherUserUnchanged(const QString& path, const QString& owner)
+{
+    return QStringLiteral("The folder ") + path + QStringLiteral(" belongs to another user (") + owner
+        + QStringLiteral("), so nothing was changed.");
+}
+// Said after "There is no engine to restore!" when "<ENGINE>.bk" is another user's.
+inline QString backupOfAnotherUserKept(const QString& path, const QString& owner)
+{
+    return QStringLiteral("The backup ") + path + QStringLiteral(" belongs to another user (") + owner
+        + QStringLiteral("), so it was neither read nor removed.");
+}
 // Said after a folder alias that found no line to rewrite.
 inline QString nothingToAlias(const QString& path, const QString& keyword)
 {

@@ -4,6 +4,7 @@
 #include "common/FileAcl.h"
 #include "common/MstsPath.h"
 #include "common/MstsText.h"
+#include "common/OwnEntry.h"
 #include "common/OwnHome.h"
 #include "common/Questions.h"
 #include "common/Recycle.h"
@@ -392,19 +393,6 @@ std::optional<HeldFile> regularFileAt(int folderFd, const QByteArray& name)
     return held;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Still the very file judged, as it was then: not one made since under a number the
-// file system gave again, nor one whose owner or state changed.
-bool stillAsJudged(const struct stat& now, const struct stat& judged)
-{
-    return sameFile(now, judged) && now.st_uid == judged.st_uid && now.st_ctim.tv_sec == judged.st_ctim.tv_sec
-        && now.st_ctim.tv_nsec == judged.st_ctim.tv_nsec;
-}
-
 // Who may use a file: its owner, group and mode, and its access ACL (empty: none;
 // nullopt: it could not be read).
 struct FileAccess {
@@ -422,7 +410,7 @@ FileAccess accessAt(int folderFd, const QByteArray& name, const struct stat& st)
         return access;
     struct stat now {};
     QByteArray acl;
-    if (::fstat(fd, &now) == 0 && sameFile(now, st) && FileAcl::readAccess(fd, &acl) != FileAcl::Found::Unreadable)
+    if (::fstat(fd, &now) == 0 && OwnEntry::sameEntry(now, st) && FileAcl::readAccess(fd, &acl) != FileAcl::Found::Unreadable)
         access.acl = acl;
     ::close(fd);
     return access;
@@ -458,57 +446,21 @@ AtomicWriteRules accessLike(const FileAccess& of, bool withOwner)
 // Why a file was left where it is: what lay there was not the file judged any more.
 const QString kChangedMeanwhile = QStringLiteral("it was changed or moved by something else meanwhile");
 
-// Removes an entry of an open folder that was judged while it is still the one judged.
-// 0, or the errno of the failure.
-int removeJudged(int folderFd, const QByteArray& name, const struct stat& judged)
-{
-    struct stat now {};
-    if (::fstatat(folderFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (!sameFile(now, judged))
-        return ESTALE;
-    return ::unlinkat(folderFd, name.constData(), 0) == 0 ? 0 : errno;
-}
-
-// Whose files a restore takes for the user's own, given the folder they are judged in:
-// the running user's; for the super-user, the folder's owner's, as everything an alias
-// writes into a user's installation is given to the owner of the folder it lies in.
-uid_t ownerOfOwnFiles(const struct stat& folder)
-{
-    return ::geteuid() == 0 ? folder.st_uid : ::geteuid();
-}
-
-// The owner of the files a restore takes for the user's own, judged by the engine's
-// folder (see ownerOfOwnFiles).
-uid_t ownerOfOwnFilesIn(const QString& engineFolder)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(engineFolder).constData(), &st) != 0)
-        return ::geteuid();
-    return ownerOfOwnFiles(st);
-}
-
-// A file of a backup that Restore brings back: the user's own, or the super-user's, who
-// may have run the alias. Another user's is left where it is.
-bool broughtBackByRestore(const struct stat& st, uid_t own)
-{
-    return st.st_uid == own || st.st_uid == 0;
-}
-
 // What an engine's sub-folder (open; -1 when the engine has none) holds under the name
-// of a backup's copy. Holds: the copy's bytes in a regular file of the folder's own,
-// reached without a link and not another name of the copy's very file; only then may
-// the copy go, so that it is never the last of its bytes. `prefix`: the copy is the
-// temporary of one stopped part-way, whose bytes need only begin the file's.
+// of a backup's copy. Holds: the copy's bytes in a regular file of the user's own (`own`,
+// see OwnEntry), reached without a link and not another name of the copy's very file;
+// only then may the copy go, so that it is never the last of its bytes. A file of another
+// user's never holds the user's copy: they may change or remove it. `prefix`: the copy is
+// the temporary of one stopped part-way, whose bytes need only begin the file's.
 enum class InEngine { Missing, Holds, Other };
 
-InEngine engineHoldsCopy(int subFolderFd, const QString& name, const HeldFile& copy, bool prefix = false)
+InEngine engineHoldsCopy(int subFolderFd, const QString& name, const HeldFile& copy, uid_t own, bool prefix = false)
 {
     const QByteArray entry = entryFor(subFolderFd, name);
     if (entry.isEmpty())
         return InEngine::Missing;
     const std::optional<HeldFile> file = regularFileAt(subFolderFd, entry);
-    if (!file || sameFile(file->st, copy.st))
+    if (!file || OwnEntry::sameEntry(file->st, copy.st) || !OwnEntry::isUsers(file->st, own))
         return InEngine::Other;
     const bool alike = prefix ? file->bytes.startsWith(copy.bytes) : file->bytes == copy.bytes;
     return alike ? InEngine::Holds : InEngine::Other;
@@ -601,6 +553,31 @@ std::optional<MarkContent> readMark(const QByteArray& bytes, const QString& back
     return std::nullopt;
 }
 
+// The mark is for its owner alone whatever the umask, the folder's set-group bit or its
+// default ACL: nobody else may add a note that would send a file of the user's to the
+// trash unnamed. `folder`: the backup folder, open (-1: by its path).
+AtomicWriteRules markRules(int folder = -1)
+{
+    AtomicWriteRules rules;
+    rules.mode = 0600;
+    rules.accessAcl = QByteArray();
+    rules.folder = folder;
+    return rules;
+}
+
+// Whether someone but the user could have changed the mark `name` of an open backup
+// folder, the very file `st` describes: then its notes are not taken.
+bool othersCouldChangeMark(int rootFd, const QByteArray& name, const struct stat& st, uid_t own)
+{
+    const int fd = ::openat(rootFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat now {};
+    const bool could = fd < 0 || ::fstat(fd, &now) != 0 || !OwnEntry::stillAsJudged(now, st)
+        || OwnEntry::othersCouldWrite(fd, now, own);
+    if (fd >= 0)
+        ::close(fd);
+    return could;
+}
+
 // Whether `bytes` begin a mark of ours: the temporary of one stopped part-way.
 bool beginsMark(const QByteArray& bytes, const QString& backupRoot)
 {
@@ -641,14 +618,15 @@ BackupRootEntries backupRootEntries(int rootFd, const QString& backupRoot, uid_t
         const bool isMark = decoded == kBackupMark;
         if (isMark || ScratchFolder::targetOfTemporaryName(decoded) == kBackupMark) {
             const std::optional<HeldFile> held = regularFileAt(rootFd, name);
-            const bool usersOwn = held && held->st.st_uid == own;
+            const bool usersOwn = held && OwnEntry::isUsers(held->st, own);
             const std::optional<MarkContent> mark =
                 usersOwn && isMark ? readMark(held->bytes, backupRoot) : std::nullopt;
             if (mark || (usersOwn && !isMark && beginsMark(held->bytes, backupRoot))) {
                 if (mark) {
                     found.marked = true;
                     found.used = mark->used;
-                    found.written = mark->written;
+                    if (!othersCouldChangeMark(rootFd, name, held->st, own))
+                        found.written = mark->written;
                 }
                 found.markEntries.append(name);
                 continue;
@@ -672,7 +650,7 @@ bool backupUsed(const QString& backupRoot)
     const OpenFolder root(backupRoot);
     struct stat rootSt {};
     return root.fd() >= 0 && ::fstat(root.fd(), &rootSt) == 0
-        && backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt)).used;
+        && backupRootEntries(root.fd(), backupRoot, OwnEntry::ownerIn(rootSt)).used;
 }
 
 void say(const AliasContext& context, const QString& text, MessageIcon icon, const QString& title = {})
@@ -738,7 +716,9 @@ bool putLinkBack(const QString& path, const LinkEntry& link)
             (void)::fchownat(folder.fd(), made.constData(), link.uid, link.gid, AT_SYMLINK_NOFOLLOW);
         if (::renameat(folder.fd(), made.constData(), folder.fd(), name.constData()) == 0)
             return true;
-        removeJudged(folder.fd(), made, st);
+        // As it is now that its owner was given back.
+        if (const std::optional<struct stat> now = OwnEntry::at(folder.fd(), made); now && OwnEntry::sameEntry(*now, st))
+            OwnEntry::removeJudged(folder.fd(), made, *now);
         return false;
     }
     return false;
@@ -792,6 +772,11 @@ bool lacksTheAccessOfItsErasedOne(const struct stat& st, uid_t own)
 // runs the taken-back steps in reverse order.
 class FileChanges {
 public:
+    FileChanges() = default;
+    // Its steps are taken back through this very object.
+    FileChanges(const FileChanges&) = delete;
+    FileChanges& operator=(const FileChanges&) = delete;
+
     bool failed() const { return !m_failure.isEmpty(); }
     QString failedPath() const { return m_failedPath; }
     QString failure() const { return m_failure; }
@@ -876,27 +861,49 @@ public:
         const WriteResult written = replaceFileWith(path, bytes, rules);
         if (!written)
             return fail(path, written.error);
-        // Taken back only while what lies there is a file of the owner it was written
-        // for: one another user put in its place meanwhile stays.
-        struct stat made {};
-        const uid_t owner = ::lstat(QFile::encodeName(path).constData(), &made) == 0 ? made.st_uid : uid_t(-1);
-        const auto stillWritten = [path, owner] {
-            struct stat now {};
-            return ::lstat(QFile::encodeName(path).constData(), &now) == 0 && S_ISREG(now.st_mode)
-                && now.st_uid == owner;
-        };
+        // Taken back only while what lies there is the very file this run put there last:
+        // one put in its place meanwhile, by another user or any program, stays.
+        notePlaced(path);
         if (link) {
-            onUndo(path, [path, link = *link, stillWritten] { return stillWritten() && putLinkBack(path, link); });
+            onUndo(path, [this, path, link = *link] {
+                return stillPlaced(path) && putLinkBack(path, link) && notePlaced(path);
+            });
         } else if (old) {
-            // Back with its bytes, and its owner, mode and ACL.
-            onUndo(path, [path, bytes = *old, oldAccess, stillWritten] {
-                return stillWritten()
+            // Back with its bytes, and its owner, mode and ACL; an earlier write to the
+            // same path, taken back next, then finds this file as the one put there.
+            onUndo(path, [this, path, bytes = *old, oldAccess] {
+                return stillPlaced(path)
                     && bool(oldAccess ? replaceFileWith(path, bytes, accessLike(*oldAccess, true))
-                                      : writeFileAtomically(path, bytes));
+                                      : writeFileAtomically(path, bytes))
+                    && notePlaced(path);
             });
         } else {
-            onUndo(path, [path, stillWritten] { return stillWritten() && QFile::remove(path); }, isCopy);
+            onUndo(path, [this, path] { return removePlaced(path); }, isCopy);
         }
+        if (verify && readBytes(path) != bytes)
+            return fail(path, QStringLiteral("the copy read back differs from the file"));
+        stepDone();
+        return true;
+    }
+
+    // A file brought in where nothing stood when the caller looked: it never replaces
+    // what anyone put under its name since, up to the very rename. `inTheWay`: something
+    // stands there by then, which stays; nothing was written and the run goes on.
+    // verify and isCopy as for writeFile.
+    bool bringIn(const QString& path, const QByteArray& bytes, AtomicWriteRules rules, bool& inTheWay,
+                 bool verify = false, bool isCopy = false)
+    {
+        inTheWay = false;
+        rules.noReplace = true;
+        const WriteResult written = replaceFileWith(path, bytes, rules);
+        if (!written && written.inTheWay) {
+            inTheWay = true;
+            return true;
+        }
+        if (!written)
+            return fail(path, written.error);
+        notePlaced(path);
+        onUndo(path, [this, path] { return removePlaced(path); }, isCopy);
         if (verify && readBytes(path) != bytes)
             return fail(path, QStringLiteral("the copy read back differs from the file"));
         stepDone();
@@ -919,7 +926,7 @@ public:
         if (!read.ok())
             return fail(path, read.failure == ReadFailure::TooLarge ? QStringLiteral("the file is too large")
                                                                     : QStringLiteral("the file cannot be opened"));
-        if (judged && !stillAsJudged(st, *judged))
+        if (judged && !OwnEntry::stillAsJudged(st, *judged))
             return fail(path, kChangedMeanwhile);
         const FileAccess access = accessAt(folder.fd(), name, st);
         // Back from the trash by a rename, which a full disk does not stop.
@@ -929,7 +936,7 @@ public:
             if (!moved)
                 return fail(path, trashFailure(moved));
             inTrash = moved.inTrash;
-        } else if (const int error = removeJudged(folder.fd(), name, st); error != 0) {
+        } else if (const int error = OwnEntry::removeJudged(folder.fd(), name, st); error != 0) {
             return fail(path, error == ESTALE ? kChangedMeanwhile : QString::fromLocal8Bit(std::strerror(error)));
         }
         // Written anew only where nothing lies in its place: never over another's file.
@@ -999,12 +1006,44 @@ public:
     }
 
 private:
+    // The entry at path now (never followed through a link) as the one this run put
+    // there last.
+    bool notePlaced(const QString& path)
+    {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        m_placed.insert(path, st);
+        return true;
+    }
+    bool stillPlaced(const QString& path) const
+    {
+        const auto placed = m_placed.constFind(path);
+        struct stat now {};
+        return placed != m_placed.cend() && ::lstat(QFile::encodeName(path).constData(), &now) == 0
+            && OwnEntry::stillAsJudged(now, *placed, true);
+    }
+    // Removes the file this run put at path, through its folder, while it is still that one.
+    bool removePlaced(const QString& path)
+    {
+        const auto placed = m_placed.constFind(path);
+        if (placed == m_placed.cend())
+            return false;
+        const QFileInfo place(path);
+        const OpenFolder folder(place.absolutePath());
+        const QByteArray name = QFile::encodeName(place.fileName());
+        struct stat now {};
+        return folder.fd() >= 0 && ::fstatat(folder.fd(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+            && OwnEntry::stillAsJudged(now, *placed, true) && OwnEntry::removeJudged(folder.fd(), name, now) == 0;
+    }
+
     struct Undo {
         QString path;
         std::function<bool()> undo;
         bool dropsCopy = false;
     };
     QList<Undo> m_undo;
+    QHash<QString, struct stat> m_placed;
     QString m_failedPath;
     QString m_failure;
 };
@@ -1034,6 +1073,22 @@ bool startsStatement(const QString& line, QLatin1StringView keyword)
     return !rest.isEmpty() && (rest.front() == u'(' || rest.front().isSpace());
 }
 
+// Whether the bytes of "<ENGINE>.bk" hold an engine.
+BackupState engineBackupState(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return BackupState::Invalid;
+    const std::optional<QStringList> lines = readWholeMstsLines(bytes);
+    if (!lines)
+        return BackupState::Invalid;
+    for (const QString& line : *lines)
+        if (startsStatement(line, QLatin1StringView("Wagon")) || startsStatement(line, QLatin1StringView("Engine")))
+            return BackupState::Valid;
+    return BackupState::Invalid;
+}
+
+// The same for the file at `path`. Another user's is no backup of the user's engine
+// (Invalid), whatever it holds.
 BackupState engineBackupState(const QString& path)
 {
     const QFileInfo info(path);
@@ -1041,16 +1096,23 @@ BackupState engineBackupState(const QString& path)
         return BackupState::Absent;
     if (info.isSymLink() || !info.isFile() || info.size() == 0)
         return BackupState::Invalid;
-    const std::optional<QByteArray> bytes = readBytes(path);
-    if (!bytes)
+    const OpenFolder folder(
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat folderSt {};
+    const std::optional<HeldFile> held = regularFileAt(folder.fd(), QFile::encodeName(info.fileName()));
+    if (!held || ::fstat(folder.fd(), &folderSt) != 0 || !OwnEntry::isUsers(held->st, OwnEntry::ownerIn(folderSt)))
         return BackupState::Invalid;
-    const std::optional<QStringList> lines = readWholeMstsLines(*bytes);
-    if (!lines)
-        return BackupState::Invalid;
-    for (const QString& line : *lines)
-        if (startsStatement(line, QLatin1StringView("Wagon")) || startsStatement(line, QLatin1StringView("Engine")))
-            return BackupState::Valid;
-    return BackupState::Invalid;
+    return engineBackupState(held->bytes);
+}
+
+// The owner of "<ENGINE>.bk" when it is another user's; nullopt when it is the user's or
+// there is none (links not followed).
+std::optional<uid_t> backupOfAnotherUser(const QString& path, uid_t own)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || OwnEntry::isUsers(st, own))
+        return std::nullopt;
+    return st.st_uid;
 }
 
 // What becomes of "<ENGINE>.bk" in one alias.
@@ -1076,6 +1138,12 @@ std::optional<EngineBackup> planEngineBackup(const AliasContext& context, const 
         say(context, refusedFolder(native(backup.path)), MessageIcon::Critical);
         return std::nullopt;
     }
+    // Another user's is no backup of this engine, and is never replaced.
+    if (const std::optional<uid_t> other = backupOfAnotherUser(backup.path, OwnEntry::ownerIn(target.folderPath))) {
+        say(context, belongsToAnotherUserUnchanged(native(backup.path), OwnHome::userName(*other)),
+            MessageIcon::Critical);
+        return std::nullopt;
+    }
     backup.state = engineBackupState(backup.path);
     if (backup.state != BackupState::Invalid)
         return backup;
@@ -1096,11 +1164,15 @@ bool replaceEngineFile(FileChanges& changes, const FileSnapshot& engine, const Q
     if (backup.wanted && backup.state != BackupState::Valid) {
         if (backup.state == BackupState::Invalid && !changes.trashEntry(backup.path))
             return false;
-        // The backup is the engine's as much as the engine: its owner, mode and ACL.
+        // The backup is the engine's as much as the engine: its owner, mode and ACL. Never
+        // over a file another put under its name since it was judged absent.
         const std::optional<FileAccess> access = accessOfFile(engine.path);
-        if (!changes.writeFile(backup.path, engine.bytes, true, true,
-                               access ? accessLike(*access, true) : AtomicWriteRules()))
+        bool inTheWay = false;
+        if (!changes.bringIn(backup.path, engine.bytes, access ? accessLike(*access, true) : AtomicWriteRules(),
+                             inTheWay, true, true))
             return false;
+        if (inTheWay)
+            return changes.fail(backup.path, kindOf(backup.path) + QStringLiteral(" was put there meanwhile"));
     }
     const RewriteResult result = rewriteUserFile(engine, newBytes);
     if (result.outcome == RewriteOutcome::Failed)
@@ -1181,6 +1253,31 @@ const QByteArray* writtenBytes(const FolderPlan& plan, const QString& name)
 
 bool writesName(const FolderPlan& plan, const QString& name) { return writtenBytes(plan, name) != nullptr; }
 
+// The engine's backup folder, or the first folder in it, that is not the user's (`own`,
+// see OwnEntry), with its owner; nullopt when there is none. Such a folder is never used:
+// its owner may swap or take what it holds.
+std::optional<std::pair<QString, uid_t>> backupFolderOfAnotherUser(const QString& backupRoot, uid_t own)
+{
+    const QFileInfo info(backupRoot);
+    const OpenFolder parent(
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray rootName = QFile::encodeName(info.fileName());
+    const std::optional<struct stat> rootSt = OwnEntry::at(parent.fd(), rootName);
+    if (!rootSt)
+        return std::nullopt;
+    if (!OwnEntry::isUsers(*rootSt, own))
+        return std::pair{backupRoot, rootSt->st_uid};
+    const OpenFolder root(openFolderAt(parent.fd(), rootName));
+    QList<QByteArray> names = namesIn(root.fd());
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : std::as_const(names)) {
+        const std::optional<struct stat> st = OwnEntry::at(root.fd(), name);
+        if (st && S_ISDIR(st->st_mode) && !OwnEntry::isUsers(*st, own))
+            return std::pair{MstsPath::join(backupRoot, QFile::decodeName(name)), st->st_uid};
+    }
+    return std::nullopt;
+}
+
 // Makes an engine's backup folder where there is none, and marks it as ours; one
 // that is there already is marked only when it holds nothing (or only a mark stopped
 // part-way), so that no folder of the user's is ever taken for ours. One a Restore used
@@ -1195,8 +1292,11 @@ bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
     struct stat rootSt {};
     if (root.fd() < 0 || ::fstat(root.fd(), &rootSt) != 0)
         return true; // the steps that use it say why
+    // Another user's (made under its name meanwhile) is never used.
+    if (const uid_t own = OwnEntry::ownerIn(QFileInfo(backupRoot).absolutePath()); !OwnEntry::isUsers(rootSt, own))
+        return changes.fail(backupRoot, belongsToAnotherUser(OwnHome::userName(rootSt.st_uid)));
     const QByteArray mark = backupMarkBytes(backupRoot);
-    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt));
+    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, OwnEntry::ownerIn(rootSt));
     if (entries.used) {
         for (const QString& subFolder : {kCabView, kSound}) {
             QStringList left = erasedFolders(backupRoot, subFolder);
@@ -1206,12 +1306,12 @@ bool makeBackupRoot(FileChanges& changes, const QString& backupRoot)
                 if (!changes.renameEntry(folder, freeIncompleteName(backupRoot, subFolder)))
                     return false;
         }
-        return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true);
+        return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true, false, markRules());
     }
     if (entries.marked || !entries.others.isEmpty())
         return true;
     // Taken back with the copies, and before them only while they are all back.
-    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true, true);
+    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), mark, true, true, markRules());
 }
 
 // Notes in the mark of the engine's backup folder what the plans are about to write into
@@ -1224,7 +1324,7 @@ bool noteWrites(FileChanges& changes, const QString& backupRoot, std::initialize
     struct stat rootSt {};
     if (root.fd() < 0 || ::fstat(root.fd(), &rootSt) != 0)
         return true;
-    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, ownerOfOwnFiles(rootSt));
+    const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, OwnEntry::ownerIn(rootSt));
     const std::optional<HeldFile> mark = regularFileAt(root.fd(), QFile::encodeName(kBackupMark));
     if (!entries.marked || entries.used || !mark)
         return true;
@@ -1243,9 +1343,7 @@ bool noteWrites(FileChanges& changes, const QString& backupRoot, std::initialize
     }
     if (bytes == mark->bytes)
         return true;
-    AtomicWriteRules rules;
-    rules.folder = root.fd();
-    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), bytes, true, false, rules);
+    return changes.writeFile(MstsPath::join(backupRoot, kBackupMark), bytes, true, false, markRules(root.fd()));
 }
 
 // Backs up the files the plan replaces, once: a complete backup sub-folder holds the
@@ -1287,14 +1385,19 @@ bool applyFolderPlan(FileChanges& changes, const FolderPlan& plan)
         const QByteArray* next = writtenBytes(plan, name);
         if (next && *next == current)
             continue;
-        // Deleted outright only where the backup holds it as a file of its own, never
-        // through a link or as another name of the very file.
+        // Deleted outright only where the backup, a folder of the user's, holds it as a
+        // file of the user's own, never through a link or as another name of the very file.
         bool keptInBackup = false;
         if (!plan.backupFolder.isEmpty()) {
             const OpenFolder folder(plan.folder);
             const OpenFolder backup(plan.backupFolder);
+            struct stat folderSt {};
+            struct stat backupSt {};
             const std::optional<HeldFile> file = regularFileAt(folder.fd(), QFile::encodeName(name));
-            keptInBackup = file && file->bytes == current && engineHoldsCopy(backup.fd(), name, *file) == InEngine::Holds;
+            const bool usersBackup = ::fstat(folder.fd(), &folderSt) == 0 && ::fstat(backup.fd(), &backupSt) == 0
+                && OwnEntry::isUsers(backupSt, OwnEntry::ownerIn(folderSt));
+            keptInBackup = file && usersBackup && file->bytes == current
+                && engineHoldsCopy(backup.fd(), name, *file, OwnEntry::ownerIn(folderSt)) == InEngine::Holds;
         }
         // Only the very file read above: another user's put in its place meanwhile stays.
         const auto read = plan.presentAccess.constFind(name);
@@ -1319,7 +1422,7 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
     FolderPlan plan;
     plan.subFolder = subFolder;
     plan.pattern = pattern;
-    const uid_t own = ownerOfOwnFilesIn(target.folderPath);
+    const uid_t own = OwnEntry::ownerIn(target.folderPath);
     // The user's own regular files of a folder matching the pattern, read whole through
     // the folder, never through a link, with who may use them; false after a message
     // when one cannot be read. Another user's files are theirs and a link leads anywhere
@@ -1336,8 +1439,8 @@ std::optional<FolderPlan> planFolder(const AliasContext& context, const UnitReco
                 st = held->st;
             else if (open.fd() < 0 || ::fstatat(open.fd(), encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 st.st_mode = S_IFREG; // gone or not to be reached: said below
-            if (!broughtBackByRestore(st, own) || S_ISLNK(st.st_mode)) {
-                if (inTree && !broughtBackByRestore(st, own))
+            if (!OwnEntry::isUsers(st, own) || S_ISLNK(st.st_mode)) {
+                if (inTree && !OwnEntry::isUsers(st, own))
                     plan.others.insert(name, st.st_uid);
                 else if (inTree)
                     plan.links.append(name);
@@ -1735,6 +1838,13 @@ bool aliasFromEngine(const AliasContext& context, const EngineAliasRequest& requ
     }
     if (!foldersAreSafe(context, folders, readOnly))
         return false;
+    if ((copyCab || copySound) && context.backup) {
+        if (const auto other = backupFolderOfAnotherUser(backupRoot, OwnEntry::ownerIn(target.folderPath))) {
+            say(context, folderOfAnotherUserUnchanged(native(other->first), OwnHome::userName(other->second)),
+                MessageIcon::Critical);
+            return false;
+        }
+    }
 
     // A plain name is copied into the target's folder; a name with a folder of its own
     // is written so that it leads to the same file from the target.
@@ -1931,6 +2041,13 @@ void offerSubFolderErase(const AliasContext& context, const QString& subFolder, 
     const QString backupRoot = folderBackupPath(unit.folderPath, unit.fileName);
     if (!foldersAreSafe(context, QStringList{unit.folderPath} + backupFolders(backupRoot)))
         return;
+    if (const auto other = backupFolderOfAnotherUser(backupRoot, OwnEntry::ownerIn(unit.folderPath))) {
+        say(context,
+            subFolderNotErased(native(*folder)) + u'\n' + native(other->first) + u'\n'
+                + belongsToAnotherUser(OwnHome::userName(other->second)),
+            MessageIcon::Critical);
+        return;
+    }
     // Another file system: not copied and then removed, which could leave half of it
     // on either side; it is said and the folder stays.
     FileChanges changes;
@@ -1957,26 +2074,24 @@ QString withOwner(const QString& path, uid_t uid)
 QString ofAnotherUserIn(int folderFd, const QByteArray& name, const QString& path, uid_t own)
 {
     struct stat st {};
-    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || broughtBackByRestore(st, own))
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || OwnEntry::isUsers(st, own))
         return {};
     return withOwner(path, st.st_uid);
 }
 
-// A copy in a backup folder (open) that may go, as judged: one whose bytes the engine's
-// sub-folder (open; -1: none) holds as its own file (engineHoldsCopy), or the temporary
-// of a copy stopped part-way whose bytes begin such a file; with `own`, only a file of
-// that user's. The state of the very file judged, to remove nothing else; nullopt when
-// it stays.
-std::optional<struct stat> copyThatMayGo(int backupFd, const QByteArray& name, int engineFd,
-                                         std::optional<uid_t> own = std::nullopt)
+// A copy of the user's (`own`) in a backup folder (open) that may go, as judged: one whose
+// bytes the engine's sub-folder (open; -1: none) holds in a file of the user's own
+// (engineHoldsCopy), or the temporary of a copy stopped part-way whose bytes begin such a
+// file. The state of the very file judged, to remove nothing else; nullopt when it stays.
+std::optional<struct stat> copyThatMayGo(int backupFd, const QByteArray& name, int engineFd, uid_t own)
 {
     const std::optional<HeldFile> copy = regularFileAt(backupFd, name);
-    if (!copy || (own && copy->st.st_uid != *own))
+    if (!copy || !OwnEntry::isUsers(copy->st, own))
         return std::nullopt;
     const QString decoded = QFile::decodeName(name);
     const bool temporary = isTemporaryName(decoded);
     const QString inEngine = temporary ? ScratchFolder::targetOfTemporaryName(decoded) : decoded;
-    if (engineHoldsCopy(engineFd, inEngine, *copy, temporary) != InEngine::Holds)
+    if (engineHoldsCopy(engineFd, inEngine, *copy, own, temporary) != InEngine::Holds)
         return std::nullopt;
     return copy->st;
 }
@@ -1999,7 +2114,7 @@ UsedBackupJudgement judgeUsedBackup(int backupFd, const QString& backup, int eng
         const QString path = MstsPath::join(backup, QFile::decodeName(name));
         if (const QString other = ofAnotherUserIn(backupFd, name, path, own); !other.isEmpty())
             judged.others.append(other);
-        else if (const std::optional<struct stat> st = copyThatMayGo(backupFd, name, engineFd))
+        else if (const std::optional<struct stat> st = copyThatMayGo(backupFd, name, engineFd, own))
             judged.used.append({name, *st});
         else
             judged.notBack.append(native(path));
@@ -2024,8 +2139,8 @@ QStringList dropUsedBackup(const QString& backup, const QString& folder, uid_t o
     // Judged again right before it goes: the engine's file may have changed since.
     QStringList notBack;
     for (const auto& [name, st] : judged.used) {
-        const std::optional<struct stat> again = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd());
-        if (!again || !sameFile(*again, st) || removeJudged(backupFolder.fd(), name, st) != 0)
+        const std::optional<struct stat> again = copyThatMayGo(backupFolder.fd(), name, engineFolder.fd(), own);
+        if (!again || !OwnEntry::sameEntry(*again, st) || OwnEntry::removeJudged(backupFolder.fd(), name, st) != 0)
             notBack.append(native(MstsPath::join(backup, QFile::decodeName(name))));
         else
             stepDone();
@@ -2061,7 +2176,7 @@ int removeEmptyBackupRoot(const QString& backupRoot, uid_t own, QString* failed 
         struct stat st {};
         int error = ::fstatat(root.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
         if (error == 0)
-            error = removeJudged(root.fd(), name, st);
+            error = OwnEntry::removeJudged(root.fd(), name, st);
         if (error != 0) {
             if (failed)
                 *failed = native(MstsPath::join(backupRoot, QFile::decodeName(name)));
@@ -2099,20 +2214,20 @@ QString keptSubFolder(const QString& name)
 
 // Every entry of another user's in `path`, itself included (links not followed), named
 // with its owner; a folder of another user's stands for everything in it. The user's
-// are the own user's and, with superUsersToo, the super-user's (broughtBackByRestore).
-QStringList entriesOfOthers(const QString& path, uid_t own, bool superUsersToo = false)
+// are those OwnEntry::isUsers takes for the user's.
+QStringList entriesOfOthers(const QString& path, uid_t own)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    if (!(superUsersToo ? broughtBackByRestore(st, own) : st.st_uid == own))
+    if (!OwnEntry::isUsers(st, own))
         return {withOwner(path, st.st_uid)};
     QStringList found;
     if (S_ISDIR(st.st_mode))
         for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                             | QDir::NoDotAndDotDot,
                                                         QDir::Name))
-            found += entriesOfOthers(MstsPath::join(path, name), own, superUsersToo);
+            found += entriesOfOthers(MstsPath::join(path, name), own);
     return found;
 }
 
@@ -2153,13 +2268,13 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
         const QString back = MstsPath::join(into, name);
         struct stat st {};
         if (::fstatat(fromFolder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !broughtBackByRestore(st, own))
+            || !OwnEntry::isUsers(st, own))
             continue;
         if (aliased && S_ISREG(st.st_mode) && name.endsWith(aliased->pattern.mid(1), Qt::CaseInsensitive)) {
             // One the backup holds with its bytes is the engine's own from before the
             // alias (erased before the alias backed it up): it comes back as the rest.
             const std::optional<HeldFile> file = regularFileAt(fromFolder.fd(), QFile::encodeName(name));
-            const InEngine inBackup = file ? engineHoldsCopy(keptFolder.fd(), name, *file) : InEngine::Other;
+            const InEngine inBackup = file ? engineHoldsCopy(keptFolder.fd(), name, *file, own) : InEngine::Other;
             if (inBackup != InEngine::Holds) {
                 if (!changes.removeFile(entry, true, file ? &file->st : &st))
                     return false;
@@ -2172,7 +2287,7 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
         const bool taken = ::lstat(QFile::encodeName(back).constData(), &there) == 0;
         // A folder of that name there already, the user's (one a stopped Restore made, or
         // the user since): what it lacks comes back into it, as into the sub-folder itself.
-        if (taken && S_ISDIR(st.st_mode) && S_ISDIR(there.st_mode) && broughtBackByRestore(there, own)) {
+        if (taken && S_ISDIR(st.st_mode) && S_ISDIR(there.st_mode) && OwnEntry::isUsers(there, own)) {
             if ((lacksTheAccessOfItsErasedOne(there, own) && !changes.giveAccessOf(back, entry))
                 || !bringBackErased(changes, entry, back, own, nullptr, merged, trashed, trashedInPlace))
                 return false;
@@ -2180,7 +2295,7 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
         }
         if (taken)
             continue;
-        if (S_ISDIR(st.st_mode) && !entriesOfOthers(entry, own, true).isEmpty()) {
+        if (S_ISDIR(st.st_mode) && !entriesOfOthers(entry, own).isEmpty()) {
             if (!changes.makeFolder(back, entry)
                 || !bringBackErased(changes, entry, back, own, nullptr, merged, trashed, trashedInPlace))
                 return false;
@@ -2215,16 +2330,20 @@ void clearErased(const QString& erased, const QString& inTree, uid_t own,
         // A folder brought back entry by entry is cleared by itself, before this one.
         if (folder && std::any_of(merged.cbegin(), merged.cend(), [&left](const auto& m) { return m.first == left; }))
             continue;
-        const std::optional<struct stat> judged = copyThatMayGo(erasedFolder.fd(), name, engineSubFolder.fd());
-        if (judged && removeJudged(erasedFolder.fd(), name, *judged) == 0) {
+        const std::optional<struct stat> judged = copyThatMayGo(erasedFolder.fd(), name, engineSubFolder.fd(), own);
+        if (judged && OwnEntry::removeJudged(erasedFolder.fd(), name, *judged) == 0) {
             stepDone();
             continue;
         }
         notBack.append(native(left));
         if (folder)
-            othersLeft += entriesOfOthers(left, own, true);
+            othersLeft += entriesOfOthers(left, own);
     }
-    if (QDir().rmdir(erased))
+    // The very folder cleared, reached through its parent without a link, and only empty.
+    struct stat cleared {};
+    const OpenFolder parent(QFileInfo(erased).absolutePath());
+    if (erasedFolder.fd() >= 0 && ::fstat(erasedFolder.fd(), &cleared) == 0 && parent.fd() >= 0
+        && OwnEntry::removeJudged(parent.fd(), QFile::encodeName(QFileInfo(erased).fileName()), cleared) == 0)
         stepDone();
 }
 
@@ -2251,12 +2370,12 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
             return changes.fail(MstsPath::join(kept, name), QStringLiteral("the file cannot be opened"));
         return true;
     }
-    if (!broughtBackByRestore(held->st, own))
+    if (!OwnEntry::isUsers(held->st, own))
         return true;
     // Another copy's name spelled alike but for case is no file in this one's way.
     const QString alike = QFile::decodeName(entryFor(engineFd, name));
     const bool anotherCopy = alike != name && keptNames.contains(alike);
-    switch (anotherCopy ? InEngine::Missing : engineHoldsCopy(engineFd, name, *held)) {
+    switch (anotherCopy ? InEngine::Missing : engineHoldsCopy(engineFd, name, *held, own)) {
     case InEngine::Holds:
         return true;
     case InEngine::Missing:
@@ -2267,18 +2386,23 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
         if (entry.isEmpty() || ::fstatat(engineFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             break;
         const QString inTree = MstsPath::join(folder, QFile::decodeName(entry));
-        if (!broughtBackByRestore(st, own)) {
+        if (!OwnEntry::isUsers(st, own)) {
             othersLeft.append(withOwner(inTree, st.st_uid));
             return true;
         }
-        // One that leads to the copy itself gives way to it, so that it dangles nowhere
-        // once the backup is used up.
-        if (struct stat led {}; S_ISLNK(st.st_mode)
-                                && !(::fstatat(engineFd, entry.constData(), &led, 0) == 0 && sameFile(led, held->st))) {
-            links.append(native(inTree));
-            return true;
+        if (S_ISLNK(st.st_mode)) {
+            // Left as it is, but for one that leads to the copy itself, which gives way to
+            // it, so that it dangles nowhere once the backup is used up.
+            if (struct stat led {};
+                !(::fstatat(engineFd, entry.constData(), &led, 0) == 0 && OwnEntry::sameEntry(led, held->st))) {
+                links.append(native(inTree));
+                return true;
+            }
+            const FileAccess access = accessAt(keptFd, encoded, held->st);
+            return changes.writeFile(MstsPath::join(folder, name), held->bytes, false, false,
+                                     accessLike(access, false));
         }
-        if (S_ISREG(st.st_mode) && !sameFile(st, held->st)) {
+        if (S_ISREG(st.st_mode) && !OwnEntry::sameEntry(st, held->st)) {
             // The alias's own copy under that name goes unnamed, any other file is named.
             const std::optional<HeldFile> file = regularFileAt(engineFd, entry);
             if (!changes.removeFile(inTree, true, file ? &file->st : &st))
@@ -2289,8 +2413,19 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
         break;
     }
     }
+    // Where nothing stands now: whatever another puts there meanwhile stays, and is named
+    // with the copy, which stays too.
     const FileAccess access = accessAt(keptFd, encoded, held->st);
-    return changes.writeFile(MstsPath::join(folder, name), held->bytes, false, false, accessLike(access, false));
+    AtomicWriteRules rules = accessLike(access, false);
+    rules.folder = engineFd;
+    const QString back = MstsPath::join(folder, name);
+    bool inTheWay = false;
+    if (!changes.bringIn(back, held->bytes, rules, inTheWay))
+        return false;
+    if (const QString other = inTheWay ? ofAnotherUserIn(engineFd, QFile::encodeName(name), back, own) : QString();
+        !other.isEmpty())
+        othersLeft.append(other);
+    return true;
 }
 
 // Once a Restore with the engine's backup has brought everything back, a backup folder
@@ -2303,9 +2438,7 @@ void markBackupUsed(const QString& backupRoot, uid_t own)
     const BackupRootEntries entries = backupRootEntries(root.fd(), backupRoot, own);
     if (!entries.marked || entries.used)
         return;
-    AtomicWriteRules rules;
-    rules.folder = root.fd();
-    if (replaceFileWith(MstsPath::join(backupRoot, kBackupMark), backupMarkBytes(backupRoot, true), rules))
+    if (replaceFileWith(MstsPath::join(backupRoot, kBackupMark), backupMarkBytes(backupRoot, true), markRules(root.fd())))
         stepDone();
 }
 
@@ -2336,10 +2469,10 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
         say(context, kNothingToRestore, MessageIcon::Exclamation);
         return false;
     }
-    const uid_t own = ownerOfOwnFiles(engineSt);
+    const uid_t own = OwnEntry::ownerIn(engineSt);
     const QString rootText = native(backupRoot);
     const BackupRootEntries rootEntries = backupRootEntries(root.fd(), backupRoot, own);
-    if (rootSt.st_uid != own) {
+    if (!OwnEntry::isUsers(rootSt, own)) {
         say(context,
             kNothingToRestore + u'\n' + notAnAliasBackup(rootText, belongsToAnotherUser(OwnHome::userName(rootSt.st_uid))),
             MessageIcon::Exclamation);
@@ -2432,7 +2565,7 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
             notBack.append(native(path));
             continue;
         }
-        if (folderSt.st_uid != own) {
+        if (!OwnEntry::isUsers(folderSt, own)) {
             othersLeft.append(withOwner(path, folderSt.st_uid));
             continue;
         }
@@ -2450,26 +2583,36 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
                 notBack.append(native(filePath));
                 continue;
             }
-            if (held->st.st_uid != own) {
+            if (!OwnEntry::isUsers(held->st, own)) {
                 othersLeft.append(withOwner(filePath, held->st.st_uid));
                 continue;
             }
             if (isTemporaryName(fileName)) {
                 if (engineHoldsCopy(engineSubFolder(subFolder), ScratchFolder::targetOfTemporaryName(fileName), *held,
-                                    true)
+                                    own, true)
                     == InEngine::Holds)
                     used.append({fd, file, held->st, subFolder, filePath});
                 else
                     notBack.append(native(filePath));
                 continue;
             }
-            switch (engineHoldsCopy(engineSubFolder(subFolder), fileName, *held)) {
+            switch (engineHoldsCopy(engineSubFolder(subFolder), fileName, *held, own)) {
             case InEngine::Holds:
                 used.append({fd, file, held->st, subFolder, filePath});
                 break;
-            case InEngine::Other:
+            case InEngine::Other: {
+                // The copy stays; a file of another user's under its name is named too.
                 notBack.append(native(filePath));
+                const QByteArray entry = entryFor(engineSubFolder(subFolder), fileName);
+                const QString other = entry.isEmpty() ? QString()
+                                                      : ofAnotherUserIn(engineSubFolder(subFolder), entry,
+                                                                        MstsPath::join(subFolderOf(engine.folderPath, subFolder),
+                                                                                       QFile::decodeName(entry)),
+                                                                        own);
+                if (!other.isEmpty())
+                    othersLeft.append(other);
                 break;
+            }
             case InEngine::Missing: {
                 const QString into = subFolderOf(engine.folderPath, subFolder);
                 if (engineSubFolder(subFolder) < 0) {
@@ -2479,11 +2622,17 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
                         ok = changes.fail(into, QStringLiteral("the folder could not be opened"));
                 }
                 const QString inTree = MstsPath::join(into, fileName);
-                // With the mode and ACL the copy kept.
+                // With the mode and ACL the copy kept, and never over what another put
+                // there since the look above: that stays, and so does the copy.
                 AtomicWriteRules rules = accessLike(accessAt(fd, file, held->st), false);
                 rules.folder = engineSubFolder(subFolder);
-                ok = ok && changes.writeFile(inTree, held->bytes, false, false, rules);
-                if (ok) {
+                bool inTheWay = false;
+                ok = ok && changes.bringIn(inTree, held->bytes, rules, inTheWay);
+                if (ok && inTheWay) {
+                    notBack.append(native(filePath));
+                    if (const QString other = ofAnotherUserIn(rules.folder, file, inTree, own); !other.isEmpty())
+                        othersLeft.append(other);
+                } else if (ok) {
                     broughtBack.append(native(inTree));
                     used.append({fd, file, held->st, subFolder, filePath});
                 }
@@ -2510,11 +2659,11 @@ bool takeBackPartialBackup(const AliasContext& context, const UnitRecord& engine
     for (const Used& copy : std::as_const(used)) {
         const std::optional<struct stat> judged =
             copyThatMayGo(copy.folderFd, copy.name, engineSubFolder(copy.subFolder), own);
-        if (!judged || !sameFile(*judged, copy.st)) {
+        if (!judged || !OwnEntry::sameEntry(*judged, copy.st)) {
             notBack.append(native(copy.path));
             continue;
         }
-        if (const int error = removeJudged(copy.folderFd, copy.name, copy.st); error != 0)
+        if (const int error = OwnEntry::removeJudged(copy.folderFd, copy.name, copy.st); error != 0)
             failedAt(native(copy.path), error);
         else
             stepDone();
@@ -2569,6 +2718,13 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         say(context, refusedFolder(native(backup)), MessageIcon::Critical);
         return false;
     }
+    const uid_t own = OwnEntry::ownerIn(engine.folderPath);
+    // Another user's is no backup of this engine: neither read nor removed.
+    if (const std::optional<uid_t> other = backupOfAnotherUser(backup, own)) {
+        say(context, kNothingToRestore + u'\n' + backupOfAnotherUserKept(native(backup), OwnHome::userName(*other)),
+            MessageIcon::Exclamation);
+        return false;
+    }
     if (!backupInfo.isFile() || backupInfo.size() == 0) {
         // An alias stopped before it backed up the engine file leaves a backup folder
         // that no engine backup belongs to: it is taken back instead.
@@ -2591,10 +2747,28 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         folders.append(subFolderOf(engine.folderPath, subFolder));
     if (!foldersAreSafe(context, folders))
         return false;
+    if (const auto other = backupFolderOfAnotherUser(backupRoot, own)) {
+        say(context,
+            restoreFailed(engine.displayName) + u'\n'
+                + folderOfAnotherUserUnchanged(native(other->first), OwnHome::userName(other->second)),
+            MessageIcon::Critical);
+        return false;
+    }
 
-    const std::optional<QByteArray> old = readBytes(backup);
+    // Read once through the engine's folder, the very file judged the user's; removed at
+    // the end only while it is still that file.
+    const OpenFolder engineFolder(
+        ::open(QFile::encodeName(engine.folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray backupName = QFile::encodeName(QFileInfo(backup).fileName());
+    std::optional<HeldFile> heldBackup = regularFileAt(engineFolder.fd(), backupName);
+    if (heldBackup && !OwnEntry::isUsers(heldBackup->st, own)) {
+        say(context,
+            kNothingToRestore + u'\n' + backupOfAnotherUserKept(native(backup), OwnHome::userName(heldBackup->st.st_uid)),
+            MessageIcon::Exclamation);
+        return false;
+    }
+    const std::optional<QByteArray> old = heldBackup ? std::optional<QByteArray>(heldBackup->bytes) : std::nullopt;
     const QString enginePath = fileIn(engine.folderPath, target);
-    const uid_t own = ownerOfOwnFilesIn(engine.folderPath);
     // What an earlier Restore left in the backup folder is no backup of the engine as the
     // alias found it: it gives back only what the engine's folders lack.
     const bool usedBefore = backupUsed(backupRoot);
@@ -2635,7 +2809,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
             std::optional<QString> inTree = folderIn(engine.folderPath, subFolder);
             // Another user's entries stay where they are: the folder then comes back
             // entry by entry.
-            if (!inTree && entriesOfOthers(erased, own, true).isEmpty()) {
+            if (!inTree && entriesOfOthers(erased, own).isEmpty()) {
                 ok = changes.renameEntry(erased, MstsPath::join(engine.folderPath, erasedName(erased)));
                 continue;
             }
@@ -2686,7 +2860,7 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                 struct stat st {};
                 if (::fstatat(engineSubFolder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
-                if (!broughtBackByRestore(st, own)) {
+                if (!OwnEntry::isUsers(st, own)) {
                     othersLeft.append(withOwner(path, st.st_uid));
                     continue;
                 }
@@ -2709,9 +2883,17 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                     continue;
                 const QByteArray encoded = QFile::encodeName(name);
                 const std::optional<HeldFile> held = regularFileAt(partialFolder.fd(), encoded);
-                if (held && broughtBackByRestore(held->st, own))
-                    ok = changes.writeFile(MstsPath::join(folder, name), held->bytes, false, false,
-                                           accessLike(accessAt(partialFolder.fd(), encoded, held->st), false));
+                // Never over what another put there since the look above: that stays, and
+                // the copy too (named when the backup is cleared).
+                bool inTheWay = false;
+                if (held && OwnEntry::isUsers(held->st, own))
+                    ok = changes.bringIn(MstsPath::join(folder, name), held->bytes,
+                                         accessLike(accessAt(partialFolder.fd(), encoded, held->st), false), inTheWay);
+                if (const QString other = inTheWay ? ofAnotherUserIn(engineSubFolder.fd(), encoded,
+                                                                     MstsPath::join(folder, name), own)
+                                                   : QString();
+                    !other.isEmpty())
+                    othersLeft.append(other);
             }
         }
     }
@@ -2725,12 +2907,15 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
                 ok = changes.fail(enginePath, now.error);
         }
         if (ok && !now.ok) {
-            const std::optional<FileAccess> access = accessOfFile(backup);
-            ok = changes.writeFile(enginePath, *old, false, false,
-                                   access ? accessLike(*access, false) : AtomicWriteRules());
+            // Never over what another put there since the look above.
+            bool inTheWay = false;
+            ok = changes.bringIn(enginePath, *old,
+                                 accessLike(accessAt(engineFolder.fd(), backupName, heldBackup->st), false), inTheWay);
+            if (ok && inTheWay)
+                ok = changes.fail(enginePath, kindOf(enginePath) + QStringLiteral(" was put there meanwhile"));
         } else if (ok) {
             const QByteArray previous = now.bytes;
-            const RewriteResult result = restoreUserFile(backup, enginePath, now);
+            const RewriteResult result = rewriteUserFile(now, *old);
             if (result.outcome == RewriteOutcome::Failed) {
                 ok = changes.fail(enginePath, result.error);
             } else {
@@ -2785,8 +2970,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         clearErased(it->first, it->second, own, erasedLeft, erasedNotBack, othersLeft);
     removeEmptyBackupRoot(backupRoot, own);
     markBackupUsed(backupRoot, own);
-    QFile::remove(backup);
-    stepDone();
+    if (OwnEntry::removeJudged(engineFolder.fd(), backupName, heldBackup->st) == 0)
+        stepDone();
     QString text = restored(engine.displayName);
     auto list = [&text](const QString& heading, const QStringList& paths) {
         if (!paths.isEmpty())

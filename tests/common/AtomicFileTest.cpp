@@ -626,3 +626,34 @@ TEST(AtomicWriteOwners, AFailureOrAKillAfterEveryStepLeavesTheUsersFileWhole)
         }
     }
 }
+
+// Put in without replacing anything: a file there before the write, or one put there
+// between the caller's look and the rename, stays with its bytes, and nothing of the
+// write is left behind.
+TEST_F(AtomicWrite, ANewFileNeverReplacesOnePutThereMeanwhile)
+{
+    AtomicWriteRules rules;
+    rules.noReplace = true;
+    const WriteResult there = replaceFileWith(target, "new", rules);
+    EXPECT_FALSE(there);
+    EXPECT_TRUE(there.inTheWay);
+    EXPECT_EQ(readBytes(target), QByteArray("old content\r\n"));
+
+    const QString fresh = QFileInfo(target).absolutePath() + QStringLiteral("/fresh.txt");
+    setFileOperationProbe([&](const char* operation) {
+        if (QLatin1String(operation) == QLatin1String("create") && !QFileInfo::exists(fresh))
+            EXPECT_TRUE(writeBytes(fresh, "put there meanwhile"));
+        return 0;
+    });
+    const WriteResult meanwhile = replaceFileWith(fresh, "new", rules);
+    setFileOperationProbe({});
+    EXPECT_FALSE(meanwhile);
+    EXPECT_TRUE(meanwhile.inTheWay);
+    EXPECT_EQ(readBytes(fresh), QByteArray("put there meanwhile"));
+    EXPECT_EQ(folderEntries(), (QStringList{QStringLiteral("fresh.txt"), QStringLiteral("report.txt")}));
+
+    ASSERT_TRUE(QFile::remove(fresh));
+    EXPECT_TRUE(replaceFileWith(fresh, "new", rules));
+    EXPECT_EQ(readBytes(fresh), QByteArray("new"));
+    EXPECT_EQ(folderEntries(), (QStringList{QStringLiteral("fresh.txt"), QStringLiteral("report.txt")}));
+}

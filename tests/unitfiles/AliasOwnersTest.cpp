@@ -981,3 +981,147 @@ TEST_F(AliasOwnersTest, AFolderMadeAnewForAnErasedOneIsNoMoreOpenThanIt)
     }
     ::umask(oldMask);
 }
+
+// A file of another user's under the name of a backup's copy, with the copy's very bytes
+// (a reinstalled engine package, in a cab-view folder the group may write), never holds
+// the user's copy: Restore, with the engine's backup or without it, keeps the copy and
+// names it and their file, which stays theirs. Whether the super-user restores or the user.
+TEST_F(AliasOwnersTest, AFileOfAnotherUsersNeverHoldsTheUsersCopy)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString root = backupRoot;
+    const QString other = ofTheOtherUser();
+    for (const bool withEngineBackup : {true, false}) {
+        for (const bool byTheUser : {false, true}) {
+            SCOPED_TRACE(std::string(withEngineBackup ? "with" : "without") + " the engine's backup, "
+                         + (byTheUser ? "restored by the user" : "restored by the super-user"));
+            ASSERT_NO_FATAL_FAILURE(reset(true));
+            const QByteArray copy = fileBytes("TARGET/CABVIEW/target.cvf");
+            if (withEngineBackup) {
+                ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+                ASSERT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW/target.cvf"));
+                writeFile("TARGET/CABVIEW/target.cvf", copy);
+            } else {
+                ASSERT_TRUE(aliasStoppedBeforeTheEngineBackup());
+                ASSERT_TRUE(QFile::remove(trainset() + "/TARGET/CABVIEW/target.cvf"));
+                writeFile("TARGET/CABVIEW/target.cvf", copy);
+            }
+            ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW").constData(), 0775), 0);
+            ASSERT_TRUE(giveToAnotherUser("TARGET/CABVIEW/target.cvf"));
+            const QString theirs = native("TARGET/CABVIEW/target.cvf") + other;
+            const QString kept = native(root + "CABVIEW/target.cvf");
+            const QString expected = withEngineBackup
+                ? restored("Target engine") + u'\n' + kNotBroughtBack + u'\n' + kept + u'\n' + kBackupFolderKeptWhole
+                    + u'\n' + native(root + "CABVIEW") + u'\n' + kOthersNotBroughtBack + u'\n' + theirs
+                : kNothingToRestore + u'\n' + partialBackupKept(native(root).chopped(1)) + u'\n' + kNotBroughtBack
+                    + u'\n' + kept + u'\n' + kOthersNotBroughtBack + u'\n' + theirs;
+            const auto restoreSays = [&] { return restoreSaysOnly(expected); };
+            QString whyNot;
+            const std::optional<QString> said = byTheUser ? asTheUser(restoreSays, &whyNot) : restoreSays();
+            if (!said)
+                GTEST_SKIP() << whyNot.toStdString();
+            EXPECT_EQ(said->toStdString(), "");
+            EXPECT_EQ(fileBytes(root + "CABVIEW/target.cvf"), copy);
+            EXPECT_EQ(ownerOf(root + "CABVIEW/target.cvf"), kNobody);
+            EXPECT_EQ(fileBytes("TARGET/CABVIEW/target.cvf"), copy);
+            EXPECT_EQ(ownerOf("TARGET/CABVIEW/target.cvf"), kAnotherUser);
+        }
+    }
+}
+
+// An engine backup, a backup folder or a folder in it that another user made under its
+// name before the user's first alias (the engine's folder writable by the group) is no
+// backup of this engine: the alias changes nothing and says whose it is, and so does
+// Restore, which neither reads nor removes it.
+TEST_F(AliasOwnersTest, ABackupOfAnotherUsersIsNeverUsed)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString name = OwnHome::userName(kAnotherUser);
+    struct Case {
+        const char* what;
+        QString theirs;  // below TRAINSET
+        bool isEngineBackup;
+    };
+    for (const Case& c : {Case{"the engine's backup", "TARGET/TARGET.ENG.bk", true},
+                          Case{"the backup folder", "TARGET/TARGET.ENG.bk.files", false},
+                          Case{"the cab-view folder in it", "TARGET/TARGET.ENG.bk.files/CABVIEW", false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET").constData(), 0777), 0);
+        if (c.isEngineBackup) {
+            writeFile(c.theirs, unicode({QString::fromLatin1(kMstsHeader), "Wagon ( Theirs", ")"}));
+        } else {
+            // Their cab-view folder holds the very bytes of the user's cab view.
+            writeFile("TARGET/TARGET.ENG.bk.files/CABVIEW/target.cvf", fileBytes("TARGET/CABVIEW/target.cvf"));
+            for (const QString& entry : {QStringLiteral("TARGET/TARGET.ENG.bk.files"),
+                                         QStringLiteral("TARGET/TARGET.ENG.bk.files/CABVIEW"),
+                                         QStringLiteral("TARGET/TARGET.ENG.bk.files/CABVIEW/target.cvf")})
+                if (entry.startsWith(c.theirs))
+                    ASSERT_TRUE(giveToAnotherUser(entry));
+        }
+        ASSERT_TRUE(giveToAnotherUser(c.theirs));
+        const QMap<QString, QByteArray> before = snapshotTree();
+        answers.script.asked.clear();
+        EXPECT_FALSE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        expectOnlyMessage(c.isEngineBackup ? belongsToAnotherUserUnchanged(native(c.theirs), name)
+                                           : folderOfAnotherUserUnchanged(native(c.theirs), name),
+                          MessageIcon::Critical);
+        EXPECT_EQ(snapshotTree(), before);
+        EXPECT_EQ(ownerOf(c.theirs), kAnotherUser);
+
+        // Restore, with a backup of the user's own beside the folder of theirs.
+        if (!c.isEngineBackup)
+            writeFile("TARGET/TARGET.ENG.bk", fileBytes("TARGET/Target.eng"));
+        const QMap<QString, QByteArray> beforeRestore = snapshotTree();
+        answers.script.asked.clear();
+        EXPECT_FALSE(restoreEngine(context(), "Target.eng"));
+        if (c.isEngineBackup)
+            expectOnlyMessage(kNothingToRestore + u'\n' + backupOfAnotherUserKept(native(c.theirs), name),
+                              MessageIcon::Exclamation);
+        else
+            expectOnlyMessage(restoreFailed("Target engine") + u'\n' + folderOfAnotherUserUnchanged(native(c.theirs), name),
+                              MessageIcon::Critical);
+        EXPECT_EQ(snapshotTree(), beforeRestore);
+
+        // Nor is a sub-folder erased after a folder alias kept in theirs: it stays.
+        if (c.isEngineBackup)
+            continue;
+        const QString cab = trainset() + "/DASH9/CABVIEW/dash9.cvf";
+        ASSERT_TRUE(aliasCabsFromFolder(context(), "Target.eng", cab));
+        const QMap<QString, QByteArray> beforeErase = snapshotTree();
+        answers.script.asked.clear();
+        answers.script.queue(Answer::Ok);
+        offerSubFolderErase(context(), "CABVIEW", engines.findByFileName("Target.eng"), {cab});
+        ASSERT_EQ(answers.script.asked.size(), 2);
+        EXPECT_EQ(answers.script.asked[1].text, subFolderNotErased(native("TARGET/CABVIEW")) + u'\n' + native(c.theirs)
+                                                    + u'\n' + belongsToAnotherUser(name));
+        EXPECT_EQ(snapshotTree(), beforeErase);
+    }
+
+    // An engine backup of theirs put in place after the alias found none, before it
+    // writes the user's: never written over, and the alias is taken back.
+    ASSERT_NO_FATAL_FAILURE(reset(true));
+    const QByteArray theirs = unicode({QString::fromLatin1(kMstsHeader), "Wagon ( Theirs", ")"});
+    QMap<QString, QByteArray> expected = snapshotTree();
+    expected.insert("TARGET/TARGET.ENG.bk", theirs);
+    bool put = false;
+    setAliasStepHook([&] {
+        if (put || !QFileInfo::exists(trainset() + u'/' + backupRoot + "SOUND"))
+            return;
+        put = true;
+        writeFile("TARGET/TARGET.ENG.bk", theirs);
+        giveToAnotherUser("TARGET/TARGET.ENG.bk");
+    });
+    answers.script.asked.clear();
+    const bool aliased = aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"});
+    setAliasStepHook({});
+    ASSERT_TRUE(put);
+    EXPECT_FALSE(aliased);
+    expectOnlyMessage(kWriteError + native("TARGET/TARGET.ENG.bk") + u'\n' + QStringLiteral("a file was put there meanwhile")
+                          + u'\n' + kLeftAsItWas,
+                      MessageIcon::Critical);
+    EXPECT_EQ(treeAsTheUserSeesIt(), expected);
+    EXPECT_EQ(ownerOf("TARGET/TARGET.ENG.bk"), kAnotherUser);
+}

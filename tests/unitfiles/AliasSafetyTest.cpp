@@ -4,8 +4,11 @@
 #include "AsAnotherUser.h"
 #include "SmallDisk.h"
 #include "common/MstsLineReader.h"
+#include "common/OwnHome.h"
+#include "common/SafeRewrite.h"
 #include "common/ScratchFolder.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 #include <climits>
@@ -1639,6 +1642,115 @@ TEST_F(AliasSafetyTest, ARestoreThatTheTrashRefusesNamesTheTrash)
     if (!failure)
         GTEST_SKIP() << whyNot.toStdString();
     EXPECT_EQ(failure->toStdString(), "");
+}
+
+
+// A failed alias takes back only the very files it wrote: a file put in place of one of
+// them meanwhile, even the user's own with the same owner, stays with its bytes and is
+// named as not put back.
+TEST_F(AliasSafetyTest, AFailedAliasLeavesALookAlikePutInPlaceOfAFileItWrote)
+{
+    addStandardEngines();
+    const QByteArray lookAlike = cvf({"Graphic ( mine.ace )"});
+    const QString written = trainset() + "/TARGET/CABVIEW/dash9.cvf";
+    std::optional<FileSizeLimit> full;
+    setAliasStepHook([&] {
+        if (full || !QFileInfo::exists(written))
+            return;
+        QFile::remove(written);
+        writeFile("TARGET/CABVIEW/dash9.cvf", lookAlike);
+        full.emplace(0);
+    });
+    answers.script.asked.clear();
+    const bool aliased = aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"});
+    setAliasStepHook({});
+    full.reset();
+    EXPECT_FALSE(aliased);
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    const QString said = answers.script.asked[0].text;
+    EXPECT_TRUE(said.section(kNotPutBack + u'\n', 1).split(u'\n').contains(QDir::toNativeSeparators(written)))
+        << said.toStdString();
+    EXPECT_EQ(fileBytes("TARGET/CABVIEW/dash9.cvf"), lookAlike);
+}
+
+// A file Restore brings back where the engine's folder held nothing under its name never
+// replaces one put there between Restore's look and its write, the user's own or another
+// user's: that stays with its bytes, the copy stays in the backup, and both are named.
+TEST_F(AliasSafetyTest, ARestoreNeverReplacesAFilePutUnderACopysNameMeanwhile)
+{
+    const QByteArray meanwhile = cvf({"Graphic ( meanwhile.ace )"});
+    const QString folder = trainset() + "/TARGET/CABVIEW";
+    for (const bool anotherUsers : {false, true}) {
+        SCOPED_TRACE(anotherUsers ? "another user's" : "the user's own");
+        if (anotherUsers && ::geteuid() != 0)
+            GTEST_SKIP() << "files of another user need the super-user";
+        reset();
+        const QByteArray original = fileBytes("TARGET/CABVIEW/target.cvf");
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+        ASSERT_FALSE(QFileInfo::exists(folder + "/target.cvf"));
+        bool raced = false;
+        // Right when the file's temporary is made, after Restore looked.
+        setFileOperationProbe([&](const char* operation) {
+            if (raced || QLatin1String(operation) != QLatin1String("create")
+                || QDir(folder).entryList({".target.cvf.*.vtmp"}, QDir::Files | QDir::Hidden).isEmpty())
+                return 0;
+            raced = true;
+            writeFile("TARGET/CABVIEW/target.cvf", meanwhile);
+            if (anotherUsers)
+                EXPECT_EQ(::chown(QFile::encodeName(folder + "/target.cvf").constData(), kAnotherUser, kAnotherUser), 0);
+            return 0;
+        });
+        answers.script.asked.clear();
+        const bool restored = restoreEngine(context(), "Target.eng");
+        setFileOperationProbe({});
+        ASSERT_TRUE(raced);
+        EXPECT_TRUE(restored);
+        const QString copy = trainset() + "/TARGET/TARGET.ENG.bk.files/CABVIEW";
+        QString expected = AliasTexts::restored("Target engine") + u'\n' + kNotBroughtBack + u'\n'
+            + QDir::toNativeSeparators(copy + "/target.cvf") + u'\n' + kBackupFolderKeptWhole + u'\n'
+            + QDir::toNativeSeparators(copy);
+        if (anotherUsers)
+            expected += u'\n' + kOthersNotBroughtBack + u'\n' + QDir::toNativeSeparators(folder + "/target.cvf") + " ("
+                + OwnHome::userName(kAnotherUser) + u')';
+        expectOnlyMessage(expected, MessageIcon::Exclamation);
+        EXPECT_EQ(fileBytes("TARGET/CABVIEW/target.cvf"), meanwhile);
+        EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/CABVIEW/target.cvf"), original);
+        EXPECT_TRUE(QDir(folder).entryList({"*.vtmp"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// The mark of the backup folder is its owner's alone whatever the umask and the folder's
+// set-group bit; notes in a mark someone else could have changed are not taken: a file of
+// the user's made since that such a note names goes to the trash named, with every other.
+TEST_F(AliasSafetyTest, TheMarkIsItsOwnersAloneAndOneOthersCouldChangeGivesNoNotes)
+{
+    const mode_t oldMask = ::umask(002);
+    reset();
+    ASSERT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET").constData(), 02775), 0);
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+    ::umask(oldMask);
+    const QByteArray mark = QFile::encodeName(backupMarkPath(trainset() + "/TARGET/TARGET.ENG.bk.files"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(mark.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(::getxattr(mark.constData(), "system.posix_acl_access", nullptr, 0), -1);
+
+    // Another may write it now, and a note names a file of the user's made since.
+    const QByteArray mine = cvf({"Graphic ( mine.ace )"});
+    writeFile("TARGET/CABVIEW/mine.cvf", mine);
+    QFile file(QFile::decodeName(mark));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QCryptographicHash::hash(mine, QCryptographicHash::Sha256).toHex() + " CABVIEW/mine.cvf\n");
+    file.close();
+    ASSERT_EQ(::chmod(mark.constData(), 0666), 0);
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    ASSERT_EQ(answers.script.asked.size(), 1);
+    const QStringList trashedNamed =
+        answers.script.asked[0].text.section(kMovedToTrash + u'\n', 1).section(u'\n' + kNotBroughtBack, 0, 0).split(u'\n');
+    EXPECT_TRUE(trashedNamed.contains(QDir::toNativeSeparators(trainset() + "/TARGET/CABVIEW/mine.cvf")))
+        << answers.script.asked[0].text.toStdString();
+    EXPECT_EQ(trashed("mine.cvf"), mine);
 }
 
 } // namespace
