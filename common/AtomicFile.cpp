@@ -194,6 +194,11 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
         wanted.gid = super || (folderSt.st_mode & S_ISGID) ? folderSt.st_gid : ::getegid();
         wanted.mode = mode_t(newEntryMode(folderSt.st_mode, false));
     }
+    if (rules.group)
+        wanted.gid = *rules.group;
+    // The group stands for that of another file: where the file cannot have it, its own
+    // gets no more than others (below).
+    const bool groupOfAFile = like || rules.group;
     if (rules.mode)
         wanted.mode = mode_t(*rules.mode & 07777);
     // A file replaced in place keeps its access ACL, or its lack of one. With an ACL its
@@ -243,6 +248,15 @@ int writeInPlace(const QString& path, QByteArrayView bytes, const AtomicWriteRul
     // 0600 until every byte is checked, and comes after the owner, whose change would
     // clear a set-group bit.
     int error = ours ? giveOwnership(temporary.fd, wanted) : ESTALE;
+    // Still 0600: the group it has instead gets no more than others, before the ACL and
+    // the mode open the file.
+    if (struct stat now {}; error == 0 && groupOfAFile && ::fstat(temporary.fd, &now) == 0
+                            && now.st_gid != wanted.gid) {
+        if (givesAcl && !acl.isEmpty())
+            acl = FileAcl::withOwningGroupAsOthers(acl);
+        else
+            wanted.mode = mode_t(FileAcl::withOwningGroupAsOthers(wanted.mode));
+    }
     // Each step reports to the test probe, which may fail it or end the run there.
     if (error == 0)
         error = probedFileOperation("create");
@@ -337,7 +351,9 @@ WriteResult appendFileAtomically(const QString& path, QByteArrayView bytes)
 
 namespace {
 
-int makeFolderIn(const QString& path, bool forItsOwnerAlone)
+// privateMode: 0 for a folder as its parent gives it, else the mode it has until its
+// caller gives it its access.
+int makeFolderIn(const QString& path, mode_t privateMode)
 {
     const QFileInfo info(path);
     const int parent = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -347,7 +363,7 @@ int makeFolderIn(const QString& path, bool forItsOwnerAlone)
     struct stat parentSt {};
     int error = ::fstat(parent, &parentSt) == 0 ? 0 : errno;
     // Made for this user alone until it has its owner and mode.
-    if (error == 0 && ::mkdirat(parent, name.constData(), 0700) != 0)
+    if (error == 0 && ::mkdirat(parent, name.constData(), privateMode != 0 ? privateMode : 0700) != 0)
         error = errno;
     const int made = error == 0 ? ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                                 : -1;
@@ -360,7 +376,7 @@ int makeFolderIn(const QString& path, bool forItsOwnerAlone)
         Ownership wanted;
         wanted.uid = super ? parentSt.st_uid : ::geteuid();
         wanted.gid = super || (parentSt.st_mode & S_ISGID) ? parentSt.st_gid : ::getegid();
-        wanted.mode = forItsOwnerAlone ? mode_t(0700) : mode_t(newEntryMode(parentSt.st_mode, true));
+        wanted.mode = privateMode != 0 ? privateMode : mode_t(newEntryMode(parentSt.st_mode, true));
         error = giveOwnership(made, wanted);
         if (error == 0)
             error = giveMode(made, wanted.mode);
@@ -386,10 +402,10 @@ int makeFolderIn(const QString& path, bool forItsOwnerAlone)
 
 int makeFolderLikeItsParent(const QString& path)
 {
-    return makeFolderIn(path, false);
+    return makeFolderIn(path, 0);
 }
 
-int makePrivateFolderLikeItsParent(const QString& path)
+int makePrivateFolderLikeItsParent(const QString& path, unsigned privateMode)
 {
-    return makeFolderIn(path, true);
+    return makeFolderIn(path, mode_t(privateMode & (S_ISVTX | S_IRWXU)) | S_IRWXU);
 }

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 struct stat;
 
 // Every file the program writes goes through here: the bytes go to a temporary file
@@ -50,6 +52,10 @@ struct AtomicWriteRules {
     // The file takes its owner and group (and, without `mode`, its permission bits) from
     // this one instead, e.g. a backup from the file it keeps. nullptr: the rule above.
     const struct stat* like = nullptr;
+    // The group the file gets, e.g. a file brought back the one of its copy: the
+    // super-user gives any, anyone else one they are in. nullopt: that of `like`, or the
+    // rule above.
+    std::optional<gid_t> group;
     // The access ACL the file gets, as FileAcl reads it (empty: none), e.g. a backup the
     // one of the file it keeps. nullopt: a file replaced in place keeps its own.
     std::optional<QByteArray> accessAcl;
@@ -65,7 +71,10 @@ struct AtomicWriteRules {
     // with inTheWay and leaves nothing behind.
     bool noReplace = false;
 };
-// Errors name the file: "\"<native path>\" could not be written: <why>".
+// A file whose group comes from another file (`like`, `group`, or the file it replaces)
+// and that cannot be given that group gives its own group no more than others: what
+// that group might do was meant for the other one. Errors name the file:
+// "\"<native path>\" could not be written: <why>".
 WriteResult replaceFileWith(const QString& path, QByteArrayView bytes, const AtomicWriteRules& rules = {});
 
 // Makes the folder `path` in its existing parent under the same owner rule as a new
@@ -74,8 +83,10 @@ WriteResult replaceFileWith(const QString& path, QByteArrayView bytes, const Ato
 // the failure (EEXIST when anything lies there).
 int makeFolderLikeItsParent(const QString& path);
 // The same, but for its owner alone (mode 0700) until the caller gives it the access it
-// is to have: a run stopped in between leaves it no more open than that.
-int makePrivateFolderLikeItsParent(const QString& path);
+// is to have: a run stopped in between leaves it no more open than that. `privateMode`
+// may add the sticky bit (01700), by which a caller tells such a folder, made and not
+// yet given its access, from one that has it.
+int makePrivateFolderLikeItsParent(const QString& path, unsigned privateMode = 0700);
 
 // The mode a new file (folder: true, a folder) made in a folder of mode `folderMode`
 // gets: 0666 (0777) under the process's umask, with no bit for the group or others

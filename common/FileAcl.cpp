@@ -89,4 +89,34 @@ int writeDefault(int fd, const QByteArray& bytes)
     return ::fsetxattr(fd, kDefaultAttribute, bytes.constData(), size_t(bytes.size()), 0) == 0 ? 0 : errno;
 }
 
+QByteArray withOwningGroupAsOthers(const QByteArray& bytes)
+{
+    // A 4-byte version, then entries of a 2-byte tag, a 2-byte permission and a 4-byte id.
+    constexpr qsizetype kHeader = 4;
+    constexpr qsizetype kEntry = 8;
+    constexpr char kOwningGroupTag = 0x04;
+    constexpr char kOthersTag = 0x20;
+    if (bytes.size() < kHeader || (bytes.size() - kHeader) % kEntry != 0)
+        return bytes;
+    const auto find = [&bytes](char tag) {
+        for (qsizetype at = kHeader; at < bytes.size(); at += kEntry)
+            if (bytes[at] == tag && bytes[at + 1] == 0)
+                return at;
+        return qsizetype(-1);
+    };
+    const qsizetype group = find(kOwningGroupTag);
+    const qsizetype others = find(kOthersTag);
+    if (group < 0 || others < 0)
+        return bytes;
+    QByteArray closed = bytes;
+    closed[group + 2] = char(bytes[group + 2] & bytes[others + 2] & 07);
+    closed[group + 3] = 0;
+    return closed;
+}
+
+unsigned withOwningGroupAsOthers(unsigned mode)
+{
+    return (mode & ~0070u) | (mode & 0070u & ((mode & 07u) << 3));
+}
+
 } // namespace FileAcl

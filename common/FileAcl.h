@@ -26,4 +26,12 @@ int writeAccess(int fd, const QByteArray& bytes);
 Found readDefault(int fd, QByteArray* bytes);
 int writeDefault(int fd, const QByteArray& bytes);
 
+// The same ACL with the owning group allowed no more than others, for a file or folder
+// that could not be given the group the ACL was made for; bytes of any other form come
+// back as they are.
+QByteArray withOwningGroupAsOthers(const QByteArray& bytes);
+
+// The same for a mode without an ACL.
+unsigned withOwningGroupAsOthers(unsigned mode);
+
 } // namespace FileAcl

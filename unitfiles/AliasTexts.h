@@ -102,10 +102,17 @@ inline const QString kLineTooLong = QStringLiteral("A line of the file is too lo
 inline const QString kNotBroughtBack =
     QStringLiteral("These files of the backup were not brought back and are kept where they are:");
 // Said after a restore that sent files of the engine's cab-view and sound folders, the
-// user's own, to the trash: those the backup does not name, and those under a name it
-// does whose bytes it does not hold.
+// user's own, to the trash: those the backup does not name, and (kMovedToTrashInPlace)
+// those under a name it does whose bytes it does not hold.
 inline const QString kMovedToTrash =
     QStringLiteral("These files, which the engine did not have before its first alias, have been moved to the trash:");
+inline const QString kMovedToTrashInPlace =
+    QStringLiteral("These files stood under the names of files the backup brought back, and have been moved to the "
+                   "trash:");
+// Said after a restore for links in the engine's cab-view and sound folders under the
+// name of a file of the backup: the file stays in the backup (named with it).
+inline const QString kLinksLeft =
+    QStringLiteral("These links stand under the names of files of the backup and are left as they are:");
 // Said after a restore that found files of the same name in a sub-folder made since
 // one was erased.
 inline const QString kErasedNotBroughtBack =

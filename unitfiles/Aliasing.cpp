@@ -427,15 +427,17 @@ std::optional<FileAccess> accessOfFile(const QString& path)
 }
 
 // A file made from another (a backup's copy from the file it keeps, a file brought back
-// from its copy) is no more open than that one: its permission bits and its access ACL,
-// or none where it had none, whatever the folder's default ACL would give. Where the
-// ACL could not be read, nobody but its owner gains by the new file. withOwner: its owner
-// and group too (a backup's copy is the file's, whoever runs the program).
+// from its copy) is no more open than that one: its group, permission bits and access
+// ACL, or none where it had none, whatever the folder's default ACL would give. Where it
+// cannot have that group, its own gets no more than others (see AtomicWriteRules); where
+// the ACL could not be read, nobody but its owner gains by the new file. withOwner: its
+// owner too (a backup's copy is the file's, whoever runs the program).
 AtomicWriteRules accessLike(const FileAccess& of, bool withOwner)
 {
     AtomicWriteRules rules;
     if (withOwner)
         rules.like = &of.st;
+    rules.group = of.st.st_gid;
     rules.mode = unsigned(of.st.st_mode & 0777) & (of.acl ? 0777u : 0700u);
     rules.accessAcl = of.acl.value_or(QByteArray());
     return rules;
@@ -722,26 +724,48 @@ bool putLinkBack(const QString& path, const LinkEntry& link)
     return false;
 }
 
-// Gives the folder `path` (just made, empty) the mode, access ACL and default ACL of the
-// folder `like`, both reached without a link. 0, or the errno.
+// Gives the folder `path` (made for its owner alone) the group, mode, access ACL and
+// default ACL of the folder `like`, both reached without a link. The group it has where
+// this process may not give that one (the super-user gives any, anyone else one they are
+// in) gets no more than others, as a file's does (see AtomicWriteRules). 0, or the errno.
 int takeAccessOfFolder(const QString& path, const QString& like)
 {
     const OpenFolder made(path);
     const OpenFolder model(like);
     struct stat st {};
-    if (made.fd() < 0 || model.fd() < 0 || ::fstat(model.fd(), &st) != 0)
+    struct stat now {};
+    if (made.fd() < 0 || model.fd() < 0 || ::fstat(model.fd(), &st) != 0 || ::fstat(made.fd(), &now) != 0)
         return errno;
     QByteArray access;
     QByteArray defaults;
     if (FileAcl::readAccess(model.fd(), &access) == FileAcl::Found::Unreadable
         || FileAcl::readDefault(model.fd(), &defaults) == FileAcl::Found::Unreadable)
         return errno != 0 ? errno : EIO;
-    // The ACLs first: the mode given last is the one that counts, also for the mask.
+    // The group first, while the folder is its owner's alone; the mode after it, as a
+    // change of group may clear the set-group bit.
+    mode_t mode = st.st_mode & 07777;
+    if (now.st_gid != st.st_gid && (::fchown(made.fd(), uid_t(-1), st.st_gid) != 0 || ::fstat(made.fd(), &now) != 0
+                                    || now.st_gid != st.st_gid)) {
+        if (access.isEmpty())
+            mode = mode_t(FileAcl::withOwningGroupAsOthers(mode));
+        else
+            access = FileAcl::withOwningGroupAsOthers(access);
+        mode &= ~mode_t(S_ISGID);
+    }
+    // The ACLs next: the mode given last is the one that counts, also for the mask.
     if (const int error = FileAcl::writeAccess(made.fd(), access); error != 0)
         return error;
     if (const int error = FileAcl::writeDefault(made.fd(), defaults); error != 0)
         return error;
-    return ::fchmod(made.fd(), st.st_mode & 07777) == 0 ? 0 : errno;
+    return ::fchmod(made.fd(), mode) == 0 ? 0 : errno;
+}
+
+// A folder made for an erased one bears the sticky bit, closed to others, until it has
+// the erased one's access (see FileChanges::makeFolder): one of the user's in that state
+// is what a stopped Restore left, and is given that access before anything comes into it.
+bool lacksTheAccessOfItsErasedOne(const struct stat& st, uid_t own)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == own && (st.st_mode & S_ISVTX) && !(st.st_mode & S_IRWXO);
 }
 
 // Steps that change files, each with the step that takes it back. A failure part-way
@@ -780,7 +804,10 @@ public:
             return true;
         // Made as the folder it lies in gives it, so that its owner can later remove
         // it whoever ran the program.
-        if (const int error = like.isEmpty() ? makeFolderLikeItsParent(path) : makePrivateFolderLikeItsParent(path);
+        // One that stands for another bears the sticky bit until it has that one's
+        // access: a later Restore then finishes what a stopped one began.
+        if (const int error =
+                like.isEmpty() ? makeFolderLikeItsParent(path) : makePrivateFolderLikeItsParent(path, 01700);
             error != 0) {
             QString why = QStringLiteral("the folder could not be created");
             if (error == EEXIST)
@@ -793,11 +820,19 @@ public:
             return fail(path, why);
         }
         onUndo(path, [path] { return QDir().rmdir(path); });
-        if (!like.isEmpty()) {
-            if (const int error = takeAccessOfFolder(path, like); error != 0)
-                return fail(path, QStringLiteral("the folder could not be given the mode of ") + native(like) + " ("
-                                      + QString::fromLocal8Bit(std::strerror(error)) + u')');
-        }
+        if (!like.isEmpty())
+            return giveAccessOf(path, like);
+        stepDone();
+        return true;
+    }
+
+    // Gives a folder made for `like` (see makeFolder) that one's access; kept when the
+    // rest is taken back, as it is no more open than `like` was.
+    bool giveAccessOf(const QString& path, const QString& like)
+    {
+        if (const int error = takeAccessOfFolder(path, like); error != 0)
+            return fail(path, QStringLiteral("the folder could not be given the mode of ") + native(like) + " ("
+                                  + QString::fromLocal8Bit(std::strerror(error)) + u')');
         stepDone();
         return true;
     }
@@ -2216,9 +2251,12 @@ struct AliasedFolder {
 // sub-folder itself, when an alias from an engine backed it up): its cab-view or sound
 // files that are not the backup's go to the trash, those not the alias's named in
 // `trashed`. `merged` receives each folder brought back entry by entry with the folder
-// it went to.
+// it went to. A folder of that name that a stopped Restore made and could not give the
+// erased one's access gets it first. `trashedInPlace`: the files named for the trash
+// under a name the backup holds (their bytes not the backup's), `trashed` the others.
 bool bringBackErased(FileChanges& changes, const QString& from, const QString& into, uid_t own,
-                     const AliasedFolder* aliased, QList<std::pair<QString, QString>>& merged, QStringList& trashed)
+                     const AliasedFolder* aliased, QList<std::pair<QString, QString>>& merged, QStringList& trashed,
+                     QStringList& trashedInPlace)
 {
     merged.append({from, into});
     const OpenFolder fromFolder(from);
@@ -2236,11 +2274,12 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
             // One the backup holds with its bytes is the engine's own from before the
             // alias (erased before the alias backed it up): it comes back as the rest.
             const std::optional<HeldFile> file = regularFileAt(fromFolder.fd(), QFile::encodeName(name));
-            if (!file || engineHoldsCopy(keptFolder.fd(), name, *file, own) != InEngine::Holds) {
+            const InEngine inBackup = file ? engineHoldsCopy(keptFolder.fd(), name, *file, own) : InEngine::Other;
+            if (inBackup != InEngine::Holds) {
                 if (!changes.removeFile(entry, true, file ? &file->st : &st))
                     return false;
                 if (!file || !aliasWrote(aliased->written, aliased->subFolder, name, file->bytes))
-                    trashed.append(native(entry));
+                    (inBackup == InEngine::Missing ? trashed : trashedInPlace).append(native(entry));
                 continue;
             }
         }
@@ -2249,7 +2288,8 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
         // A folder of that name there already, the user's (one a stopped Restore made, or
         // the user since): what it lacks comes back into it, as into the sub-folder itself.
         if (taken && S_ISDIR(st.st_mode) && S_ISDIR(there.st_mode) && OwnEntry::isUsers(there, own)) {
-            if (!bringBackErased(changes, entry, back, own, nullptr, merged, trashed))
+            if ((lacksTheAccessOfItsErasedOne(there, own) && !changes.giveAccessOf(back, entry))
+                || !bringBackErased(changes, entry, back, own, nullptr, merged, trashed, trashedInPlace))
                 return false;
             continue;
         }
@@ -2257,7 +2297,7 @@ bool bringBackErased(FileChanges& changes, const QString& from, const QString& i
             continue;
         if (S_ISDIR(st.st_mode) && !entriesOfOthers(entry, own).isEmpty()) {
             if (!changes.makeFolder(back, entry)
-                || !bringBackErased(changes, entry, back, own, nullptr, merged, trashed))
+                || !bringBackErased(changes, entry, back, own, nullptr, merged, trashed, trashedInPlace))
                 return false;
             continue;
         }
@@ -2309,14 +2349,17 @@ void clearErased(const QString& erased, const QString& inTree, uid_t own,
 
 // A copy of a complete backup (aliased.kept, open as keptFd) brought back into the
 // engine's sub-folder (`folder`, open) where that does not hold the copy's bytes as a
-// file of its own, with the mode and ACL the copy kept. A file under its name there is
-// never written over: the user's own goes to the trash first and is named in `trashed`
-// (unless the alias noted it as its own);
+// file of its own, with the group, mode and ACL the copy kept. A file under its name
+// there is never written over: the user's own goes to the trash first and is named in
+// `trashedInPlace` (unless the alias noted it as its own);
 // another user's stays where it is, and so does the copy (both are named). A link there
-// gives way to the file itself. A copy of another user's stays (named when the backup
-// is cleared).
+// is left as it is and named in `links`, but for one that leads to the copy itself; the
+// copy stays (named when the backup is cleared). A copy of another user's stays (named
+// then too). `keptNames`: every copy of the backup, each of which comes back under its
+// own name, also where two differ in case only.
 bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliased, const QString& name, int engineFd,
-                   const QString& folder, uid_t own, QStringList& trashed, QStringList& othersLeft)
+                   const QString& folder, uid_t own, const QStringList& keptNames, QStringList& trashedInPlace,
+                   QStringList& links, QStringList& othersLeft)
 {
     const QString& kept = aliased.kept;
     const QByteArray encoded = QFile::encodeName(name);
@@ -2329,7 +2372,10 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
     }
     if (!OwnEntry::isUsers(held->st, own))
         return true;
-    switch (engineHoldsCopy(engineFd, name, *held, own)) {
+    // Another copy's name spelled alike but for case is no file in this one's way.
+    const QString alike = QFile::decodeName(entryFor(engineFd, name));
+    const bool anotherCopy = alike != name && keptNames.contains(alike);
+    switch (anotherCopy ? InEngine::Missing : engineHoldsCopy(engineFd, name, *held, own)) {
     case InEngine::Holds:
         return true;
     case InEngine::Missing:
@@ -2345,6 +2391,13 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
             return true;
         }
         if (S_ISLNK(st.st_mode)) {
+            // Left as it is, but for one that leads to the copy itself, which gives way to
+            // it, so that it dangles nowhere once the backup is used up.
+            if (struct stat led {};
+                !(::fstatat(engineFd, entry.constData(), &led, 0) == 0 && OwnEntry::sameEntry(led, held->st))) {
+                links.append(native(inTree));
+                return true;
+            }
             const FileAccess access = accessAt(keptFd, encoded, held->st);
             return changes.writeFile(MstsPath::join(folder, name), held->bytes, false, false,
                                      accessLike(access, false));
@@ -2355,7 +2408,7 @@ bool bringBackCopy(FileChanges& changes, int keptFd, const AliasedFolder& aliase
             if (!changes.removeFile(inTree, true, file ? &file->st : &st))
                 return false;
             if (!file || !aliasWrote(aliased.written, aliased.subFolder, QFile::decodeName(entry), file->bytes))
-                trashed.append(native(inTree));
+                trashedInPlace.append(native(inTree));
         }
         break;
     }
@@ -2738,6 +2791,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
     QList<Used> used;
     QList<std::pair<QString, QString>> erasedLeft; // erased folders brought back entry by entry, and where to
     QStringList trashed;
+    QStringList trashedInPlace; // under the name of a copy the backup brought back
+    QStringList links;          // under the name of a copy, left as they are
     QStringList othersLeft;
     for (const auto& [subFolder, pattern] : subFolders) {
         if (!ok)
@@ -2761,9 +2816,13 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
             if (!inTree) {
                 inTree = MstsPath::join(engine.folderPath, erasedName(erased));
                 ok = changes.makeFolder(*inTree, erased);
+            } else if (struct stat there {}; ::lstat(QFile::encodeName(*inTree).constData(), &there) == 0
+                                             && lacksTheAccessOfItsErasedOne(there, own)) {
+                ok = changes.giveAccessOf(*inTree, erased);
             }
             ok = ok
-                && bringBackErased(changes, erased, *inTree, own, aliased ? &*aliased : nullptr, erasedLeft, trashed);
+                && bringBackErased(changes, erased, *inTree, own, aliased ? &*aliased : nullptr, erasedLeft, trashed,
+                                   trashedInPlace);
         }
         QStringList incomplete = incompleteBackups(backupRoot, subFolder);
         if (usedBefore)
@@ -2785,8 +2844,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
         for (const QString& name : keptNames) {
             if (!ok)
                 break;
-            ok = bringBackCopy(changes, keptFolder.fd(), *aliased, name, engineSubFolder.fd(), folder, own, trashed,
-                               othersLeft);
+            ok = bringBackCopy(changes, keptFolder.fd(), *aliased, name, engineSubFolder.fd(), folder, own, keptNames,
+                               trashedInPlace, links, othersLeft);
         }
         // The cab-view or sound files the backup does not name were not the engine's
         // before its first alias: the user's own go to the trash, another user's stay,
@@ -2919,6 +2978,8 @@ bool restoreEngine(const AliasContext& context, const QString& target, int unit)
             text += u'\n' + heading + u'\n' + paths.join(u'\n');
     };
     list(kMovedToTrash, trashed);
+    list(kMovedToTrashInPlace, trashedInPlace);
+    list(kLinksLeft, links);
     list(kNotBroughtBack, notBack);
     list(kErasedNotBroughtBack, erasedNotBack);
     list(kBackupFolderKept, notCleared);

@@ -439,6 +439,94 @@ TEST(AtomicWriteOwners, AnOrdinaryUserWritesAsItself)
     EXPECT_EQ(said->toStdString(), "");
 }
 
+// A file that stands for another (one it replaces, or one whose group it is told to
+// take) gets that one's group where the user is in it; where not, the group it has
+// instead gets no more than others, so that no other group reads what only the first
+// one could (an ACL's owning group entry likewise).
+TEST(AtomicWriteOwners, AFileThatCannotHaveItsGroupGivesItsOwnNoMoreThanOthers)
+{
+    TemporaryDirOthersReach dir(QStringLiteral("atomic-groups"));
+    if (!runningAsRoot())
+        GTEST_SKIP() << "becoming an ordinary user in a group of the test's needs the super-user";
+    if (const QString why = dir.whyOthersCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    constexpr gid_t kUsersGroup = 4243;  // the user is in it
+    constexpr gid_t kOthersGroup = 4244; // the user is not
+    const QString folder = dir.filePath(QStringLiteral("user"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(setOwner(folder, {kNobody, gid_t(kNobody), 0755}));
+    struct Case {
+        const char* name;
+        unsigned mode;
+        gid_t group;
+        Owner after;
+    };
+    const std::vector<Case> replaced = {
+        {"mine.txt", 0640, kUsersGroup, {kNobody, kUsersGroup, 0640}},
+        {"closed.txt", 0640, kOthersGroup, {kNobody, gid_t(kNobody), 0600}},
+        {"open.txt", 0664, kOthersGroup, {kNobody, gid_t(kNobody), 0644}},
+    };
+    for (const Case& c : replaced) {
+        ASSERT_TRUE(writeBytes(folder + u'/' + QLatin1String(c.name), "old"));
+        ASSERT_TRUE(setOwner(folder + u'/' + QLatin1String(c.name), {kNobody, c.group, c.mode}));
+    }
+    const bool acls = whyNoAccessAcls(folder).isEmpty();
+    AccessAcl shared;
+    shared.owner = 6;
+    shared.owningGroup = 4;
+    shared.users = {{kAnotherUser, 4}};
+    shared.mask = 4;
+    shared.others = 0;
+    const QString withAcl = folder + QStringLiteral("/acl.txt");
+    if (acls) {
+        ASSERT_TRUE(writeBytes(withAcl, "old"));
+        ASSERT_TRUE(setOwner(withAcl, {kNobody, kOthersGroup, 0640}));
+        ASSERT_EQ(setAccessAcl(withAcl, shared), 0);
+    }
+    QString whyNot;
+    const std::optional<QString> said = checkedInChild(
+        [&]() -> QString {
+            const gid_t groups[] = {kUsersGroup};
+            if (::setgroups(1, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                return QStringLiteral("the child could not become the user");
+            ::umask(022);
+            QStringList wrong;
+            for (const Case& c : replaced) {
+                const QString path = folder + u'/' + QLatin1String(c.name);
+                if (const WriteResult r = writeFileAtomically(path, "new"); !r)
+                    return r.error;
+                if (ownerOf(path) != c.after)
+                    wrong << QStringLiteral("%1 is %2:%3 %4").arg(path).arg(ownerOf(path).uid).arg(ownerOf(path).gid)
+                                 .arg(ownerOf(path).mode, 0, 8);
+            }
+            for (const auto& [group, after] : {std::pair{kUsersGroup, Owner{kNobody, kUsersGroup, 0640}},
+                                               std::pair{kOthersGroup, Owner{kNobody, gid_t(kNobody), 0600}}}) {
+                const QString path = folder + QStringLiteral("/new-%1.txt").arg(group);
+                AtomicWriteRules rules;
+                rules.group = group;
+                rules.mode = 0640;
+                if (const WriteResult r = replaceFileWith(path, "new", rules); !r)
+                    return r.error;
+                if (ownerOf(path) != after)
+                    wrong << QStringLiteral("%1 is %2:%3 %4").arg(path).arg(ownerOf(path).uid).arg(ownerOf(path).gid)
+                                 .arg(ownerOf(path).mode, 0, 8);
+            }
+            if (acls) {
+                if (const WriteResult r = writeFileAtomically(withAcl, "new"); !r)
+                    return r.error;
+                AccessAcl expected = shared;
+                expected.owningGroup = 0;
+                if (accessAclOf(withAcl) != expected.bytes() || ownerOf(withAcl) != Owner{kNobody, gid_t(kNobody), 0640})
+                    wrong << withAcl + QStringLiteral(" has ") + QString::fromLatin1(accessAclOf(withAcl).toHex());
+            }
+            return wrong.join(u'\n');
+        },
+        &whyNot);
+    if (!said)
+        GTEST_SKIP() << whyNot.toStdString();
+    EXPECT_EQ(said->toStdString(), "");
+}
+
 // A failure or a kill after any file operation of a write by the super-user into a
 // user's folder: the old file is whole, a temporary left by a kill is the user's and
 // private from the start, and none stays once the next run has started.

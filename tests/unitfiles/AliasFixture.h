@@ -180,6 +180,14 @@ protected:
             text += u'\n' + QDir::toNativeSeparators(trainset() + u'/' + file);
         return text;
     }
+    // The same for files the user put under the name of a file the backup brings back.
+    QString restoredWithInPlace(const QStringList& trashedFiles) const
+    {
+        QString text = AliasTexts::restored(QStringLiteral("Target engine")) + u'\n' + AliasTexts::kMovedToTrashInPlace;
+        for (const QString& file : trashedFiles)
+            text += u'\n' + QDir::toNativeSeparators(trainset() + u'/' + file);
+        return text;
+    }
     // Whether `text` is the plain word of a restore that brought everything back and
     // took away only what the aliases wrote.
     static bool saysRestoredWhole(const QString& text, const QString& displayName = QStringLiteral("Target engine"))

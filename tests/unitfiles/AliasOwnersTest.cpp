@@ -563,7 +563,7 @@ TEST_F(AliasOwnersTest, ARestoreLeavesAnotherUsersFilesInTheEnginesFoldersAndTra
             ASSERT_TRUE(giveToAnotherUser(file));
         }
         const QString expected =
-            restoredWith({"TARGET/CABVIEW/target.cvf"})
+            restoredWithInPlace({"TARGET/CABVIEW/target.cvf"})
             + u'\n' + kNotBroughtBack + u'\n' + native(root + "SOUND/teng.sms") + u'\n' + kBackupFolderKeptWhole
             + u'\n' + native(root + "SOUND") + u'\n' + kOthersNotBroughtBack + u'\n' + native(theirFiles[0]) + other
             + u'\n' + native(theirFiles[1]) + other + u'\n' + native(theirFiles[2]) + other;
@@ -804,12 +804,101 @@ TEST_F(AliasOwnersTest, AFailedAliasLeavesAFileAnotherUserPutInPlaceOfOneItWrote
     EXPECT_EQ(ownerOf("TARGET/CABVIEW/dash9.cvf"), kAnotherUser);
 }
 
+// The engine's cab-view and sound files 0640, of a group the user is in and of one the
+// user is not in: the alias's copies keep each file's group, and Restore gives each file
+// back with it, whoever restores where that one may give it (the super-user any, the
+// user a group of theirs). A file the user cannot give its group comes back with the
+// user's, which gets no more than others (here nothing): never another group's reading.
+TEST_F(AliasOwnersTest, FilesComeBackWithTheGroupTheirCopiesKept)
+{
+    if (const QString why = whyNoOtherUsers(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    constexpr gid_t kUsersGroup = 4243;  // the user is in it (when the user restores)
+    constexpr gid_t kOthersGroup = 4244; // the user is not
+    const QString root = backupRoot;
+    const auto groupAndMode = [this](const QString& relative) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(trainset() + u'/' + relative).constData(), &st) != 0)
+            return QStringLiteral("missing");
+        return QStringLiteral("%1 %2").arg(st.st_gid).arg(st.st_mode & 07777, 0, 8);
+    };
+    const auto group = [](gid_t gid) { return QStringLiteral("%1 640").arg(gid); };
+    for (const bool byTheUser : {false, true}) {
+        SCOPED_TRACE(byTheUser ? "restored by the user" : "restored by the super-user");
+        ASSERT_NO_FATAL_FAILURE(reset(true));
+        const QMap<QString, QByteArray> original = snapshotTree();
+        for (const auto& [file, gid] : {std::pair{"TARGET/CABVIEW/target.cvf", kUsersGroup},
+                                        std::pair{"TARGET/SOUND/teng.sms", kOthersGroup}}) {
+            const QByteArray path = QFile::encodeName(trainset() + u'/' + file);
+            ASSERT_EQ(::lchown(path.constData(), kNobody, gid), 0);
+            ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+        }
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        EXPECT_EQ(groupAndMode(root + "CABVIEW/target.cvf"), group(kUsersGroup));
+        EXPECT_EQ(groupAndMode(root + "SOUND/teng.sms"), group(kOthersGroup));
+
+        QString whyNot;
+        const std::optional<QString> said = !byTheUser ? std::optional<QString>(restoredWhole()) : checkedInChild(
+            [this]() -> QString {
+                const gid_t groups[] = {kUsersGroup};
+                if (::setgroups(1, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                    return QStringLiteral("the child could not become the user");
+                qputenv("XDG_DATA_HOME", trash.path().toUtf8());
+                qputenv("VANTOREL_SCRATCH_BASE", (usersScratch.path() + QStringLiteral("/scratch")).toUtf8());
+                return restoredWhole();
+            },
+            &whyNot);
+        if (!said)
+            GTEST_SKIP() << whyNot.toStdString();
+        EXPECT_EQ(said->toStdString(), "");
+        QMap<QString, QByteArray> after = snapshotTree();
+        if (after.contains("TARGET/TARGET.ENG"))
+            after.insert("TARGET/Target.eng", after.take("TARGET/TARGET.ENG"));
+        EXPECT_EQ(after, original);
+        EXPECT_EQ(groupAndMode("TARGET/CABVIEW/target.cvf"), group(kUsersGroup));
+        EXPECT_EQ(groupAndMode("TARGET/SOUND/teng.sms"),
+                  byTheUser ? QStringLiteral("%1 600").arg(kNobody) : group(kOthersGroup));
+    }
+
+    // The super-user's Restore killed after any step: the next one brings every file back
+    // with its group.
+    const auto aliased = [&] {
+        reset(true);
+        for (const auto& [file, gid] : {std::pair{"TARGET/CABVIEW/target.cvf", kUsersGroup},
+                                        std::pair{"TARGET/SOUND/teng.sms", kOthersGroup}}) {
+            const QByteArray path = QFile::encodeName(trainset() + u'/' + file);
+            EXPECT_EQ(::lchown(path.constData(), kNobody, gid), 0);
+            EXPECT_EQ(::chmod(path.constData(), 0640), 0);
+        }
+        const QMap<QString, QByteArray> original = snapshotTree();
+        EXPECT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"}));
+        return original;
+    };
+    aliased();
+    int steps = 0;
+    setFileOperationProbe([&steps](const char*) { return ++steps, 0; });
+    setAliasStepHook([&steps] { ++steps; });
+    ASSERT_EQ(restoredWhole().toStdString(), "");
+    setFileOperationProbe({});
+    setAliasStepHook({});
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE("the restore killed after step " + std::to_string(step));
+        const QMap<QString, QByteArray> original = aliased();
+        ASSERT_TRUE(killedAfterStep(step, [this] { restoreEngine(context(), "Target.eng"); })) << "not killed";
+        EXPECT_EQ(restoredAfterAKill().toStdString(), "");
+        EXPECT_EQ(treeAsTheUserSeesIt(), original);
+        EXPECT_EQ(groupAndMode("TARGET/CABVIEW/target.cvf"), group(kUsersGroup));
+        EXPECT_EQ(groupAndMode("TARGET/SOUND/teng.sms"), group(kOthersGroup));
+    }
+}
+
 // A sub-folder erased after a folder alias that holds another user's file comes back
 // entry by entry into a folder made anew, one level down too: each such folder has the
-// mode and the access and default ACLs of the one it stands for, so nothing that comes
-// back into it is more open than it was (under a umask of 022, the group's own cab-view
-// folder 0770 would come back 0755, readable by everyone). A Restore killed after any
-// step leaves them no more open either, once the next one has brought everything back.
+// group, mode and the access and default ACLs of the one it stands for, so nothing that
+// comes back into it is more open than it was (under a umask of 022, the group's own
+// cab-view folder 0770 would come back 0755, readable by everyone). A Restore killed after
+// any step leaves them no more open either, and the next one, which brings everything
+// back, gives a folder the killed one made the access it was still to have.
 TEST_F(AliasOwnersTest, AFolderMadeAnewForAnErasedOneIsNoMoreOpenThanIt)
 {
     if (const QString why = whyNoOtherUsers(); !why.isEmpty())
@@ -829,7 +918,9 @@ TEST_F(AliasOwnersTest, AFolderMadeAnewForAnErasedOneIsNoMoreOpenThanIt)
         QByteArray defaults(1024, '\0');
         const ssize_t got = ::getxattr(path.constData(), "system.posix_acl_default", defaults.data(), size_t(defaults.size()));
         defaults.resize(got < 0 ? 0 : qsizetype(got));
-        return QString::number(modeBits(relative), 8) + u' '
+        struct stat st {};
+        const gid_t gid = ::lstat(path.constData(), &st) == 0 ? st.st_gid : gid_t(-1);
+        return QString::number(gid) + u' ' + QString::number(modeBits(relative), 8) + u' '
             + QString::fromLatin1(accessAclOf(trainset() + u'/' + relative).toHex()) + u' '
             + QString::fromLatin1(defaults.toHex());
     };
@@ -846,6 +937,8 @@ TEST_F(AliasOwnersTest, AFolderMadeAnewForAnErasedOneIsNoMoreOpenThanIt)
         EXPECT_TRUE(giveTree(trainset(), kNobody));
         EXPECT_TRUE(giveToAnotherUser("TARGET/CABVIEW/theirs.txt"));
         EXPECT_TRUE(giveToAnotherUser("TARGET/CABVIEW/private/theirs.txt"));
+        // The group's own folder, of a group other than the engine folder's.
+        EXPECT_EQ(::lchown(QFile::encodeName(trainset() + "/TARGET/CABVIEW").constData(), kNobody, 4243), 0);
         EXPECT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW").constData(), 0770), 0);
         EXPECT_EQ(::chmod(QFile::encodeName(trainset() + "/TARGET/CABVIEW/private").constData(), 0700), 0);
         if (acls) {
@@ -881,12 +974,10 @@ TEST_F(AliasOwnersTest, AFolderMadeAnewForAnErasedOneIsNoMoreOpenThanIt)
         answers.script.asked.clear();
         restoreEngine(context(), "Target.eng");
         EXPECT_EQ(fileBytes("TARGET/CABVIEW/private/mine.txt"), QByteArray("the user's"));
-        for (const QString& folder : folders) {
-            const QString now = accessOf(folder);
-            // As it was, or for its owner alone where a killed run had made it anew.
-            EXPECT_TRUE(now == before[folder] || (modeBits(folder) & ~0700u) == 0)
-                << folder.toStdString() << ": " << now.toStdString() << " was " << before[folder].toStdString();
-        }
+        // As it was, also where the killed run had made it anew and not yet given it
+        // the erased one's group, mode and ACLs.
+        for (const QString& folder : folders)
+            EXPECT_EQ(accessOf(folder).toStdString(), before[folder].toStdString()) << folder.toStdString();
     }
     ::umask(oldMask);
 }

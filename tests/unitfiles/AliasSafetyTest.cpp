@@ -845,7 +845,8 @@ TEST_F(AliasSafetyTest, ARestoreOnAFullDiskNamesTheFileAndTheCause)
 
 // A file the user puts under the name of a backup's copy after the alias (an updated
 // cab view, say) is never written over by the Restore: it goes to the trash and is named
-// there, as the files the backup does not name are. Stopped after any of its steps, or
+// there, apart from the files the backup does not name, as one in the place of a file the
+// backup brought back. Stopped after any of its steps, or
 // failing on a full disk anywhere, the Restore loses neither that file nor the copy:
 // the next one gives back the engine as it was, the user's file in the trash.
 TEST_F(AliasSafetyTest, ARestoreSendsAFileMadeSinceUnderACopysNameToTheTrashAndNamesIt)
@@ -872,13 +873,13 @@ TEST_F(AliasSafetyTest, ARestoreSendsAFileMadeSinceUnderACopysNameToTheTrashAndN
         const bool mineLeft = fileBytes("TARGET/CABVIEW/target.cvf") == mine;
         answers.script.asked.clear();
         EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
-        expectOnlyMessage(mineLeft ? restoredWith({"TARGET/CABVIEW/target.cvf"}) : restored("Target engine"),
+        expectOnlyMessage(mineLeft ? restoredWithInPlace({"TARGET/CABVIEW/target.cvf"}) : restored("Target engine"),
                           MessageIcon::Information);
     };
 
     prepare();
     ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
-    expectOnlyMessage(restoredWith({"TARGET/CABVIEW/target.cvf"}),
+    expectOnlyMessage(restoredWithInPlace({"TARGET/CABVIEW/target.cvf"}),
                       MessageIcon::Information);
     expectEveryByteBack();
 
@@ -913,6 +914,106 @@ TEST_F(AliasSafetyTest, ARestoreSendsAFileMadeSinceUnderACopysNameToTheTrashAndN
     expectOnlyMessage(restoredWith({"TARGET/CABVIEW/dash9.cvf"}), MessageIcon::Information);
     EXPECT_EQ(snapshotTree(), original);
     EXPECT_EQ(trashed("dash9.cvf"), mine);
+}
+
+// The same for such a file in a sub-folder erased after a folder alias, whether the
+// folder comes back whole or entry by entry into one made since: it is named as one in
+// the place of a file the backup brought back; the alias's own file beside it goes
+// without a word.
+TEST_F(AliasSafetyTest, AFileMadeSinceUnderACopysNameInAnErasedSubFolderIsNamedAsSuch)
+{
+    const QByteArray mine = cvf({"Graphic ( updated.ace )"});
+    for (const bool folderMadeSince : {false, true}) {
+        SCOPED_TRACE(folderMadeSince ? "into a folder made since" : "whole");
+        reset();
+        const QMap<QString, QByteArray> original = snapshotTree();
+        ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+        writeFile("TARGET/CABVIEW/target.cvf", mine);
+        ASSERT_TRUE(aliasAndErase(false));
+        if (folderMadeSince)
+            ASSERT_TRUE(QDir().mkdir(trainset() + "/TARGET/CABVIEW"));
+        MstsPath::clearCache();
+        answers.script.asked.clear();
+        ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+        expectOnlyMessage(restoredWithInPlace({folderMadeSince ? "TARGET/TARGET.ENG.bk.files/CABVIEW.erased/target.cvf"
+                                                               : "TARGET/CABVIEW/target.cvf"}),
+                          MessageIcon::Information);
+        EXPECT_EQ(snapshotTree(), original);
+        EXPECT_EQ(trashed("target.cvf"), mine);
+    }
+}
+
+// Two cab views whose names differ in letter case only are two files of the engine's:
+// Restore brings back each under its own name and sends neither to the trash, also when
+// stopped after any step and run again.
+TEST_F(AliasSafetyTest, CopiesWhoseNamesDifferInCaseOnlyAllComeBack)
+{
+    QMap<QString, QByteArray> original;
+    const auto prepare = [&] {
+        reset();
+        writeFile("TARGET/CABVIEW/TARGET.CVF", cvf({"Graphic ( upper.ace )"}));
+        MstsPath::clearCache();
+        original = snapshotTree();
+        EXPECT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+        EXPECT_EQ(listing("TARGET/TARGET.ENG.bk.files/CABVIEW"), (QStringList{"TARGET.CVF", "target.cvf"}));
+        answers.script.asked.clear();
+    };
+    prepare();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    expectRestoredWhole();
+    EXPECT_EQ(snapshotTree(), original);
+    EXPECT_EQ(QDir(trash.path() + "/Trash/files").entryList(QDir::Files), QStringList{"dash9.cvf"});
+
+    int step = 1;
+    for (;; ++step) {
+        prepare();
+        if (!runStoppedAt(step, [&] { restoreEngine(context(), "Target.eng"); }))
+            break;
+        SCOPED_TRACE("stopped after step " + std::to_string(step));
+        if (QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk")) {
+            answers.script.asked.clear();
+            EXPECT_TRUE(restoreEngine(context(), "Target.eng"));
+            expectRestoredWhole();
+        }
+        EXPECT_EQ(snapshotTree(), original);
+    }
+    EXPECT_GT(step, 5) << "the restore has fewer file operations than expected";
+}
+
+// A link of the user's under the name of a backup's copy (a cab view of the user's kept
+// elsewhere) is left as it is and named; the copy stays in the backup, named too. Only
+// a link that leads to the copy itself gives way to it (see above).
+TEST_F(AliasSafetyTest, ALinkUnderACopysNameIsLeftAndNamed)
+{
+    reset();
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString elsewhere = outside.filePath("mine.cvf");
+    const QByteArray mine = cvf({"Graphic ( mine.ace )"});
+    {
+        QFile file(elsewhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mine);
+    }
+    const QMap<QString, QByteArray> original = snapshotTree();
+    ASSERT_TRUE(aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", kNoAlias}));
+    const QString link = trainset() + "/TARGET/CABVIEW/target.cvf";
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    answers.script.asked.clear();
+    ASSERT_TRUE(restoreEngine(context(), "Target.eng"));
+    const QString copy = trainset() + "/TARGET/TARGET.ENG.bk.files/CABVIEW/target.cvf";
+    expectOnlyMessage(restored("Target engine") + u'\n' + kLinksLeft + u'\n' + QDir::toNativeSeparators(link) + u'\n'
+                          + kNotBroughtBack + u'\n' + QDir::toNativeSeparators(copy) + u'\n'
+                          + kBackupFolderKeptWhole + u'\n'
+                          + QDir::toNativeSeparators(trainset() + "/TARGET/TARGET.ENG.bk.files/CABVIEW"),
+                      MessageIcon::Exclamation);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), elsewhere);
+    EXPECT_EQ(fileBytes("TARGET/TARGET.ENG.bk.files/CABVIEW/target.cvf"), original["TARGET/CABVIEW/target.cvf"]);
+    EXPECT_EQ(fileBytes("TARGET/Target.eng"), original["TARGET/Target.eng"]);
+    EXPECT_FALSE(QFileInfo::exists(trainset() + "/TARGET/CABVIEW/dash9.cvf"));
+    QFile file(elsewhere);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), mine);
 }
 
 // The engine's cab-view and sound files of mode 0600, one with an access ACL naming
