@@ -2052,38 +2052,53 @@ ReadResult read(QIODevice& device, const UnitTable& engines, const UnitTable& wa
     return result;
 }
 
-QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
+namespace {
+
+// The references of the unit blocks a consist holds. As placed: the blocks the loader
+// places, up to a block (or, read by lines, a line) it stops on; otherwise every block's
+// own, read to the end of the file.
+enum class References { AsPlaced, Every };
+
+QVector<UnitLine> referencesIn(QIODevice& device, bool unicodeFirstLineTest, References which)
 {
     std::optional<QByteArray> bytes = consistBytes(device);
     if (!bytes || (unicodeFirstLineTest && !unicodeFirstLineTestBytes(*bytes)))
         return {};
+    const bool asPlaced = which == References::AsPlaced;
     const QString text = mstsStatementText(*bytes);
     const MstsStatements statements = MstsStatements::read(text);
+    QVector<UnitLine> units;
     if (!readableAsStatements(statements) || holdsOverlongLine(text)) {
-        // The units the loader places reading the lines: the blocks before a line it stops on.
         QBuffer buffer(&*bytes);
         buffer.open(QIODevice::ReadOnly);
         const UnitTable none{0};
         LineReading found;
-        readByLines(buffer, none, none, QLocale::c(), unicodeFirstLineTest, QString(), found, HeaderErrors::PassOver);
-        QVector<UnitLine> units;
+        readByLines(buffer, none, none, QLocale::c(), unicodeFirstLineTest, QString(), found,
+                    asPlaced ? HeaderErrors::PassOver : HeaderErrors::ReadOn);
         for (const UnitBlock& block : found.blocks)
             units.append(block.reference);
         return units;
     }
-    QVector<UnitLine> units;
     const QLocale c = QLocale::c();
-    const int broken = firstBrokenReference(statements);
+    const int broken = asPlaced ? firstBrokenReference(statements) : -1;
     for (const int block : unitBlocksOf(statements)) {
         if (broken >= 0 && statements.begin(block) >= statements.begin(broken))
             return units;
         UnitBlock unit;
-        if (unitBlockOf(statements, block, c, unit) == BlockRead::Broken)
+        const bool read = unitBlockOf(statements, block, c, unit) == BlockRead::Ok;
+        if (!read && asPlaced)
             return units;
-        if (unit.hasReference)
+        if (read && unit.hasReference)
             units.append(unit.reference);
     }
     return units;
+}
+
+} // namespace
+
+QVector<UnitLine> unitLines(QIODevice& device, bool unicodeFirstLineTest)
+{
+    return referencesIn(device, unicodeFirstLineTest, References::AsPlaced);
 }
 
 bool readsAsStatements(const MstsStatements& read)
@@ -2103,29 +2118,7 @@ MstsLineReader::Options lineRule()
 
 QVector<UnitLine> everyUnitLine(QIODevice& device, bool unicodeFirstLineTest)
 {
-    std::optional<QByteArray> bytes = consistBytes(device);
-    if (!bytes || (unicodeFirstLineTest && !unicodeFirstLineTestBytes(*bytes)))
-        return {};
-    const QString text = mstsStatementText(*bytes);
-    const MstsStatements statements = MstsStatements::read(text);
-    QVector<UnitLine> units;
-    if (!readableAsStatements(statements) || holdsOverlongLine(text)) {
-        QBuffer buffer(&*bytes);
-        buffer.open(QIODevice::ReadOnly);
-        const UnitTable none{0};
-        LineReading found;
-        readByLines(buffer, none, none, QLocale::c(), unicodeFirstLineTest, QString(), found, HeaderErrors::ReadOn);
-        for (const UnitBlock& block : found.blocks)
-            units.append(block.reference);
-        return units;
-    }
-    const QLocale c = QLocale::c();
-    for (const int block : unitBlocksOf(statements)) {
-        UnitBlock unit;
-        if (unitBlockOf(statements, block, c, unit) == BlockRead::Ok && unit.hasReference)
-            units.append(unit.reference);
-    }
-    return units;
+    return referencesIn(device, unicodeFirstLineTest, References::Every);
 }
 
 QVector<int> linesInOtherStatements(QByteArrayView bytes, bool unicodeFirstLineTest)
