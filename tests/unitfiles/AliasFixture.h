@@ -9,6 +9,7 @@
 #include "unitfiles/Aliasing.h"
 
 #include "AsAnotherUser.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <utility>
@@ -167,6 +169,34 @@ protected:
         setAliasStepHook({});
         MstsPath::clearCache();
         return stopped && !QFileInfo::exists(trainset() + "/TARGET/TARGET.ENG.bk");
+    }
+
+    // An alias of Target.eng from dash9.eng that fails on a full disk right after putInPlace
+    // has put something in place of the cab view the alias wrote: whether the alias failed
+    // with one message that names that cab view as not put back.
+    ::testing::AssertionResult failedAliasNamesTheCabViewPutInPlace(const std::function<void()>& putInPlace)
+    {
+        const QString written = trainset() + "/TARGET/CABVIEW/dash9.cvf";
+        std::optional<FileSizeLimit> full;
+        setAliasStepHook([&] {
+            if (full || !QFileInfo::exists(written))
+                return;
+            QFile::remove(written);
+            putInPlace();
+            full.emplace(0);
+        });
+        answers.script.asked.clear();
+        const bool aliased = aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"});
+        setAliasStepHook({});
+        full.reset();
+        if (aliased)
+            return ::testing::AssertionFailure() << "the alias was made";
+        if (answers.script.asked.size() != 1)
+            return ::testing::AssertionFailure() << answers.script.asked.size() << " messages";
+        const QString said = answers.script.asked[0].text;
+        if (!said.section(AliasTexts::kNotPutBack + u'\n', 1).split(u'\n').contains(QDir::toNativeSeparators(written)))
+            return ::testing::AssertionFailure() << said.toStdString();
+        return ::testing::AssertionSuccess();
     }
 
     // Restore's words when it brought everything back: the engine restored, and the

@@ -781,25 +781,10 @@ TEST_F(AliasOwnersTest, AFailedAliasLeavesAFileAnotherUserPutInPlaceOfOneItWrote
         GTEST_SKIP() << why.toStdString();
     ASSERT_NO_FATAL_FAILURE(reset(true));
     const QByteArray theirs = cvf({"Graphic ( theirs.ace )"});
-    const QString written = trainset() + "/TARGET/CABVIEW/dash9.cvf";
-    std::optional<FileSizeLimit> full;
-    setAliasStepHook([&] {
-        if (full || !QFileInfo::exists(written))
-            return;
-        QFile::remove(written);
+    EXPECT_TRUE(failedAliasNamesTheCabViewPutInPlace([&] {
         writeFile("TARGET/CABVIEW/dash9.cvf", theirs);
         giveToAnotherUser("TARGET/CABVIEW/dash9.cvf");
-        full.emplace(0);
-    });
-    answers.script.asked.clear();
-    const bool aliased = aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"});
-    setAliasStepHook({});
-    full.reset();
-    EXPECT_FALSE(aliased);
-    ASSERT_EQ(answers.script.asked.size(), 1);
-    const QString said = answers.script.asked[0].text;
-    EXPECT_TRUE(said.section(kNotPutBack + u'\n', 1).split(u'\n').contains(native("TARGET/CABVIEW/dash9.cvf")))
-        << said.toStdString();
+    }));
     EXPECT_EQ(fileBytes("TARGET/CABVIEW/dash9.cvf"), theirs);
     EXPECT_EQ(ownerOf("TARGET/CABVIEW/dash9.cvf"), kAnotherUser);
 }

@@ -1652,24 +1652,7 @@ TEST_F(AliasSafetyTest, AFailedAliasLeavesALookAlikePutInPlaceOfAFileItWrote)
 {
     addStandardEngines();
     const QByteArray lookAlike = cvf({"Graphic ( mine.ace )"});
-    const QString written = trainset() + "/TARGET/CABVIEW/dash9.cvf";
-    std::optional<FileSizeLimit> full;
-    setAliasStepHook([&] {
-        if (full || !QFileInfo::exists(written))
-            return;
-        QFile::remove(written);
-        writeFile("TARGET/CABVIEW/dash9.cvf", lookAlike);
-        full.emplace(0);
-    });
-    answers.script.asked.clear();
-    const bool aliased = aliasFromEngine(context(), {3, "Target.eng", "dash9.eng", "dash9.eng"});
-    setAliasStepHook({});
-    full.reset();
-    EXPECT_FALSE(aliased);
-    ASSERT_EQ(answers.script.asked.size(), 1);
-    const QString said = answers.script.asked[0].text;
-    EXPECT_TRUE(said.section(kNotPutBack + u'\n', 1).split(u'\n').contains(QDir::toNativeSeparators(written)))
-        << said.toStdString();
+    EXPECT_TRUE(failedAliasNamesTheCabViewPutInPlace([&] { writeFile("TARGET/CABVIEW/dash9.cvf", lookAlike); }));
     EXPECT_EQ(fileBytes("TARGET/CABVIEW/dash9.cvf"), lookAlike);
 }
 
